@@ -20,6 +20,7 @@
 #include "storedstudies.h"
 #include "viewarea_fixture.h"
 
+#include "authority/audittrail.h"
 #include "authority/authority.h"
 #include "authority/noauthority.h"
 #include "basecraft/guidgen.h"
@@ -29,6 +30,14 @@
 #include "modelcore/patient.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
+#include "orderlink/risaccess.h"
+#include "orderlink/risdll.h"
+#include "orderlink/rislists.h"
+#include "orderlink/rismanager.h"
+#include "orderlink/risresult.h"
+#include "modelcore/studyloader.h"
+#include "orderlink/studydeleter.h"
+#include "queuegrid/control/queuegrid.h"
 #include "tagstream/tags.h"
 #include "testsupport/tempdir.h"
 #include "viewing/core/viewchanges.h"
@@ -43,6 +52,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <regex>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -96,6 +106,36 @@ private:
     unsigned long m_mask = 0;
 };
 
+// The audit records of modified studies, as the trail hands them on.
+class CModifiedAudits : public IAuditTrailListener {
+public:
+    explicit CModifiedAudits(std::vector<std::string>* seen) : m_seen(seen) {}
+    void Write(const CAuditTrailMessage& message) override {
+        if (message.GetAuditTrailMessageType() == AUDIT_STUDY_MODIFIED)
+            m_seen->push_back(message.GetReason().ToUtf8() + " " + message.GetStudyGuid().ToUtf8());
+    }
+
+private:
+    std::vector<std::string>* m_seen;
+};
+
+// The "Unread" worklist the studies were opened from.
+class CUnreadList : public CRRisStudyList {
+public:
+    CString GetDescription() override { return L"Unread"; }
+    CGUID GetUID() override { return CGUID(L"1.2.826.0.1.3680043.158.2"); }
+    ERisListType GetListType() override { return RIS_LIST_WORKLIST_UNREAD; }
+    std::unique_ptr<CDStudyLoader> CreateStudyLoader(ref_ptr<IRisBase>) override { return nullptr; }
+    std::unique_ptr<CDStudySaver> CreateStudySaver(const CDStudy&) override { return nullptr; }
+    std::unique_ptr<CRStudyDeleter> CreateStudyDeleter(ref_ptr<IRisBase>) override { return nullptr; }
+    bool FetchStudy(const RGR<IRisStudy>&) override { return true; }
+};
+
+class CUnreadGrid : public CUIQueueGrid {
+public:
+    ref_ptr<IRisList> GetList() const override { return ref_ptr<IRisList>(new CUnreadList); }
+};
+
 enum EStudy { New, Stored };
 
 class LeaveStep : public NViewTest::COffscreenViewerTest {
@@ -118,10 +158,29 @@ protected:
         NViewLeave::SetSaveDataFactory([this](CWnd*, bool readOnly) {
             return std::make_unique<CRecordedQuestion>(&m_asked, &m_answers, readOnly);
         });
+        // OrderLink's scripted plug-in takes the notifications.
+        ASSERT_TRUE(m_ris.OpenVestral(L"HIS_RIS", true));
+        CGKey plain;
+        ASSERT_TRUE(plain.Open(m_ris, L"Implementation\\Plain", true));
+        ASSERT_TRUE(plain.SetTagCString(L"FileName", CString::FromUtf8(ORDERLINK_SCRIPTED)));
+        ASSERT_TRUE(plain.SetTagCString(L"ShortName", L"Plain"));
+        ASSERT_TRUE(plain.SetTagRGCString(L"Functions", {L"10"}));
+        CGKey function;
+        ASSERT_TRUE(function.Open(m_ris, L"Functionality\\Notification", true));
+        ASSERT_TRUE(function.SetTagRGCString(L"Implementation", {L"Plain"}));
+        ASSERT_TRUE(CRRisManager::Instance()->Init(m_ris));
+        m_grid = new CUnreadGrid;
+        ASSERT_TRUE(CLVListFacade::Config()->SetActive(m_grid.get()));
+        CAuditTrail::Instance()->SetListener(new CModifiedAudits(&m_audits));
         m_reader = std::make_unique<NViewTest::CBoxReader>();
     }
     void TearDown() override {
         m_reader.reset();
+        CAuditTrail::Instance()->SetListener(nullptr);
+        CLVListFacade::Config()->SetActive(nullptr);
+        m_grid = ref_ptr<CUnreadGrid>();
+        if (CRRisManager* manager = CRRisManager::Instance()) manager->Terminate();
+        m_ris.Close();
         NViewLeave::SetSaveDataFactory(nullptr);
         CloseDesk();
         if (Manager()->LocalClientSlot()) Manager()->LocalClientSlot()->Close();
@@ -192,8 +251,23 @@ protected:
         return names;
     }
 
+    // The viewing notifications (18 to 20) the plug-in has been given.
+    std::vector<int> Notified() {
+        CRRisDll* dll = CRRisManager::Instance()->GetDll(0);
+        if (!dll || !dll->Implementation()) return {-1};
+        const std::string log = dll->Implementation()->Access()->GetErrorText(RisCode(0x7FFF0000u)).ToUtf8();
+        std::vector<int> kinds;
+        const std::regex notification(R"(Notification\((\d+))");
+        for (auto it = std::sregex_iterator(log.begin(), log.end(), notification); it != std::sregex_iterator(); ++it)
+            if (const int kind = std::stoi((*it)[1]); kind >= 18 && kind <= 20) kinds.push_back(kind);
+        return kinds;
+    }
+
     NTest::CHostDouble m_host{{L"Viewing"}};
     NTest::CTempDir m_dir;
+    CGKey m_ris;
+    ref_ptr<CUnreadGrid> m_grid;
+    std::vector<std::string> m_audits;
     std::shared_ptr<NLocalServerTest::SServerState> m_state = std::make_shared<NLocalServerTest::SServerState>();
     ref_ptr<NLocalServerTest::CListener> m_listener;
     std::unique_ptr<NViewTest::CBoxReader> m_reader;
@@ -204,6 +278,9 @@ protected:
 };
 
 TEST_F(LeaveStep, TheCaseTable) {
+    constexpr int Y = kAnswerYes, N = kAnswerNo, C = kAnswerCancel;
+    constexpr unsigned long kNew = VC_NEW_OBJECTS, kSeen = VC_MARK_SEEN;
+    const std::string s1 = "UpdateData:1.2.158.1";
     struct SCase {
         const char* what;
         std::vector<EStudy> studies;
@@ -214,35 +291,37 @@ TEST_F(LeaveStep, TheCaseTable) {
         bool leaves;
         std::vector<SAsked> asked;
         std::vector<std::string> calls; // "AddData" or "UpdateData:<uid>"
+        int notified;                   // notifications 18 ("Unread")
+        int modified;                   // audit records "Study modified"
     } const cases[] = {
-        {"one new study, saved", {New}, nullptr, -1, true, {kAnswerYes}, true, {{"", VC_NEW_OBJECTS, true}}, {"AddData"}},
-        {"one new study, not saved", {New}, nullptr, -1, true, {kAnswerNo}, true, {{"", VC_NEW_OBJECTS, true}}, {}},
-        {"one new study, cancelled", {New}, nullptr, -1, true, {kAnswerCancel}, false, {{"", VC_NEW_OBJECTS, true}}, {}},
-        {"a stored study needs only SEEN: no question", {Stored}, nullptr, -1, true, {}, true, {}, {"UpdateData:1.2.158.1"}},
-        {"a stored study not saved still gets SEEN", {Stored, New}, nullptr, -1, true, {kAnswerNo}, true,
-         {{"", VC_MARK_SEEN | VC_NEW_OBJECTS, true}}, {"UpdateData:1.2.158.1"}},
-        {"one study: the mode is not read", {New}, L"NONE", -1, true, {kAnswerYes}, true, {{"", VC_NEW_OBJECTS, true}}, {"AddData"}},
-        {"NONE: two studies, nothing", {New, New}, L"NONE", -1, true, {}, true, {}, {}},
-        {"ALLCOMBINED: one question for two", {New, New}, L"ALLCOMBINED", -1, true, {kAnswerYes}, true,
-         {{"", VC_NEW_OBJECTS, true}}, {"AddData", "AddData"}},
-        {"unknown mode counts as ALLCOMBINED", {New, New}, L"bogus", -1, true, {kAnswerYes}, true,
-         {{"", VC_NEW_OBJECTS, true}}, {"AddData", "AddData"}},
+        {"one new study, saved", {New}, nullptr, -1, true, {Y}, true, {{"", kNew, true}}, {"AddData"}, 1, 1},
+        {"one new study, not saved", {New}, nullptr, -1, true, {N}, true, {{"", kNew, true}}, {}, 0, 1},
+        {"one new study, cancelled", {New}, nullptr, -1, true, {C}, false, {{"", kNew, true}}, {}, 0, 0},
+        {"a stored study needing only SEEN is not asked", {Stored}, nullptr, -1, true, {}, true, {}, {s1}, 0, 1},
+        {"a stored study not saved still gets SEEN", {Stored, New}, nullptr, -1, true, {N}, true,
+         {{"", kSeen | kNew, true}}, {s1}, 0, 2},
+        {"one study: the mode is not read", {New}, L"NONE", -1, true, {Y}, true, {{"", kNew, true}}, {"AddData"}, 1, 1},
+        {"NONE: two studies, nothing", {New, New}, L"NONE", -1, true, {}, true, {}, {}, 0, 0},
+        {"ALLCOMBINED: one question for two", {New, New}, L"ALLCOMBINED", -1, true, {Y}, true, {{"", kNew, true}},
+         {"AddData", "AddData"}, 2, 2},
+        {"an unknown mode counts as ALLCOMBINED", {New, New}, L"bogus", -1, true, {Y}, true, {{"", kNew, true}},
+         {"AddData", "AddData"}, 2, 2},
         {"SEQUENTIAL: the second of three cancelled leaves the third unasked", {New, New, New}, L"sequential", -1,
-         true, {kAnswerYes, kAnswerCancel}, false,
-         {{"Save Changes: study 1 of 3, Doe, P1", VC_NEW_OBJECTS, true}, {"Save Changes: study 2 of 3, Doe, P2", VC_NEW_OBJECTS, true}},
-         {"AddData"}},
-        {"SEQUENTIAL: three asked in turn", {New, New, New}, L"SEQUENTIAL", -1, true, {kAnswerYes, kAnswerNo, kAnswerYes}, true,
-         {{"Save Changes: study 1 of 3, Doe, P1", VC_NEW_OBJECTS, true},
-          {"Save Changes: study 2 of 3, Doe, P2", VC_NEW_OBJECTS, true},
-          {"Save Changes: study 3 of 3, Doe, P3", VC_NEW_OBJECTS, true}},
-         {"AddData", "AddData"}},
-        {"MOSTRECENTONLY without dates: the first", {New, New}, L"MOSTRECENTONLY", -1, true, {kAnswerYes}, true,
-         {{"Save Changes: Doe, P1", VC_NEW_OBJECTS, true}}, {"AddData"}},
-        {"behaviour 0: no question, nothing saved", {New}, nullptr, 0, true, {}, true, {}, {}},
-        {"behaviour 0 keeps the SEEN marking", {Stored}, nullptr, 0, true, {}, true, {}, {"UpdateData:1.2.158.1"}},
-        {"behaviour 1 asks", {New}, nullptr, 1, true, {kAnswerYes}, true, {{"", VC_NEW_OBJECTS, true}}, {"AddData"}},
-        {"behaviour 2 saves without asking", {New, New}, nullptr, 2, true, {}, true, {}, {"AddData", "AddData"}},
-        {"a user who may not save: nothing", {New, Stored}, nullptr, -1, false, {}, true, {}, {}},
+         true, {Y, C}, false,
+         {{"Save Changes: study 1 of 3, Doe, P1", kNew, true}, {"Save Changes: study 2 of 3, Doe, P2", kNew, true}},
+         {"AddData"}, 1, 1},
+        {"SEQUENTIAL: three asked in turn", {New, New, New}, L"SEQUENTIAL", -1, true, {Y, N, Y}, true,
+         {{"Save Changes: study 1 of 3, Doe, P1", kNew, true},
+          {"Save Changes: study 2 of 3, Doe, P2", kNew, true},
+          {"Save Changes: study 3 of 3, Doe, P3", kNew, true}},
+         {"AddData", "AddData"}, 2, 3},
+        {"MOSTRECENTONLY without dates: the first", {New, New}, L"MOSTRECENTONLY", -1, true, {Y}, true,
+         {{"Save Changes: Doe, P1", kNew, true}}, {"AddData"}, 1, 1},
+        {"behaviour 0: no question, nothing saved", {New}, nullptr, 0, true, {}, true, {}, {}, 0, 1},
+        {"behaviour 0 keeps the SEEN marking", {Stored}, nullptr, 0, true, {}, true, {}, {s1}, 0, 1},
+        {"behaviour 1 asks", {New}, nullptr, 1, true, {Y}, true, {{"", kNew, true}}, {"AddData"}, 1, 1},
+        {"behaviour 2 saves without asking", {New, New}, nullptr, 2, true, {}, true, {}, {"AddData", "AddData"}, 2, 2},
+        {"a user who may not save: nothing", {New, Stored}, nullptr, -1, false, {}, true, {}, {}, 0, 0},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,6 +333,8 @@ TEST_F(LeaveStep, TheCaseTable) {
         CViewModuleInfo::Instance()->RefreshPermissions(!c.mayModify);
         ASSERT_NO_FATAL_FAILURE(OpenDesk(c.studies));
         m_asked.clear();
+        m_audits.clear();
+        const std::size_t notifiedBefore = Notified().size();
         m_answers.assign(c.answers.begin(), c.answers.end());
         Calls();
         CSpecialCommand command(false);
@@ -272,6 +353,9 @@ TEST_F(LeaveStep, TheCaseTable) {
             }
         }
         EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(Notified(), std::vector<int>(notifiedBefore + c.notified, 18));
+        EXPECT_EQ(static_cast<int>(m_audits.size()), c.modified);
+        for (const std::string& audit : m_audits) EXPECT_EQ(audit.rfind("Study modified 1.2.158.", 0), 0u) << audit;
         // Left: the record is empty; kept: the studies stay on show.
         EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(nullptr)->GetCount(),
                   c.leaves ? 0 : static_cast<int>(c.studies.size()));
