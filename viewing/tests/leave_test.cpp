@@ -246,6 +246,11 @@ protected:
         for (const std::string& call : m_state->calls) {
             const std::string name = call.substr(0, call.find(':'));
             if (name == "AddData" || name == "UpdateData") names.push_back(call);
+            // The auto-routing trigger by its kind.
+            if (name == "Trigger") {
+                const std::size_t kind = call.find('|', call.find('|') + 1) + 1;
+                names.push_back("Trigger:" + call.substr(kind, call.find('|', kind) - kind));
+            }
         }
         m_state->calls.clear();
         return names;
@@ -290,37 +295,37 @@ TEST_F(LeaveStep, TheCaseTable) {
         std::vector<int> answers;
         bool leaves;
         std::vector<SAsked> asked;
-        std::vector<std::string> calls; // "AddData" or "UpdateData:<uid>"
+        std::vector<std::string> calls; // "AddData", "UpdateData:<uid>", "Trigger:<kind>"
         int notified;                   // notifications 18 ("Unread")
         int modified;                   // audit records "Study modified"
     } const cases[] = {
-        {"one new study, saved", {New}, nullptr, -1, true, {Y}, true, {{"", kNew, true}}, {"AddData"}, 1, 1},
+        {"one new study, saved", {New}, nullptr, -1, true, {Y}, true, {{"", kNew, true}}, {"AddData", "Trigger:3"}, 1, 1},
         {"one new study, not saved", {New}, nullptr, -1, true, {N}, true, {{"", kNew, true}}, {}, 0, 1},
         {"one new study, cancelled", {New}, nullptr, -1, true, {C}, false, {{"", kNew, true}}, {}, 0, 0},
         {"a stored study needing only SEEN is not asked", {Stored}, nullptr, -1, true, {}, true, {}, {s1}, 0, 1},
         {"a stored study not saved still gets SEEN", {Stored, New}, nullptr, -1, true, {N}, true,
          {{"", kSeen | kNew, true}}, {s1}, 0, 2},
-        {"one study: the mode is not read", {New}, L"NONE", -1, true, {Y}, true, {{"", kNew, true}}, {"AddData"}, 1, 1},
+        {"one study: the mode is not read", {New}, L"NONE", -1, true, {Y}, true, {{"", kNew, true}}, {"AddData", "Trigger:3"}, 1, 1},
         {"NONE: two studies, nothing", {New, New}, L"NONE", -1, true, {}, true, {}, {}, 0, 0},
         {"ALLCOMBINED: one question for two", {New, New}, L"ALLCOMBINED", -1, true, {Y}, true, {{"", kNew, true}},
-         {"AddData", "AddData"}, 2, 2},
+         {"AddData", "Trigger:3", "AddData", "Trigger:3"}, 2, 2},
         {"an unknown mode counts as ALLCOMBINED", {New, New}, L"bogus", -1, true, {Y}, true, {{"", kNew, true}},
-         {"AddData", "AddData"}, 2, 2},
+         {"AddData", "Trigger:3", "AddData", "Trigger:3"}, 2, 2},
         {"SEQUENTIAL: the second of three cancelled leaves the third unasked", {New, New, New}, L"sequential", -1,
          true, {Y, C}, false,
          {{"Save Changes: study 1 of 3, Doe, P1", kNew, true}, {"Save Changes: study 2 of 3, Doe, P2", kNew, true}},
-         {"AddData"}, 1, 1},
+         {"AddData", "Trigger:3"}, 1, 1},
         {"SEQUENTIAL: three asked in turn", {New, New, New}, L"SEQUENTIAL", -1, true, {Y, N, Y}, true,
          {{"Save Changes: study 1 of 3, Doe, P1", kNew, true},
           {"Save Changes: study 2 of 3, Doe, P2", kNew, true},
           {"Save Changes: study 3 of 3, Doe, P3", kNew, true}},
-         {"AddData", "AddData"}, 2, 3},
+         {"AddData", "Trigger:3", "AddData", "Trigger:3"}, 2, 3},
         {"MOSTRECENTONLY without dates: the first", {New, New}, L"MOSTRECENTONLY", -1, true, {Y}, true,
-         {{"Save Changes: Doe, P1", kNew, true}}, {"AddData"}, 1, 1},
+         {{"Save Changes: Doe, P1", kNew, true}}, {"AddData", "Trigger:3"}, 1, 1},
         {"behaviour 0: no question, nothing saved", {New}, nullptr, 0, true, {}, true, {}, {}, 0, 1},
         {"behaviour 0 keeps the SEEN marking", {Stored}, nullptr, 0, true, {}, true, {}, {s1}, 0, 1},
-        {"behaviour 1 asks", {New}, nullptr, 1, true, {Y}, true, {{"", kNew, true}}, {"AddData"}, 1, 1},
-        {"behaviour 2 saves without asking", {New, New}, nullptr, 2, true, {}, true, {}, {"AddData", "AddData"}, 2, 2},
+        {"behaviour 1 asks", {New}, nullptr, 1, true, {Y}, true, {{"", kNew, true}}, {"AddData", "Trigger:3"}, 1, 1},
+        {"behaviour 2 saves without asking", {New, New}, nullptr, 2, true, {}, true, {}, {"AddData", "Trigger:3", "AddData", "Trigger:3"}, 2, 2},
         {"a user who may not save: nothing", {New, Stored}, nullptr, -1, false, {}, true, {}, {}, 0, 0},
     };
     for (const SCase& c : cases) {
