@@ -27,7 +27,12 @@
 #include "common/services/lvlistfacade.h"
 #include "common/services/lvqueuegridmgr.h"
 #include "modelcore/image.h"
+#include "modelcore/keynote.h"
 #include "modelcore/patient.h"
+#include "modelcore/studystate.h"
+#include "modelcore/studystateengine.h"
+#include "svcbridge/database/autowritelock.h"
+#include "tagwidgets/displayconv.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "orderlink/risaccess.h"
@@ -76,8 +81,8 @@ std::ostream& operator<<(std::ostream& os, const SAsked& a) {
 // The Save Data question: what it was given is recorded, its answer is the case's next one.
 class CRecordedQuestion : public ISaveDataQuestion {
 public:
-    CRecordedQuestion(std::vector<SAsked>* asked, std::deque<int>* answers, bool readOnly)
-        : m_asked(asked), m_answers(answers), m_readOnly(readOnly) {}
+    CRecordedQuestion(std::vector<SAsked>* asked, std::deque<int>* answers, bool readOnly, CString chosen)
+        : m_asked(asked), m_answers(answers), m_readOnly(readOnly), m_chosen(std::move(chosen)) {}
     void SetLabels(const CString& current, const RG<CString>&) override { m_current = current; }
     void SetCaption(const CString& caption) override { m_caption = caption; }
     void SetChangeFlags(unsigned long mask) override { m_mask = mask; }
@@ -91,10 +96,12 @@ public:
         m_answers->pop_front();
         return answer;
     }
-    unsigned long GetChangeFlags() const override { return m_mask; }
+    unsigned long GetChangeFlags() const override {
+        return m_chosen.IsEmpty() || m_chosen == m_current ? m_mask : m_mask | VC_NEW_STATUS;
+    }
     CString GetPresentationLabel() const override { return CString(); }
     CString GetPresentationDescription() const override { return CString(); }
-    CString GetStatus() const override { return m_current; }
+    CString GetStatus() const override { return m_chosen.IsEmpty() ? m_current : m_chosen; }
     CString GetKeyNoteText() const override { return CString(); }
     CDCodedItem GetKeyNoteLabel() const override { return CDCodedItem(); }
 
@@ -102,7 +109,7 @@ private:
     std::vector<SAsked>* m_asked;
     std::deque<int>* m_answers;
     bool m_readOnly;
-    CString m_caption, m_current;
+    CString m_caption, m_current, m_chosen;
     unsigned long m_mask = 0;
 };
 
@@ -117,6 +124,23 @@ public:
 
 private:
     std::vector<std::string>* m_seen;
+};
+
+// The database double that grants every write lock.
+class CGrantingServer : public NLocalServerTest::CRecordingServer {
+public:
+    using CRecordingServer::CRecordingServer;
+
+protected:
+    bool GetWriteLock(CGUID s, CString req, CString user, CString computer, EDB_LockType type, EDB_LockResult* result,
+                      bool* granted, EDBError* error, CString* hu, CString* hc, CString* time, CString* x) override {
+        const bool ok = CRecordingServer::GetWriteLock(s, req, user, computer, type, result, granted, error, hu, hc,
+                                                       time, x);
+        *result = EDB_LockResult{2};
+        *granted = true;
+        *error = EDBError{0};
+        return ok;
+    }
 };
 
 // The "Unread" worklist the studies were opened from.
@@ -150,13 +174,13 @@ protected:
         CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
         ASSERT_TRUE(CAuthority::Instance()->Authenticate());
         const CString pipe = CString::FromUtf8("\\\\.\\pipe\\LvLeave" + std::to_string(::getpid()));
-        m_listener = new NLocalServerTest::CListener(pipe, m_state);
+        m_listener = new NLocalServerTest::CListener(pipe, [state = m_state] { return new CGrantingServer(state); });
         ASSERT_TRUE(NSessionTest::StartListening(m_listener.get(), pipe));
         ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(L"work"));
         ASSERT_EQ(client->Open(CSProtocol::typeNamedPipe, pipe, 10000), 1);
         Manager()->LocalClientSlot() = client;
         NViewLeave::SetSaveDataFactory([this](CWnd*, bool readOnly) {
-            return std::make_unique<CRecordedQuestion>(&m_asked, &m_answers, readOnly);
+            return std::make_unique<CRecordedQuestion>(&m_asked, &m_answers, readOnly, m_chosen);
         });
         // OrderLink's scripted plug-in takes the notifications.
         ASSERT_TRUE(m_ris.OpenVestral(L"HIS_RIS", true));
@@ -273,6 +297,7 @@ protected:
     CGKey m_ris;
     ref_ptr<CUnreadGrid> m_grid;
     std::vector<std::string> m_audits;
+    CString m_chosen; // the status the user picks, if any
     std::shared_ptr<NLocalServerTest::SServerState> m_state = std::make_shared<NLocalServerTest::SServerState>();
     ref_ptr<NLocalServerTest::CListener> m_listener;
     std::unique_ptr<NViewTest::CBoxReader> m_reader;
@@ -368,6 +393,46 @@ TEST_F(LeaveStep, TheCaseTable) {
         CloseDesk();
         CViewModuleInfo::Instance()->RefreshPermissions(false);
     }
+}
+
+TEST_F(LeaveStep, AStudyTurnedAuthorisedSendsItsKeyImagesAndFiresBothTriggers) {
+    CGKey states, permitted;
+    ASSERT_TRUE(states.OpenVestral(L"StudyStatuses\\DICOM", true));
+    ASSERT_TRUE(states.SetTagCString(L"1", L"SEEN") && states.SetTagCString(L"2", L"READ") &&
+                states.SetTagCString(L"3", L"AUTHORIZED"));
+    CDStudyStateEngine::Instance().Load();
+    ASSERT_TRUE(permitted.Open(CViewModuleInfo::Instance()->GetKeyUser(), L"StudyStatuses\\DICOM", true));
+    ASSERT_TRUE(permitted.SetTagCString(L"1", L"READ") && permitted.SetTagCString(L"2", L"AUTHORIZED"));
+    CDStudyStateProvider::SetPermissions(2, CViewModuleInfo::Instance()->GetKeyUser(), true);
+
+    ASSERT_NO_FATAL_FAILURE(OpenDesk({Stored}));
+    CViewedPatients* record = CViewModuleInfo::Instance()->GetViewedPatients(nullptr);
+    CDStudy* study = record->GetPatient(0)->GetStudy(0);
+    study->SetStatusID(L"READ");
+    study->MarkChanged(false);
+    std::unique_ptr<CDKeyNote> made = CDKeyNote::CreateInstance(0, 1);
+    ASSERT_TRUE(made);
+    CDKeyNote* note = made.get();
+    ASSERT_TRUE(study->AddKeyNote(std::move(made)));
+    ASSERT_TRUE(note->InsertImageRef(study->GetSeries(0)->GetImage(0)));
+    auto lock = std::make_unique<CAutoWriteLock>(ref_ptr<CSDB_QR_Client>(Manager()->LocalClientSlot().get()),
+                                                 study->GetInstanceUID(), EDB_LockType{2});
+    EDB_LockResult result{};
+    ASSERT_TRUE(lock->GetWriteLock(&result));
+    record->AddLock(std::move(lock));
+    m_chosen = NVevavAzo::GetDisplayString(NDcm::tagStudyStatusID, L"AUTHORIZED");
+    m_answers.assign({kAnswerYes});
+    Calls();
+
+    EXPECT_TRUE(NViewLeave::LeaveViewedStudies(nullptr, false));
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_FALSE(m_asked[0].readOnly) << "the study is locked for this viewer";
+    std::vector<std::string> calls;
+    for (const std::string& call : Calls()) calls.push_back(call.substr(0, call.find('|')));
+    // Trigger 2 is fired only for a study the new status made authorised.
+    EXPECT_EQ(calls, (std::vector<std::string>{"UpdateData:1.2.158.1", "Trigger:3", "Trigger:2"}));
+    EXPECT_EQ(Notified(), std::vector<int>{18});
+    EXPECT_EQ(m_audits.size(), 1u);
 }
 
 } // namespace
