@@ -59,7 +59,6 @@ bool IsExcluded(const RG<CGUID>& uids, const CGUID& uid) {
 
 constexpr int kLogNoViewingArea = 32252, kLogNoDatabase = 32235;
 constexpr NDcm::CTag kRelationMark{0x3109, 0x100C};
-constexpr int kViewerOrigin = 2;
 
 // The viewer's Save Data dialog behind the question the leave step asks.
 class CSaveDataDialogQuestion : public ISaveDataQuestion {
@@ -212,9 +211,6 @@ EMultiStudySaveMode ReadMultiStudySaveMode() {
 bool LeaveViewedStudies(const CSpecialCommand* command, bool automation) {
     CViewModuleInfo* info = CViewModuleInfo::Instance();
     CUIDeskTop* desktop = info->GetActiveDeskTop();
-    if (g_pEventDispatcher && desktop &&
-        !g_pEventDispatcher->CanChange(kViewerOrigin, dynamic_cast<CLVDeskTop*>(desktop), automation, 0))
-        return false;
     CViewedPatients* record = info->GetViewedPatients(nullptr);
     // Without a viewer desktop there is nothing on show to leave.
     if (!record) return true;

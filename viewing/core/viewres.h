@@ -39,6 +39,8 @@ constexpr unsigned kCaptionMostRecent = 15080, kCaptionOneOfSeveral = 15081, kTe
 // A special command refused for the studies' statuses; no desktop to load into.
 constexpr unsigned kTextRefusedStudy = 15105, kTextRefusedHead = 15106, kTextRefusedStatus = 15107,
                    kTextRefusedList = 15108, kTextRefusedSaves = 15109, kTextNoViewerDeskTop = 15110;
+// No next or previous item to move to.
+constexpr unsigned kTextNoNextItem = 15078, kTextNoPreviousItem = 15079;
 
 // The Windows message-box styles and answers.
 constexpr unsigned kMbOk = 0x0, kMbOkCancel = 0x1, kMbYesNo = 0x4, kMbIconWarning = 0x30, kMbIconQuestion = 0x20;

@@ -28,6 +28,7 @@
 #include "testsupport/logcapture.h"
 #include "viewing/ui/specialcommand.h"
 #include "viewing/core/savemodified.h"
+#include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/core/viewnavigate.h"
 
@@ -265,6 +266,10 @@ TEST_F(LeaveAndStep, PreviousAndNext) {
         EXPECT_FALSE(NViewNavigate::MoveToItem(false, &end, nullptr, false));
         EXPECT_FALSE(end);
         EXPECT_EQ(grid->asked, std::vector<bool>{false});
+        EXPECT_TRUE(m_reader->Take().empty());
+        // The command says so.
+        CViewCommandHandler::Instance()->OnCmdMsg(CViewCommandHandler::kCmdNextItem, CN_COMMAND, nullptr, nullptr);
+        EXPECT_EQ(m_reader->Take(), (std::vector<NViewTest::SBox>{{"Viewer", "There is no next item in the worklist."}}));
     }
     {
         SCOPED_TRACE("an archived next item is made active and fetched");
