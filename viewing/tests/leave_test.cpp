@@ -51,6 +51,7 @@
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewleave.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/core/viewnavigate.h"
 
 #include <gtest/gtest.h>
 
@@ -433,6 +434,18 @@ TEST_F(LeaveStep, AStudyTurnedAuthorisedSendsItsKeyImagesAndFiresBothTriggers) {
     EXPECT_EQ(calls, (std::vector<std::string>{"UpdateData:1.2.158.1", "Trigger:3", "Trigger:2"}));
     EXPECT_EQ(Notified(), std::vector<int>{18});
     EXPECT_EQ(m_audits.size(), 1u);
+}
+
+TEST_F(LeaveStep, TheEndOfTheListLeavesTheStudiesAndFails) {
+    ASSERT_NO_FATAL_FAILURE(OpenDesk({Stored}));
+    Calls();
+    bool end = true;
+    EXPECT_FALSE(NViewNavigate::MoveToItem(true, &end, nullptr, false));
+    EXPECT_FALSE(end);
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(nullptr)->GetCount(), 0) << "the studies were left";
+    std::vector<std::string> calls;
+    for (const std::string& call : Calls()) calls.push_back(call.substr(0, call.find('|')));
+    EXPECT_EQ(calls, std::vector<std::string>{"UpdateData:1.2.158.1"}) << "with their save protocol";
 }
 
 } // namespace
