@@ -252,6 +252,19 @@ protected:
         ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
         CViewModuleInfo::Instance()->AddDeskTop(m_desk, std::move(record));
     }
+    // Every viewed study locked for this viewer, as the load takes the locks.
+    void LockAll() {
+        CViewedPatients* record = CViewModuleInfo::Instance()->GetViewedPatients(nullptr);
+        RG<CDStudy*> studies;
+        record->GetStudies(&studies);
+        for (CDStudy* study : studies) {
+            auto lock = std::make_unique<CAutoWriteLock>(ref_ptr<CSDB_QR_Client>(Manager()->LocalClientSlot().get()),
+                                                         study->GetInstanceUID(), EDB_LockType{2});
+            EDB_LockResult result{};
+            ASSERT_TRUE(lock->GetWriteLock(&result));
+            record->AddLock(std::move(lock));
+        }
+    }
     void CloseDesk() {
         if (!m_desk) return;
         CViewModuleInfo::Instance()->RemoveDeskTop(m_desk);
@@ -324,6 +337,7 @@ TEST_F(LeaveStep, TheCaseTable) {
         std::vector<std::string> calls; // "AddData", "UpdateData:<uid>", "Trigger:<kind>"
         int notified;                   // notifications 18 ("Unread")
         int modified;                   // audit records "Study modified"
+        bool locked = false;            // write locks granted to this viewer: not read-only
     } const cases[] = {
         {"one new study, saved", {New}, nullptr, -1, true, {Y}, true, {{"", kNew, true}}, {"AddData", "Trigger:3"}, 1, 1},
         {"one new study, not saved", {New}, nullptr, -1, true, {N}, true, {{"", kNew, true}}, {}, 0, 1},
@@ -353,6 +367,11 @@ TEST_F(LeaveStep, TheCaseTable) {
         {"behaviour 1 asks", {New}, nullptr, 1, true, {Y}, true, {{"", kNew, true}}, {"AddData", "Trigger:3"}, 1, 1},
         {"behaviour 2 saves without asking", {New, New}, nullptr, 2, true, {}, true, {}, {"AddData", "Trigger:3", "AddData", "Trigger:3"}, 2, 2},
         {"a user who may not save: nothing", {New, Stored}, nullptr, -1, false, {}, true, {}, {}, 0, 0},
+        {"locked studies are not read-only", {Stored, New}, nullptr, -1, true, {Y}, true, {{"", kSeen | kNew, false}},
+         {s1, "Trigger:3", "AddData", "Trigger:3"}, 2, 2, true},
+        {"SEQUENTIAL over locked studies", {New, New}, L"SEQUENTIAL", -1, true, {N, Y}, true,
+         {{"Save Changes: study 1 of 2, Doe, P1", kNew, false}, {"Save Changes: study 2 of 2, Doe, P2", kNew, false}},
+         {"AddData", "Trigger:3"}, 1, 2, true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -363,6 +382,7 @@ TEST_F(LeaveStep, TheCaseTable) {
             module.DeleteTag(L"MultiStudySaveMode");
         CViewModuleInfo::Instance()->RefreshPermissions(!c.mayModify);
         ASSERT_NO_FATAL_FAILURE(OpenDesk(c.studies));
+        if (c.locked) LockAll();
         m_asked.clear();
         m_audits.clear();
         const std::size_t notifiedBefore = Notified().size();
@@ -434,6 +454,9 @@ TEST_F(LeaveStep, AStudyTurnedAuthorisedSendsItsKeyImagesAndFiresBothTriggers) {
     EXPECT_EQ(calls, (std::vector<std::string>{"UpdateData:1.2.158.1", "Trigger:3", "Trigger:2"}));
     EXPECT_EQ(Notified(), std::vector<int>{18});
     EXPECT_EQ(m_audits.size(), 1u);
+    // The engine is the process's: later tests find no statuses again.
+    for (const wchar_t* name : {L"1", L"2", L"3"}) states.DeleteTag(name);
+    CDStudyStateEngine::Instance().Load();
 }
 
 TEST_F(LeaveStep, TheEndOfTheListLeavesTheStudiesAndFails) {
