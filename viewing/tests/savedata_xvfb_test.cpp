@@ -53,6 +53,18 @@ void ClickOn(CWnd* control, bool nearLeft = false) {
     Xdo("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
 }
 
+// Into a combo box's edit part: its rectangle reaches down over its list, so near its top.
+void ClickInto(CWnd* combo) {
+    CRect r;
+    combo->GetWindowRect(&r);
+    Xdo("mousemove " + std::to_string(r.left + 8) + " " + std::to_string(r.top + 8) + " click 1");
+}
+
+bool HoldsKeyboard(CWnd* combo) {
+    CWnd* edit = combo->GetDlgItem(1001);
+    return edit && CWnd::GetFocus() == edit;
+}
+
 int Height(CWnd* wnd) {
     CRect r;
     wnd->GetWindowRect(&r);
@@ -64,8 +76,11 @@ bool Visible(CWnd* d, int id) { return d->GetDlgItem(id)->IsWindowVisible() != F
 bool Ticked(CWnd* d, int id) { return static_cast<CButton*>(d->GetDlgItem(id))->GetCheck() == BST_CHECKED; }
 
 // The label window's editable label box.
+// (The label window took the placeholder's id; the placeholder stays, hidden.)
 CWnd* LabelBox(CWnd* d) {
-    return d->GetDlgItem(CDlgSaveData::kLabelPlace)->GetDlgItem(CLVWndPresstateLabel::kLabelCombo);
+    for (CWnd* child = d->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+        if (CWnd* box = child->GetDlgItem(CLVWndPresstateLabel::kLabelCombo)) return box;
+    return nullptr;
 }
 
 RG<CString> Strings(std::initializer_list<const wchar_t*> texts) {
@@ -127,8 +142,8 @@ TEST_F(SaveDataOnX, TheAdvancedAreaClosesAndOpensAgainAtItsHeightAndIsRemembered
     {
         CDlgSaveData dialog(nullptr, false);
         dialog.SetLabels(L"READ", Strings({L"READ", L"VERIFIED"}));
+        // No automatic label (the time of day) in the grabs.
         dialog.SetChangeFlags(VC_NEW_OBJECTS | VC_PRESENTATION_STATES);
-        dialog.SetPresentationStatesChanged(true);
         const INT_PTR result = Run([&] { return dialog.DoModal(); },
                                    {WhenShown(&d,
                                               [&] {
@@ -215,9 +230,9 @@ TEST_F(SaveDataOnX, SaveIsOffWhileThePresentationStatesAreTickedWithAnInvalidLab
                                               othersEnabled = Enabled(d, CDlgSaveData::kReports) ||
                                                               Enabled(d, CDlgSaveData::kImages) ||
                                                               Enabled(d, CDlgSaveData::kKeyNote);
-                                              ClickOn(LabelBox(d));
-                                              Xdo("key ctrl+a BackSpace");
+                                              ClickInto(LabelBox(d));
                                           }),
+                                {[&] { return HoldsKeyboard(LabelBox(d)); }, [&] { Xdo("key ctrl+a BackSpace"); }},
                                 {[&] { return !Enabled(d, IDYES); },
                                  [&] {
                                      look(); // no label
@@ -231,9 +246,9 @@ TEST_F(SaveDataOnX, SaveIsOffWhileThePresentationStatesAreTickedWithAnInvalidLab
                                 {[&] { return Ticked(d, CDlgSaveData::kPresentationStates); },
                                  [&] {
                                      look(); // ticked again, still no label
-                                     ClickOn(LabelBox(d));
-                                     Xdo("type CHEST");
+                                     ClickInto(LabelBox(d));
                                  }},
+                                {[&] { return HoldsKeyboard(LabelBox(d)); }, [&] { Xdo("type --delay 30 CHEST"); }},
                                 {[&] { return Enabled(d, IDYES); },
                                  [&] {
                                      look();
@@ -331,10 +346,10 @@ TEST_F(SaveDataOnX, DoNotSaveLeavesTheMaskAndTheSkipOptionAnswersWithSave) {
         dialog.SetLabels(L"READ", Strings({L"READ", L"VERIFIED"}));
         dialog.SetChangeFlags(VC_REPORTS | VC_NEW_STATUS);
         CWnd* d = nullptr;
-        const INT_PTR result = Run([&] { return dialog.DoModal(); }, {WhenShown(&d, [&] {
-                                       ClickOn(d->GetDlgItem(IDC_UI_SKIP_DIALOG), true);
-                                       d->PostMessage(WM_COMMAND, IDNO);
-                                   })});
+        const INT_PTR result =
+            Run([&] { return dialog.DoModal(); },
+                {WhenShown(&d, [&] { ClickOn(d->GetDlgItem(IDC_UI_SKIP_DIALOG), true); }),
+                 {[&] { return Ticked(d, IDC_UI_SKIP_DIALOG); }, [&] { d->PostMessage(WM_COMMAND, IDNO); }}});
         EXPECT_EQ(result, IDNO);
         EXPECT_EQ(dialog.GetChangeFlags(), static_cast<DWORD>(VC_REPORTS | VC_NEW_STATUS));
     }
@@ -350,7 +365,7 @@ TEST_F(SaveDataOnX, DoNotSaveLeavesTheMaskAndTheSkipOptionAnswersWithSave) {
     EXPECT_EQ(dialog.GetChangeFlags(), static_cast<DWORD>(VC_REPORTS));
 }
 
-TEST(SaveData, CanSkipOnlyReadOnlyStudiesWithNothingPending) {
+TEST_F(SaveDataOnX, CanSkipOnlyReadOnlyStudiesWithNothingPending) {
     struct SCase {
         bool readOnly;
         DWORD mask;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ std::vector<std::string> Describe(const CLVOskeMgr& mgr) {
     return out;
 }
 
-class SpecialCommands : public NTest::CRegistryTest {
+class ViewerSpecialCommands : public NTest::CRegistryTest {
 protected:
     void SetUp() override {
         CRegistryTest::SetUp();
@@ -60,12 +61,33 @@ protected:
     std::string Stored() const {
         std::string out;
         const std::string sql =
-            "SELECT k.name || ': ' || ifnull((SELECT group_concat(x, ';') FROM (SELECT v.name || '=' ||"
-            " replace(rtrim(CAST(v.data AS TEXT), char(0)), char(0), '|') AS x FROM vals v WHERE v.key = k.id"
-            " ORDER BY v.id)), '') FROM keys k JOIN keys p ON k.parent = p.id WHERE p.name = 'SpecialCommands'"
-            " ORDER BY k.name";
+            "SELECT k.name || ',' || ifnull(v.name, '') || ',' || ifnull(hex(v.data), '') FROM keys k JOIN keys p"
+            " ON k.parent = p.id LEFT JOIN vals v ON v.key = k.id WHERE p.name = 'SpecialCommands'"
+            " ORDER BY k.name, v.id";
         EXPECT_EQ(NTest::Run("sqlite3 -readonly '" + UserFile() + "' \"" + sql + "\" 2>&1", &out), 0) << out;
-        return out;
+        // The text of each value (list entries, which the store separates
+        // by NUL characters, joined by "|"); numbers are stored as text too.
+        std::string result, key;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t a = line.find(','), b = line.find(',', a + 1);
+            if (a == std::string::npos || b == std::string::npos) continue;
+            const std::string sub = line.substr(0, a), name = line.substr(a + 1, b - a - 1), hex = line.substr(b + 1);
+            std::string text;
+            for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+                const char c = static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+                text += c == '\0' ? '|' : c;
+            }
+            while (!text.empty() && text.back() == '|') text.pop_back();
+            if (sub != key) {
+                result += (key.empty() ? "" : "\n") + sub + ": ";
+                key = sub;
+            } else {
+                result += ";";
+            }
+            if (!name.empty()) result += name + "=" + text;
+        }
+        return key.empty() ? result : result + "\n";
     }
     bool StoreHasKey() const {
         std::string out;
@@ -92,7 +114,7 @@ protected:
     }
 };
 
-TEST_F(SpecialCommands, SaveWritesOneSubKeyPerEntryInOrderAndLoadsThemBack) {
+TEST_F(ViewerSpecialCommands, SaveWritesOneSubKeyPerEntryInOrderAndLoadsThemBack) {
     CLVOskeMgr mgr;
     EXPECT_EQ(mgr.GetSize(), 0);
     ASSERT_NE(mgr.Add(1, Statuses({L"READ", L"DICTATED"}), L"VERIFIED", L"Sign off", true), nullptr);
@@ -107,14 +129,14 @@ TEST_F(SpecialCommands, SaveWritesOneSubKeyPerEntryInOrderAndLoadsThemBack) {
 
     CLVOskeMgr loaded;
     EXPECT_EQ(Describe(loaded), (std::vector<std::string>{"Sign off/1/2/READ|DICTATED/VERIFIED/30543",
-                                                          "Close/2/0//30544", "Back/0/2/read/SEEN/30545"}));
+                                                          "Close/2/0///30544", "Back/0/2/read/SEEN/30545"}));
     EXPECT_EQ(loaded.FindCommand(30544), loaded.GetAt(1));
     EXPECT_EQ(loaded.FindCommand(30546), nullptr);
     EXPECT_EQ(loaded.FindByName(L"Back"), loaded.GetAt(2));
     EXPECT_EQ(loaded.FindByName(L"back"), nullptr);
 }
 
-TEST_F(SpecialCommands, LoadSkipsEntriesThatLackAValueAndTakesMissingSaveDataAsSet) {
+TEST_F(ViewerSpecialCommands, LoadSkipsEntriesThatLackAValueAndTakesMissingSaveDataAsSet) {
     struct SCase {
         const wchar_t* omitted;
         bool loaded;
@@ -143,7 +165,7 @@ TEST_F(SpecialCommands, LoadSkipsEntriesThatLackAValueAndTakesMissingSaveDataAsS
     EXPECT_NE(Stored().find("enum_OSKE2: Name=cmd enum_OSKE2;NextItem=1;SaveData=1;"), std::string::npos) << Stored();
 }
 
-TEST_F(SpecialCommands, TwelveEntriesKeepTheirOrderThroughSaveAndLoad) {
+TEST_F(ViewerSpecialCommands, TwelveEntriesKeepTheirOrderThroughSaveAndLoad) {
     CLVOskeMgr mgr;
     for (int i = 1; i <= 12; ++i) {
         CString name;
@@ -160,7 +182,7 @@ TEST_F(SpecialCommands, TwelveEntriesKeepTheirOrderThroughSaveAndLoad) {
     }
 }
 
-TEST_F(SpecialCommands, RemoveRenumbersAndTheNextSaveDropsTheStoredEntry) {
+TEST_F(ViewerSpecialCommands, RemoveRenumbersAndTheNextSaveDropsTheStoredEntry) {
     CLVOskeMgr mgr;
     COskeEntry* first = mgr.Add(0, Statuses({L"READ"}), L"", L"one", true);
     mgr.Add(1, Statuses({L"READ"}), L"", L"two", true);
@@ -184,7 +206,7 @@ TEST_F(SpecialCommands, RemoveRenumbersAndTheNextSaveDropsTheStoredEntry) {
     EXPECT_EQ(empty.GetSize(), 0);
 }
 
-TEST_F(SpecialCommands, AFailedWriteKeepsTheStoredSetAndSaveAnswersFalse) {
+TEST_F(ViewerSpecialCommands, AFailedWriteKeepsTheStoredSetAndSaveAnswersFalse) {
     NTest::CLogCapture log(m_dir / "log.txt");
     CLVOskeMgr mgr;
     mgr.Add(1, Statuses({L"READ"}), L"A", L"old one", true);
@@ -211,7 +233,7 @@ TEST_F(SpecialCommands, AFailedWriteKeepsTheStoredSetAndSaveAnswersFalse) {
     EXPECT_EQ(mgr.GetSize(), 3);
 }
 
-TEST(SpecialCommand, AppliesToStatus) {
+TEST(ViewerSpecialCommand, AppliesToStatus) {
     struct SCase {
         bool restricted;
         std::initializer_list<const wchar_t*> statuses;
@@ -236,7 +258,7 @@ TEST(SpecialCommand, AppliesToStatus) {
     }
 }
 
-TEST_F(SpecialCommands, AHundredEntriesFillTheRangeAndNoMoreAreAdded) {
+TEST_F(ViewerSpecialCommands, AHundredEntriesFillTheRangeAndNoMoreAreAdded) {
     CLVOskeMgr mgr;
     for (int i = 0; i < CLVOskeMgr::kMaxEntries; ++i) ASSERT_NE(mgr.Add(1, Statuses({}), L"", L"x", false), nullptr);
     EXPECT_EQ(mgr.GetAt(CLVOskeMgr::kMaxEntries - 1)->GetCommandId(), CLVOskeMgr::kLastCommand);
@@ -244,7 +266,7 @@ TEST_F(SpecialCommands, AHundredEntriesFillTheRangeAndNoMoreAreAdded) {
     EXPECT_EQ(mgr.GetSize(), CLVOskeMgr::kMaxEntries);
 }
 
-TEST_F(SpecialCommands, EachEntryBecomesACommand) {
+TEST_F(ViewerSpecialCommands, EachEntryBecomesACommand) {
     NTagWidgetsTest::BundleList bundles;
     NTagWidgetsTest::AddBundles(bundles, {"Viewing_en-us.lvlang"});
     CLVOskeMgr* mgr = CLVOskeMgr::Instance();
@@ -266,7 +288,7 @@ TEST_F(SpecialCommands, EachEntryBecomesACommand) {
 namespace {
 
 // What a special command did, step by step, with the steps answering as the case says.
-TEST_F(SpecialCommands, RunChecksTheStatusesThenLeavesAndClosesOrMovesOn) {
+TEST_F(ViewerSpecialCommands, RunChecksTheStatusesThenLeavesAndClosesOrMovesOn) {
     struct SCase {
         const char* name;
         UINT id;
