@@ -5,6 +5,7 @@
 #include "basecraft/gkey.h"
 #include "basecraft/logperfcounter.h"
 #include "basecraft/logstream.h"
+#include "basecraft/mdlogger.h"
 #include "basecraft/sysutil.h"
 #include "basecraft/security.h"
 #include "common/desktop/lvaccessors.h"
@@ -25,12 +26,17 @@
 #include "platform/ui/resources.h"
 #include "queuegrid/control/queuegrid.h"
 #include "viewing/core/firstimagelogger.h"
+#include "viewing/core/specialcommandrun.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewentry.h"
+#include "viewing/core/viewleave.h"
 #include "viewing/core/viewload.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/ui/dlgcalibration.h"
+#include "viewing/core/viewnavigate.h"
 #include "viewing/core/viewres.h"
+#include "viewing/ui/lvoskemgr.h"
+#include "viewing/ui/specialcommand.h"
 #include "widgetry/messageboxes.h"
 
 #include <atomic>
@@ -96,6 +102,9 @@ ON_COMMAND(CViewCommandHandler::kCmdViewForced, OnViewForced)
 ON_COMMAND(CViewCommandHandler::kCmdContextLoader, OnContextLoader)
 ON_COMMAND(CViewCommandHandler::kCmdHangingProtocols, OnHangingProtocols)
 ON_COMMAND(CViewCommandHandler::kCmdCalibrate, OnCalibrate)
+ON_COMMAND(CViewCommandHandler::kCmdNextItem, OnNextItem)
+ON_COMMAND(CViewCommandHandler::kCmdPreviousItem, OnPreviousItem)
+ON_COMMAND_RANGE(CViewCommandHandler::kCmdFirstSpecial, CViewCommandHandler::kCmdLastSpecial, RunSpecialCommand)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdView, OnUpdateView)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdViewFromOrigin, OnUpdateView)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdConfigure, OnUpdateConfigure)
@@ -249,4 +258,41 @@ void CViewCommandHandler::OnUpdateCalibrate(CCmdUI* ui) { ui->Enable(Permitted(C
 
 void CViewCommandHandler::OnUpdateHangingProtocols(CCmdUI* ui) {
     ui->Enable(CGSecurity::IsAdministrator() || Permitted(CViewModuleInfo::ViewStudies));
+}
+
+// ---- previous/next item and special commands ----
+
+void CViewCommandHandler::StepToItem(bool next) {
+    // No automation handler is built yet, so automation clients never steer the move.
+    NGUtil::TimerEvent(L"LVV_NEXT");
+    static CGCounter* counter = new CGCounter(L"NextPreviousButton", false, true);
+    CLogPerfCounter3 timing;
+    bool end = false;
+    if (NViewNavigate::MoveToItem(next, &end, nullptr, false)) {
+        counter->Succeeded(timing.GetTiming());
+        return;
+    }
+    NUIWndUtils::MessageBoxW(next ? NViewRes::kTextNoNextItem : NViewRes::kTextNoPreviousItem,
+                             NViewRes::kCaptionViewer, NViewRes::kMbIconWarning, NViewLoad::GetMainWindow());
+    counter->Failed();
+}
+
+void CViewCommandHandler::RunSpecialCommand(UINT id) {
+    NViewSpecial::SSteps steps;
+    steps.appliesToStudies = [](const CSpecialCommand& command, CString* text) {
+        RG<CDStudy*> studies;
+        if (CViewedPatients* record = CViewModuleInfo::Instance()->GetViewedPatients(nullptr))
+            record->GetStudies(&studies);
+        return NViewNavigate::CheckSpecialCommand(studies, command, text);
+    };
+    steps.warn = [](const CString& text) {
+        NUIWndUtils::MessageBoxW(text, NViewRes::kCaptionViewer, NViewRes::kMbIconWarning, NViewLoad::GetMainWindow());
+    };
+    steps.leave = [](CSpecialCommand* command) { return NViewLeave::LeaveViewedStudies(command, false); };
+    steps.closeViewerNow = [] { NViewNavigate::CloseViewer(false, false); };
+    steps.moveToItem = [](bool next, CSpecialCommand* command) {
+        bool end = false;
+        NViewNavigate::MoveToItem(next, &end, command, false);
+    };
+    NViewSpecial::Run(id, *CLVOskeMgr::Instance(), steps);
 }

@@ -18,7 +18,8 @@ public:
     // The commands the handler enables or carries out.
     static constexpr UINT kCmdView = 15572, kCmdConfigure = 15103, kCmdCalibrate = 15560,
                           kCmdHangingProtocols = 15592, kCmdViewFromOrigin = 15587, kCmdContextLoader = 15594,
-                          kCmdViewForced = 15586;
+                          kCmdViewForced = 15586, kCmdNextItem = 30117, kCmdPreviousItem = 30118,
+                          kCmdFirstSpecial = 30543, kCmdLastSpecial = 30642;
 
     // Made on the first call, from any thread; lives as long as the library.
     static CViewCommandHandler* Instance();
@@ -64,6 +65,13 @@ protected:
     void OnContextLoader();
     void OnHangingProtocols();
     void OnCalibrate();
+    void OnNextItem() { StepToItem(true); }
+    void OnPreviousItem() { StepToItem(false); }
+    // Moves to the next or previous worklist item, timed on "NextPreviousButton";
+    // a failed move is said (15078 / 15079).
+    void StepToItem(bool next);
+    // One of the user's special commands on the viewed studies.
+    void RunSpecialCommand(UINT id);
     void OnUpdateView(CCmdUI* ui);
     void OnUpdateConfigure(CCmdUI* ui);
     void OnUpdateCalibrate(CCmdUI* ui);

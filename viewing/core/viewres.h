@@ -28,8 +28,22 @@ constexpr unsigned kCaptionViewer = 15074, kTextViewTogether = 15067, kCaptionVi
                    kTextSeveralPatients = 15073, kTextNothingSelected = 15075, kTextNothingLoaded = 15077,
                    kTextNothingTaken = 15086;
 
+// Leaving the viewed studies: captions of the save question (most recent,
+// one of several), the name of a patient without one, a status the
+// special command may not give, the save failure and caption, the import
+// wait, an unreachable database, a study in the log, the mixed status.
+constexpr unsigned kCaptionMostRecent = 15080, kCaptionOneOfSeveral = 15081, kTextNoPatientName = 15082,
+                   kTextStatusNotPossible = 15083, kCaptionStatusNotPossible = 15084, kTextSaveFailed = 15085,
+                   kCaptionSave = 15087, kTextWaitForImport = 15094, kCaptionWaitForImport = 15095,
+                   kTextNoDatabase = 15114, kTextStudyForLog = 15115, kTextMixedStatus = 15154;
+// A special command refused for the studies' statuses; no desktop to load into.
+constexpr unsigned kTextRefusedStudy = 15105, kTextRefusedHead = 15106, kTextRefusedStatus = 15107,
+                   kTextRefusedList = 15108, kTextRefusedSaves = 15109, kTextNoViewerDeskTop = 15110;
+// No next or previous item to move to.
+constexpr unsigned kTextNoNextItem = 15078, kTextNoPreviousItem = 15079;
+
 // The Windows message-box styles and answers.
 constexpr unsigned kMbOk = 0x0, kMbOkCancel = 0x1, kMbYesNo = 0x4, kMbIconWarning = 0x30, kMbIconQuestion = 0x20;
-constexpr int kIdOk = 1, kIdYes = 6;
+constexpr int kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7;
 
 } // namespace NViewRes

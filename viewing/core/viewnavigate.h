@@ -1,0 +1,29 @@
+// NViewNavigate: the previous/next move through the worklist the user works
+// from (leave the studies on show, take the next item, load it into the
+// same viewer desktop), the replace step other view commands share, the
+// check that a special command suits the viewed studies' statuses, and
+// closing the viewer. User-interface thread only.
+#pragma once
+
+#include "basecraft/rg.h"
+#include "basecraft/rgr.h"
+#include "platform/cstring.h"
+
+class CDStudy;
+class IRisBase;
+class IRisList;
+class CSpecialCommand;
+
+namespace NViewNavigate {
+
+// endOfList is cleared and stays clear: the end of the list is a failed move.
+bool MoveToItem(bool next, bool* endOfList, const CSpecialCommand* command, bool automation);
+// The items loaded into the active desktop's record, replacing its studies;
+// on failure the viewer is closed by posting.
+bool ReplaceViewedStudies(const RGR<IRisBase>& items, IRisList* list);
+// Whether the command may be given for every study not marked by the
+// worklist; text (may be null) gets the refusal with a line per refused study.
+bool CheckSpecialCommand(const RG<CDStudy*>& studies, const CSpecialCommand& command, CString* text);
+bool CloseViewer(bool leave, bool post);
+
+} // namespace NViewNavigate
