@@ -188,8 +188,17 @@ private:
 class CRoad {
 public:
     static CRoad& Instance() {
-        static CRoad* s_road = new CRoad;
+        if (!s_road) s_road = new CRoad;
         return *s_road;
+    }
+    // The database double stopped and the files removed, when the road was made.
+    static void Remove() {
+        if (!s_road) return;
+        CLVListFacade::Config()->SetActive(nullptr);
+        if (s_road->m_importer) s_road->m_importer->Close();
+        s_road->m_service.reset();
+        std::error_code ignored;
+        fs::remove_all(s_road->m_base, ignored);
     }
     const std::string& Failure() const { return m_failure; }
     const std::string& StudyFolder() const { return m_folder; }
@@ -224,7 +233,9 @@ public:
         }, 30);
         if (!indexed) *failure = "the thumbnail index does not show the opened study";
         viewer->CloseViewer(false, false);
-        Pump([] { return false; }, 0.2);
+        // What the viewer left to do after the first paint (frame counts,
+        // thumbnails) ends before the next run of either program.
+        Pump([] { return false; }, 1.0);
         return indexed;
     }
     const CRect& ViewportRect() const { return m_paint.rect; }
@@ -357,6 +368,7 @@ private:
     ref_ptr<CSelectedGrid> m_grid;
     CFirstPaint m_paint;
     CDialogCloser m_closer;
+    inline static CRoad* s_road = nullptr;
 };
 
 // The peer: a Qt widget that shows the first image of a folder's series as
@@ -460,6 +472,8 @@ const char* WarmRoad() {
         if (!road.Failure().empty()) return road.Failure();
         std::string failure;
         if (road.View(&failure) < 0 || !road.CheckAndClose(&failure)) return "the warm pass: " + failure;
+        // For a profiler attached from here on.
+        std::fprintf(stderr, "view road ready\n");
         return std::string();
     }();
     return failed.empty() ? nullptr : failed.c_str();
@@ -501,5 +515,5 @@ BENCHMARK(GdcmQtViewer)->UseManualTime()->Iterations(1)->Repetitions(15)->Unit(b
 } // namespace
 
 int main(int argc, char** argv) {
-    return NBench::RunWithQtBackend(argc, argv, &App(), "no X display: run bench/viewroad_run.sh");
+    return NBench::RunWithQtBackend(argc, argv, &App(), "no X display: run bench/viewroad_run.sh", &CRoad::Remove);
 }
