@@ -308,6 +308,12 @@ void CUIViewingArea::RefreshViewports(CDImage* image) {
 void CUIViewingArea::UpdateButtons(const RG<CDStudy*>& studies) {
     int series = 0;
     int frames = 0;
+    // Every image has a frame at least, so the count stops once it passes
+    // the largest sub-area: counting on would read the header of each image
+    // file before the first one is shown.
+    int mostWindows = 0;
+    for (int i = 0; i < GetAreaChildCount(); ++i)
+        mostWindows = std::max(mostWindows, GetViewingSubArea(i)->GetWindowCount());
     if (m_buttonLayout != 0) {
         CUIViewingMgr* manager = GetViewingMgr();
         for (int i = 0; i < studies.GetSize(); ++i) {
@@ -320,7 +326,8 @@ void CUIViewingArea::UpdateButtons(const RG<CDStudy*>& studies) {
             }
             for (int s = 0; s < study->GetSeriesCount(); ++s) {
                 CDSeries* one = study->GetSeries(s);
-                for (int k = 0; k < one->GetImageCount(); ++k) frames += one->GetImage(k)->GetFrameCount();
+                for (int k = 0; k < one->GetImageCount() && frames <= mostWindows; ++k)
+                    frames += one->GetImage(k)->GetFrameCount();
             }
         }
     }

@@ -139,7 +139,9 @@ void CUIViewingAreaWnd::ShowUpDownButtons(bool moreSeries, bool moreFrames) {
     if (!moreSeries) m_buttonMask &= ~kSeriesButtons;
     if (!moreFrames) m_buttonMask &= ~kFrameButtons;
     ShowButtons();
-    if (m_hWnd) SendMessage(WM_SIZE, SIZE_RESTORED, 0);
+    // The buttons change as studies are handed over, before anything is
+    // hung: the area is painted once with what it then shows.
+    if (m_hWnd) Relayout(false);
 }
 
 // ---- layout -------------------------------------------------------------------------
@@ -204,7 +206,10 @@ void CUIViewingAreaWnd::OnSize(UINT type, int cx, int cy) {
     (void)type;
     (void)cx;
     (void)cy;
-    if (!m_hWnd) return;
+    if (m_hWnd) Relayout(true);
+}
+
+void CUIViewingAreaWnd::Relayout(bool paintNow) {
     // The client rectangle, not the message's size: ShowUpDownButtons asks
     // for a new layout without one.
     CRect client;
@@ -219,7 +224,7 @@ void CUIViewingAreaWnd::OnSize(UINT type, int cx, int cy) {
 
     DivideChildrenOverRect(this, middle, [](CWnd* child) { return dynamic_cast<CUISeriesAreaWnd*>(child) != nullptr; });
     if (fullScreen) SetFullScreen(fullScreen);
-    RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_INVALIDATE);
+    RedrawWindow(nullptr, nullptr, paintNow ? RDW_UPDATENOW | RDW_INVALIDATE : RDW_INVALIDATE);
     (new CUIMsgUpdateMagGlass)->Send();
 }
 

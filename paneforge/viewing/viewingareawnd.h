@@ -77,6 +77,10 @@ protected:
     RG<CWnd*> m_buttons;
 
 private:
+    // Lays the buttons and series areas out over the client rectangle; the
+    // window is painted at once, or with the next paint pass.
+    void Relayout(bool paintNow);
+
     struct CFullScreen {
         CUIViewport* viewport;
         CWnd* parent;
