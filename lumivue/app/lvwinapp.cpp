@@ -219,8 +219,8 @@ void CLV_WinApp::RunUserInstaller() {
 
 bool CLV_WinApp::InitInstance() {
     CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
-    const bool embedded = NLVEmbeddedConfig::WriteDefaultsWhenMissing(NPlat::ProgramDir());
-    (void)embedded;
+    // A data root without settings gets the program's own.
+    NLVEmbeddedConfig::WriteDefaultsWhenMissing(NPlat::ProgramDir());
     CAuthority::Instance()->SetAuthorityImpl(
         NLVStartup::CreateAuthorityImpl(NLVStartup::ReadAuthorityType()).release());
     CString parameters = m_lpCmdLine;

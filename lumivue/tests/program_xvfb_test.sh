@@ -125,6 +125,19 @@ wait_for finished || { fail "closing the frame did not end the program"; kill "$
 reap
 rm -f "$installer"
 
+echo "== a work folder that cannot be made ends the start in order"
+sqlite3 "$root/registry/machine.db" "INSERT INTO vals (key, name, folded, type, data) SELECT id, 'WorkDirectory',
+  'workdirectory', 1, '/proc/no/such/WORK' FROM keys WHERE folded = '8.0'"
+rm -f "$log"
+start
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "the start ends with 1" '[ "$code" = 1 ]'
+check "LV_START, LV_STOP, LV_END in order, never started" \
+  'in_order "LV_START|LV_STOP|LV_END" && ! grep -q "Workstation started" "$log"'
+check "no main frame was made" '[ -z "$(the_frame)" ]'
+sqlite3 "$root/registry/machine.db" "DELETE FROM vals WHERE folded = 'workdirectory'"
+
 echo "== the command line"
 # parameters | a message box | the main frame
 while IFS='|' read -r parameters box frame_shown; do
