@@ -6,6 +6,7 @@
 #pragma once
 
 #include "basecraft/guidts.h"
+#include "basecraft/rgq.h"
 #include "platform/sqlitedb.h"
 #include "svcbridge/database/dbimport.h"
 #include "svcbridge/database/querykeys.h"
