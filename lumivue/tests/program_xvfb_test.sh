@@ -70,6 +70,10 @@ check "the service ended with the program" '! kill -0 "$service" 2>/dev/null'
 check "defaults: AuthorityType None" '[ "$(value_in "$root/registry/machine.db" AuthorityType)" = None ]'
 check "defaults: the viewer module beside the program" \
   '[ "$(sqlite3 "$root/registry/machine.db" "SELECT data FROM vals JOIN keys ON keys.id = vals.key WHERE keys.name = '"'Viewing'"' AND vals.folded = '"'filename'"'")" = "$bin/libViewing.so" ]'
+key_in() { [ "$(sqlite3 "$root/registry/machine.db" "SELECT count(*) FROM keys WHERE name = '$1'")" -gt 0 ]; }
+check "the corner-text templates were read (seeded)" 'key_in ViewportAnnotations && key_in CT'
+check "the thumbnail control is registered" 'key_in THUMBSHEET.ThumbSheetCtrl.2'
+check "the user's name came from the account" '[ -n "$(value_in "$root/user/registry.db" UserName)" ]'
 check "a missing installer is logged (32425)" 'grep -q "32425\].*install: file not found" "$log"'
 check "FirstTimeUser is gone" '[ -z "$(value_in "$root/user/registry.db" FirstTimeUser)" ]'
 
