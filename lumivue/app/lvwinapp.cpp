@@ -18,23 +18,29 @@
 
 #include "authority/authorityimpl.h"
 #include "authority/authority.h"
+#include "basecraft/crashhandler.h"
 #include "basecraft/eventlog.h"
+#include "basecraft/exceptions.h"
+#include "basecraft/mdlogger.h"
 #include "basecraft/fileutils.h"
 #include "basecraft/gkey.h"
 #include "basecraft/messages.h"
 #include "basecraft/process.h"
 #include "basecraft/sysutil.h"
 #include "basecraft/userinfo.h"
+#include "caseshelf/savestrategy.h"
 #include "common/services/commonentry.h"
 #include "common/services/commonutils.h"
 #include "common/services/systeminfo.h"
 #include "inkmarks/annotfactory.h"
+#include "pixelvane/rendercontext.h"
 #include "platform/cruntime.h"
 #include "platform/folders.h"
 #include "platform/module.h"
 #include "platform/singleinstance.h"
 #include "platform/sync.h"
 #include "platform/ui/wnd.h"
+#include "svcbridge/protocolutils.h"
 #include "tagstream/set.h"
 #include "widgetry/messageboxes.h"
 #include "widgetry/monitorsystem.h"
@@ -64,6 +70,16 @@ constexpr int kLogNoMainWindow = 32428;
 constexpr int kLogMainWindowFromViewer = 32429;
 constexpr int kLogCdRomLock = 32633;
 constexpr int kLogMonitorCheck = 31229;
+
+double MillisecondsSince(std::chrono::steady_clock::time_point began) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+}
+
+// The start's counter, made once per process.
+CGCounter& InitCounter() {
+    static CGCounter* const s_counter = new CGCounter(L"ApplicationInit", true, true); // lives until the process ends
+    return *s_counter;
+}
 
 void Info(int id, const CString& text) { NGEventLog::Log(NGEventLog::Information, id, NGEventLog::CMessage(text)); }
 
@@ -218,6 +234,23 @@ void CLV_WinApp::RunUserInstaller() {
 }
 
 bool CLV_WinApp::InitInstance() {
+    // Nothing escapes the start: the crash handler reports it and the start ends.
+    try {
+        const bool started = StartInstance();
+        if (!started && m_bInitCounted) InitCounter().Failed();
+        return started;
+    } catch (const CGExceptionWrapComError& e) {
+        NGCrashHandler::HandleCGExceptionWrapComError(e);
+    } catch (const CGException& e) {
+        NGCrashHandler::HandleCGException(e);
+    } catch (...) {
+        NGCrashHandler::HandleMiscException();
+    }
+    if (m_bInitCounted) InitCounter().Failed();
+    return false;
+}
+
+bool CLV_WinApp::StartInstance() {
     CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
     // A data root without settings gets the program's own.
     NLVEmbeddedConfig::WriteDefaultsWhenMissing(NPlat::ProgramDir());
@@ -234,6 +267,7 @@ bool CLV_WinApp::InitInstance() {
     NGUtil::TimerEvent(L"LV_START");
     Info(0, L"LV_START");
     m_bInitCounted = true;
+    const auto began = std::chrono::steady_clock::now();
     NLVStartup::InitAnnotationSettings();
     CHostSystemInfo* host = CHostSystemInfo::Instance();
     host->SetCOMApp(m_automation);
@@ -247,6 +281,7 @@ bool CLV_WinApp::InitInstance() {
         m_store = std::make_unique<NLVEmbeddedConfig::CLocalStoreService>();
         if (!m_store->Start(NPlat::ProgramDir())) return false;
     }
+    NCaseShelf::CSaveStrategy::SetDefaultIconImageSize(NSProtocolUtils::GetIconImageSize());
     m_bStarted = true;
     CInterfaceMgr* registry = CInterfaceMgr::Instance();
     registry->RegisterInterface(QI_MODULE_INFO, CModuleInfo::Instance());
@@ -261,6 +296,13 @@ bool CLV_WinApp::InitInstance() {
     LVSetAutomationClassCreators(*m_automation);
     if (FAILED(m_automation->RegisterClassObjects())) return false;
     m_automation->Lock();
+    CGKey common;
+    if (NLVCommonUtils::GetCommonKey(&common)) {
+        CVRenderContext::InitCommonDefaults(common);
+        NLVCommonUtils::SetImageLabelFormat(common);
+    }
+    InitCounter().Succeeded(MillisecondsSince(began));
+    CGMDLogger::Instance()->Sweep();
     return true;
 }
 
@@ -310,6 +352,8 @@ CWnd* CLV_WinApp::FindMainWindow() {
 }
 
 int CLV_WinApp::ExitInstance() {
+    static CGCounter* const s_exit = new CGCounter(L"ApplicationExit", true, true); // lives until the process ends
+    const auto began = std::chrono::steady_clock::now();
     NGUtil::TimerEvent(L"LV_STOP");
     Info(0, L"LV_STOP");
     std::unique_ptr<CDlgSplash> splash;
@@ -325,6 +369,7 @@ int CLV_WinApp::ExitInstance() {
         if (user.OpenUser(CString(), false) && NLVStartup::IsReturningUser()) NLVStartup::ClearFirstTimeUser();
     }
     m_pCDRomHandler.reset();
+    s_exit->Succeeded(MillisecondsSince(began));
     const int result = CUIWinApp::ExitInstance();
     if (m_bStarted) m_automation->RevokeClassObjects();
     // The modules are down: the store's service may go.

@@ -39,6 +39,8 @@ public:
     bool IsViewerConfiguration() const { return m_bViewer; }
 
 private:
+    // The start's steps; false when the start must stop.
+    bool StartInstance();
     // Runs the per-user settings installer and waits for it.
     void RunUserInstaller();
     // The main window of the configuration; null, logged and told, when
