@@ -3,6 +3,7 @@
 // the front when a second start asks for it.
 #include "lumivue/app/mainobject.h"
 
+#include "basecraft/eventlog.h"
 #include "paneforge/framework/uiwinapp.h"
 #include "platform/ui/frame.h"
 
@@ -14,6 +15,8 @@ protected:
         if (message != 0 && message == CUIWinApp::s_dwMessageForeground) {
             ShowWindow(SW_SHOWNORMAL);
             BringWindowToTop();
+            // For the test: the request reached the window.
+            NGEventLog::Log(NGEventLog::Information, 0, NGEventLog::CMessage(L"Test frame brought to the front"));
             return 1;
         }
         return CFrameWnd::WindowProc(message, wParam, lParam);

@@ -97,7 +97,8 @@ start
 wait_for finished || { fail "the second start did not end"; kill "$pid"; }
 reap
 check "the second start ends with 1" '[ "$code" = 1 ]'
-check "the first frame is shown again" 'xdotool search --onlyvisible --name "^Lumivue test frame$" >/dev/null'
+check "the first frame was asked to the front and is shown" \
+  'grep -q "Test frame brought to the front" "$log" && [ -n "$(the_frame)" ]'
 check "the second start showed nothing" '[ ! -s "$root/out.txt" ] || ! grep -q "Only one" "$root/out.txt"'
 # A first that does not answer: the second says so.
 kill -STOP "$first"
