@@ -53,29 +53,50 @@ add_module() {
 }
 service_children() { ps --ppid "$1" -o comm= | grep -c '^lumivue_dbserv'; }
 
-echo "== the embedded default without a main window: logged, told, ended in order"
+echo "== the embedded default: the viewer's desktop, the store's service, closed by its window"
 fresh_root fresh
 start
-wait_for 'grep -q "32428\]" "$log" && xdotool search --onlyvisible --name "^Lumivue Workstation$"' || fail "no message box"
+wait_for 'grep -q "Workstation started" "$log" && [ -n "$(window_of $pid)" ]' || fail "no viewer desktop"
+check "LV_START, then the viewer's window as main window, then Workstation started" \
+  'in_order "LV_START|32429]|Workstation started"'
 check "the store's service runs as the program's child" '[ "$(service_children $pid)" = 1 ]'
 service=$(ps --ppid "$pid" -o pid=,comm= | awk '/lumivue_dbserv/ { print $1 }')
+check "the viewer's frame fills the first monitor" \
+  'xdotool getwindowgeometry "$(xdotool search --onlyvisible --pid $pid | head -1)" | grep -q "Geometry: 1280x1024"'
+key_in() { [ "$(sqlite3 "$root/registry/machine.db" "SELECT count(*) FROM keys WHERE name = '$1'")" -gt 0 ]; }
+check "the corner-text templates were read (seeded)" 'key_in ViewportAnnotations && key_in CT'
+check "the thumbnail control is registered" 'key_in THUMBSHEET.ThumbSheetCtrl.2'
+check "the user's name came from the account" '[ -n "$(value_in "$root/user/registry.db" UserName)" ]'
+check "defaults: AuthorityType None" '[ "$(value_in "$root/registry/machine.db" AuthorityType)" = None ]'
+check "defaults: the viewer module beside the program" \
+  '[ "$(sqlite3 "$root/registry/machine.db" "SELECT data FROM vals JOIN keys ON keys.id = vals.key WHERE keys.name = '"'Viewing'"' AND vals.folded = '"'filename'"'")" = "$bin/libViewing.so" ]'
+check "a missing installer is logged (32425)" 'grep -q "32425\].*install: file not found" "$log"'
+# Closing the frame asks whether to exit; OK ends the program.
+python3 "$here/closewindow.py" "$(xdotool search --onlyvisible --pid $pid | head -1)"
+wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
+press_return "$pid"
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "closing the viewer ends with 0" '[ "$code" = 0 ]'
+check "LV_STOP, Workstation stopped, LV_END in order" 'in_order "Workstation started|LV_STOP|Workstation stopped|LV_END"'
+check "the service ended with the program" '! kill -0 "$service" 2>/dev/null'
+check "FirstTimeUser is gone" '[ -z "$(value_in "$root/user/registry.db" FirstTimeUser)" ]'
+
+echo "== no module gives a main window: logged, told, ended in order"
+sqlite3 "$root/registry/machine.db" "DELETE FROM vals WHERE key = (SELECT id FROM keys WHERE name = 'Viewing');
+  DELETE FROM keys WHERE name = 'Viewing'"
+rm -f "$log"
+start
+wait_for 'grep -q "32428\]" "$log" && xdotool search --onlyvisible --name "^Lumivue Workstation$"' || fail "no message box"
 check "no main window is an error in the log" 'grep -q "32428\].*No module gave" "$log"'
+service=$(ps --ppid "$pid" -o pid=,comm= | awk '/lumivue_dbserv/ { print $1 }')
 press_return "$pid"
 wait_for finished || { fail "the program did not end"; kill "$pid"; }
 reap
 check "a failed start exits with 1" '[ "$code" = 1 ]'
 check "LV_START, LV_STOP and LV_END in order" 'in_order "LV_START|LV_STOP|LV_END"'
 check "no 'Workstation started'" '! grep -q "Workstation started" "$log"'
-check "the service ended with the program" '! kill -0 "$service" 2>/dev/null'
-check "defaults: AuthorityType None" '[ "$(value_in "$root/registry/machine.db" AuthorityType)" = None ]'
-check "defaults: the viewer module beside the program" \
-  '[ "$(sqlite3 "$root/registry/machine.db" "SELECT data FROM vals JOIN keys ON keys.id = vals.key WHERE keys.name = '"'Viewing'"' AND vals.folded = '"'filename'"'")" = "$bin/libViewing.so" ]'
-key_in() { [ "$(sqlite3 "$root/registry/machine.db" "SELECT count(*) FROM keys WHERE name = '$1'")" -gt 0 ]; }
-check "the corner-text templates were read (seeded)" 'key_in ViewportAnnotations && key_in CT'
-check "the thumbnail control is registered" 'key_in THUMBSHEET.ThumbSheetCtrl.2'
-check "the user's name came from the account" '[ -n "$(value_in "$root/user/registry.db" UserName)" ]'
-check "a missing installer is logged (32425)" 'grep -q "32425\].*install: file not found" "$log"'
-check "FirstTimeUser is gone" '[ -z "$(value_in "$root/user/registry.db" FirstTimeUser)" ]'
+check "the service ended with the program" '[ -n "$service" ] && ! kill -0 "$service" 2>/dev/null'
 
 echo "== a start module's main frame: started, second starts, closed by the window"
 add_module MainFrame "$frame_module"
@@ -86,7 +107,7 @@ chmod 755 "$installer"
 rm -f "$log"
 start
 first=$pid
-wait_for 'xdotool search --onlyvisible --name "^Lumivue test frame$"' || fail "no main frame"
+wait_for '[ -n "$(the_frame)" ] && grep -q "Workstation started" "$log"' || fail "no main frame"
 check "LV_START, then Workstation started" 'in_order "LV_START|Workstation started"'
 check "the installer ran before the start went on" '[ -f "$root/installer-ran" ] && in_order "LV_START"'
 check "the service runs as the program's child" '[ "$(service_children $first)" = 1 ]'
