@@ -51,6 +51,12 @@ add_module() {
     WHERE folded = 'modules' AND parent = (SELECT id FROM keys WHERE folded = '8.0');
     INSERT INTO vals (key, name, folded, type, data) SELECT id, 'Filename', 'filename', 1, '$2' FROM keys WHERE name = '$1';"
 }
+# Closes the window once the start is through (the framework holds it as the
+# main window from then on; the main thread names itself in the log last).
+close_window() {
+  wait_for 'grep -q "Main has thread ID" "$log"' || fail "the start did not finish"
+  python3 "$here/closewindow.py" "$1"
+}
 service_children() { ps --ppid "$1" -o comm= | grep -c '^lumivue_dbserv'; }
 
 echo "== the embedded default: the viewer's desktop, the store's service, closed by its window"
@@ -72,7 +78,7 @@ check "defaults: the viewer module beside the program" \
   '[ "$(sqlite3 "$root/registry/machine.db" "SELECT data FROM vals JOIN keys ON keys.id = vals.key WHERE keys.name = '"'Viewing'"' AND vals.folded = '"'filename'"'")" = "$bin/libViewing.so" ]'
 check "a missing installer is logged (32425)" 'grep -q "32425\].*install: file not found" "$log"'
 # Closing the frame asks whether to exit; OK ends the program.
-python3 "$here/closewindow.py" "$(xdotool search --onlyvisible --pid $pid | head -1)"
+close_window "$(xdotool search --onlyvisible --pid $pid | head -1)"
 wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
 press_return "$pid"
 wait_for finished || { fail "the program did not end"; kill "$pid"; }
@@ -132,7 +138,7 @@ reap
 kill -CONT "$first"
 pid=$first
 check "the first lives on after the second gave up on it" 'kill -0 "$first" && [ -n "$(the_frame)" ]'
-python3 "$here/closewindow.py" "$(the_frame)"
+close_window "$(the_frame)"
 wait_for finished || { fail "closing the frame did not end the program"; kill "$pid"; }
 reap
 check "closing the frame ends with 0" '[ "$code" = 0 ]'
@@ -146,7 +152,7 @@ rm -f "$root/installer-ran" "$log"
 start
 wait_for 'xdotool search --onlyvisible --name "^Lumivue test frame$"' || fail "no main frame"
 check "a group-writable installer is not run (32427)" '[ ! -f "$root/installer-ran" ] && grep -q "32427\]" "$log"'
-python3 "$here/closewindow.py" "$(the_frame)"
+close_window "$(the_frame)"
 wait_for finished || { fail "closing the frame did not end the program"; kill "$pid"; }
 reap
 rm -f "$installer"
@@ -176,7 +182,7 @@ while IFS='|' read -r parameters box frame_shown; do
   fi
   if [ "$frame_shown" = frame ]; then
     wait_for 'xdotool search --onlyvisible --name "^Lumivue test frame$"' || fail "$parameters: no main frame"
-    python3 "$here/closewindow.py" "$(the_frame)"
+    close_window "$(the_frame)"
   fi
   wait_for finished || { fail "$parameters: the program did not end"; kill "$pid"; }
   reap
