@@ -161,10 +161,12 @@ void InitCharacterSets() {
 }
 
 void InitAnnotationSettings() {
+    // The corner texts live below the application key (a new installation
+    // gets the seed templates there), whether "Modules\\Common" exists or not.
+    CGKey app;
+    if (app.OpenApp(CString(), false, false)) CVAnnotViewport::InitSettings(app);
     CGKey common;
-    if (!common.OpenApp(L"Modules\\Common", false, false)) return;
-    CAnnotSettings::InitFromKey(common);
-    CVAnnotViewport::InitSettings(common);
+    if (common.OpenApp(L"Modules\\Common", false, false)) CAnnotSettings::InitFromKey(common);
 }
 
 bool IsReturningUser() {

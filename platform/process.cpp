@@ -3,6 +3,7 @@
 #include "platform/sync.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -95,5 +96,7 @@ void* CreateProcessHandle(pid_t pid) {
     }).detach();
     return handle;
 }
+
+bool AskToEnd(pid_t pid) { return pid > 0 && ::kill(pid, SIGTERM) == 0; }
 
 } // namespace NPlat

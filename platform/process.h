@@ -33,4 +33,7 @@ pid_t Spawn(const SSpawn& spawn);
 // CloseHandle). The child is reaped by a thread of the platform.
 void* CreateProcessHandle(pid_t pid);
 
+// Asks the child to end (SIGTERM); false when there is no such process.
+bool AskToEnd(pid_t pid);
+
 } // namespace NPlat

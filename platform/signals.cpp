@@ -448,4 +448,11 @@ void WaitForever() {
     for (;;) ::pause();
 }
 
+bool EndWithParent() {
+    const pid_t parent = ::getppid();
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return false;
+    // The parent may have gone before the request was made.
+    return ::getppid() == parent;
+}
+
 } // namespace NPlat

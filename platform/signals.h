@@ -104,6 +104,9 @@ void LetChildrenTrace(bool allow);
 [[noreturn]] void ExitAtOnce(int code);
 // Sleeps until the process ends (signal handlers still run).
 [[noreturn]] void WaitForever();
+// The process gets SIGTERM when its parent ends, however it ends; false
+// when the parent has ended already.
+bool EndWithParent();
 
 // Console control events, numbered as the console's clients expect them.
 constexpr DWORD CTRL_C_EVENT = 0; // SIGINT

@@ -2,7 +2,8 @@
 // of its own, which indexes in SQLite the studies our store saved from
 // DCMTK's files: the study is queried and loaded as dcmdump shows the
 // files, an added study's change event reaches the RIS layer's event sink
-// for the list, and an event of another database does not.
+// for the list, and an event of another database does not; a study's
+// write lock stays with the session that took it until it gives it back.
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/savestrategy.h"
 #include "caseshelf/tests/dcmtkmedium.h"
@@ -147,6 +148,33 @@ TEST_F(DatabaseServiceTest, AStoredStudyIsQueriedLoadedAndItsAdditionReachesTheL
     for (const char* file : {"CT1", "MR1", "PR1"}) dumped.insert(Dumped(m_medium / ("SUB/" + std::string(file)), "0008,0018"));
     EXPECT_EQ(ObjectUids(*loaded), dumped);
     EXPECT_EQ(ObjectUids(*loaded), ObjectUids(*m_original));
+}
+
+TEST_F(DatabaseServiceTest, AWriteLockStaysWithItsSessionUntilItIsGivenBack) {
+    ASSERT_TRUE(Add(L""));
+    ref_ptr<CSDB_Local_Client> other(new CSDB_Local_Client(L"other"));
+    ASSERT_EQ(other->Open(CSProtocol::typeNamedPipe, m_pipe.GetString(), NTest::kDeadlineMs), 1);
+    const CGUID study(L"2.25.500");
+    const auto lock = [&](CSDB_Local_Client* client, CString* holder) {
+        EDB_LockResult result{};
+        EDBError error{};
+        CString computer;
+        COleDateTime time;
+        *holder = CString();
+        return client->GetWriteLock(study, L"test", EDB_LockType{2}, &result, &error, holder, &computer, &time);
+    };
+    CString holder;
+    ASSERT_TRUE(lock(m_importer.get(), &holder));
+    // Asked again by its holder it is still granted; anyone else is told who holds it.
+    EXPECT_TRUE(lock(m_importer.get(), &holder));
+    EXPECT_FALSE(lock(other.get(), &holder));
+    EXPECT_FALSE(holder.IsEmpty());
+    // Given back by someone else it stays; given back by its holder it is free.
+    EXPECT_TRUE(other->ReleaseWriteLock(study));
+    EXPECT_FALSE(lock(other.get(), &holder));
+    EXPECT_TRUE(m_importer->ReleaseWriteLock(study));
+    EXPECT_TRUE(lock(other.get(), &holder));
+    other->Close();
 }
 
 } // namespace

@@ -17,9 +17,10 @@ lv_add_tests(tasklane_dbservice_tests
 if(TARGET tasklane_dbservice_tests)
   add_executable(tasklane_db_service ${CMAKE_CURRENT_LIST_DIR}/dbservicepeer.cpp)
   target_link_libraries(tasklane_db_service PRIVATE SvcBridge TagStream)
-  target_compile_definitions(tasklane_dbservice_tests PRIVATE LV_DB_SERVICE="$<TARGET_FILE:tasklane_db_service>"
+  # Against the program the workstation ships: the local study store's service.
+  target_compile_definitions(tasklane_dbservice_tests PRIVATE LV_DB_SERVICE="$<TARGET_FILE:lumivue_dbservice>"
     LV_CASESHELF_DATA="${CMAKE_SOURCE_DIR}/caseshelf/tests/data")
-  lv_runtime_data(tasklane_dbservice_tests $<TARGET_FILE:tasklane_db_service>)
+  lv_runtime_data(tasklane_dbservice_tests $<TARGET_FILE:lumivue_dbservice>)
 endif()
 
 # Lists destroyed while the service sends events, under ThreadSanitizer: in

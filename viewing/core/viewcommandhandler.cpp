@@ -131,7 +131,15 @@ IGUnknown* CViewCommandHandler::QueryInterface(EQueryInterface id) { return id =
 
 CWnd* CViewCommandHandler::GetWindow() {
     CUIDeskTop* desk = CViewModuleInfo::Instance()->GetActiveDeskTop();
+    if (!desk) desk = OpenEmptyViewer();
     return desk ? desk->GetWindow() : nullptr;
+}
+
+CUIDeskTop* CViewCommandHandler::OpenEmptyViewer() {
+    const RGR<IRisBase> none;
+    if (!NViewLoad::ShowInNewDeskTop(none, std::make_unique<CViewedPatients>(), true)) return nullptr;
+    NViewLoad::ApplyHangingProtocols(none, nullptr);
+    return CViewModuleInfo::Instance()->GetActiveDeskTop();
 }
 
 bool CViewCommandHandler::IsPriorViewEnabled() {

@@ -29,8 +29,12 @@ public:
 
     // Itself for id 15, else null.
     IGUnknown* QueryInterface(EQueryInterface id) override;
-    // The window of the active viewer desktop, or null without one.
+    // The window of the active viewer desktop; without one, an empty viewer
+    // is opened first (OpenEmptyViewer). Null when none can be shown.
     CWnd* GetWindow() override;
+    // A new viewer desktop without studies, hung without a layout; null
+    // when it cannot be shown.
+    CUIDeskTop* OpenEmptyViewer();
 
     // The active worklist control's selection loaded into a new viewer
     // desktop and hung by the layout (null: the automated protocols); a

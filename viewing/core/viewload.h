@@ -59,7 +59,7 @@ bool ConfirmOnePatient(const RGR<IRisBase>& items);
 bool LoadIntoRecord(const RGR<IRisBase>& items, CViewedPatients& record, KeyNoteSelections* selections, bool quiet,
                     IRisList* list);
 // A new viewer desktop that takes the record over in every case.
-bool ShowInNewDeskTop(const RGR<IRisBase>& items, std::unique_ptr<CViewedPatients> record);
+bool ShowInNewDeskTop(const RGR<IRisBase>& items, std::unique_ptr<CViewedPatients> record, bool empty = false);
 // The items become the desktop's current ones; the first is opened in the worklist.
 void SetCurrentItems(const RGR<IRisBase>& items);
 void OpenWorklistItem(IRisBase* item);

@@ -218,11 +218,12 @@ bool LoadIntoRecord(const RGR<IRisBase>& items, CViewedPatients& record, KeyNote
     return false;
 }
 
-bool ShowInNewDeskTop(const RGR<IRisBase>& items, std::unique_ptr<CViewedPatients> record) {
+bool ShowInNewDeskTop(const RGR<IRisBase>& items, std::unique_ptr<CViewedPatients> record, bool empty) {
     CViewModuleInfo* info = CViewModuleInfo::Instance();
     ILVSystemInfo_01* system = NViewEntry::SystemInfo();
     auto* parent = dynamic_cast<CLVDeskTop*>(system ? system->GetActiveDeskTop() : nullptr);
     auto* desk = new CViewDeskTop;
+    desk->SetOpensEmpty(empty);
     info->AddDeskTop(desk, std::move(record));
     info->SetActiveItems(items);
     if (!desk->Create(parent, info->GetKeyModu())) {

@@ -70,7 +70,6 @@ TEST_F(ViewingModuleStart, TheLoaderKeepsTheModuleWithItsServicesHandlerTriggers
     EXPECT_EQ(data->QueryInterface(QI_VIEWING), nullptr);
     auto* viewing = dynamic_cast<ILVViewing*>(Service(QI_VIEWING));
     ASSERT_NE(viewing, nullptr);
-    EXPECT_EQ(viewing->GetWindow(), nullptr) << "no viewer desktop yet";
     IGUnknown* automation = Service(QI_COM_VIEW_COMMAND_HANDLER);
     ASSERT_NE(automation, nullptr);
     EXPECT_EQ(Service(QI_COM_VIEW_COMMAND_HANDLER_2), automation) << "ids 14 and 17 are one object";

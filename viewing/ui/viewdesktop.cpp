@@ -90,6 +90,7 @@ CViewDeskTop::~CViewDeskTop() {
 bool CViewDeskTop::Create(CLVDeskTop* parent, const CGKey& moduleKey) {
     if (!CLVDeskTop::Create(parent, moduleKey)) return false;
     CViewedPatients* viewed = CViewModuleInfo::Instance()->GetViewedPatients(this);
+    if (viewed && m_opensEmpty && !viewed->HasItems()) return true;
     if (!viewed || !viewed->HasItems()) {
         NGEventLog::LogIf(NGEventLog::Error, kLogNoPatients,
                           [] { return NGEventLog::CMessage(L"No patients for Viewing found"); });

@@ -27,8 +27,11 @@ public:
     ~CViewDeskTop() override;
 
     // The windows over the parent's and the studies of the desktop's viewed
-    // patients handed to the viewing manager; false (logged) without them.
+    // patients handed to the viewing manager; false (logged) without them,
+    // unless the desktop was made to open empty.
     bool Create(CLVDeskTop* parent, const CGKey& moduleKey);
+    // An empty viewer: made with no studies, filled later from its worklist.
+    void SetOpensEmpty(bool empty) { m_opensEmpty = empty; }
     // The viewer's frame on the monitor window; null when it cannot be made.
     CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override;
 
@@ -74,6 +77,7 @@ private:
     bool IsMainDeskTopFree();
 
     ref_ptr<CRefObject> m_currentItem;
+    bool m_opensEmpty = false;
     bool m_previous = false;
     bool m_next = false;
 };

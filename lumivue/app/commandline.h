@@ -1,0 +1,33 @@
+// NLVCommandLine: what the program's parameters ask for. Every "/" counts
+// as "-"; "-dicomviewer" is compared with its case, every other switch
+// without, and each switch takes the whole parameter string.
+#pragma once
+
+#include "platform/cstring.h"
+
+namespace NLVCommandLine {
+
+enum EAction {
+    Start,             // the start goes on
+    Unsupported,       // "-x" or "-i": no longer supported
+    RegServer,         // register the automation server, with its message
+    SilentRegServer,   // the same without messages
+    UnregServer,
+    SilentUnregServer,
+    Unknown            // anything else
+};
+
+struct SParsed {
+    EAction action = Start;
+    bool automation = false;
+    bool embedding = false;
+    // The drive root after "-dicomviewer": at most its first three characters.
+    CString drive;
+};
+
+SParsed Parse(CString parameters);
+
+// Whether the raw command line selects the viewer configuration.
+bool IsViewerCommandLine(const CString& rawCommandLine);
+
+} // namespace NLVCommandLine

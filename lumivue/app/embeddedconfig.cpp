@@ -1,0 +1,129 @@
+#include "lumivue/app/embeddedconfig.h"
+
+#include "basecraft/eventlog.h"
+#include "basecraft/gkey.h"
+#include "basecraft/process.h"
+#include "platform/cruntime.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "svcbridge/database/localclient.h"
+#include "tagwidgets/username.h"
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace NLVEmbeddedConfig {
+
+namespace {
+
+constexpr int kLogServiceFailed = 32426;
+const wchar_t* const kLocalStoreValue = L"LocalStore";
+const wchar_t* const kDatabasePipe = L"\\\\.\\pipe\\Ostrel2\\Database\\ClientInterface";
+// The service answers once it listens; a start that takes longer failed.
+constexpr int kServiceStartMs = 20000;
+
+bool WriteModules(CGKey& app, const CString& programDir) {
+    bool ok = true;
+    for (int i = 0; kModules[i]; ++i) {
+        const CString file = programDir + L"/lib" + kModules[i] + L".so";
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file.ToUtf8(), error)) continue;
+        CGKey module;
+        ok = module.Open(app, CString(L"Modules\\") + kModules[i], true) && module.SetTagCString(L"Filename", file) && ok;
+    }
+    return ok;
+}
+
+bool PipeAnswers() {
+    ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(CString()));
+    const bool open = client->Open(CSProtocol::typeNamedPipe, kDatabasePipe, 500, nullptr, nullptr) == 1;
+    if (open) client->Close();
+    return open;
+}
+
+} // namespace
+
+const wchar_t* const kModules[] = {L"Viewing", L"ToolSuite", nullptr};
+
+bool WriteDefaultsWhenMissing(const CString& programDir) {
+    {
+        CGKey existing;
+        if (existing.OpenApp(CString(), false, false)) return false;
+    }
+    // The folder macros' roots: the data root holds everything.
+    CGKey machine;
+    const CString root = NPlat::DataRootDir();
+    if (!machine.OpenRemote(HKEY_LOCAL_MACHINE, L"Software\\Ostrel", true)) return false;
+    if (!machine.ExistsTag(L"ROOT")) machine.SetTagCString(L"ROOT", root);
+    CGKey app;
+    if (!app.OpenApp(CString(), true, false)) return false;
+    bool ok = app.SetTagCString(L"ROOT", root) && app.SetTagCString(L"AuthorityType", L"None") &&
+              app.SetTagDWORD(kLocalStoreValue, 1);
+    ok = WriteModules(app, programDir) && ok;
+    // The log in the data root, every line kept.
+    std::error_code error;
+    std::filesystem::create_directories((root + L"/log").ToUtf8(), error);
+    CGKey logging;
+    ok = logging.Open(app, L"Logging", true) && logging.SetTagCString(L"LogType", L"FILE") &&
+         logging.SetTagCString(L"FileName", L"%DATADIR%\\log\\workstation.log") &&
+         logging.SetTagCString(L"Level", L"ALL") && ok;
+    return ok;
+}
+
+bool RunsLocalStore() {
+    CGKey app;
+    return app.OpenApp(CString(), false, false) && app.GetTagDWORD(kLocalStoreValue, 0, 0, 1) == 1;
+}
+
+void SetUserNameWhenMissing() {
+    CGKey user;
+    CString name, organisation;
+    if (user.OpenUser(CString(), false) && user.GetTagCString(&name, L"UserName") &&
+        user.GetTagCString(&organisation, L"UserOrganization"))
+        return;
+    name = CString::FromUtf8(NPlat::EffectiveUserFullName());
+    name = name.IsEmpty() ? CString::FromUtf8(NPlat::EffectiveUserName()) : NVevavAzo::ConvertToDicomPN(name);
+    NVevavAzo::SetUserName(name);
+    NVevavAzo::SetUserOrganization(name);
+}
+
+CLocalStoreService::CLocalStoreService() = default;
+
+CLocalStoreService::~CLocalStoreService() { Stop(); }
+
+bool CLocalStoreService::Start(const CString& programDir) {
+    const CString program = programDir + L"/lumivue_dbservice";
+    m_process = std::make_unique<CGProcess>(L"'" + program + L"' '" + CString(kDatabasePipe) + L"'", programDir,
+                                            false);
+    if (!m_process->Start(true)) {
+        m_process.reset();
+        NGEventLog::Log(NGEventLog::Error, kLogServiceFailed,
+                        NGEventLog::CMessage(L"%1: the local study store's service could not be started") << program);
+        return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServiceStartMs);
+    while (!PipeAnswers()) {
+        if (NPlat::WaitForSingleObject(static_cast<HANDLE>(static_cast<void*>(*m_process)), 0) == WAIT_OBJECT_0 ||
+            std::chrono::steady_clock::now() > until) {
+            NGEventLog::Log(NGEventLog::Error, kLogServiceFailed,
+                            NGEventLog::CMessage(L"%1: the local study store's service could not be started") << program);
+            Stop();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+void CLocalStoreService::Stop() {
+    if (!m_process) return;
+    NPlat::AskToEnd(static_cast<pid_t>(m_process->GetProcessID()));
+    NPlat::WaitForSingleObject(static_cast<HANDLE>(static_cast<void*>(*m_process)), INFINITE);
+    m_process.reset();
+}
+
+unsigned long CLocalStoreService::GetProcessId() const { return m_process ? m_process->GetProcessID() : 0; }
+
+} // namespace NLVEmbeddedConfig

@@ -1,0 +1,51 @@
+// NLVEmbeddedConfig: the configuration the program brings along. On a data
+// root whose machine layer has no application key yet, the program writes
+// its defaults: no log-on ("AuthorityType" "None"), the module libraries
+// found beside it under "Modules", the folder macros' roots, and the local
+// study store, whose database service the program then runs as its own
+// child for as long as it runs.
+#pragma once
+
+#include "platform/cstring.h"
+
+#include <memory>
+
+class CGProcess;
+
+namespace NLVEmbeddedConfig {
+
+// The module libraries the defaults name, where they lie beside the program.
+extern const wchar_t* const kModules[];
+
+// Writes the defaults when the application key is missing; true when it
+// wrote them (false also when the key could not be made).
+bool WriteDefaultsWhenMissing(const CString& programDir);
+
+// Whether the application key asks for the local study store ("LocalStore").
+bool RunsLocalStore();
+
+// The user's name and organisation from the account, when none is stored:
+// the workstation then never asks for them at start.
+void SetUserNameWhenMissing();
+
+// The local store's database service as the program's child process.
+class CLocalStoreService {
+public:
+    CLocalStoreService();
+    // Ends the child when it still runs.
+    ~CLocalStoreService();
+    CLocalStoreService(const CLocalStoreService&) = delete;
+    CLocalStoreService& operator=(const CLocalStoreService&) = delete;
+
+    // Starts "lumivue_dbservice" of the program folder on the database
+    // pipe and waits until the pipe answers; false, logged, otherwise.
+    bool Start(const CString& programDir);
+    // Ends the child and waits for it.
+    void Stop();
+    unsigned long GetProcessId() const;
+
+private:
+    std::unique_ptr<CGProcess> m_process;
+};
+
+} // namespace NLVEmbeddedConfig

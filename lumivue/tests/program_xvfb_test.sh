@@ -1,0 +1,202 @@
+#!/bin/sh
+# The workstation program on an X display (run by xvfb_monitors.sh), each
+# case on a data root of its own:
+#   program_xvfb_test.sh LUMIVUE-PROGRAM MAIN-FRAME-MODULE
+# The stores are read back with sqlite3, the windows found and driven with
+# xdotool, the service child seen with ps.
+set -u
+program=$1
+frame_module=$2
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(dirname "$program")
+failures=0
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+check() { if eval "$2"; then echo "ok: $1"; else fail "$1"; fi; }
+
+# Waits (up to a minute) until the command succeeds.
+wait_for() {
+  tries=0
+  while ! eval "$1" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ $tries -gt 300 ] && return 1
+    sleep 0.2
+  done
+}
+
+fresh_root() {
+  root="$LV_XVFB_OUT/$1"
+  rm -rf "$root"
+  mkdir -p "$root"
+  export LUMIVUE_ROOT="$root"
+  log="$root/log/workstation.log"
+}
+
+start() { "$program" "$@" >"$root/out.txt" 2>&1 & pid=$!; }
+# Ended, or ended and not yet reaped.
+finished() { state=$(ps -o stat= -p "$pid"); [ -z "$state" ] || [ "${state#Z}" != "$state" ]; }
+# The exit code into $code (the shell that started the program must wait).
+reap() { wait "$pid"; code=$?; }
+# The window the program opened last (a message box over the splash).
+window_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | tail -1; }
+press_return() { w=$(window_of "$1"); xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Return; }
+the_frame() { xdotool search --onlyvisible --name "^Lumivue test frame$" 2>/dev/null | tail -1; }
+# The log's lines in order: each pattern after the one before.
+in_order() { awk -v pats="$1" 'BEGIN { n = split(pats, p, "|"); i = 1 } i <= n && index($0, p[i]) { i++ } END { exit i <= n }' "$log"; }
+value_in() { sqlite3 "$1" "SELECT data FROM vals WHERE name = '$2'"; }
+# A module key below the application key's "Modules", written as the store keeps it.
+add_module() {
+  sqlite3 "$root/registry/machine.db" "INSERT INTO keys (parent, name, folded) SELECT id, '$1', lower('$1') FROM keys
+    WHERE folded = 'modules' AND parent = (SELECT id FROM keys WHERE folded = '8.0');
+    INSERT INTO vals (key, name, folded, type, data) SELECT id, 'Filename', 'filename', 1, '$2' FROM keys WHERE name = '$1';"
+}
+# Closes the window once the start is through (the framework holds it as the
+# main window from then on; the main thread names itself in the log last).
+close_window() {
+  wait_for 'grep -q "Main has thread ID" "$log"' || fail "the start did not finish"
+  python3 "$here/closewindow.py" "$1"
+}
+service_children() { ps --ppid "$1" -o comm= | grep -c '^lumivue_dbserv'; }
+
+echo "== the embedded default: the viewer's desktop, the store's service, closed by its window"
+fresh_root fresh
+start
+wait_for 'grep -q "Workstation started" "$log" && [ -n "$(window_of $pid)" ]' || fail "no viewer desktop"
+check "LV_START, then the viewer's window as main window, then Workstation started" \
+  'in_order "LV_START|32429]|Workstation started"'
+check "the store's service runs as the program's child" '[ "$(service_children $pid)" = 1 ]'
+service=$(ps --ppid "$pid" -o pid=,comm= | awk '/lumivue_dbserv/ { print $1 }')
+check "the viewer's frame fills the first monitor" \
+  'xdotool getwindowgeometry "$(xdotool search --onlyvisible --pid $pid | head -1)" | grep -q "Geometry: 1280x1024"'
+key_in() { [ "$(sqlite3 "$root/registry/machine.db" "SELECT count(*) FROM keys WHERE name = '$1'")" -gt 0 ]; }
+check "the corner-text templates were read (seeded)" 'key_in ViewportAnnotations && key_in CT'
+check "the thumbnail control is registered" 'key_in THUMBSHEET.ThumbSheetCtrl.2'
+check "the user's name came from the account" '[ -n "$(value_in "$root/user/registry.db" UserName)" ]'
+check "defaults: AuthorityType None" '[ "$(value_in "$root/registry/machine.db" AuthorityType)" = None ]'
+check "defaults: the viewer module beside the program" \
+  '[ "$(sqlite3 "$root/registry/machine.db" "SELECT data FROM vals JOIN keys ON keys.id = vals.key WHERE keys.name = '"'Viewing'"' AND vals.folded = '"'filename'"'")" = "$bin/libViewing.so" ]'
+check "a missing installer is logged (32425)" 'grep -q "32425\].*install: file not found" "$log"'
+# Closing the frame asks whether to exit; OK ends the program.
+close_window "$(xdotool search --onlyvisible --pid $pid | head -1)"
+wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
+press_return "$pid"
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "closing the viewer ends with 0" '[ "$code" = 0 ]'
+check "LV_STOP, Workstation stopped, LV_END in order" 'in_order "Workstation started|LV_STOP|Workstation stopped|LV_END"'
+check "the service ended with the program" '! kill -0 "$service" 2>/dev/null'
+check "FirstTimeUser is gone" '[ -z "$(value_in "$root/user/registry.db" FirstTimeUser)" ]'
+
+echo "== no module gives a main window: logged, told, ended in order"
+sqlite3 "$root/registry/machine.db" "DELETE FROM vals WHERE key = (SELECT id FROM keys WHERE name = 'Viewing');
+  DELETE FROM keys WHERE name = 'Viewing'"
+rm -f "$log"
+start
+wait_for 'grep -q "32428\]" "$log" && xdotool search --onlyvisible --name "^Lumivue Workstation$"' || fail "no message box"
+check "no main window is an error in the log" 'grep -q "32428\].*No module gave" "$log"'
+service=$(ps --ppid "$pid" -o pid=,comm= | awk '/lumivue_dbserv/ { print $1 }')
+press_return "$pid"
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "a failed start exits with 1" '[ "$code" = 1 ]'
+check "LV_START, LV_STOP and LV_END in order" 'in_order "LV_START|LV_STOP|LV_END"'
+check "no 'Workstation started'" '! grep -q "Workstation started" "$log"'
+check "the service ended with the program" '[ -n "$service" ] && ! kill -0 "$service" 2>/dev/null'
+
+echo "== a start module's main frame: started, second starts, closed by the window"
+add_module MainFrame "$frame_module"
+# The per-user installer beside the program writes its marker.
+installer="$bin/install"
+printf '#!/bin/sh\necho ran > "%s"\n' "$root/installer-ran" >"$installer"
+chmod 755 "$installer"
+rm -f "$log"
+start
+first=$pid
+wait_for '[ -n "$(the_frame)" ] && grep -q "Workstation started" "$log"' || fail "no main frame"
+check "LV_START, then Workstation started" 'in_order "LV_START|Workstation started"'
+check "the installer ran before the start went on" '[ -f "$root/installer-ran" ] && in_order "LV_START"'
+check "the service runs as the program's child" '[ "$(service_children $first)" = 1 ]'
+service=$(ps --ppid "$first" -o pid=,comm= | awk '/lumivue_dbserv/ { print $1 }')
+# A second start: the first comes to the front, the second ends quietly.
+xdotool windowminimize --sync "$(the_frame)" 2>/dev/null || true
+start
+wait_for finished || { fail "the second start did not end"; kill "$pid"; }
+reap
+check "the second start ends with 1" '[ "$code" = 1 ]'
+check "the first frame was asked to the front and is shown" \
+  'grep -q "Test frame brought to the front" "$log" && [ -n "$(the_frame)" ]'
+check "the second start showed nothing" '[ ! -s "$root/out.txt" ] || ! grep -q "Only one" "$root/out.txt"'
+# A first that does not answer: the second says so.
+kill -STOP "$first"
+start
+wait_for '[ -n "$(window_of $pid)" ]' || fail "no 'Only one application' box"
+check "the box is the second's" '[ -n "$(window_of $pid)" ]'
+press_return "$pid"
+wait_for finished || { fail "the second start did not end after its box"; kill "$pid"; }
+reap
+kill -CONT "$first"
+pid=$first
+check "the first lives on after the second gave up on it" 'kill -0 "$first" && [ -n "$(the_frame)" ]'
+close_window "$(the_frame)"
+wait_for finished || { fail "closing the frame did not end the program"; kill "$pid"; }
+reap
+check "closing the frame ends with 0" '[ "$code" = 0 ]'
+check "LV_STOP, Workstation stopped, LV_END in order" 'in_order "Workstation started|LV_STOP|Workstation stopped|LV_END"'
+check "the service ended with the program" '! kill -0 "$service" 2>/dev/null'
+check "FirstTimeUser is gone" '[ -z "$(value_in "$root/user/registry.db" FirstTimeUser)" ]'
+
+echo "== an installer that others may change is not run"
+chmod 775 "$installer"
+rm -f "$root/installer-ran" "$log"
+start
+wait_for 'xdotool search --onlyvisible --name "^Lumivue test frame$"' || fail "no main frame"
+check "a group-writable installer is not run (32427)" '[ ! -f "$root/installer-ran" ] && grep -q "32427\]" "$log"'
+close_window "$(the_frame)"
+wait_for finished || { fail "closing the frame did not end the program"; kill "$pid"; }
+reap
+rm -f "$installer"
+
+echo "== a work folder that cannot be made ends the start in order"
+sqlite3 "$root/registry/machine.db" "INSERT INTO vals (key, name, folded, type, data) SELECT id, 'WorkDirectory',
+  'workdirectory', 1, '/proc/no/such/WORK' FROM keys WHERE folded = '8.0'"
+rm -f "$log"
+start
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "the start ends with 1" '[ "$code" = 1 ]'
+check "LV_START, LV_STOP, LV_END in order, never started" \
+  'in_order "LV_START|LV_STOP|LV_END" && ! grep -q "Workstation started" "$log"'
+check "no main frame was made" '[ -z "$(the_frame)" ]'
+sqlite3 "$root/registry/machine.db" "DELETE FROM vals WHERE folded = 'workdirectory'"
+
+echo "== the command line"
+# parameters | a message box | the main frame
+while IFS='|' read -r parameters box frame_shown; do
+  rm -f "$log"
+  # shellcheck disable=SC2086 # the parameters are words
+  start $parameters
+  if [ "$box" = box ]; then
+    wait_for '[ -n "$(window_of $pid)" ] || finished' && [ -n "$(window_of $pid)" ] || fail "$parameters: no message box"
+    press_return "$pid"
+  fi
+  if [ "$frame_shown" = frame ]; then
+    wait_for 'xdotool search --onlyvisible --name "^Lumivue test frame$"' || fail "$parameters: no main frame"
+    close_window "$(the_frame)"
+  fi
+  wait_for finished || { fail "$parameters: the program did not end"; kill "$pid"; }
+  reap
+  if [ "$frame_shown" = frame ]; then want=0; else want=1; fi
+  check "$parameters: exit $want" '[ "$code" = "$want" ]'
+  if [ "$frame_shown" = frame ]; then check "$parameters: started" 'grep -q "LV_START" "$log"'
+  else check "$parameters: not started" '! grep -q "LV_START" "$log" 2>/dev/null'; fi
+done <<'CASES'
+-x|box|
+-nosuch|box|
+-RegServer|box|
+-EMBEDDING||frame
+/dicomviewer||frame
+CASES
+
+echo "$failures failure(s)"
+[ "$failures" = 0 ]

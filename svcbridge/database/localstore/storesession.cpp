@@ -1,0 +1,234 @@
+#include "svcbridge/database/localstore/storesession.h"
+
+#include "platform/ospath.h"
+#include "svcbridge/database/dbevents.h"
+#include "svcbridge/database/eventfilter.h"
+#include "tagstream/sequence.h"
+#include "tagstream/strm.h"
+#include "tagstream/value.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace NLocalStore {
+
+namespace {
+
+constexpr NDcm::CTag kStudiesOfPatient{0x3109, 0x1035};
+
+bool PatientQuery(SStore* store, const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
+    NDcm::CSet keys;
+    keys.Copy(query);
+    keys.InsertValue(kLevel, L"STUDY");
+    keys.RemoveValue(kStudiesOfPatient);
+    RGQ<NDcm::CSet> studies;
+    if (!store->index.Query(keys, &studies)) return false;
+    if (!results) return studies.GetSize() > 0;
+    // The patients in the order their first study came.
+    std::vector<std::pair<std::wstring, std::wstring>> order;
+    std::map<std::pair<std::wstring, std::wstring>, std::unique_ptr<NDcm::CSequence>> patients;
+    for (auto& study : studies.Items()) {
+        const std::pair<std::wstring, std::wstring> key{study->GetString(NDcm::tagPatientID).GetString(),
+                                                        study->GetString(NDcm::tagPatientName).GetString()};
+        auto& sequence = patients[key];
+        if (!sequence) {
+            sequence = std::make_unique<NDcm::CSequence>();
+            order.push_back(key);
+        }
+        sequence->InsertSet(sequence->GetSize(), std::move(study));
+    }
+    for (const auto& key : order) {
+        auto patient = std::make_unique<NDcm::CSet>();
+        patient->InsertValue(kLevel, L"PATIENT");
+        patient->InsertValue(NDcm::tagPatientID, CString(key.first.c_str()));
+        patient->InsertValue(NDcm::tagPatientName, CString(key.second.c_str()));
+        // The dictionary does not name the tag: it goes to the system's block.
+        NDcm::CValue value(NDcm::EVR_SQ);
+        value.Set(std::move(patients[key]));
+        patient->InsertPrivateValue(kStudiesOfPatient, L"LUMIVUE_3109_10", value);
+        results->Add(std::move(patient));
+    }
+    return true;
+}
+
+bool ReadPart10(const std::filesystem::path& path, NDcm::CSet* set) {
+    NDcm::CStrm strm(NDcm::CStrm::modeRead);
+    NDcm::PART10INFO info;
+    return strm.Open(CString::FromUtf8(path.string())) && strm.ReadPart10Header(&info, nullptr) &&
+           strm.ReadSet(set, 0xFFFFFFFF);
+}
+
+// The study's row as the index answers it; false when it is not indexed.
+bool StudyRow(SStore* store, const CGUID& study, NDcm::CSet* row) {
+    NDcm::CSet keys;
+    keys.InsertValue(kLevel, L"STUDY");
+    keys.InsertValue(NDcm::tagStudyInstanceUID, study);
+    RGQ<NDcm::CSet> rows;
+    store->index.Query(keys, &rows);
+    if (rows.GetSize() != 1) return false;
+    row->Copy(*rows[0]);
+    return true;
+}
+
+// The change of a study with its study and patient blocks as they are now.
+void FillBlocks(SStore* store, CSDB_EventChange* change, const NDcm::CSet& row) {
+    change->SetStudy(row);
+    NDcm::CSet keys;
+    keys.InsertValue(kLevel, L"PATIENT");
+    keys.InsertValue(NDcm::tagStudyInstanceUID, row.GetString(NDcm::tagStudyInstanceUID));
+    RGQ<NDcm::CSet> patients;
+    if (PatientQuery(store, keys, &patients) && patients.GetSize() == 1) change->SetPatient(*patients[0]);
+}
+
+CString LockTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return CString::FromUtf8(text);
+}
+
+void Tell(SStore* store, CSDB_EventChange* change) {
+    if (store->listener)
+        store->listener->SendEventToAllClients(OSTREL_EVENT_DB_CHANGED, change, sizeof(*change), nullptr);
+}
+
+} // namespace
+
+SStore::SStore() = default;
+
+CLocalStoreSession::CLocalStoreSession(SStore* store)
+    : CSDB_Local_Server(&store->index.strategy), m_store(store), m_id([store] {
+          std::lock_guard guard(store->lock);
+          return ++store->sessions;
+      }()) {
+    SetEventFilter(std::make_unique<CSDB_EventFilter>(this));
+}
+
+bool CLocalStoreSession::OnQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
+    if (query.GetString(kLevel) != L"PATIENT") return m_store->index.Query(query, results);
+    return PatientQuery(m_store, query, results);
+}
+
+bool CLocalStoreSession::AddData(CString path, const RG<CGUID>&, CString database, bool, CGUID* added) {
+    CString study;
+    std::error_code error;
+    // Clients name folders in the system's form, backslashes and all.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(NPlat::OsPath(path), error)) {
+        NDcm::CSet file;
+        if (!entry.is_regular_file(error) || entry.path().filename() == "DICOMDIR" || !ReadPart10(entry.path(), &file))
+            continue;
+        const CString uid = GetText(file, NDcm::tagStudyInstanceUID);
+        if (uid.IsEmpty()) continue;
+        m_store->index.AddFile(file);
+        study = uid;
+    }
+    if (study.IsEmpty()) return false;
+    {
+        std::lock_guard guard(m_store->lock);
+        m_store->folders[study.GetString()] = path;
+    }
+    *added = CGUID(study);
+    NDcm::CSet row;
+    CSDB_EventChange change(database, CSDB_EventData::actionAdd, CGUID(study));
+    if (StudyRow(m_store, CGUID(study), &row)) change.SetStudy(row);
+    Tell(m_store, &change);
+    return true;
+}
+
+bool CLocalStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
+    NDcm::CSet row;
+    if (!parts.IsEmpty() || !StudyRow(m_store, study, &row)) return false;
+    // The event tells what the study was.
+    CSDB_EventChange change(CString(), CSDB_EventData::actionRemove, study);
+    FillBlocks(m_store, &change, row);
+    {
+        std::lock_guard guard(m_store->index.lock);
+        for (const wchar_t* sql : {L"DELETE FROM Study WHERE Uid = ?", L"DELETE FROM Series WHERE StudyUid = ?",
+                                   L"DELETE FROM Image WHERE StudyUid = ?"}) {
+            auto s = m_store->index.db.Prepare(sql);
+            s.Bind(1, study.ToString());
+            s.Step();
+        }
+    }
+    {
+        std::lock_guard guard(m_store->lock);
+        m_store->folders.erase(study.ToString().GetString());
+    }
+    Tell(m_store, &change);
+    return true;
+}
+
+bool CLocalStoreSession::SetStudyData(CGUID study, const NDcm::CSet& set) {
+    const CGUID moved = set.GetUID(NDcm::tagStudyInstanceUID);
+    NDcm::CSet row;
+    if (!moved.IsValid() || !StudyRow(m_store, study, &row)) return false;
+    {
+        std::lock_guard guard(m_store->index.lock);
+        for (const wchar_t* sql : {L"UPDATE Study SET Uid = ? WHERE Uid = ?", L"UPDATE Series SET StudyUid = ? WHERE StudyUid = ?",
+                                   L"UPDATE Image SET StudyUid = ? WHERE StudyUid = ?"}) {
+            auto s = m_store->index.db.Prepare(sql);
+            s.Bind(1, moved.ToString()).Bind(2, study.ToString());
+            s.Step();
+        }
+    }
+    {
+        std::lock_guard guard(m_store->lock);
+        auto found = m_store->folders.find(study.ToString().GetString());
+        if (found != m_store->folders.end()) {
+            CString folder = found->second;
+            m_store->folders.erase(found);
+            m_store->folders[moved.ToString().GetString()] = folder;
+        }
+    }
+    if (!StudyRow(m_store, moved, &row)) return false;
+    CSDB_EventChange change(CString(), CSDB_EventData::actionChange, moved, study);
+    FillBlocks(m_store, &change, row);
+    Tell(m_store, &change);
+    return true;
+}
+
+bool CLocalStoreSession::GetFilename(CGUID study, CString* folder) {
+    std::lock_guard guard(m_store->lock);
+    const auto found = m_store->folders.find(study.ToString().GetString());
+    if (found == m_store->folders.end()) return false;
+    *folder = found->second;
+    return true;
+}
+
+bool CLocalStoreSession::GetWriteLock(CGUID study, CString, CString user, CString computer, EDB_LockType type,
+                                      EDB_LockResult* result, bool* granted, EDBError* error, CString* holderUser,
+                                      CString* holderComputer, CString* lockTime, CString*) {
+    std::lock_guard guard(m_store->lock);
+    auto found = m_store->locks.find(study.ToString().GetString());
+    if (found == m_store->locks.end())
+        found = m_store->locks.emplace(study.ToString().GetString(), SStore::SHeld{m_id, user, computer, LockTimeNow()})
+                    .first;
+    *granted = found->second.session == m_id;
+    *result = *granted ? static_cast<EDB_LockResult>(type) : EDB_LockResult{0};
+    *error = *granted ? kDBErrorNone : EDBError{3};
+    *holderUser = found->second.user;
+    *holderComputer = found->second.computer;
+    *lockTime = found->second.since;
+    return true;
+}
+
+bool CLocalStoreSession::ReleaseWriteLock(CGUID study) {
+    std::lock_guard guard(m_store->lock);
+    const auto found = m_store->locks.find(study.ToString().GetString());
+    if (found != m_store->locks.end() && found->second.session == m_id) m_store->locks.erase(found);
+    return true;
+}
+
+CLocalStoreService::CLocalStoreService(const CString& pipe, SStore* store)
+    : CSClientMgrBase(pipe), m_store(store) {
+    AddProtocol(L"OSTREL-DBS-LOCAL", [store] { return new CLocalStoreSession(store); });
+}
+
+} // namespace NLocalStore
