@@ -753,6 +753,12 @@ UINT StandardIconId(HICON icon) {
     const auto id = reinterpret_cast<std::uintptr_t>(icon);
     return id >= IDI_HAND && id <= IDI_ASTERISK ? static_cast<UINT>(id) : 0;
 }
+bool IsSelfPaintedStatic(CWnd* wnd) {
+    CWndState* state = wnd ? FindState(wnd->m_hWnd) : nullptr;
+    const CCmdTarget* target = wnd; // (the map is asked through the public base)
+    return state && state->windowClass && state->windowClass->name == WC_STATIC &&
+           CCmdTarget::FindMessageEntry(target->GetMessageMap(), WM_PAINT) != nullptr;
+}
 } // namespace NUi
 
 BOOL CCheckListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

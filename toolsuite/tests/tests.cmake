@@ -90,6 +90,6 @@ if(TARGET LvUiQt AND TARGET LvPlatformWeb)
     LV_ABOUT_PATCHED="$<TARGET_FILE:toolsuite_about_patched>"
     LV_ABOUT_BUILD_ONLY="$<TARGET_FILE:toolsuite_about_build>"
     LV_ABOUT_UNPATCHED="$<TARGET_FILE:toolsuite_about_unpatched>"
-    LV_ABOUT_PROGRAM="$<TARGET_FILE:toolsuite_about_program>")
+    LV_ABOUT_PROGRAM="$<TARGET_FILE:toolsuite_about_program>" LV_SCRIPTS_DIR="${PROJECT_SOURCE_DIR}/scripts")
   lv_runtime_data(toolsuite_about_xvfb_tests $<TARGET_FILE:LvPlatformWeb> $<TARGET_FILE:LvPlatformSqlite>)
 endif()

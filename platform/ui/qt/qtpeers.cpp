@@ -1033,9 +1033,11 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
     wnd->GetWindowText(text);
     std::unique_ptr<CQtPeer> peer;
     QWidget* widget = nullptr;
-    // Owner-drawn buttons and statics that paint themselves are the layer's windows.
+    // Owner-drawn buttons and statics that paint themselves are the layer's
+    // windows: a static is owner-drawn or of a class that answers its WM_PAINT
+    // (a picture loaded from the resources, whatever its template says).
     if ((cls == WC_BUTTON && (style & BS_TYPEMASK) == BS_OWNERDRAW) ||
-        (cls == WC_STATIC && (style & SS_TYPEMASK) == SS_OWNERDRAW))
+        (cls == WC_STATIC && ((style & SS_TYPEMASK) == SS_OWNERDRAW || IsSelfPaintedStatic(wnd))))
         return nullptr;
     if (cls == WC_WEBBROWSER) return MakeWebBrowserPeer(wnd, parent);
     if (auto list = MakeListPeer(wnd, cls, style, parent)) {
@@ -1049,6 +1051,10 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
         const DWORD kind = style & BS_TYPEMASK;
         if (kind == BS_GROUPBOX) {
             widget = new QGroupBox(ToQ(text), parent);
+            // A group box only frames the controls in it, which are its
+            // siblings and may lie under it: the pointer reaches them
+            // through it, as it reaches the window under any group box.
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents);
         } else if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE) {
             auto* box = new QCheckBox(ToQ(text), parent);
             box->setTristate(kind == BS_3STATE || kind == BS_AUTO3STATE);
