@@ -544,8 +544,34 @@ LRESULT ComboProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case CB_GETDROPPEDSTATE: return list.dropped ? TRUE : FALSE;
-    default: return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+    case WM_KEYDOWN: {
+        // A closed drop-down list moves its selection by the keys: a class
+        // that answers the key without this default keeps it where it is.
+        if ((wnd->GetStyle() & 0x3) != CBS_DROPDOWNLIST || list.dropped) break;
+        const int count = static_cast<int>(list.items.size());
+        const int current = static_cast<int>(wnd->SendMessage(CB_GETCURSEL));
+        int next = current;
+        switch (wParam) {
+        case VK_UP:
+        case VK_LEFT: next = std::max(0, current - 1); break;
+        case VK_DOWN:
+        case VK_RIGHT: next = current < 0 ? 0 : std::min(count - 1, current + 1); break;
+        case VK_HOME:
+        case VK_PRIOR: next = 0; break;
+        case VK_END:
+        case VK_NEXT: next = count - 1; break;
+        default: return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+        }
+        if (count > 0 && next != current) {
+            wnd->SendMessage(CB_SETCURSEL, static_cast<WPARAM>(next));
+            Notify(wnd, CBN_SELCHANGE);
+            Notify(wnd, CBN_SELENDOK);
+        }
+        return 0;
     }
+    default: break;
+    }
+    return NUi::DefaultClassProc(wnd, message, wParam, lParam);
 }
 
 LRESULT ListBoxProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {

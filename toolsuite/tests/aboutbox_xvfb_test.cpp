@@ -39,6 +39,10 @@
 
 namespace {
 
+// The web module's pages load and paint slowly on a busy machine: a box's
+// steps are given this long before the run counts as stalled.
+constexpr int kStallSeconds = 150;
+
 bool Xdo(const std::string& args) { return NTest::Run("xdotool " + args + " 2>&1") == 0; }
 
 std::string Page() {
@@ -287,7 +291,8 @@ void AboutBoxOnX::CheckOpeningAndVersions() {
                thirdRows = Rows(box);
                Click(Item(box, IDOK));
                return true;
-           }});
+           }},
+          kStallSeconds);
     CDlgAboutBox dialog(nullptr);
     dialog.SetProgramPath(CString::FromUtf8(m_files / "program/lumivue"));
     EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -417,7 +422,7 @@ void AboutBoxOnX::CheckGrowthAndCredits() {
                       Click(Item(box, IDOK));
                       return true;
                   }});
-    Drive(std::move(steps));
+    Drive(std::move(steps), kStallSeconds);
     CDlgAboutBox dialog(nullptr);
     dialog.SetProgramPath(CString::FromUtf8(m_files / "program/lumivue"));
     EXPECT_EQ(dialog.DoModal(), IDOK);
