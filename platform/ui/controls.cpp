@@ -2,6 +2,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/input.h"
 #include "platform/ui/wndstate.h"
 
 #include <algorithm>
