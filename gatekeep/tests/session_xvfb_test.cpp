@@ -4,8 +4,8 @@
 // its log-off buttons each send one request. The session opens the idle
 // warning when its thread reports the user idle, and closes it at the next
 // tick once xdotool's real input reached the window layer. The role-profile
-// choice: grey profiles, the preselected default, keys that skip the grey
-// ones and the refusal of a grey one.
+// choice: grey profiles, the preselected default, keys typed by xdotool
+// that skip the grey ones and the refusal of a grey one.
 #include "dialogtesting.h"
 #include "pacslogon_xvfb.h"
 #include "security_standin.h"
@@ -34,11 +34,13 @@
 #include "platform/ui/input.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,6 +209,22 @@ TEST_F(SpineSessionOnX, TheLogOnDialogOffersTheConfigurationToAdministrators) {
     EXPECT_EQ(dialog.DoModal(), IDCANCEL) << "Escape";
 }
 
+// The key releases the display delivered to the program (each once,
+// however many widgets it is handed on to).
+class CKeyReleases : public QObject {
+public:
+    std::size_t Count() const { return m_times.size(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyRelease) m_times.insert(static_cast<QKeyEvent*>(e)->timestamp());
+        return false;
+    }
+
+private:
+    std::set<quint64> m_times;
+};
+
 // Profiles [not applicable, applicable, applicable default].
 RGQ<CUrp> ThreeProfiles() {
     RGQ<CUrp> profiles;
@@ -235,15 +253,28 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
         return static_cast<CDisabledItemComboBox*>(
             NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate)->GetDlgItem(CDlgSpineUrpSelection::kProfileList));
     };
-    // The key as the window layer delivers it to the closed list.
-    auto key = [&](UINT vk) {
-        return [&, vk] {
+    // The key pressed by xdotool on the closed list, which holds the keyboard.
+    CKeyReleases releases;
+    QCoreApplication::instance()->installEventFilter(&releases);
+    std::size_t pressed = 0;
+    bool focused = false;
+    auto key = [&](const char* name) {
+        return [&, name] {
             if (!NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate)) return false;
-            list()->SendMessage(WM_KEYDOWN, vk, 1);
+            if (!focused) {
+                // The display's keyboard to the dialog, the dialog's to the list.
+                list()->SetFocus();
+                focused = NTest::Run("xdotool search --name '^User Role Profile selection$' windowfocus --sync") == 0;
+                return false;
+            }
+            NTest::Run(std::string("xdotool key ") + name);
+            ++pressed;
             return true;
         };
     };
+    // The selection once the key has come and gone.
     auto note = [&] {
+        if (releases.Count() < pressed) return false;
         selections.push_back(list()->GetCurSel());
         return true;
     };
@@ -283,7 +314,7 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
                colours = {drawn(0, 0), drawn(0, ODS_SELECTED), drawn(1, 0)};
                return true;
            },
-           key(VK_HOME), note, key(VK_UP), note, key(VK_END), note, key(VK_DOWN), note, key(VK_UP), note,
+           key("Home"), note, key("Up"), note, key("End"), note, key("Down"), note, key("Up"), note,
            [&] {
                // A grey profile confirmed: refused, and the dialog stays.
                list()->SetCurSel(0);
@@ -307,6 +338,7 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
            }});
     CDlgSpineUrpSelection dialog(profiles, nullptr);
     ASSERT_EQ(dialog.DoModal(), IDOK);
+    QCoreApplication::instance()->removeEventFilter(&releases);
     EXPECT_EQ(m_step, m_steps.size());
     // Preselected the default; Home skips the grey first one, and Up stays on
     // the first enabled one; End, Down at the end, Up.

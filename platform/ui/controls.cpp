@@ -2,6 +2,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/input.h"
 #include "platform/ui/wndstate.h"
 
 #include <algorithm>
@@ -544,8 +545,34 @@ LRESULT ComboProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case CB_GETDROPPEDSTATE: return list.dropped ? TRUE : FALSE;
-    default: return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+    case WM_KEYDOWN: {
+        // A closed drop-down list moves its selection by the keys: a class
+        // that answers the key without this default keeps it where it is.
+        if ((wnd->GetStyle() & 0x3) != CBS_DROPDOWNLIST || list.dropped) break;
+        const int count = static_cast<int>(list.items.size());
+        const int current = static_cast<int>(wnd->SendMessage(CB_GETCURSEL));
+        int next = current;
+        switch (wParam) {
+        case VK_UP:
+        case VK_LEFT: next = std::max(0, current - 1); break;
+        case VK_DOWN:
+        case VK_RIGHT: next = current < 0 ? 0 : std::min(count - 1, current + 1); break;
+        case VK_HOME:
+        case VK_PRIOR: next = 0; break;
+        case VK_END:
+        case VK_NEXT: next = count - 1; break;
+        default: return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+        }
+        if (count > 0 && next != current) {
+            wnd->SendMessage(CB_SETCURSEL, static_cast<WPARAM>(next));
+            Notify(wnd, CBN_SELCHANGE);
+            Notify(wnd, CBN_SELENDOK);
+        }
+        return 0;
     }
+    default: break;
+    }
+    return NUi::DefaultClassProc(wnd, message, wParam, lParam);
 }
 
 LRESULT ListBoxProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -752,6 +779,12 @@ namespace NUi {
 UINT StandardIconId(HICON icon) {
     const auto id = reinterpret_cast<std::uintptr_t>(icon);
     return id >= IDI_HAND && id <= IDI_ASTERISK ? static_cast<UINT>(id) : 0;
+}
+bool IsSelfPaintedStatic(CWnd* wnd) {
+    CWndState* state = wnd ? FindState(wnd->m_hWnd) : nullptr;
+    const CCmdTarget* target = wnd; // (the map is asked through the public base)
+    return state && state->windowClass && state->windowClass->name == WC_STATIC &&
+           CCmdTarget::FindMessageEntry(target->GetMessageMap(), WM_PAINT) != nullptr;
 }
 } // namespace NUi
 

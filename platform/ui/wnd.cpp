@@ -9,6 +9,7 @@
 #include "platform/ui/gdi.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/timerclock.h"
 #include "platform/ui/trackbar.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
@@ -317,9 +318,18 @@ bool TakeLastInput(MSG* msg) {
     return true;
 }
 
+namespace {
+// How far a test moved the timers' clock ahead of the steady clock.
+std::atomic<long long> g_timerClockAhead{0};
+} // namespace
+
 long long NowMs() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() + g_timerClockAhead.load();
+}
+
+void AdvanceTimerClock(long long ms) {
+    if (ms > 0) g_timerClockAhead += ms;
 }
 
 bool DispatchWindowMessage(const MSG& msg) {
@@ -552,6 +562,7 @@ BOOL CWnd::SubclassWindow(HWND hwnd) {
     if (!state || m_hWnd) return FALSE;
     CWnd* previous = state->object;
     const bool previousOwned = state->layerOwned;
+    const bool paintedBefore = previous && NUi::IsSelfPaintedStatic(previous);
     if (previous) {
         previous->m_hWnd = nullptr;
         previous->m_pState = nullptr;
@@ -559,6 +570,19 @@ BOOL CWnd::SubclassWindow(HWND hwnd) {
     state->layerOwned = false;
     Attach(state);
     if (previous && previousOwned) delete previous;
+    // A class that paints a static the toolkit was drawing (a template's
+    // picture taken over by its dialog) paints it from now on: its widget is
+    // made anew, at its place among its siblings (under the one made after it).
+    if (!paintedBefore && state->peer && (state->style & SS_TYPEMASK) != SS_OWNERDRAW && NUi::IsSelfPaintedStatic(this)) {
+        RemakePeer(this);
+        CWndState* parent = FindState(state->parent);
+        if (parent && state->peer) {
+            const auto& siblings = parent->children;
+            const auto at = std::find(siblings.begin(), siblings.end(), state->hwnd);
+            if (at != siblings.end() && at + 1 != siblings.end())
+                if (CWndState* next = FindState(*(at + 1)); next && next->peer) state->peer->StackUnder(next->peer.get());
+        }
+    }
     return TRUE;
 }
 

@@ -90,6 +90,9 @@ void OnPeerGeometry(CWnd* wnd, const CRect& rect);
 bool DeliverInput(const MSG& msg);
 // Takes what DeliverInput remembered last; false when nothing came.
 bool TakeLastInput(MSG* msg);
+// Whether the window is a static whose class answers WM_PAINT: it paints
+// itself, so it is the layer's window rather than the toolkit's label.
+bool IsSelfPaintedStatic(CWnd* wnd);
 // Qt's keyboard focus moved into the window: the layer's focus follows,
 // with WM_KILLFOCUS and WM_SETFOCUS. A loss (to another application or
 // nowhere) leaves the layer without a focus window.

@@ -2,9 +2,11 @@
 // modally: its caption, its layout around a picture smaller than its place,
 // the filled copy of the page read back with xmllint, the version list over
 // a folder of files with and without version records (service pack 5
-// installed), the versions button's three states, the credits shown by
-// Ctrl + double-click (sent to the box) on the hot area only, and the box against its
-// committed grab, its page drawn by the web module.
+// installed), the versions button's three states, the box against its
+// committed grab once its picture and page have painted, and, over a
+// picture larger than its place, the growth of the box and the credits
+// shown by an xdotool Ctrl + double-click on the hot area only, taken away
+// by the timer on a clock the test moves forward.
 #include "toolsuite/dialogs/dlgaboutbox.h"
 
 #include "hostdouble.h"
@@ -15,21 +17,31 @@
 #include "common/services/commonmoduleinfo.h"
 #include "common/services/systeminfo.h"
 #include "platform/ui/input.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/timerclock.h"
 #include "platform/ui/webbrowser.h"
 #include "tagwidgets/tests/langbundles.h"
 #include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 #include "widgetry/wndutils.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The web module's pages load and paint slowly on a busy machine: a box's
+// steps are given this long before the run counts as stalled.
+constexpr int kStallSeconds = 150;
 
 bool Xdo(const std::string& args) { return NTest::Run("xdotool " + args + " 2>&1") == 0; }
 
@@ -56,6 +68,23 @@ CDialog* ShownBox() {
         }
     return nullptr;
 }
+
+// The double clicks the display delivered to the program (each once, however
+// many widgets it is handed on to): a gesture that changes nothing is known
+// to have arrived.
+class CDoubleClicks : public QObject {
+public:
+    std::size_t Count() const { return m_times.size(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonDblClick) m_times.insert(static_cast<QMouseEvent*>(e)->timestamp());
+        return false;
+    }
+
+private:
+    std::set<quint64> m_times;
+};
 
 struct SRow {
     std::string file, build, patch;
@@ -99,7 +128,8 @@ protected:
         ASSERT_NE(CCommonModuleInfo::Instance()->Init(0, m_host.Host()), 0);
     }
     void TearDown() override {
-            StopDriving();
+        StopDriving();
+        if (m_tall) NUi::RemoveResourceBundle(m_tall.get());
         CCommonModuleInfo::Instance()->Init(0, nullptr);
         CSystemInfo::Init(nullptr);
         NGUserInfo::SetApplicationDataURL(CString());
@@ -132,27 +162,85 @@ protected:
         const CPoint c = r.CenterPoint();
         Xdo("mousemove --sync " + std::to_string(c.x) + " " + std::to_string(c.y) + " click 1");
     }
-    // A double click at a point given relative to the picture's corner, as
-    // the box receives it. The hot area reaches below a picture as small as
-    // the fixture's, over the page view, where the pointer would reach the
-    // browser instead: the message goes to the box itself.
+    // A double click by the pointer at a point given relative to the
+    // picture's corner, with Ctrl held when ctrl says so.
     static void DoubleClick(CWnd* dialog, CPoint inPicture, bool ctrl) {
-        const CPoint corner = NUIWndUtils::GetCoords(Item(dialog, CDlgAboutBox::kProductBitmap)).TopLeft();
-        const CPoint at(corner.x + inPicture.x, corner.y + inPicture.y);
-        dialog->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON | (ctrl ? MK_CONTROL : 0), MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+        CRect picture;
+        Item(dialog, CDlgAboutBox::kProductBitmap)->GetWindowRect(&picture);
+        const std::string x = std::to_string(picture.left + inPicture.x);
+        const std::string y = std::to_string(picture.top + inPicture.y);
+        // (--sync waits for a move: a pointer already there would wait in vain.)
+        Xdo("mousemove --sync " + std::to_string(picture.left + inPicture.x + 3) + " " + y + " mousemove --sync " + x +
+            " " + y + (ctrl ? " keydown ctrl" : "") + " click --repeat 2 --delay 80 1" + (ctrl ? " keyup ctrl" : ""));
+    }
+    // Whether the page view shows its page loaded whole (its script answers).
+    bool PageLoaded(CWnd* dialog) {
+        auto* page = dynamic_cast<CWebBrowser*>(Item(dialog, CDlgAboutBox::kPageView));
+        if (!page) return false;
+        if (m_readyState == "complete") return true;
+        if (!m_asking) {
+            m_asking = page->RunScript(L"document.readyState", [this](const CString& state) {
+                m_readyState = state.ToUtf8();
+                m_asking = false;
+            });
+        }
+        return false;
+    }
+    // Whether the page view's part of the dialog's grab shows more than one colour (the page's texts).
+    static bool PagePainted(CWnd* dialog, const std::string& grab) {
+        CRect box, page;
+        dialog->GetWindowRect(&box);
+        Item(dialog, CDlgAboutBox::kPageView)->GetWindowRect(&page);
+        page.OffsetRect(-box.left, -box.top);
+        std::string colours;
+        NTest::Run("convert '" + grab + "' -crop " + std::to_string(page.Width()) + "x" + std::to_string(page.Height()) +
+                       "+" + std::to_string(page.left) + "+" + std::to_string(page.top) + " +repage -format %k info:",
+                   &colours);
+        return std::atoi(colours.c_str()) > 1;
+    }
+    // A picture larger than the template's place (560 x 300 pixels, ImageMagick's
+    // gradient) in a bundle of the test's, under the id it returns.
+    UINT AddTallPicture() {
+        constexpr UINT kId = 60540;
+        const std::string picture = m_files / "tall.bmp";
+        const std::string json = m_files / "tall.json";
+        const std::string bundle = m_files / "tall.lvlang";
+        std::string out;
+        EXPECT_EQ(NTest::Run("convert -size 300x560 gradient:'#203060-#c0d0f0' -rotate 90 BMP3:'" + picture + "' 2>&1",
+                             &out),
+                  0)
+            << out;
+        NTest::WriteFile(json, "{\"bitmaps\": {\"" + std::to_string(kId) + "\": \"tall.bmp\"}}\n");
+        EXPECT_EQ(NTest::Run("python3 '" + std::string(LV_SCRIPTS_DIR) + "/gen_langbundle.py' '" + bundle + "' '" + json +
+                                 "' 2>&1",
+                             &out),
+                  0)
+            << out;
+        CString error;
+        m_tall = NUi::CResourceBundle::Load(CString::FromUtf8(bundle), &error);
+        EXPECT_TRUE(m_tall) << error.ToUtf8();
+        if (m_tall) NUi::AddResourceBundle(m_tall);
+        return kId;
     }
 
     // Opening: the caption, the layout kept for a small picture, the page
     // copy filled; the versions button's three presses; the grab as committed.
     void CheckOpeningAndVersions();
-    // Ctrl + double-click (as the box receives it) on the hot area shows the credits; outside it, or
-    // without Ctrl, nothing changes; the versions button leaves the credits for
-    // the list and the page; the timer's tick brings the picture back.
-    void CheckCredits();
+    // Over a picture larger than its place: box, list and picture grow by
+    // the excess, the buttons move by it. Ctrl + double-click by the pointer
+    // on the hot area shows the credits; outside it, or without Ctrl,
+    // nothing changes; the timer brings the picture back; the versions
+    // button leaves the credits for the list and the page.
+    void CheckGrowthAndCredits();
 
     NTest::CTempDir m_files;
     NTest::CHostDouble m_host{{L"Common", L"ToolSuite"}};
     NTagWidgetsTest::BundleList m_bundles;
+    std::shared_ptr<const NUi::CResourceBundle> m_tall;
+    std::string m_readyState;
+    bool m_asking = false;
+    // The first box's layout, which the second grows from.
+    CRect m_box, m_bitmap, m_ok;
 };
 
 void AboutBoxOnX::CheckOpeningAndVersions() {
@@ -174,9 +262,12 @@ void AboutBoxOnX::CheckOpeningAndVersions() {
                credits = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kCreditsView));
                ok = NUIWndUtils::GetCoords(Item(box, IDOK));
                versions = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kVersionsButton));
+               box->GetWindowRect(&m_box);
                return true;
            },
-           [&] { return GrabSettled(box, grab); },
+           // The page loads, and then paints, after the box has painted: the grab waits for both.
+           [&] { return PageLoaded(box); },
+           [&] { return GrabSettled(box, grab) && PagePainted(box, grab); },
            [&] {
                Click(Item(box, CDlgAboutBox::kVersionsButton));
                return true;
@@ -200,7 +291,8 @@ void AboutBoxOnX::CheckOpeningAndVersions() {
                thirdRows = Rows(box);
                Click(Item(box, IDOK));
                return true;
-           }});
+           }},
+          kStallSeconds);
     CDlgAboutBox dialog(nullptr);
     dialog.SetProgramPath(CString::FromUtf8(m_files / "program/lumivue"));
     EXPECT_EQ(dialog.DoModal(), IDOK);
@@ -224,6 +316,8 @@ void AboutBoxOnX::CheckOpeningAndVersions() {
     EXPECT_EQ(credits, CRect(list.left, list.top, list.right, page.bottom));
     EXPECT_GT(ok.top, page.bottom);
     EXPECT_EQ(ok.top, versions.top);
+    m_bitmap = bitmap;
+    m_ok = ok;
 
     // Files with a patch flag or a build text, in the folder's order; the
     // service pack's row above them, its text in the third column.
@@ -256,56 +350,101 @@ void AboutBoxOnX::CheckOpeningAndVersions() {
     EXPECT_TRUE(NTest::ShotWithin(grab, committed, 40));
 }
 
-void AboutBoxOnX::CheckCredits() {
+void AboutBoxOnX::CheckGrowthAndCredits() {
+    m_host.product.bitmapId = AddTallPicture();
+    ASSERT_TRUE(m_tall);
+    // Gestures outside the hot area (its right and bottom edges excluded), or without Ctrl.
+    const struct {
+        CPoint at;
+        bool ctrl;
+    } misses[] = {{{24, 200}, true}, {{118, 200}, true}, {{60, 179}, true}, {{60, 270}, true}, {{60, 200}, false}};
     CDialog* box = nullptr;
-    std::string outside, withoutCtrl, credits, afterTimer, afterButton, creditsPage;
-    Drive({[&] {
-               box = ShownBox();
-               return box && box->IsWindowVisible();
-           },
-           [&] {
-               DoubleClick(box, CPoint(20, 200), true);
-               return true;
-           },
-           [&] {
-               outside = State(box);
-               DoubleClick(box, CPoint(60, 200), false);
-               return true;
-           },
-           [&] {
-               withoutCtrl = State(box);
-               DoubleClick(box, CPoint(60, 200), true);
-               return true;
-           },
-           [&] {
-               if (!Shown(box, CDlgAboutBox::kCreditsView)) return false;
-               credits = State(box);
-               creditsPage =
-                   dynamic_cast<CWebBrowser*>(Item(box, CDlgAboutBox::kCreditsView))->GetPermittedPage().ToUtf8();
-               // The timer's tick ends the credits.
-               box->SendMessage(WM_TIMER, CDlgAboutBox::kCreditsTimer);
-               afterTimer = State(box);
-               DoubleClick(box, CPoint(26, 181), true);
-               return true;
-           },
-           [&] {
-               if (!Shown(box, CDlgAboutBox::kCreditsView)) return false;
-               Click(Item(box, CDlgAboutBox::kVersionsButton));
-               return true;
-           },
-           [&] {
-               if (!Shown(box, CDlgAboutBox::kVersionList)) return false;
-               afterButton = State(box);
-               Click(Item(box, IDOK));
-               return true;
-           }});
+    CRect grownBox, bitmap, list, page, ok;
+    std::vector<std::string> afterMisses;
+    std::string credits, creditsPage, afterTimer, afterButton;
+    std::size_t miss = 0;
+    CDoubleClicks clicks;
+    qApp->installEventFilter(&clicks);
+    std::vector<std::function<bool()>> steps = {
+        [&] {
+            box = ShownBox();
+            return box && box->IsWindowVisible();
+        },
+        [&] {
+            box->GetWindowRect(&grownBox);
+            bitmap = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kProductBitmap));
+            list = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kVersionList));
+            page = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kPageView));
+            ok = NUIWndUtils::GetCoords(Item(box, IDOK));
+            return PageLoaded(box);
+        }};
+    for (std::size_t i = 0; i < std::size(misses); ++i) {
+        steps.push_back([&] {
+            DoubleClick(box, misses[miss].at, misses[miss].ctrl);
+            return true;
+        });
+        steps.push_back([&] {
+            if (clicks.Count() < miss + 1) return false;
+            afterMisses.push_back(State(box));
+            ++miss;
+            return true;
+        });
+    }
+    steps.insert(steps.end(),
+                 {[&] {
+                      DoubleClick(box, CPoint(25, 180), true);
+                      return true;
+                  },
+                  [&] {
+                      if (!Shown(box, CDlgAboutBox::kCreditsView)) return false;
+                      credits = State(box);
+                      creditsPage = dynamic_cast<CWebBrowser*>(Item(box, CDlgAboutBox::kCreditsView))
+                                        ->GetPermittedPage()
+                                        .ToUtf8();
+                      // The credits stay 145 seconds: the timers' clock is moved past them.
+                      NUi::AdvanceTimerClock(CDlgAboutBox::kCreditsMs);
+                      return true;
+                  },
+                  [&] {
+                      if (Shown(box, CDlgAboutBox::kCreditsView)) return false;
+                      afterTimer = State(box);
+                      DoubleClick(box, CPoint(117, 269), true);
+                      return true;
+                  },
+                  [&] {
+                      if (!Shown(box, CDlgAboutBox::kCreditsView)) return false;
+                      Click(Item(box, CDlgAboutBox::kVersionsButton));
+                      return true;
+                  },
+                  [&] {
+                      if (!Shown(box, CDlgAboutBox::kVersionList)) return false;
+                      afterButton = State(box);
+                      Click(Item(box, IDOK));
+                      return true;
+                  }});
+    Drive(std::move(steps), kStallSeconds);
     CDlgAboutBox dialog(nullptr);
     dialog.SetProgramPath(CString::FromUtf8(m_files / "program/lumivue"));
     EXPECT_EQ(dialog.DoModal(), IDOK);
     StopDriving();
+    qApp->removeEventFilter(&clicks);
     ASSERT_TRUE(AllStepsDone());
-    EXPECT_EQ(outside, "b--p");
-    EXPECT_EQ(withoutCtrl, "b--p");
+
+    // 560 x 300 against the place of the first box: grown by the excess only.
+    const int dx = 560 - m_bitmap.Width();
+    const int dy = 300 - m_bitmap.Height();
+    ASSERT_GT(dx, 0);
+    ASSERT_GT(dy, 0);
+    EXPECT_EQ(grownBox.Width(), m_box.Width() + dx);
+    EXPECT_EQ(grownBox.Height(), m_box.Height() + dy);
+    EXPECT_EQ(bitmap, CRect(m_bitmap.left, m_bitmap.top, m_bitmap.right + dx, m_bitmap.bottom + dy));
+    EXPECT_EQ(list, bitmap);
+    EXPECT_EQ(page.top, list.bottom + 10);
+    EXPECT_EQ(ok, CRect(m_ok.left + dx, m_ok.top + dy, m_ok.right + dx, m_ok.bottom + dy));
+
+    for (std::size_t i = 0; i < afterMisses.size(); ++i)
+        EXPECT_EQ(afterMisses[i], "b--p") << misses[i].at.x << "," << misses[i].at.y << " ctrl " << misses[i].ctrl;
+    EXPECT_EQ(afterMisses.size(), std::size(misses));
     EXPECT_EQ(credits, "--c-");
     EXPECT_EQ(creditsPage, "file://" + (m_files / "data/credits.html"));
     EXPECT_EQ(afterTimer, "b--p");
@@ -315,7 +454,7 @@ void AboutBoxOnX::CheckCredits() {
 // (The web module starts once per process: the second box runs in the same test.)
 TEST_F(AboutBoxOnX, ShowsThePageVersionsAndCredits) {
     CheckOpeningAndVersions();
-    CheckCredits();
+    CheckGrowthAndCredits();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The cine, zoom, annotation, mask and cutlines cards of a viewer desktop
-// on a real X display (frame numbers typed with xdotool) over pydicom's
+// on a real X display (frame numbers typed, the zoom slider dragged and a
+// distance drawn with xdotool) over pydicom's
 // CT_small, common's pydicom multi-frames and a study of crossing series
 // that pydicom writes.
 #include "viewerdesk.h"
@@ -64,6 +65,22 @@ protected:
         return button ? button->GetCheck() : -1;
     }
     bool Command(UINT id) { return m_desk->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr) != FALSE; }
+    static std::string At(CPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+    // Presses the left button at from (screen), moves through the points and lets go at the last, by xdotool.
+    void Drag(CPoint from, const std::vector<CPoint>& through) {
+        // (--sync waits for a move: a pointer already there would wait in vain.)
+        ASSERT_TRUE(Xdo("mousemove --sync " + At(CPoint(from.x + 3, from.y + 3)) + " mousemove --sync " + At(from)));
+        ASSERT_TRUE(Xdo("mousedown 1"));
+        for (const CPoint& p : through) ASSERT_TRUE(Xdo("mousemove --sync " + At(p)));
+        ASSERT_TRUE(Xdo("mouseup 1"));
+    }
+    // Clicks the control's middle by xdotool.
+    void ClickOn(CWnd* control) {
+        CRect r;
+        control->GetWindowRect(&r);
+        const CPoint c = r.CenterPoint();
+        ASSERT_TRUE(Xdo("mousemove --sync " + At(CPoint(c.x + 3, c.y + 3)) + " mousemove --sync " + At(c) + " click 1"));
+    }
     // The card as the screen shows it against its committed picture
     // (LV_UPDATE_REFERENCE=1 takes the grab as the new picture).
     void ExpectPicture(CLVTabCard* card, CUIViewport* viewport, const std::string& name) {
@@ -216,22 +233,20 @@ TEST_F(CardsOnX, ZoomCardPresetsKindsSliderDragAndTrueSize) {
     EXPECT_EQ(Checked(card, 502), 1);
     EXPECT_EQ(Checked(card, 506), 1);
 
-    // A slider drag (the trackbar's own mouse messages): one undo step, undone to the zoom before it.
+    // A slider drag by the pointer: the zoom follows, one undo step, undone to the zoom before it.
     const CVZoom before = zoom();
     auto* slider = static_cast<CSliderCtrl*>(card->GetDlgItem(508));
+    const int startPos = slider->GetPos();
     CRect thumb;
     slider->GetThumbRect(&thumb);
-    const CPoint from = thumb.CenterPoint();
-    auto at = [](int x, int y) { return static_cast<LPARAM>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y))); };
-    slider->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(from.x, from.y));
-    for (int step = 1; step <= 4; ++step) {
-        slider->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(from.x - 10 * step, from.y));
-        EXPECT_LT(zoom().GetFactor(), before.GetFactor()) << "the zoom follows the slider, step " << step;
-    }
-    slider->SendMessage(WM_LBUTTONUP, 0, at(from.x - 40, from.y));
+    CPoint from = thumb.CenterPoint();
+    slider->ClientToScreen(&from);
+    ASSERT_NO_FATAL_FAILURE(Drag(from, {CPoint(from.x - 10, from.y), CPoint(from.x - 25, from.y), CPoint(from.x - 40, from.y)}));
+    EXPECT_TRUE(Pump([&] { return CWnd::GetCapture() == nullptr && slider->GetPos() < startPos; }))
+        << "the slider stays at " << slider->GetPos();
     EXPECT_EQ(zoom().GetType(), CVZoom::ABSOLUTE);
+    EXPECT_LT(zoom().GetFactor(), before.GetFactor());
     EXPECT_DOUBLE_EQ(zoom().GetFactor(), NLVZoomScale::ToFactor(slider->GetPos()));
-    Pump([] { return false; }, 0.3);
     ASSERT_TRUE(m_desk->area->GetViewCmdProcessor()->CanUndoLastCommand());
     viewport->SendMessage(WM_COMMAND, kUndo);
     EXPECT_TRUE(zoom() == before) << "undo gives back " << zoom().GetFactor();
@@ -261,7 +276,8 @@ TEST_F(CardsOnX, AnnotationCardFollowsTheDisplaySwitches) {
         }
     } logOff;
     ASSERT_NO_FATAL_FAILURE(NewDesk());
-    CLVViewport* viewport = Show(0, 0);
+    // (The third column lies clear of the tool tabs, where the pointer reaches it.)
+    CLVViewport* viewport = Show(0, 2);
     CLVTabAnnotation* card = Front<CLVTabAnnotation>();
     ASSERT_NE(card, nullptr);
     CVImageContext* context = viewport->GetImageContext();
@@ -278,6 +294,30 @@ TEST_F(CardsOnX, AnnotationCardFollowsTheDisplaySwitches) {
     EXPECT_EQ(Checked(card, 10046), 0);
     EXPECT_FALSE(Enabled(card, 10536));
     EXPECT_FALSE(Enabled(card, 10553));
+
+    // The distance button pressed, then the line pressed out on the image, by the pointer.
+    context->SetShowImageAnnots(true);
+    card->UpdateFromViewport(viewport);
+    ASSERT_EQ(context->GetImageAnnots().GetSize(), 0);
+    ASSERT_NO_FATAL_FAILURE(ClickOn(card->GetDlgItem(10036)));
+    ASSERT_TRUE(Pump([&] { return viewport->GetState() == CUIViewport::stateAnnotWaiting; })) << viewport->GetState();
+    CRect client;
+    viewport->GetClientRect(&client);
+    CPoint start(client.Width() / 4, client.Height() * 2 / 5);
+    CPoint end(client.Width() * 3 / 4, client.Height() * 3 / 5);
+    viewport->ClientToScreen(&start);
+    viewport->ClientToScreen(&end);
+    CRect tooltabs;
+    m_tooltabs->GetWindowRect(&tooltabs);
+    ASSERT_GT(start.x, tooltabs.right) << "the image lies under the tool tabs";
+    ASSERT_NO_FATAL_FAILURE(Drag(start, {CPoint((start.x + end.x) / 2, (start.y + end.y) / 2), end}));
+    ASSERT_TRUE(Pump([&] { return viewport->GetState() == CUIViewport::stateIdle; })) << viewport->GetState();
+    const RGR<CVAnnot>& annots = context->GetImageAnnots();
+    ASSERT_EQ(annots.GetSize(), 1);
+    EXPECT_EQ(annots[0]->GetType(), NVAnnot::TYPE_DISTANCE);
+    const NVTransform::CSizeImg size = annots[0]->GetSizeImg();
+    EXPECT_GT(size.cx, 0);
+    EXPECT_GT(size.cy, 0);
 }
 
 TEST_F(CardsOnX, MaskCardKeepsAnOpenListAndFollowsTheShutterState) {

@@ -80,7 +80,7 @@ if(TARGET LvUiQt AND TARGET LvPlatformWeb)
   add_executable(toolsuite_about_program ${LV_TOOLSUITE_TESTS}/aboutfixture/program.cpp)
   lv_version_resource(toolsuite_about_program PRE_RELEASE "beta 2")
   lv_add_xvfb_test(toolsuite_about_xvfb_tests SOURCES ${LV_TOOLSUITE_TESTS}/aboutbox_xvfb_test.cpp
-    LIBS ToolSuite LumivueHost TIMEOUT 300 SCRIPT ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh)
+    LIBS ToolSuite LumivueHost TIMEOUT 420 SCRIPT ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh)
   add_dependencies(toolsuite_about_xvfb_tests toolsuite_about_patched toolsuite_about_build
     toolsuite_about_unpatched toolsuite_about_program)
   target_include_directories(toolsuite_about_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
@@ -90,6 +90,6 @@ if(TARGET LvUiQt AND TARGET LvPlatformWeb)
     LV_ABOUT_PATCHED="$<TARGET_FILE:toolsuite_about_patched>"
     LV_ABOUT_BUILD_ONLY="$<TARGET_FILE:toolsuite_about_build>"
     LV_ABOUT_UNPATCHED="$<TARGET_FILE:toolsuite_about_unpatched>"
-    LV_ABOUT_PROGRAM="$<TARGET_FILE:toolsuite_about_program>")
+    LV_ABOUT_PROGRAM="$<TARGET_FILE:toolsuite_about_program>" LV_SCRIPTS_DIR="${PROJECT_SOURCE_DIR}/scripts")
   lv_runtime_data(toolsuite_about_xvfb_tests $<TARGET_FILE:LvPlatformWeb> $<TARGET_FILE:LvPlatformSqlite>)
 endif()

@@ -45,11 +45,11 @@ protected:
 
     // Runs the steps (each tried again at the next tick until it returns
     // true) while the dialog of the caller runs modally. A run that stalls
-    // is cancelled after a generous time, so that the test ends.
-    void Drive(std::vector<std::function<bool()>> steps) {
+    // is cancelled after a generous time (seconds), so that the test ends.
+    void Drive(std::vector<std::function<bool()>> steps, int seconds = 60) {
         Steps(std::move(steps));
         QObject::disconnect(&m_watch, nullptr, nullptr, nullptr);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         QObject::connect(&m_watch, &QTimer::timeout, [this, deadline] {
             if (std::chrono::steady_clock::now() < deadline) return;
             CDialog* shown = ShownDialog(kMessageBox);

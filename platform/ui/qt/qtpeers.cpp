@@ -936,6 +936,38 @@ protected:
     }
 };
 
+// The keys that move a closed drop-down list's selection are the window's
+// (its class moves it, unless a class of its own answers them otherwise),
+// not the toolkit's: the box does nothing with them itself. With Alt or
+// Ctrl, or while the list is open, they stay the toolkit's.
+class CClosedListKeyFilter : public QObject {
+public:
+    CClosedListKeyFilter(HWND hwnd, QComboBox* box) : QObject(box), m_hwnd(hwnd), m_box(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        const bool open = m_box->view() && m_box->view()->isVisible();
+        if (open || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: ReportInput(m_hwnd, qobject_cast<QWidget*>(watched), e); return true;
+        default: return false;
+        }
+    }
+
+private:
+    HWND m_hwnd;
+    QComboBox* m_box;
+};
+
 // An edit's typed characters and pastes go to the window as WM_CHAR and
 // WM_PASTE, so that a control built on it decides what enters; the class
 // then inserts at the selection the toolkit shows. Editing keys (Backspace,
@@ -1033,13 +1065,17 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
     wnd->GetWindowText(text);
     std::unique_ptr<CQtPeer> peer;
     QWidget* widget = nullptr;
-    // Owner-drawn buttons and statics that paint themselves are the layer's windows.
+    // Owner-drawn buttons and statics that paint themselves are the layer's
+    // windows: a static is owner-drawn or of a class that answers its WM_PAINT
+    // (a picture loaded from the resources, whatever its template says).
     if ((cls == WC_BUTTON && (style & BS_TYPEMASK) == BS_OWNERDRAW) ||
-        (cls == WC_STATIC && (style & SS_TYPEMASK) == SS_OWNERDRAW))
+        (cls == WC_STATIC && ((style & SS_TYPEMASK) == SS_OWNERDRAW || IsSelfPaintedStatic(wnd))))
         return nullptr;
     if (cls == WC_WEBBROWSER) return MakeWebBrowserPeer(wnd, parent);
     if (auto list = MakeListPeer(wnd, cls, style, parent)) {
         QWidget* w = static_cast<CQtPeer*>(list.get())->Widget();
+        if (auto* box = qobject_cast<QComboBox*>(w); box && !box->isEditable())
+            box->installEventFilter(new CClosedListKeyFilter(hwnd, box));
         w->installEventFilter(new CKeyFilter(hwnd, w));
         w->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
         w->setVisible((style & WS_VISIBLE) != 0);
@@ -1049,6 +1085,10 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
         const DWORD kind = style & BS_TYPEMASK;
         if (kind == BS_GROUPBOX) {
             widget = new QGroupBox(ToQ(text), parent);
+            // A group box only frames the controls in it, which are its
+            // siblings and may lie under it: the pointer reaches them
+            // through it, as it reaches the window under any group box.
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents);
         } else if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE) {
             auto* box = new QCheckBox(ToQ(text), parent);
             box->setTristate(kind == BS_3STATE || kind == BS_AUTO3STATE);
@@ -1113,6 +1153,7 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
         box->setEditable((style & 0x3) == CBS_DROPDOWN || (style & 0x3) == CBS_SIMPLE);
         // Shortcuts typed in the box go through the application's pre-translation first.
         box->installEventFilter(new CShortcutKeyFilter(hwnd, box));
+        if (!box->isEditable()) box->installEventFilter(new CClosedListKeyFilter(hwnd, box));
         widget = box;
         peer = std::make_unique<CListPeer>(wnd, widget, true);
     } else if (cls == WC_LISTBOX) {
