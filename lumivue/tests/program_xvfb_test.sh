@@ -78,6 +78,14 @@ check "the defaults name both monitors for the viewer" \
   '[ "$(value_in "$root/registry/machine.db" "Monitor ID(s)")" = "1 2" ]'
 check "a viewer frame fills the left monitor" 'geometries $pid | grep -qx "0,0 1280x1024"'
 check "a viewer frame fills the right monitor" 'geometries $pid | grep -qx "1280,0 1920x1200"'
+# The empty viewer desktop on both monitors against the committed grab,
+# grabbed again until the windows have painted; at most 2000 pixels (the
+# account's name in the status bar) may differ.
+grab="$LV_XVFB_OUT/empty_viewer.png"
+screen_matches() {
+  import -window root "$grab" && [ "$(compare -metric AE -fuzz 10% "$grab" "$here/shots/empty_viewer.png" null: 2>&1)" -le 2000 ]
+}
+check "the screen shows the empty viewer desktop on both monitors (shots/empty_viewer.png)" 'wait_for screen_matches'
 key_in() { [ "$(sqlite3 "$root/registry/machine.db" "SELECT count(*) FROM keys WHERE name = '$1'")" -gt 0 ]; }
 check "the corner-text templates were read (seeded)" 'key_in ViewportAnnotations && key_in CT'
 check "the thumbnail control is registered" 'key_in THUMBSHEET.ThumbSheetCtrl.2'
