@@ -9,7 +9,9 @@
 #include "platform/sync.h"
 #include "svcbridge/database/localclient.h"
 #include "tagwidgets/username.h"
+#include "widgetry/monitorsystem.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -34,6 +36,29 @@ bool WriteModules(CGKey& app, const CString& programDir) {
         ok = module.Open(app, CString(L"Modules\\") + kModules[i], true) && module.SetTagCString(L"Filename", file) && ok;
     }
     return ok;
+}
+
+// The monitors present now; one when they cannot be told.
+int MonitorCount() {
+    try {
+        return std::max(1, CCtlMonitorSystem::Instance()->GetMonitorCount());
+    } catch (const CGException&) {
+        return 1;
+    }
+}
+
+// The viewer's desktop spreads over every monitor present at the first
+// start; a range past the monitors of a later start is held to them.
+bool WriteViewerMonitors(CGKey& app) {
+    CGKey viewer;
+    if (!viewer.OpenIfExists(app, L"Modules\\Viewing")) return true;
+    const int count = MonitorCount();
+    CString ids;
+    if (count > 1)
+        ids.Format(L"1 %d", count);
+    else
+        ids = L"1";
+    return viewer.SetTagCString(MONITOR_IDS_TAG, ids);
 }
 
 bool PipeAnswers() {
@@ -62,6 +87,7 @@ bool WriteDefaultsWhenMissing(const CString& programDir) {
     bool ok = app.SetTagCString(L"ROOT", root) && app.SetTagCString(L"AuthorityType", L"None") &&
               app.SetTagDWORD(kLocalStoreValue, 1);
     ok = WriteModules(app, programDir) && ok;
+    ok = WriteViewerMonitors(app) && ok;
     // The log in the data root, every line kept.
     std::error_code error;
     std::filesystem::create_directories((root + L"/log").ToUtf8(), error);

@@ -1,7 +1,8 @@
 // NLVEmbeddedConfig: the configuration the program brings along. On a data
 // root whose machine layer has no application key yet, the program writes
 // its defaults: no log-on ("AuthorityType" "None"), the module libraries
-// found beside it under "Modules", the folder macros' roots, and the local
+// found beside it under "Modules" (the viewer over every monitor present at
+// that start), the folder macros' roots, and the local
 // study store, whose database service the program then runs as its own
 // child for as long as it runs.
 #pragma once

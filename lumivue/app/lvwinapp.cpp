@@ -320,6 +320,10 @@ CWnd* CLV_WinApp::CreateMainWindow() {
     NLVStartup::InitCharacterSets();
     CWnd* main = FindMainWindow();
     if (!main) return nullptr;
+    // Held as the main window from here on: one closed while the start goes
+    // on ends the program (its destruction posts the quit) instead of
+    // leaving it running without a window, and is never handed back.
+    m_pMainWnd = main;
     if (m_bViewer) {
         m_pCDRomHandler = CCDRomHandler::Create(NGFileUtils::GetDrive(m_strDrive), m_pMainWnd);
         if (!m_pCDRomHandler) {
@@ -328,9 +332,10 @@ CWnd* CLV_WinApp::CreateMainWindow() {
             return nullptr;
         }
     }
+    if (!m_pMainWnd) return nullptr;
     NLVCommonUtils::LogAuditTrail(L"Workstation started", NDcm::CSet(), true);
     Info(0, L"Workstation started");
-    return main;
+    return m_pMainWnd;
 }
 
 CWnd* CLV_WinApp::FindMainWindow() {

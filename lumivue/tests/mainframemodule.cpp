@@ -1,11 +1,15 @@
 // A start module for the program's tests: it gives the workstation its main
 // window (id 20), a plain frame titled "Lumivue test frame" that comes to
-// the front when a second start asks for it.
+// the front when a second start asks for it. With LV_TEST_FRAME_CLOSES set
+// the frame is asked to close as soon as it is made, while the start still
+// goes on.
 #include "lumivue/app/mainobject.h"
 
 #include "basecraft/eventlog.h"
 #include "paneforge/framework/uiwinapp.h"
 #include "platform/ui/frame.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -30,6 +34,7 @@ public:
         auto* frame = new CTestFrame;
         if (!frame->Create(nullptr, L"Lumivue test frame", WS_OVERLAPPEDWINDOW, CRect(100, 100, 900, 700))) return nullptr;
         frame->ShowWindow(SW_SHOWNORMAL);
+        if (std::getenv("LV_TEST_FRAME_CLOSES")) frame->PostMessage(WM_CLOSE);
         return frame;
     }
 };

@@ -67,8 +67,25 @@ check "LV_START, then the viewer's window as main window, then Workstation start
   'in_order "LV_START|32429]|Workstation started"'
 check "the store's service runs as the program's child" '[ "$(service_children $pid)" = 1 ]'
 service=$(ps --ppid "$pid" -o pid=,comm= | awk '/lumivue_dbserv/ { print $1 }')
-check "the viewer's frame fills the first monitor" \
-  'xdotool getwindowgeometry "$(xdotool search --onlyvisible --pid $pid | head -1)" | grep -q "Geometry: 1280x1024"'
+# Each visible window's place and size, "x,y WxH" a line.
+geometries() {
+  for w in $(xdotool search --onlyvisible --pid "$1"); do
+    xwininfo -id "$w" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+      /^ *Width/ { w = $NF } /^ *Height/ { h = $NF } END { print x "," y " " w "x" h }'
+  done
+}
+check "the defaults name both monitors for the viewer" \
+  '[ "$(value_in "$root/registry/machine.db" "Monitor ID(s)")" = "1 2" ]'
+check "a viewer frame fills the left monitor" 'geometries $pid | grep -qx "0,0 1280x1024"'
+check "a viewer frame fills the right monitor" 'geometries $pid | grep -qx "1280,0 1920x1200"'
+# The empty viewer desktop on both monitors against the committed grab,
+# grabbed again until the windows have painted; at most 2000 pixels (the
+# account's name in the status bar) may differ.
+grab="$LV_XVFB_OUT/empty_viewer.png"
+screen_matches() {
+  import -window root "$grab" && [ "$(compare -metric AE -fuzz 10% "$grab" "$here/shots/empty_viewer.png" null: 2>&1)" -le 2000 ]
+}
+check "the screen shows the empty viewer desktop on both monitors (shots/empty_viewer.png)" 'wait_for screen_matches'
 key_in() { [ "$(sqlite3 "$root/registry/machine.db" "SELECT count(*) FROM keys WHERE name = '$1'")" -gt 0 ]; }
 check "the corner-text templates were read (seeded)" 'key_in ViewportAnnotations && key_in CT'
 check "the thumbnail control is registered" 'key_in THUMBSHEET.ThumbSheetCtrl.2'
@@ -145,6 +162,20 @@ check "closing the frame ends with 0" '[ "$code" = 0 ]'
 check "LV_STOP, Workstation stopped, LV_END in order" 'in_order "Workstation started|LV_STOP|Workstation stopped|LV_END"'
 check "the service ended with the program" '! kill -0 "$service" 2>/dev/null'
 check "FirstTimeUser is gone" '[ -z "$(value_in "$root/user/registry.db" FirstTimeUser)" ]'
+
+echo "== the main frame closed while the start goes on: the program ends in order"
+rm -f "$log"
+LV_TEST_FRAME_CLOSES=1 start
+wait_for finished || { fail "the program went on without its window"; kill "$pid"; }
+reap
+check "it ends with 0 or 1 by itself" '[ "$code" = 0 ] || [ "$code" = 1 ]'
+check "LV_START, LV_STOP, LV_END in order" 'in_order "LV_START|LV_STOP|LV_END"'
+check "no frame is left" '[ -z "$(the_frame)" ]'
+# The service knows this case's data root by its environment.
+services_of_root() {
+  for p in $(pgrep lumivue_dbserv); do grep -qz "^LUMIVUE_ROOT=$root\$" "/proc/$p/environ" 2>/dev/null && echo "$p"; done
+}
+check "the service ended with the program" '[ -z "$(services_of_root)" ]'
 
 echo "== an installer that others may change is not run"
 chmod 775 "$installer"

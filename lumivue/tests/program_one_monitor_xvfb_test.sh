@@ -1,0 +1,51 @@
+#!/bin/sh
+# The embedded default on a display of one monitor: the viewer's desktop is
+# written for that monitor alone, and the start shows no box about a
+# monitor layout the display does not have.
+#   program_one_monitor_xvfb_test.sh OUTPUT-FOLDER LUMIVUE-PROGRAM
+# Run it under xvfb_run.sh with one screen.
+set -u
+out=$1
+program=$2
+here=$(cd "$(dirname "$0")" && pwd)
+failures=0
+rm -rf "$out"
+mkdir -p "$out/runtime" "$out/root"
+chmod 700 "$out/runtime"
+export XDG_RUNTIME_DIR="$out/runtime" QT_QPA_PLATFORM=xcb LUMIVUE_ROOT="$out/root"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/runtime/no-session-bus"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+log="$out/root/log/workstation.log"
+
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+check() { if eval "$2"; then echo "ok: $1"; else fail "$1"; fi; }
+wait_for() {
+  tries=0
+  while ! eval "$1" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ $tries -gt 300 ] && return 1
+    sleep 0.2
+  done
+}
+finished() { state=$(ps -o stat= -p "$pid"); [ -z "$state" ] || [ "${state#Z}" != "$state" ]; }
+
+"$program" >"$out/out.txt" 2>&1 &
+pid=$!
+# A box about the monitors would hold the start before "Workstation started".
+wait_for 'grep -q "Main has thread ID" "$log"' || fail "the start did not finish (a box held it?)"
+check "the defaults name the one monitor for the viewer" \
+  '[ "$(sqlite3 "$out/root/registry/machine.db" "SELECT data FROM vals WHERE name = '"'Monitor ID(s)'"'")" = 1 ]'
+check "no single-monitor warning" '! grep -q "10602\]" "$log"'
+check "one window: the viewer's frame" '[ "$(xdotool search --onlyvisible --pid $pid | wc -l)" = 1 ]'
+python3 "$here/closewindow.py" "$(xdotool search --onlyvisible --pid $pid | head -1)"
+wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
+w=$(xdotool search --onlyvisible --name "^Lumivue$" | tail -1)
+xdotool windowfocus --sync "$w" 2>/dev/null
+xdotool key Return
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+wait "$pid"
+code=$?
+check "it ends with 0" '[ "$code" = 0 ]'
+
+echo "$failures failure(s)"
+[ "$failures" = 0 ]
