@@ -49,7 +49,6 @@
 #include <filesystem>
 #include <future>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -215,8 +214,8 @@ bool CLV_WinApp::CheckMonitorConfiguration() {
 void CLV_WinApp::RunUserInstaller() {
     const CString folder = NGUserInfo::GetApplicationDataURL();
     const CString file = folder + L"/install";
-    struct stat info{};
-    if (::stat(file.ToUtf8().c_str(), &info) != 0) {
+    std::error_code missing;
+    if (!std::filesystem::exists(std::filesystem::path(file.ToUtf8()), missing)) {
         NGEventLog::Log(NGEventLog::Warning, kLogInstallerMissing,
                         NGEventLog::CMessage(L"%1: file not found, user settings not installed or upgraded") << file);
         return;
