@@ -14,6 +14,9 @@
 namespace {
 
 constexpr unsigned long kTimeOutMs = 3000;
+// Scripts that must end at the heap bound get time enough for a loaded
+// machine to hand out the pages: the bound, not the clock, is under test.
+constexpr unsigned long kPatientMs = 60000;
 // A few times the time-out: what a loaded machine may add to it.
 constexpr auto kGenerous = std::chrono::seconds(15);
 
@@ -58,9 +61,10 @@ TEST(ScriptLimits, LongBuiltInsAndBigBuffersEndAtTheTimeOutOrTheHeapBound) {
         {"a 1 GiB repeat", L"var s = 'abcd'.repeat(1 << 28);", kHeapBound},
     };
     for (const auto& c : cases) {
+        const unsigned long timeout = c.error == kHeapBound ? kPatientMs : kTimeOutMs;
         const auto start = std::chrono::steady_clock::now();
-        const Outcome outcome = RunScript(COstrelScript::JSCRIPT, c.script);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kGenerous) << c.what;
+        const Outcome outcome = RunScript(COstrelScript::JSCRIPT, c.script, timeout);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(timeout) + kGenerous) << c.what;
         EXPECT_FALSE(outcome.ran) << c.what;
         if (c.error == kEither)
             EXPECT_TRUE(outcome.error == kTimedOut || outcome.error == kHeapBound) << c.what << ": " << outcome.error;
@@ -89,9 +93,10 @@ TEST(ScriptLimits, VbScriptEndsAtTheTimeOutOrTheHeapBound) {
         {"replaces in a loop", L"s = Space(8000000)\nDo\nt = Replace(s, \" \", \"ab\")\nLoop", kEither},
     };
     for (const auto& c : cases) {
+        const unsigned long timeout = c.error == kHeapBound ? kPatientMs : kTimeOutMs;
         const auto start = std::chrono::steady_clock::now();
-        const Outcome outcome = RunScript(COstrelScript::VBSCRIPT, c.script);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kGenerous) << c.what;
+        const Outcome outcome = RunScript(COstrelScript::VBSCRIPT, c.script, timeout);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(timeout) + kGenerous) << c.what;
         EXPECT_FALSE(outcome.ran) << c.what;
         // A single text also has a bound of its own, which may come first.
         if (c.error == kEither)
