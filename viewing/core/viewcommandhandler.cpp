@@ -94,6 +94,11 @@ ON_COMMAND(CViewCommandHandler::kCmdView, OnView)
 ON_COMMAND(CViewCommandHandler::kCmdViewForced, OnViewForced)
 ON_COMMAND(CViewCommandHandler::kCmdContextLoader, OnContextLoader)
 ON_COMMAND(CViewCommandHandler::kCmdHangingProtocols, OnHangingProtocols)
+ON_COMMAND(CViewCommandHandler::kCmdViewInCurrent, OnViewInCurrent)
+ON_COMMAND(CViewCommandHandler::kCmdAddToViewer, OnAddToViewer)
+ON_COMMAND(CViewCommandHandler::kCmdDirectView, OnDirectView)
+ON_COMMAND(CViewCommandHandler::kCmdPatientFilter, OnTogglePatientFilter)
+ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdPatientFilter, OnUpdateAlways)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdView, OnUpdateView)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdViewFromOrigin, OnUpdateView)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdConfigure, OnUpdateConfigure)
@@ -211,6 +216,7 @@ void CViewCommandHandler::OnView() {
                           NGEventLog::CMessage(L"OnView Command starting"));
         CFirstImageDisplayLogger::Start();
     }
+    SaveWorklistSelection();
     ViewSelection(nullptr, false);
 }
 

@@ -16,6 +16,7 @@
 #include "paneforge/viewing/viewingmsgs.h"
 #include "queuegrid/control/queuegrid.h"
 #include "svcbridge/database/autowritelock.h"
+#include "viewing/core/changenotifier.h"
 #include "viewing/core/viewcommandimport.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/vieweditem.h"
@@ -54,6 +55,21 @@ bool CViewCommandHandler::View(const RGR<IRisBase>& selection, std::vector<std::
     }
     if (!NViewLoad::ShowInNewDeskTop(selection, std::move(record))) return false;
     NViewLoad::ApplyHangingProtocols(selection, nullptr);
+    return true;
+}
+
+bool CViewCommandHandler::AddPatient(std::unique_ptr<CDPatient> patient) {
+    CUIDeskTop* desk = CViewModuleInfo::Instance()->GetActiveDeskTop();
+    CViewedPatients* record = desk ? CViewModuleInfo::Instance()->GetViewedPatients(desk) : nullptr;
+    if (!record || !patient) return false;
+    // Declared first: it tells the clients after the merge, failed or not.
+    CChangeNotifier notifier(record, NViewEvents::GetDispatcher());
+    notifier.VisitPatient(patient.get());
+    RG<CDPresentationState*> states;
+    RG<CDStructuredReport*> reports;
+    if (!record->AddOrMergePatient(std::move(patient), &states, &reports)) return false;
+    if (CUIViewingMgr* mgr = desk->GetViewingMgr())
+        for (int i = 0; i < states.GetSize(); ++i) mgr->NotifyAddPresentationState(states[i]);
     return true;
 }
 
