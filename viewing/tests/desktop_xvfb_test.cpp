@@ -63,6 +63,8 @@
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewentry.h"
 #include "viewing/core/vieweventhandler.h"
+#include "viewing/core/viewlistpane.h"
+#include "viewing/core/autooriginlock.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/ui/viewdesktop.h"
 #include "viewing/ui/viewdesktopwnd.h"
@@ -382,6 +384,12 @@ TEST_F(ViewerDeskTopOnX, ToolTabsDockLeftOrRightAndTheSavedLayoutRestoresThem) {
     EXPECT_EQ(frame->FindBarInfo(CLVDeskTopWnd::kBarTooltabs)->m_nDockBarID, static_cast<UINT>(AFX_IDW_DOCKBAR_LEFT));
     ASSERT_NE(frame->GetControlBar(CLVDeskTopWnd::kBarThumbSheet), nullptr);
     EXPECT_TRUE(frame->GetControlBar(CLVDeskTopWnd::kBarThumbSheet)->IsWindowVisible());
+    // The worklist pane comes back the same way, shown on the first frame only.
+    for (int i = 0; i < 2; ++i) {
+        auto* pane = dynamic_cast<CViewListWnd*>(Frame(i)->GetControlBar(CLVDeskTopWnd::kBarDataSelector));
+        ASSERT_NE(pane, nullptr) << "frame " << i;
+        EXPECT_EQ(pane->IsWindowVisible() != FALSE, i == 0) << "frame " << i;
+    }
 }
 
 TEST_F(ViewerDeskTopOnX, LoadProgressShowsInTheStatusBar) {
@@ -879,6 +887,118 @@ TEST_F(ViewRoadOnX, ASingleSelectedImageLoadsItsWholeStudyHungWithThatImage) {
     ASSERT_NE(context, nullptr);
     ASSERT_NE(context->GetImage(), nullptr);
     EXPECT_EQ(context->GetImage()->GetInstanceUID(), CGUID(second)) << "hung with the selected image";
+}
+
+
+// ---- the viewer's worklist pane and viewing in the same desktop ----
+
+constexpr const char* kOtherStudy = "1.2.826.0.1.3680043.157.11";
+constexpr const char* kOtherSeries = "1.2.826.0.1.3680043.157.11.1";
+
+ref_ptr<IRisBase> StoreItem(const char* uid) {
+    ref_ptr<IRisStudy> study(new CStoreStudy);
+    auto* set = new NDcm::CSet;
+    set->InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(uid));
+    set->InsertValue(NDcm::tagPatientID, CString(L"P156"));
+    set->InsertValue(NDcm::tagPatientName, CString(L"Doe^Jane"));
+    study->SetDcmSet(set);
+    return ref_ptr<IRisBase>(study.get());
+}
+
+TEST_F(ViewRoadOnX, TheWorklistPaneShowsOnTheFirstFrameWithItsControlOnlyWhileShown) {
+    View();
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    CViewCommandHandler* handler = CViewCommandHandler::Instance();
+    std::vector<CViewListWnd*> panes;
+    for (int i = 0; i < m_viewer->GetDeskTopWndCount(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        auto* pane = dynamic_cast<CViewListWnd*>(Frame(i)->GetControlBar(CLVDeskTopWnd::kBarDataSelector));
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->m_dwDockStyle, DWORD{CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM});
+        EXPECT_EQ(pane->IsWindowVisible() != FALSE, i == 0);
+        EXPECT_EQ(pane->GetQueueGrid() != nullptr, i == 0) << "a control only while shown";
+        panes.push_back(pane);
+    }
+    ASSERT_FALSE(panes.empty());
+    ASSERT_EQ(handler->GetListPanes().size(), 1u);
+    // Hidden, the pane lets its control go and leaves the toggle's list;
+    // adding to the viewer needs it shown.
+    m_viewer->ShowControlBar(Frame(0), CLVDeskTopWnd::kBarDataSelector, false, false, nullptr);
+    ASSERT_TRUE(Pump([&] { return panes[0]->GetQueueGrid() == nullptr; }));
+    EXPECT_TRUE(handler->GetListPanes().empty());
+    CLVListFacade::Config()->SetActive(m_grid.get());
+    m_grid->selection.RemoveAll();
+    m_grid->selection.Add(StoreItem(kOtherStudy).get());
+    handler->OnCmdMsg(CViewCommandHandler::kCmdAddToViewer, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(m_viewer)->GetCount(), 1) << "nothing added";
+    m_viewer->ShowControlBar(Frame(0), CLVDeskTopWnd::kBarDataSelector, true, false, nullptr);
+    ASSERT_TRUE(Pump([&] { return panes[0]->GetQueueGrid() != nullptr; }));
+    EXPECT_EQ(handler->GetListPanes().size(), 1u);
+}
+
+TEST_F(ViewRoadOnX, ADoubleClickInThePaneViewsTheItemInTheSameDesktopUnlessAnotherOrABusyOneIsOpen) {
+    ASSERT_FALSE(m_stored.StoreStudy(kOtherStudy, kOtherSeries, 3, {}).empty());
+    // The viewer desktop's commands reach the viewer as the program routes them.
+    CViewerDispatcher dispatcher;
+    g_pEventDispatcher = &dispatcher;
+    View();
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    auto* pane = dynamic_cast<CViewListWnd*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarDataSelector));
+    ASSERT_NE(pane, nullptr);
+    CUIQueueGrid* paneGrid = pane->GetQueueGrid();
+    ASSERT_NE(paneGrid, nullptr);
+    // The item to open, as the worklist control the command reads shows it.
+    CLVListFacade::Config()->SetActive(m_grid.get());
+    m_grid->selection.RemoveAll();
+    m_grid->selection.Add(StoreItem(kOtherStudy).get());
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    const auto shownStudy = [&] {
+        CViewedPatients* viewed = info->GetViewedPatients(m_viewer);
+        return viewed && viewed->GetCount() == 1 ? viewed->GetPatient(0)->GetStudy(0)->GetInstanceUID() : CGUID();
+    };
+
+    {
+        const struct {
+            const char* what;
+            bool second, busy;
+        } cases[] = {{"a second viewer desktop", true, false}, {"the desktop busy with an origin", false, true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            CViewDeskTop second;
+            if (c.second) info->AddDeskTop(&second, std::make_unique<CViewedPatients>());
+            if (c.busy) info->GetViewedPatients(m_viewer)->SetOriginLock(std::make_unique<CAutoOriginLock>(L"ORIGIN", L"host"));
+            paneGrid->EnterViewing();
+            Pump([] { return false; }, 0.2);
+            EXPECT_EQ(shownStudy(), CGUID(kRoadStudy)) << "nothing happens";
+            if (c.second) info->RemoveDeskTop(&second);
+            if (c.busy) info->GetViewedPatients(m_viewer)->SetOriginLock(nullptr);
+        }
+    }
+
+    // The pane's control may have been activated meanwhile: the command reads the active one.
+    CLVListFacade::Config()->SetActive(m_grid.get());
+    paneGrid->EnterViewing();
+    EXPECT_EQ(info->GetActiveDeskTop(), m_viewer) << "the same desktop";
+    EXPECT_EQ(info->GetDeskTopCount(), 1);
+    EXPECT_EQ(shownStudy(), CGUID(kOtherStudy));
+    EXPECT_EQ(info->GetViewedPatients(m_viewer)->GetPatient(0)->GetStudy(0)->GetImageCount(), 3);
+    EXPECT_FALSE(m_stored.OtherLocks(kOtherStudy)) << "the viewer holds the new study's lock";
+    EXPECT_TRUE(m_stored.OtherLocks(kRoadStudy)) << "and gave the old one back";
+    m_stored.ReleaseOtherLock();
+    ASSERT_EQ(info->GetActiveItems().GetSize(), 1);
+    EXPECT_EQ(info->GetActiveItems()[0], m_grid->selection[0]);
+    // The thumbnail index and the viewport show the new study.
+    ASSERT_TRUE(SettleThumbnails());
+    auto* thumbs = dynamic_cast<CUIThumbSheetSelector*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarThumbSheet));
+    ASSERT_NE(thumbs, nullptr);
+    EXPECT_TRUE(thumbs->IsStudyShown(CGUID(kOtherStudy)));
+    EXPECT_FALSE(thumbs->IsStudyShown(CGUID(kRoadStudy)));
+    ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
+    EXPECT_EQ(m_viewer->GetActiveStudy()->GetInstanceUID(), CGUID(kOtherStudy));
+    CloseViewer();
+    g_pEventDispatcher = &m_host.dispatcher;
 }
 
 } // namespace
