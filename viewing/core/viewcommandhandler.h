@@ -67,6 +67,9 @@ public:
     bool View(const RGR<IRisBase>& selection, std::vector<std::unique_ptr<CDPatient>>* patients,
               std::vector<std::unique_ptr<CAutoWriteLock>>* locks) override;
     bool SelectImage(const CDImage* image, int frame) override;
+    // The viewport's picture as a new series of its study (the next series
+    // number), added through AddPatient when the viewing area agrees.
+    bool AddSecondaryCapture(CUIViewport* viewport) override;
     // Automation clients hear StudyChanged for each new (0) or replacing
     // (2) object, after the merge whether it worked or not.
     bool AddPatient(std::unique_ptr<CDPatient> patient) override;

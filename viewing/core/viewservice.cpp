@@ -12,7 +12,12 @@
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "orderlink/rislist.h"
+#include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewingmgr.h"
+#include "paneforge/viewing/viewport.h"
+#include "pixelvane/imagecontext.h"
+#include "pixelvane/secondarycapture.h"
+#include "tagstream/tags.h"
 #include "paneforge/viewing/viewingmsgs.h"
 #include "queuegrid/control/queuegrid.h"
 #include "svcbridge/database/autowritelock.h"
@@ -56,6 +61,26 @@ bool CViewCommandHandler::View(const RGR<IRisBase>& selection, std::vector<std::
     if (!NViewLoad::ShowInNewDeskTop(selection, std::move(record))) return false;
     NViewLoad::ApplyHangingProtocols(selection, nullptr);
     return true;
+}
+
+bool CViewCommandHandler::AddSecondaryCapture(CUIViewport* viewport) {
+    CUIViewingArea* area = viewport ? viewport->GetViewingArea() : nullptr;
+    if (!area || !area->OnCreateSecondaryCapture(viewport)) return false;
+    CVImageContext* context = viewport->GetImageContext();
+    CDImage* shown = context ? context->GetImage() : nullptr;
+    CDStudy* study = shown ? shown->GetStudy() : nullptr;
+    CDPatient* patient = study ? study->GetPatient() : nullptr;
+    if (!patient) return false;
+    std::unique_ptr<CDSeries> series = NVSecondaryCapture::CreateSeriesFromViewport(viewport, L"Secondary Capture");
+    if (!series) return false;
+    series->InsertValue(NDcm::tagSeriesNumber, study->GetNewSeriesNumber());
+    auto captured = std::make_unique<CDStudy>();
+    captured->InsertValue(NDcm::tagStudyInstanceUID, study->GetInstanceUID());
+    captured->AddSeries(std::move(series));
+    auto tree = std::make_unique<CDPatient>();
+    tree->Init(*patient);
+    tree->AddStudy(std::move(captured));
+    return AddPatient(std::move(tree));
 }
 
 bool CViewCommandHandler::AddPatient(std::unique_ptr<CDPatient> patient) {

@@ -63,6 +63,8 @@
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewentry.h"
 #include "viewing/core/vieweventhandler.h"
+#include "viewing/core/changenotifier.h"
+#include "common/services/lvcomhandlers.h"
 #include "viewing/core/viewlistpane.h"
 #include "viewing/core/autooriginlock.h"
 #include "viewing/core/viewmoduleinfo.h"
@@ -621,6 +623,45 @@ TEST_F(ViewerDeskTopOnX, TheViewersCommandsEnableAsThePermissionsAndTheViewerRol
 }
 
 } // namespace
+
+// What automation clients hear of the viewer's studies: "kind SOP class" per StudyChanged.
+class CCaptureEvents : public ILVComViewEventDispatcher {
+public:
+    void UserNavigated() override {}
+    bool UserClickedNext() override { return false; }
+    bool UserClickedPrev() override { return false; }
+    bool UserClickedBack() override { return false; }
+    void StudyChanged(SLVComStudyChange change) override { changes.push_back(change); }
+    void ComNavigated() override {}
+    std::vector<SLVComStudyChange> changes;
+};
+
+TEST_F(ViewerDeskTopOnX, ASecondaryCaptureOfTheActiveViewportIsANewSeriesOfItsStudy) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CCaptureEvents events;
+    NViewEvents::SetDispatcher(&events);
+    CViewCommandHandler* service = CViewCommandHandler::Instance();
+    EXPECT_FALSE(service->AddSecondaryCapture(nullptr));
+    CDStudy* study = m_viewer->GetActiveStudy();
+    ASSERT_NE(study, nullptr);
+    ASSERT_EQ(study->GetSeriesCount(), 1);
+    const int number = study->GetNewSeriesNumber();
+    ASSERT_TRUE(service->AddSecondaryCapture(m_viewer->GetActiveViewport()));
+    ASSERT_EQ(study->GetSeriesCount(), 2) << "merged into the viewed study";
+    const CDSeries* captured = nullptr;
+    for (int i = 0; i < study->GetSeriesCount(); ++i)
+        if (study->GetSeries(i)->GetString(NDcm::tagSeriesDescription) == L"Secondary Capture")
+            captured = study->GetSeries(i);
+    ASSERT_NE(captured, nullptr);
+    EXPECT_EQ(captured->GetString(NDcm::tagSeriesNumber), CString::FromUtf8(std::to_string(number)));
+    ASSERT_EQ(captured->GetImageCount(), 1);
+    ASSERT_EQ(events.changes.size(), 1u);
+    EXPECT_EQ(events.changes[0].type, 0) << "added";
+    EXPECT_EQ(events.changes[0].study, study->GetInstanceUID());
+    EXPECT_EQ(events.changes[0].series, captured->GetInstanceUID());
+    EXPECT_EQ(events.changes[0].instance, captured->GetImage(0)->GetInstanceUID());
+    NViewEvents::SetDispatcher(nullptr);
+}
 
 // ---- the view road, from a worklist selection to the first painted image ----
 
