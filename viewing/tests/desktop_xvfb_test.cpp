@@ -11,6 +11,7 @@
 #include "common/tests/deskclose.h"
 #include "qt_dialog_fixture.h"
 #include "storedstudies.h"
+#include "ctmedium.h"
 
 #include "authority/authority.h"
 #include "authority/noauthority.h"
@@ -1038,6 +1039,50 @@ TEST_F(ViewRoadOnX, ADoubleClickInThePaneViewsTheItemInTheSameDesktopUnlessAnoth
     EXPECT_FALSE(thumbs->IsStudyShown(CGUID(kRoadStudy)));
     ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
     EXPECT_EQ(m_viewer->GetActiveStudy()->GetInstanceUID(), CGUID(kOtherStudy));
+    CloseViewer();
+    g_pEventDispatcher = &m_host.dispatcher;
+}
+
+
+TEST_F(ViewRoadOnX, AFiveHundredImageCTStudyOpenedFromThePaneIsLoadedWholeAndShown) {
+    // The CT slices saved by our store and indexed by the database double.
+    const std::string medium = m_dir / "ct500";
+    ASSERT_TRUE(NBench::WriteCTMedium(medium, 500));
+    const std::string folder = m_stored.Work() / "store" / "ct500";
+    ASSERT_TRUE(NBench::SaveCTMedium(medium, folder));
+    std::filesystem::remove_all(medium);
+    CGUID added;
+    ASSERT_TRUE(m_stored.Other()->AddData(CString::FromUtf8(folder), RG<CGUID>(), CString(), false, &added));
+    ASSERT_EQ(added, NBench::CTStudyUID());
+
+    CViewerDispatcher dispatcher;
+    g_pEventDispatcher = &dispatcher;
+    View();
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    auto* pane = dynamic_cast<CViewListWnd*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarDataSelector));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->GetQueueGrid(), nullptr);
+    m_grid->selection.RemoveAll();
+    m_grid->selection.Add(StoreItem(NBench::CTStudyUID().ToString().ToUtf8().c_str()).get());
+    CLVListFacade::Config()->SetActive(m_grid.get());
+    pane->GetQueueGrid()->EnterViewing();
+
+    CViewedPatients* viewed = CViewModuleInfo::Instance()->GetViewedPatients(m_viewer);
+    ASSERT_NE(viewed, nullptr);
+    ASSERT_EQ(viewed->GetCount(), 1);
+    EXPECT_EQ(viewed->GetPatient(0)->GetStudy(0)->GetInstanceUID(), NBench::CTStudyUID());
+    EXPECT_EQ(viewed->GetPatient(0)->GetStudy(0)->GetImageCount(), 500) << "the whole study";
+    ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
+    EXPECT_EQ(m_viewer->GetActiveStudy()->GetInstanceUID(), NBench::CTStudyUID());
+    CVImageContext* context = m_viewer->GetActiveViewport()->GetImageContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_NE(context->GetImage(), nullptr);
+    EXPECT_EQ(context->GetImage()->GetStudy()->GetInstanceUID(), NBench::CTStudyUID()) << "the viewport shows it";
+    ASSERT_TRUE(SettleThumbnails());
+    auto* thumbs = dynamic_cast<CUIThumbSheetSelector*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarThumbSheet));
+    ASSERT_NE(thumbs, nullptr);
+    EXPECT_TRUE(thumbs->IsStudyShown(NBench::CTStudyUID()));
     CloseViewer();
     g_pEventDispatcher = &m_host.dispatcher;
 }

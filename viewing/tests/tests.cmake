@@ -42,7 +42,8 @@ if(TARGET LvUiQt AND TARGET ThumbSheet AND TARGET common_studylist_service)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   add_executable(viewing_desktop_xvfb_tests tests/desktop_xvfb_test.cpp)
   target_include_directories(viewing_desktop_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
-    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests
+    ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(viewing_desktop_xvfb_tests PRIVATE Viewing Common PaneForge QueueGrid OrderLink SvcBridge
     CaseShelf TagStream ModelCore Authority LvUiQt LvTestSupport GTest::gtest GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(viewing_desktop_xvfb_tests PRIVATE LV_VIEWING_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots"
