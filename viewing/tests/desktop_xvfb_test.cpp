@@ -948,6 +948,7 @@ ref_ptr<IRisBase> StoreItem(const char* uid) {
 }
 
 TEST_F(ViewRoadOnX, TheWorklistPaneShowsOnTheFirstFrameWithItsControlOnlyWhileShown) {
+    ASSERT_FALSE(m_stored.StoreStudy(kOtherStudy, kOtherSeries, 3, {}).empty());
     View();
     m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
     ASSERT_NE(m_viewer, nullptr);
@@ -977,6 +978,16 @@ TEST_F(ViewRoadOnX, TheWorklistPaneShowsOnTheFirstFrameWithItsControlOnlyWhileSh
     m_viewer->ShowControlBar(Frame(0), CLVDeskTopWnd::kBarDataSelector, true, false, nullptr);
     ASSERT_TRUE(Pump([&] { return panes[0]->GetQueueGrid() != nullptr; }));
     EXPECT_EQ(handler->GetListPanes().size(), 1u);
+    // Direct View is off: its command does nothing.
+    CLVListFacade::Config()->SetActive(m_grid.get());
+    handler->OnCmdMsg(CViewCommandHandler::kCmdDirectView, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(m_viewer)->GetCount(), 1);
+    // Shown, the pane lets the selection join the studies on show, each locked.
+    handler->OnCmdMsg(CViewCommandHandler::kCmdAddToViewer, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(m_viewer)->GetCount(), 2);
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetActiveItems().GetSize(), 2) << "the added item and the one viewed";
+    EXPECT_FALSE(m_stored.OtherLocks(kOtherStudy));
+    EXPECT_FALSE(m_stored.OtherLocks(kRoadStudy));
 }
 
 TEST_F(ViewRoadOnX, ADoubleClickInThePaneViewsTheItemInTheSameDesktopUnlessAnotherOrABusyOneIsOpen) {
@@ -1039,6 +1050,20 @@ TEST_F(ViewRoadOnX, ADoubleClickInThePaneViewsTheItemInTheSameDesktopUnlessAnoth
     EXPECT_FALSE(thumbs->IsStudyShown(CGUID(kRoadStudy)));
     ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
     EXPECT_EQ(m_viewer->GetActiveStudy()->GetInstanceUID(), CGUID(kOtherStudy));
+
+    // A prior of the patient on show joins what is shown instead.
+    ref_ptr<IRisBase> prior = StoreItem(kRoadStudy);
+    NDcm::CValue relation(NDcm::EVR_LO);
+    ASSERT_TRUE(relation.Set(CString(L"PRIOR")));
+    ASSERT_TRUE(
+        prior->GetDcmSet().InsertPrivateValue(NDcm::CTag(0x3109, 0x100C), L"LUMIVUE_3109_10", relation).IsPrivate());
+    m_grid->selection.RemoveAll();
+    m_grid->selection.Add(prior.get());
+    CLVListFacade::Config()->SetActive(m_grid.get());
+    paneGrid->EnterViewing();
+    ASSERT_EQ(info->GetViewedPatients(m_viewer)->GetCount(), 2);
+    EXPECT_FALSE(m_stored.OtherLocks(kOtherStudy)) << "both held";
+    EXPECT_FALSE(m_stored.OtherLocks(kRoadStudy));
     CloseViewer();
     g_pEventDispatcher = &m_host.dispatcher;
 }
