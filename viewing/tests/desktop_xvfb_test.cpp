@@ -1108,6 +1108,16 @@ TEST_F(ViewRoadOnX, AFiveHundredImageCTStudyOpenedFromThePaneIsLoadedWholeAndSho
     auto* thumbs = dynamic_cast<CUIThumbSheetSelector*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarThumbSheet));
     ASSERT_NE(thumbs, nullptr);
     EXPECT_TRUE(thumbs->IsStudyShown(NBench::CTStudyUID()));
+    // The head slice as the automated protocol hangs it, windowed by its
+    // own centre and width, the protocol applied again over what the
+    // desktop restored.
+    CUIViewingArea* area = m_viewer->GetViewingArea();
+    ASSERT_GT(area->GetAutomatedHangingProtocols().GetSize(), 0);
+    area->ApplyHangingProtocol(area->GetAutomatedHangingProtocols()[0], nullptr);
+    ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
+    CRect r;
+    m_viewer->GetActiveViewport()->GetWindowRect(&r);
+    EXPECT_TRUE(LooksAsShot(Grab(r, "viewer_ct500_hung"), "viewer_ct500_hung"));
     CloseViewer();
     g_pEventDispatcher = &m_host.dispatcher;
 }
