@@ -1,6 +1,7 @@
 // A CT image as a scanner writes it, for the benchmarks: about 80
-// elements, 512x512 16-bit pixels (or size x size; one memory store per size
-// shared by all images), the instance UID, number and position made from the index.
+// elements, 512x512 16-bit pixels of a head phantom (or size x size; one
+// memory store per size shared by all images), the instance UID, number and
+// position made from the index.
 #pragma once
 
 #include "basecraft/guidts.h"
@@ -19,6 +20,29 @@ namespace NBench {
 using namespace NDcm;
 
 inline constexpr unsigned kRows = 512, kColumns = 512;
+
+// Stored values of a head slice (rescale -1024, so 1024 is water): air
+// around a skull ring, brain inside it with two darker ventricles, and a
+// left-to-right ramp through the brain so that windowing shows.
+inline void FillHeadPhantom(BYTE* pixels, unsigned size) {
+    const double centre = (size - 1) / 2.0, skull = size * 0.42, brain = size * 0.38;
+    for (unsigned y = 0; y < size; ++y)
+        for (unsigned x = 0; x < size; ++x) {
+            const double dx = x - centre, dy = (y - centre) * 1.15, r = dx * dx + dy * dy;
+            unsigned value = 0;
+            if (r <= brain * brain) {
+                value = 1024 + 20 + 40 * x / size;
+                for (const double side : {-1.0, 1.0}) {
+                    const double vx = dx - side * size * 0.07, vy = dy + size * 0.04;
+                    if (vx * vx / 4 + vy * vy <= (size * 0.05) * (size * 0.05)) value = 1024 + 5;
+                }
+            } else if (r <= skull * skull) {
+                value = 1024 + 1200;
+            }
+            pixels[2 * (y * size + x)] = static_cast<BYTE>(value & 0xFF);
+            pixels[2 * (y * size + x) + 1] = static_cast<BYTE>(value >> 8);
+        }
+}
 
 // The elements of a CT image as a scanner writes them, the UIDs made per file.
 inline void FillCTImage(CSet* set, int index, unsigned size = kRows) {
@@ -116,7 +140,10 @@ inline void FillCTImage(CSet* set, int index, unsigned size = kRows) {
     set->InsertValue(tagReferencedImageSequence, std::move(reference));
     static std::map<unsigned, CFileStore> stores;
     auto store = stores.find(size);
-    if (store == stores.end()) store = stores.emplace(size, CFileStore::CreateMemory(size * size * 2)).first;
+    if (store == stores.end()) {
+        store = stores.emplace(size, CFileStore::CreateMemory(size * size * 2)).first;
+        FillHeadPhantom(store->second.GetData(), size);
+    }
     std::vector<std::unique_ptr<CFrame>> frames;
     frames.push_back(std::make_unique<CFrame>(store->second, true));
     auto pixelData = std::make_unique<CPixelData>();

@@ -22,6 +22,7 @@ class CGKey;
 class CMenu;
 class CWnd;
 class CUIDeskTop;
+class CUIViewport;
 class CLVDeskTop;
 class CLVTooltabs;
 class ILVComApplicationEventDispatcher;
@@ -215,6 +216,12 @@ public:
     virtual bool SelectImage(const CDImage* image, int frame) = 0;
     // The user's "PriorView", read once.
     virtual bool IsPriorViewEnabled() = 0;
+    // What the viewport shows, as a new series "Secondary Capture" of its
+    // study, added to what the viewer desktop shows; false when refused.
+    virtual bool AddSecondaryCapture(CUIViewport* viewport) = 0;
+    // The tree merged into what the active viewer desktop shows; taken over
+    // in every case. False without a viewer desktop or when the merge fails.
+    virtual bool AddPatient(std::unique_ptr<CDPatient> patient) = 0;
     // The window of the viewer's desktop, or null when there is none.
     virtual CWnd* GetWindow() = 0;
     // What the active viewer desktop shows, appended; the caller owns them.

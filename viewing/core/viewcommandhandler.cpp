@@ -105,6 +105,11 @@ ON_COMMAND(CViewCommandHandler::kCmdCalibrate, OnCalibrate)
 ON_COMMAND(CViewCommandHandler::kCmdNextItem, OnNextItem)
 ON_COMMAND(CViewCommandHandler::kCmdPreviousItem, OnPreviousItem)
 ON_COMMAND_RANGE(CViewCommandHandler::kCmdFirstSpecial, CViewCommandHandler::kCmdLastSpecial, RunSpecialCommand)
+ON_COMMAND(CViewCommandHandler::kCmdViewInCurrent, OnViewInCurrent)
+ON_COMMAND(CViewCommandHandler::kCmdAddToViewer, OnAddToViewer)
+ON_COMMAND(CViewCommandHandler::kCmdDirectView, OnDirectView)
+ON_COMMAND(CViewCommandHandler::kCmdPatientFilter, OnTogglePatientFilter)
+ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdPatientFilter, OnUpdateAlways)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdView, OnUpdateView)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdViewFromOrigin, OnUpdateView)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdConfigure, OnUpdateConfigure)
@@ -230,6 +235,7 @@ void CViewCommandHandler::OnView() {
                           NGEventLog::CMessage(L"OnView Command starting"));
         CFirstImageDisplayLogger::Start();
     }
+    SaveWorklistSelection();
     ViewSelection(nullptr, false);
 }
 

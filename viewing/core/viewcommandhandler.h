@@ -8,17 +8,22 @@
 #include "basecraft/messages.h"
 #include "common/services/moduleprotocol.h"
 #include "paneforge/framework/permissiondb.h"
+#include "orderlink/listctrl/rislistctrlif.h"
 #include "platform/ui/cmdtarget.h"
+
+#include <set>
 
 class CVLayout;
 class CUIQueueGrid;
+class CViewListDlg;
 
 class CViewCommandHandler : public CCmdTarget, public ILVViewing, public TIObserver<CMsgPermissionChanged> {
 public:
     // The commands the handler enables or carries out.
     static constexpr UINT kCmdView = 15572, kCmdConfigure = 15103, kCmdCalibrate = 15560,
                           kCmdHangingProtocols = 15592, kCmdViewFromOrigin = 15587, kCmdContextLoader = 15594,
-                          kCmdViewForced = 15586, kCmdNextItem = 30117, kCmdPreviousItem = 30118,
+                          kCmdViewForced = 15586, kCmdViewInCurrent = 15574, kCmdAddToViewer = 15573,
+                          kCmdDirectView = 15589, kCmdPatientFilter = 15608, kCmdNextItem = 30117, kCmdPreviousItem = 30118,
                           kCmdFirstSpecial = 30543, kCmdLastSpecial = 30642;
 
     // Made on the first call, from any thread; lives as long as the library.
@@ -44,6 +49,22 @@ public:
     // Whether the control's selection holds items of two patient objects.
     static bool SpansSeveralPatients(CUIQueueGrid* grid);
 
+    // ---- the current viewer desktop (viewincurrent.cpp) ----
+    // The control's selection replaces what the active viewer desktop shows,
+    // or, when it holds only priors of the viewed patients, joins it.
+    bool ViewInCurrentDesktop(CUIQueueGrid* grid);
+    // The selection joins the active viewer desktop's studies; only while
+    // the desktop's worklist pane shows.
+    void AddSelectionToViewer();
+    // The worklist's selection record kept while studies are viewed, when
+    // it holds worklist entries and patients alone; given back on leaving.
+    void SaveWorklistSelection();
+    void RestoreWorklistSelection();
+    bool HasSavedWorklistSelection() const { return m_savedSelectionValid; }
+    // The worklist panes that hold a control; their patient filter follows 15608.
+    void RegisterListPane(CViewListDlg* pane, bool present);
+    const std::set<CViewListDlg*>& GetListPanes() const { return m_listPanes; }
+
     // "PriorView" of the viewer's user key, read at the first call and kept.
     bool IsPriorViewEnabled() override;
 
@@ -51,6 +72,12 @@ public:
     bool View(const RGR<IRisBase>& selection, std::vector<std::unique_ptr<CDPatient>>* patients,
               std::vector<std::unique_ptr<CAutoWriteLock>>* locks) override;
     bool SelectImage(const CDImage* image, int frame) override;
+    // The viewport's picture as a new series of its study (the next series
+    // number), added through AddPatient when the viewing area agrees.
+    bool AddSecondaryCapture(CUIViewport* viewport) override;
+    // Automation clients hear StudyChanged for each new (0) or replacing
+    // (2) object, after the merge whether it worked or not.
+    bool AddPatient(std::unique_ptr<CDPatient> patient) override;
     void GetViewedItems(std::vector<std::unique_ptr<IViewedItem>>* items) override;
     CDPatient* FindPatient(const CGUID& studyUID) override;
     bool IsBusy() override;
@@ -67,6 +94,11 @@ protected:
     void OnView();
     void OnViewForced();
     void OnContextLoader();
+    void OnViewInCurrent();
+    void OnAddToViewer();
+    void OnDirectView();
+    void OnTogglePatientFilter();
+    void OnUpdateAlways(CCmdUI* ui);
     void OnHangingProtocols();
     void OnCalibrate();
     void OnNextItem() { StepToItem(true); }
@@ -85,4 +117,7 @@ private:
     CViewCommandHandler();
 
     int m_priorView = -1;
+    std::set<CViewListDlg*> m_listPanes;
+    CRRisSelection m_savedSelection;
+    bool m_savedSelectionValid = false;
 };

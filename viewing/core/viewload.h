@@ -58,6 +58,9 @@ bool ConfirmOnePatient(const RGR<IRisBase>& items);
 // with a message when nothing was selected (15075) or nothing loaded (15077).
 bool LoadIntoRecord(const RGR<IRisBase>& items, CViewedPatients& record, KeyNoteSelections* selections, bool quiet,
                     IRisList* list);
+// The items loaded into the active viewer desktop's record beside what it
+// shows; they and the desktop's current items become its current items.
+bool AddToViewer(const RGR<IRisBase>& items, IRisList* list);
 // A new viewer desktop that takes the record over in every case.
 bool ShowInNewDeskTop(const RGR<IRisBase>& items, std::unique_ptr<CViewedPatients> record, bool empty = false);
 // The items become the desktop's current ones; the first is opened in the worklist.

@@ -101,7 +101,7 @@ bool MoveToItem(bool next, bool* endOfList, const CSpecialCommand* command, bool
     return true;
 }
 
-bool ReplaceViewedStudies(const RGR<IRisBase>& items, IRisList* list) {
+bool ReplaceViewedStudies(const RGR<IRisBase>& items, IRisList* list, NViewLoad::KeyNoteSelections* selections) {
     CViewModuleInfo* info = CViewModuleInfo::Instance();
     CUIDeskTop* desktop = info->GetActiveDeskTop();
     CViewedPatients* record = info->GetViewedPatients(nullptr);
@@ -110,8 +110,8 @@ bool ReplaceViewedStudies(const RGR<IRisBase>& items, IRisList* list) {
         NUIWndUtils::MessageBoxW(NViewRes::kTextNoViewerDeskTop, NViewRes::kCaptionViewer,
                                  NViewRes::kMbOkCancel | NViewRes::kMbIconWarning, NViewLoad::GetMainWindow());
     } else if (record) {
-        NViewLoad::KeyNoteSelections selections;
-        ok = NViewLoad::LoadIntoRecord(items, *record, &selections, false, list);
+        NViewLoad::KeyNoteSelections loaded;
+        ok = NViewLoad::LoadIntoRecord(items, *record, selections ? selections : &loaded, false, list);
     }
     if (!ok) {
         CloseViewer(false, true);
@@ -124,7 +124,8 @@ bool ReplaceViewedStudies(const RGR<IRisBase>& items, IRisList* list) {
         message.m_studies = studies;
         manager->TSubject<CUIMsgSelectStudy>::NotifyObservers(message);
     }
-    desktop->SetScope(record->GetCount() > 1 ? SCOPE_ALL : SCOPE_STUDY, desktop->GetScope());
+    // The desktop hands the current scope and the widest one to its viewing area.
+    desktop->SetScope(desktop->GetScope(), record->GetCount() > 1 ? SCOPE_ALL : SCOPE_STUDY);
     info->SetDeskTopBusy(desktop, true);
     return true;
 }

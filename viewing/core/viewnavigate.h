@@ -8,6 +8,7 @@
 #include "basecraft/rg.h"
 #include "basecraft/rgr.h"
 #include "platform/cstring.h"
+#include "viewing/core/viewload.h"
 
 class CDStudy;
 class IRisBase;
@@ -19,8 +20,10 @@ namespace NViewNavigate {
 // endOfList is cleared and stays clear: the end of the list is a failed move.
 bool MoveToItem(bool next, bool* endOfList, const CSpecialCommand* command, bool automation);
 // The items loaded into the active desktop's record, replacing its studies;
-// on failure the viewer is closed by posting.
-bool ReplaceViewedStudies(const RGR<IRisBase>& items, IRisList* list);
+// on failure the viewer is closed by posting. selections (may be null) gets
+// the key notes the load asks to select.
+bool ReplaceViewedStudies(const RGR<IRisBase>& items, IRisList* list,
+                          NViewLoad::KeyNoteSelections* selections = nullptr);
 // Whether the command may be given for every study not marked by the
 // worklist; text (may be null) gets the refusal with a line per refused study.
 bool CheckSpecialCommand(const RG<CDStudy*>& studies, const CSpecialCommand& command, CString* text);

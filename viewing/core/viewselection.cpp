@@ -20,6 +20,7 @@
 #include "orderlink/rislist.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewingmgr.h"
+#include "paneforge/viewing/viewingmsgs.h"
 #include "queuegrid/control/queuegrid.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
@@ -216,6 +217,26 @@ bool LoadIntoRecord(const RGR<IRisBase>& items, CViewedPatients& record, KeyNote
     }
     Warn(NViewRes::kTextNothingLoaded);
     return false;
+}
+
+bool AddToViewer(const RGR<IRisBase>& items, IRisList* list) {
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    CViewedPatients* record = info->GetViewedPatients();
+    if (!record) return false;
+    RGR<IRisBase> current;
+    for (const ref_ptr<IRisBase>& item : items) current.Add(item.get());
+    KeyNoteSelections selections;
+    if (!LoadIntoRecord(current, *record, &selections, false, list)) return false;
+    for (const ref_ptr<IRisBase>& item : info->GetActiveItems()) current.Add(item.get());
+    RG<CDStudy*> studies;
+    record->GetStudies(&studies);
+    CViewDeskTop* viewer = ActiveViewer();
+    if (CUIViewingMgr* mgr = viewer ? viewer->GetViewingMgr() : nullptr)
+        mgr->TSubject<CUIMsgSelectStudy>::NotifyObservers(CUIMsgSelectStudy{studies});
+    SetCurrentItems(current);
+    if (viewer) viewer->SetScope(viewer->GetScope(), SCOPE_ALL);
+    RefreshAfterLoad(selections);
+    return true;
 }
 
 bool ShowInNewDeskTop(const RGR<IRisBase>& items, std::unique_ptr<CViewedPatients> record, bool empty) {

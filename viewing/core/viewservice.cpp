@@ -12,10 +12,16 @@
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "orderlink/rislist.h"
+#include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewingmgr.h"
+#include "paneforge/viewing/viewport.h"
+#include "pixelvane/imagecontext.h"
+#include "pixelvane/secondarycapture.h"
+#include "tagstream/tags.h"
 #include "paneforge/viewing/viewingmsgs.h"
 #include "queuegrid/control/queuegrid.h"
 #include "svcbridge/database/autowritelock.h"
+#include "viewing/core/changenotifier.h"
 #include "viewing/core/viewcommandimport.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/vieweditem.h"
@@ -54,6 +60,41 @@ bool CViewCommandHandler::View(const RGR<IRisBase>& selection, std::vector<std::
     }
     if (!NViewLoad::ShowInNewDeskTop(selection, std::move(record))) return false;
     NViewLoad::ApplyHangingProtocols(selection, nullptr);
+    return true;
+}
+
+bool CViewCommandHandler::AddSecondaryCapture(CUIViewport* viewport) {
+    CUIViewingArea* area = viewport ? viewport->GetViewingArea() : nullptr;
+    if (!area || !area->OnCreateSecondaryCapture(viewport)) return false;
+    CVImageContext* context = viewport->GetImageContext();
+    CDImage* shown = context ? context->GetImage() : nullptr;
+    CDStudy* study = shown ? shown->GetStudy() : nullptr;
+    CDPatient* patient = study ? study->GetPatient() : nullptr;
+    if (!patient) return false;
+    std::unique_ptr<CDSeries> series = NVSecondaryCapture::CreateSeriesFromViewport(viewport, L"Secondary Capture");
+    if (!series) return false;
+    series->InsertValue(NDcm::tagSeriesNumber, study->GetNewSeriesNumber());
+    auto captured = std::make_unique<CDStudy>();
+    captured->InsertValue(NDcm::tagStudyInstanceUID, study->GetInstanceUID());
+    captured->AddSeries(std::move(series));
+    auto tree = std::make_unique<CDPatient>();
+    tree->Init(*patient);
+    tree->AddStudy(std::move(captured));
+    return AddPatient(std::move(tree));
+}
+
+bool CViewCommandHandler::AddPatient(std::unique_ptr<CDPatient> patient) {
+    CUIDeskTop* desk = CViewModuleInfo::Instance()->GetActiveDeskTop();
+    CViewedPatients* record = desk ? CViewModuleInfo::Instance()->GetViewedPatients(desk) : nullptr;
+    if (!record || !patient) return false;
+    // Declared first: it tells the clients after the merge, failed or not.
+    CChangeNotifier notifier(record, NViewEvents::GetDispatcher());
+    notifier.VisitPatient(patient.get());
+    RG<CDPresentationState*> states;
+    RG<CDStructuredReport*> reports;
+    if (!record->AddOrMergePatient(std::move(patient), &states, &reports)) return false;
+    if (CUIViewingMgr* mgr = desk->GetViewingMgr())
+        for (int i = 0; i < states.GetSize(); ++i) mgr->NotifyAddPresentationState(states[i]);
     return true;
 }
 

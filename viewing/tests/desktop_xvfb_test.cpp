@@ -11,6 +11,7 @@
 #include "common/tests/deskclose.h"
 #include "qt_dialog_fixture.h"
 #include "storedstudies.h"
+#include "ctmedium.h"
 
 #include "authority/authority.h"
 #include "authority/noauthority.h"
@@ -63,6 +64,10 @@
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewentry.h"
 #include "viewing/core/vieweventhandler.h"
+#include "viewing/core/changenotifier.h"
+#include "common/services/lvcomhandlers.h"
+#include "viewing/core/viewlistpane.h"
+#include "viewing/core/autooriginlock.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/ui/viewdesktop.h"
 #include "viewing/ui/viewdesktopwnd.h"
@@ -382,6 +387,12 @@ TEST_F(ViewerDeskTopOnX, ToolTabsDockLeftOrRightAndTheSavedLayoutRestoresThem) {
     EXPECT_EQ(frame->FindBarInfo(CLVDeskTopWnd::kBarTooltabs)->m_nDockBarID, static_cast<UINT>(AFX_IDW_DOCKBAR_LEFT));
     ASSERT_NE(frame->GetControlBar(CLVDeskTopWnd::kBarThumbSheet), nullptr);
     EXPECT_TRUE(frame->GetControlBar(CLVDeskTopWnd::kBarThumbSheet)->IsWindowVisible());
+    // The worklist pane comes back the same way, shown on the first frame only.
+    for (int i = 0; i < 2; ++i) {
+        auto* pane = dynamic_cast<CViewListWnd*>(Frame(i)->GetControlBar(CLVDeskTopWnd::kBarDataSelector));
+        ASSERT_NE(pane, nullptr) << "frame " << i;
+        EXPECT_EQ(pane->IsWindowVisible() != FALSE, i == 0) << "frame " << i;
+    }
 }
 
 TEST_F(ViewerDeskTopOnX, LoadProgressShowsInTheStatusBar) {
@@ -613,6 +624,45 @@ TEST_F(ViewerDeskTopOnX, TheViewersCommandsEnableAsThePermissionsAndTheViewerRol
 }
 
 } // namespace
+
+// What automation clients hear of the viewer's studies: "kind SOP class" per StudyChanged.
+class CCaptureEvents : public ILVComViewEventDispatcher {
+public:
+    void UserNavigated() override {}
+    bool UserClickedNext() override { return false; }
+    bool UserClickedPrev() override { return false; }
+    bool UserClickedBack() override { return false; }
+    void StudyChanged(SLVComStudyChange change) override { changes.push_back(change); }
+    void ComNavigated() override {}
+    std::vector<SLVComStudyChange> changes;
+};
+
+TEST_F(ViewerDeskTopOnX, ASecondaryCaptureOfTheActiveViewportIsANewSeriesOfItsStudy) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CCaptureEvents events;
+    NViewEvents::SetDispatcher(&events);
+    CViewCommandHandler* service = CViewCommandHandler::Instance();
+    EXPECT_FALSE(service->AddSecondaryCapture(nullptr));
+    CDStudy* study = m_viewer->GetActiveStudy();
+    ASSERT_NE(study, nullptr);
+    ASSERT_EQ(study->GetSeriesCount(), 1);
+    const int number = study->GetNewSeriesNumber();
+    ASSERT_TRUE(service->AddSecondaryCapture(m_viewer->GetActiveViewport()));
+    ASSERT_EQ(study->GetSeriesCount(), 2) << "merged into the viewed study";
+    const CDSeries* captured = nullptr;
+    for (int i = 0; i < study->GetSeriesCount(); ++i)
+        if (study->GetSeries(i)->GetString(NDcm::tagSeriesDescription) == L"Secondary Capture")
+            captured = study->GetSeries(i);
+    ASSERT_NE(captured, nullptr);
+    EXPECT_EQ(captured->GetString(NDcm::tagSeriesNumber), CString::FromUtf8(std::to_string(number)));
+    ASSERT_EQ(captured->GetImageCount(), 1);
+    ASSERT_EQ(events.changes.size(), 1u);
+    EXPECT_EQ(events.changes[0].type, 0) << "added";
+    EXPECT_EQ(events.changes[0].study, study->GetInstanceUID());
+    EXPECT_EQ(events.changes[0].series, captured->GetInstanceUID());
+    EXPECT_EQ(events.changes[0].instance, captured->GetImage(0)->GetInstanceUID());
+    NViewEvents::SetDispatcher(nullptr);
+}
 
 // ---- the view road, from a worklist selection to the first painted image ----
 
@@ -879,6 +929,197 @@ TEST_F(ViewRoadOnX, ASingleSelectedImageLoadsItsWholeStudyHungWithThatImage) {
     ASSERT_NE(context, nullptr);
     ASSERT_NE(context->GetImage(), nullptr);
     EXPECT_EQ(context->GetImage()->GetInstanceUID(), CGUID(second)) << "hung with the selected image";
+}
+
+
+// ---- the viewer's worklist pane and viewing in the same desktop ----
+
+constexpr const char* kOtherStudy = "1.2.826.0.1.3680043.157.11";
+constexpr const char* kOtherSeries = "1.2.826.0.1.3680043.157.11.1";
+
+ref_ptr<IRisBase> StoreItem(const char* uid) {
+    ref_ptr<IRisStudy> study(new CStoreStudy);
+    auto* set = new NDcm::CSet;
+    set->InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(uid));
+    set->InsertValue(NDcm::tagPatientID, CString(L"P156"));
+    set->InsertValue(NDcm::tagPatientName, CString(L"Doe^Jane"));
+    study->SetDcmSet(set);
+    return ref_ptr<IRisBase>(study.get());
+}
+
+TEST_F(ViewRoadOnX, TheWorklistPaneShowsOnTheFirstFrameWithItsControlOnlyWhileShown) {
+    ASSERT_FALSE(m_stored.StoreStudy(kOtherStudy, kOtherSeries, 3, {}).empty());
+    View();
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    CViewCommandHandler* handler = CViewCommandHandler::Instance();
+    std::vector<CViewListWnd*> panes;
+    for (int i = 0; i < m_viewer->GetDeskTopWndCount(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        auto* pane = dynamic_cast<CViewListWnd*>(Frame(i)->GetControlBar(CLVDeskTopWnd::kBarDataSelector));
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->m_dwDockStyle, DWORD{CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM});
+        EXPECT_EQ(pane->IsWindowVisible() != FALSE, i == 0);
+        EXPECT_EQ(pane->GetQueueGrid() != nullptr, i == 0) << "a control only while shown";
+        panes.push_back(pane);
+    }
+    ASSERT_FALSE(panes.empty());
+    ASSERT_EQ(handler->GetListPanes().size(), 1u);
+    // Hidden, the pane lets its control go and leaves the toggle's list;
+    // adding to the viewer needs it shown.
+    m_viewer->ShowControlBar(Frame(0), CLVDeskTopWnd::kBarDataSelector, false, false, nullptr);
+    ASSERT_TRUE(Pump([&] { return panes[0]->GetQueueGrid() == nullptr; }));
+    EXPECT_TRUE(handler->GetListPanes().empty());
+    CLVListFacade::Config()->SetActive(m_grid.get());
+    m_grid->selection.RemoveAll();
+    m_grid->selection.Add(StoreItem(kOtherStudy).get());
+    handler->OnCmdMsg(CViewCommandHandler::kCmdAddToViewer, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(m_viewer)->GetCount(), 1) << "nothing added";
+    m_viewer->ShowControlBar(Frame(0), CLVDeskTopWnd::kBarDataSelector, true, false, nullptr);
+    ASSERT_TRUE(Pump([&] { return panes[0]->GetQueueGrid() != nullptr; }));
+    EXPECT_EQ(handler->GetListPanes().size(), 1u);
+    // Direct View is off: its command does nothing.
+    CLVListFacade::Config()->SetActive(m_grid.get());
+    handler->OnCmdMsg(CViewCommandHandler::kCmdDirectView, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(m_viewer)->GetCount(), 1);
+    // Shown, the pane lets the selection join the studies on show, each locked.
+    handler->OnCmdMsg(CViewCommandHandler::kCmdAddToViewer, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(m_viewer)->GetCount(), 2);
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetActiveItems().GetSize(), 2) << "the added item and the one viewed";
+    EXPECT_FALSE(m_stored.OtherLocks(kOtherStudy));
+    EXPECT_FALSE(m_stored.OtherLocks(kRoadStudy));
+}
+
+TEST_F(ViewRoadOnX, ADoubleClickInThePaneViewsTheItemInTheSameDesktopUnlessAnotherOrABusyOneIsOpen) {
+    ASSERT_FALSE(m_stored.StoreStudy(kOtherStudy, kOtherSeries, 3, {}).empty());
+    // The viewer desktop's commands reach the viewer as the program routes them.
+    CViewerDispatcher dispatcher;
+    g_pEventDispatcher = &dispatcher;
+    View();
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    auto* pane = dynamic_cast<CViewListWnd*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarDataSelector));
+    ASSERT_NE(pane, nullptr);
+    CUIQueueGrid* paneGrid = pane->GetQueueGrid();
+    ASSERT_NE(paneGrid, nullptr);
+    // The item to open, as the worklist control the command reads shows it.
+    CLVListFacade::Config()->SetActive(m_grid.get());
+    m_grid->selection.RemoveAll();
+    m_grid->selection.Add(StoreItem(kOtherStudy).get());
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    const auto shownStudy = [&] {
+        CViewedPatients* viewed = info->GetViewedPatients(m_viewer);
+        return viewed && viewed->GetCount() == 1 ? viewed->GetPatient(0)->GetStudy(0)->GetInstanceUID() : CGUID();
+    };
+
+    {
+        const struct {
+            const char* what;
+            bool second, busy;
+        } cases[] = {{"a second viewer desktop", true, false}, {"the desktop busy with an origin", false, true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            CViewDeskTop second;
+            if (c.second) info->AddDeskTop(&second, std::make_unique<CViewedPatients>());
+            if (c.busy) info->GetViewedPatients(m_viewer)->SetOriginLock(std::make_unique<CAutoOriginLock>(L"ORIGIN", L"host"));
+            paneGrid->EnterViewing();
+            Pump([] { return false; }, 0.2);
+            EXPECT_EQ(shownStudy(), CGUID(kRoadStudy)) << "nothing happens";
+            if (c.second) info->RemoveDeskTop(&second);
+            if (c.busy) info->GetViewedPatients(m_viewer)->SetOriginLock(nullptr);
+        }
+    }
+
+    // The pane's control may have been activated meanwhile: the command reads the active one.
+    CLVListFacade::Config()->SetActive(m_grid.get());
+    paneGrid->EnterViewing();
+    EXPECT_EQ(info->GetActiveDeskTop(), m_viewer) << "the same desktop";
+    EXPECT_EQ(info->GetDeskTopCount(), 1);
+    EXPECT_EQ(shownStudy(), CGUID(kOtherStudy));
+    EXPECT_EQ(info->GetViewedPatients(m_viewer)->GetPatient(0)->GetStudy(0)->GetImageCount(), 3);
+    EXPECT_FALSE(m_stored.OtherLocks(kOtherStudy)) << "the viewer holds the new study's lock";
+    EXPECT_TRUE(m_stored.OtherLocks(kRoadStudy)) << "and gave the old one back";
+    m_stored.ReleaseOtherLock();
+    ASSERT_EQ(info->GetActiveItems().GetSize(), 1);
+    EXPECT_EQ(info->GetActiveItems()[0], m_grid->selection[0]);
+    // The thumbnail index and the viewport show the new study.
+    ASSERT_TRUE(SettleThumbnails());
+    auto* thumbs = dynamic_cast<CUIThumbSheetSelector*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarThumbSheet));
+    ASSERT_NE(thumbs, nullptr);
+    EXPECT_TRUE(thumbs->IsStudyShown(CGUID(kOtherStudy)));
+    EXPECT_FALSE(thumbs->IsStudyShown(CGUID(kRoadStudy)));
+    ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
+    EXPECT_EQ(m_viewer->GetActiveStudy()->GetInstanceUID(), CGUID(kOtherStudy));
+
+    // A prior of the patient on show joins what is shown instead.
+    ref_ptr<IRisBase> prior = StoreItem(kRoadStudy);
+    NDcm::CValue relation(NDcm::EVR_LO);
+    ASSERT_TRUE(relation.Set(CString(L"PRIOR")));
+    ASSERT_TRUE(
+        prior->GetDcmSet().InsertPrivateValue(NDcm::CTag(0x3109, 0x100C), L"LUMIVUE_3109_10", relation).IsPrivate());
+    m_grid->selection.RemoveAll();
+    m_grid->selection.Add(prior.get());
+    CLVListFacade::Config()->SetActive(m_grid.get());
+    paneGrid->EnterViewing();
+    ASSERT_EQ(info->GetViewedPatients(m_viewer)->GetCount(), 2);
+    EXPECT_FALSE(m_stored.OtherLocks(kOtherStudy)) << "both held";
+    EXPECT_FALSE(m_stored.OtherLocks(kRoadStudy));
+    CloseViewer();
+    g_pEventDispatcher = &m_host.dispatcher;
+}
+
+
+TEST_F(ViewRoadOnX, AFiveHundredImageCTStudyOpenedFromThePaneIsLoadedWholeAndShown) {
+    // The CT slices saved by our store and indexed by the database double.
+    const std::string medium = m_dir / "ct500";
+    ASSERT_TRUE(NBench::WriteCTMedium(medium, 500));
+    const std::string folder = m_stored.Work() / "store" / "ct500";
+    ASSERT_TRUE(NBench::SaveCTMedium(medium, folder));
+    std::filesystem::remove_all(medium);
+    CGUID added;
+    ASSERT_TRUE(m_stored.Other()->AddData(CString::FromUtf8(folder), RG<CGUID>(), CString(), false, &added));
+    ASSERT_EQ(added, NBench::CTStudyUID());
+
+    CViewerDispatcher dispatcher;
+    g_pEventDispatcher = &dispatcher;
+    View();
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    auto* pane = dynamic_cast<CViewListWnd*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarDataSelector));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->GetQueueGrid(), nullptr);
+    m_grid->selection.RemoveAll();
+    m_grid->selection.Add(StoreItem(NBench::CTStudyUID().ToString().ToUtf8().c_str()).get());
+    CLVListFacade::Config()->SetActive(m_grid.get());
+    pane->GetQueueGrid()->EnterViewing();
+
+    CViewedPatients* viewed = CViewModuleInfo::Instance()->GetViewedPatients(m_viewer);
+    ASSERT_NE(viewed, nullptr);
+    ASSERT_EQ(viewed->GetCount(), 1);
+    EXPECT_EQ(viewed->GetPatient(0)->GetStudy(0)->GetInstanceUID(), NBench::CTStudyUID());
+    EXPECT_EQ(viewed->GetPatient(0)->GetStudy(0)->GetImageCount(), 500) << "the whole study";
+    ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
+    EXPECT_EQ(m_viewer->GetActiveStudy()->GetInstanceUID(), NBench::CTStudyUID());
+    CVImageContext* context = m_viewer->GetActiveViewport()->GetImageContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_NE(context->GetImage(), nullptr);
+    EXPECT_EQ(context->GetImage()->GetStudy()->GetInstanceUID(), NBench::CTStudyUID()) << "the viewport shows it";
+    ASSERT_TRUE(SettleThumbnails());
+    auto* thumbs = dynamic_cast<CUIThumbSheetSelector*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarThumbSheet));
+    ASSERT_NE(thumbs, nullptr);
+    EXPECT_TRUE(thumbs->IsStudyShown(NBench::CTStudyUID()));
+    // The head slice as the automated protocol hangs it, windowed by its
+    // own centre and width, the protocol applied again over what the
+    // desktop restored.
+    CUIViewingArea* area = m_viewer->GetViewingArea();
+    ASSERT_GT(area->GetAutomatedHangingProtocols().GetSize(), 0);
+    area->ApplyHangingProtocol(area->GetAutomatedHangingProtocols()[0], nullptr);
+    ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
+    CRect r;
+    m_viewer->GetActiveViewport()->GetWindowRect(&r);
+    EXPECT_TRUE(LooksAsShot(Grab(r, "viewer_ct500_hung"), "viewer_ct500_hung"));
+    CloseViewer();
+    g_pEventDispatcher = &m_host.dispatcher;
 }
 
 } // namespace

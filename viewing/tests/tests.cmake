@@ -22,7 +22,7 @@ if(TARGET LvUiQt AND TARGET common_studylist_service)
   lv_add_tests(viewing_core_tests
     SOURCES tests/moduleinfo_test.cpp tests/viewedpatients_test.cpp tests/selectioncreator_test.cpp
       tests/loadresult_test.cpp tests/eventhandler_test.cpp tests/studyload_test.cpp tests/keynotelabels_test.cpp tests/viewroad_test.cpp
-      tests/navigate_test.cpp tests/leave_test.cpp
+      tests/navigate_test.cpp tests/leave_test.cpp tests/listpane_test.cpp
     LIBS Viewing Common PaneForge QueueGrid OrderLink TaskLane SvcBridge ModelCore TagStream CaseShelf Authority
       LvUiQt Qt6::Widgets)
   target_include_directories(viewing_core_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
@@ -42,7 +42,8 @@ if(TARGET LvUiQt AND TARGET ThumbSheet AND TARGET common_studylist_service)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   add_executable(viewing_desktop_xvfb_tests tests/desktop_xvfb_test.cpp)
   target_include_directories(viewing_desktop_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
-    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests
+    ${PROJECT_SOURCE_DIR}/bench)
   target_link_libraries(viewing_desktop_xvfb_tests PRIVATE Viewing Common PaneForge QueueGrid OrderLink SvcBridge
     CaseShelf TagStream ModelCore Authority LvUiQt LvTestSupport GTest::gtest GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(viewing_desktop_xvfb_tests PRIVATE LV_VIEWING_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots"

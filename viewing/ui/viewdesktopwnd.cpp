@@ -4,12 +4,20 @@
 #include "common/desktop/lvtabcard.h"
 #include "common/desktop/lvtooltabs.h"
 #include "paneforge/framework/uicontrolbar.h"
+#include "common/services/lvlistfacade.h"
+#include "common/services/lvqueuegridmgr.h"
 #include "paneforge/viewing/reportarea.h"
+#include "platform/ui/resources.h"
+#include "queuegrid/control/queuegrid.h"
+#include "queuegrid/control/wlview.h"
+#include "viewing/core/viewlistpane.h"
 
 namespace {
 
 // Docking at the left and right edges only.
 constexpr DWORD kDockLeftRight = CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT;
+constexpr DWORD kDockTopBottom = CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM;
+constexpr UINT kTextWorklistPane = 15155;
 
 } // namespace
 
@@ -30,9 +38,32 @@ CControlBar* CViewDeskTopWnd::CreateTooltabs() {
     return bar.release();
 }
 
+CControlBar* CViewDeskTopWnd::CreateListWnd() {
+    auto pane = std::make_unique<CViewListWnd>(GetControlBarManager());
+    CString caption;
+    NUi::LoadStringW(kTextWorklistPane, &caption);
+    if (!pane->Create(this, caption, WS_CHILD | WS_CLIPSIBLINGS | CBRS_BORDER_LEFT | CBRS_BORDER_TOP |
+                                         CBRS_BORDER_RIGHT | CBRS_BORDER_BOTTOM,
+                      kBarDataSelector))
+        return nullptr;
+    ILVQueueGridMgr* grids = CLVListFacade::Config();
+    CUIQueueGrid* active = grids ? grids->GetActive() : nullptr;
+    ref_ptr<IRisListCtrl> listCtrl(active ? active->GetListCtrl() : nullptr);
+    pane->CreateListDlg(active ? active->GetView() : ref_ptr<IUIWLView>(), listCtrl,
+                        active ? active->GetCaption() : CString());
+    pane->SetBarType(UIBarApart);
+    pane->EnableDocking(kDockTopBottom);
+    return pane.release();
+}
+
 void CViewDeskTopWnd::CreateControlBars() {
     CreateControlBar(kBarTooltabs);
     CreateControlBar(kBarThumbSheet);
+    CreateControlBar(kBarDataSelector);
+    CUIDeskTop* desk = GetDeskTop();
+    // The desktop's first frame may not be in its list yet while it is made.
+    if (desk && desk->GetDeskTopWndCount() > 0 && desk->GetDeskTopWnd(0) != this)
+        desk->ShowControlBar(this, kBarDataSelector, false, true, nullptr);
 }
 
 CViewToolBarMgr::CViewToolBarMgr(CFrameWnd* frame) : CLVToolBarMgr(frame) {}
@@ -42,8 +73,11 @@ CViewToolBarMgr::~CViewToolBarMgr() = default;
 CControlBar* CViewToolBarMgr::DynCreateControlBar(SECControlBarInfo* info) {
     CControlBar* bar = nullptr;
     auto* frame = dynamic_cast<CLVDeskTopWnd*>(GetFrameWnd());
+    auto* viewer = dynamic_cast<CViewDeskTopWnd*>(frame);
     if (info && frame && info->m_nBarID == CLVDeskTopWnd::kBarReportArea)
         bar = frame->CreateReportArea();
+    else if (info && viewer && info->m_nBarID == CLVDeskTopWnd::kBarDataSelector)
+        bar = viewer->CreateListWnd();
     else
         bar = CLVToolBarMgr::DynCreateControlBar(info);
     if (bar) bar->m_bAutoDelete = TRUE;

@@ -1,6 +1,7 @@
 // CViewDeskTopWnd: the frame window of a viewer desktop on one monitor:
 // the module frame with the viewer's tool tabs (docked at the left or the
-// right edge only) and the thumbnail index. CViewToolBarMgr is its toolbar
+// right edge only), the thumbnail index and the worklist pane (top or
+// bottom edge, shown on the desktop's first window by default). CViewToolBarMgr is its toolbar
 // manager, through which a saved layout makes the viewer's bars again.
 #pragma once
 
@@ -17,11 +18,15 @@ public:
 
     CString GetRuntimeClassName() const override { return L"CViewDeskTopWnd"; }
     CControlBar* CreateTooltabs() override;
+    // The worklist pane over the active worklist control's view, list and
+    // caption; null when its window cannot be made.
+    CControlBar* CreateListWnd();
 
 protected:
     // The viewer's menu comes with its commands; none yet.
     CMenu* CreateDesktopMenu() override { return nullptr; }
-    // A fresh layout: the tool tabs, then the thumbnail index.
+    // A fresh layout: the tool tabs, the thumbnail index, the worklist pane
+    // (hidden on every window but the desktop's first).
     void CreateControlBars() override;
 };
 
@@ -30,7 +35,7 @@ public:
     explicit CViewToolBarMgr(CFrameWnd* frame);
     ~CViewToolBarMgr() override;
 
-    // The report area from the frame, the others as the module frame makes
-    // them; the frame owns each bar made here.
+    // The report area and the worklist pane from the frame, the others as
+    // the module frame makes them; the frame owns each bar made here.
     CControlBar* DynCreateControlBar(SECControlBarInfo* info) override;
 };
