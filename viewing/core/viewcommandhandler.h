@@ -51,6 +51,14 @@ public:
     CDPatient* FindPatient(const CGUID& studyUID) override;
     bool IsBusy() override;
 
+    // Whether the active viewer desktop may go: not while a compose job is
+    // open on it; with a save mode, what changed in its studies is saved
+    // first (the Save Data question) and a running import may hold it.
+    bool MayLeave(bool automation, int saveMode);
+    // After a viewer desktop went: the performance totals are written and
+    // the observers learn that no study is selected.
+    void OnDeskTopLeft();
+
     // Reason 0 withdraws every permission; any other reads them again.
     void OnNotify(const CMsgPermissionChanged& message) override;
 
