@@ -215,6 +215,8 @@ bool CSaveModifiedStudies::SaveStudy(CDStudy* study, unsigned long changes, bool
     CDStudyLoader* loader = study->GetStudyLoader();
     if (loader && !loader->CanBeSavedLocally()) return SaveBySource(study, changes, newUIDs);
 
+    // Nothing to write (the user chose not to save a new study): no database is needed.
+    if (changes == 0 && !authorised) return true;
     ref_ptr<CSDB_Local_Client> client = GetDBClientForStudy(study, useLocalClient);
     if (!client) {
         NGEventLog::LogIf(NGEventLog::Error, kLogNoClient, [] {

@@ -37,6 +37,9 @@
 #include "viewing/ui/dlgcalibration.h"
 #include "viewing/ui/lvoskemgr.h"
 #include "viewing/ui/specialcommand.h"
+#include "viewing/ui/viewdesktop.h"
+#include "paneforge/framework/composejob.h"
+#include "paneforge/viewing/viewingmgr.h"
 #include "widgetry/messageboxes.h"
 
 #include <atomic>
@@ -275,6 +278,33 @@ void CViewCommandHandler::OnUpdateHangingProtocols(CCmdUI* ui) {
 }
 
 // ---- previous/next item and special commands ----
+
+bool CViewCommandHandler::MayLeave(bool automation, int saveMode) {
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    CUIDeskTop* desktop = info->GetActiveDeskTop();
+    auto* viewer = dynamic_cast<CViewDeskTop*>(desktop);
+    // The desktop counts as busy while it is asked.
+    const ref_ptr<CRefObject> busy = viewer ? viewer->GetCurrentItem() : ref_ptr<CRefObject>();
+    if (CUIComposeJob* job = desktop ? CUIComposeJob::GetComposeJob(desktop) : nullptr) {
+        NUIWndUtils::MessageBoxW(NViewRes::kTextComposeJobOpen, NViewRes::kCaptionComposeJobOpen,
+                                 NViewRes::kMbIconWarning, job);
+        return false;
+    }
+    CViewedPatients* record = info->GetViewedPatients(nullptr);
+    RG<CDStudy*> studies;
+    if (record) record->GetStudies(&studies);
+    if (saveMode == 0) return true;
+    // A leave step that ran before has released the record: nothing is saved twice.
+    if (!NViewLeave::SaveOnLeave(studies, nullptr, automation)) return false;
+    return !NViewLeave::WaitForImport(desktop, record);
+}
+
+void CViewCommandHandler::OnDeskTopLeft() {
+    CLogReleasePerfCounter::DumpResults(false);
+    CUIDeskTop* desktop = CViewModuleInfo::Instance()->GetActiveDeskTop();
+    if (CUIViewingMgr* manager = desktop ? desktop->GetViewingMgr() : nullptr)
+        manager->TSubject<CUIMsgSelectStudy>::NotifyObservers(CUIMsgSelectStudy{});
+}
 
 void CViewCommandHandler::StepToItem(bool next) {
     // No automation handler is built yet, so automation clients never steer the move.

@@ -84,6 +84,13 @@ public:
 
     // Every monitor calibrated in turn; stored only when all were.
     static bool CalibrateMonitors(CWnd* parent);
+    // Whether the active viewer desktop may go: not while a compose job is
+    // open on it; with a save mode, what changed in its studies is saved
+    // first (the Save Data question) and a running import may hold it.
+    bool MayLeave(bool automation, int saveMode);
+    // After a viewer desktop went: the performance totals are written and
+    // the observers learn that no study is selected.
+    void OnDeskTopLeft();
 
     // Reason 0 withdraws every permission; any other reads them again.
     void OnNotify(const CMsgPermissionChanged& message) override;

@@ -14,6 +14,7 @@
 #include "queuegrid/control/queuegrid.h"
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/ui/viewdesktop.h"
 #include "widgetry/monitorsystem.h"
 
 #include <atomic>
@@ -185,9 +186,18 @@ void CViewEventHandler::OnDeskTopCreated(int moduleOrigin, CLVDeskTop* desktop) 
     desktop->AddContextToolbar(kContextToolbar, kContextSmall, kContextLarge);
 }
 
-bool CViewEventHandler::CanChange(int, CLVDeskTop*, bool, int) { return true; }
+bool CViewEventHandler::CanChange(int moduleOrigin, CLVDeskTop* desktop, bool flag, int value) {
+    if (moduleOrigin != MODULE_ORIGIN_VIEWER) return true;
+    auto* viewer = dynamic_cast<CViewDeskTop*>(desktop);
+    const ref_ptr<CRefObject> busy = viewer ? viewer->GetCurrentItem() : ref_ptr<CRefObject>();
+    if (!CViewCommandHandler::Instance()->MayLeave(flag, value)) return false;
+    if (viewer) viewer->ReleaseViewedItems();
+    return true;
+}
 
-void CViewEventHandler::OnDeskTopDestroyed(int, CLVDeskTop*) {}
+void CViewEventHandler::OnDeskTopDestroyed(int moduleOrigin, CLVDeskTop*) {
+    if (moduleOrigin == MODULE_ORIGIN_VIEWER) CViewCommandHandler::Instance()->OnDeskTopLeft();
+}
 
 void CViewEventHandler::AddTooltabs(int, CLVTooltabs*) {}
 

@@ -20,7 +20,8 @@ public:
     bool OnInitPopupMenu(int moduleOrigin, int menuOrigin, CMenu* menu, IMenuData_01* data, bool real) override;
     // A new viewer desktop gets the layout combo box and its toolbars.
     void OnDeskTopCreated(int moduleOrigin, CLVDeskTop* desktop) override;
-    // The viewer never holds a desktop back.
+    // A viewer desktop goes only when the view command handler lets it
+    // (its changed studies saved first); other modules' desktops always may.
     bool CanChange(int moduleOrigin, CLVDeskTop* desktop, bool flag, int value) override;
     void OnDeskTopDestroyed(int moduleOrigin, CLVDeskTop* desktop) override;
     void AddTooltabs(int moduleOrigin, CLVTooltabs* tooltabs) override;

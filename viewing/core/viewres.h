@@ -41,6 +41,8 @@ constexpr unsigned kTextRefusedStudy = 15105, kTextRefusedHead = 15106, kTextRef
                    kTextRefusedList = 15108, kTextRefusedSaves = 15109, kTextNoViewerDeskTop = 15110;
 // No next or previous item to move to.
 constexpr unsigned kTextNoNextItem = 15078, kTextNoPreviousItem = 15079;
+// Leaving a viewer desktop.
+constexpr unsigned kTextComposeJobOpen = 15071, kCaptionComposeJobOpen = 15072;
 
 // The Windows message-box styles and answers.
 constexpr unsigned kMbOk = 0x0, kMbOkCancel = 0x1, kMbYesNo = 0x4, kMbIconWarning = 0x30, kMbIconQuestion = 0x20;

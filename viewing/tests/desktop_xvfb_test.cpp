@@ -62,7 +62,9 @@
 #include "viewerauthority_fixture.h"
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewedpatients.h"
+#include "viewing/core/savedataquestion.h"
 #include "viewing/core/viewentry.h"
+#include "viewing/core/viewleave.h"
 #include "viewing/core/vieweventhandler.h"
 #include "viewing/core/changenotifier.h"
 #include "common/services/lvcomhandlers.h"
@@ -80,6 +82,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -152,6 +155,60 @@ public:
     SState state{false, -1};
 };
 
+// A dispatcher that lets the viewer's event handler decide whether a viewer
+// desktop may go, as the program's dispatcher asks every module.
+class CLeavingDispatcher : public NTest::CRecordingDispatcher {
+public:
+    bool CanChange(int module, CLVDeskTop* desktop, bool flag, int value) override {
+        return NTest::CRecordingDispatcher::CanChange(module, desktop, flag, value) &&
+               CViewEventHandler::Instance()->CanChange(module, desktop, flag, value);
+    }
+    void OnDeskTopDestroyed(int module, CLVDeskTop* desktop) override {
+        NTest::CRecordingDispatcher::OnDeskTopDestroyed(module, desktop);
+        CViewEventHandler::Instance()->OnDeskTopDestroyed(module, desktop);
+    }
+};
+
+// ... that also offers commands to the viewer's event handler.
+class CViewerDispatcher : public CLeavingDispatcher {
+public:
+    bool OnCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+        return CViewEventHandler::Instance()->OnCommand(id, code, extra, info);
+    }
+};
+
+// The Save Data question as the user answers it: every question counted,
+// the answer the test's next one, "No" (leave unsaved) when none is left.
+class CAnsweredQuestion : public ISaveDataQuestion {
+public:
+    CAnsweredQuestion(int* asked, std::deque<int>* answers) : m_asked(asked), m_answers(answers) {}
+    void SetLabels(const CString& current, const RG<CString>&) override { m_current = current; }
+    void SetCaption(const CString&) override {}
+    void SetChangeFlags(unsigned long mask) override { m_mask = mask; }
+    void SetPresentationStatesChanged(bool) override {}
+    void SetNewKeyNotes(bool) override {}
+    bool CanSkip() override { return false; }
+    int DoModal() override {
+        ++*m_asked;
+        if (m_answers->empty()) return IDNO;
+        const int answer = m_answers->front();
+        m_answers->pop_front();
+        return answer;
+    }
+    unsigned long GetChangeFlags() const override { return m_mask; }
+    CString GetPresentationLabel() const override { return CString(); }
+    CString GetPresentationDescription() const override { return CString(); }
+    CString GetStatus() const override { return m_current; }
+    CString GetKeyNoteText() const override { return CString(); }
+    CDCodedItem GetKeyNoteLabel() const override { return CDCodedItem(); }
+
+private:
+    int* m_asked;
+    std::deque<int>* m_answers;
+    CString m_current;
+    unsigned long m_mask = 0;
+};
+
 class ViewerDeskTopOnX : public NTest::CDeskTest {
 protected:
     static void SetUpTestSuite() {
@@ -171,7 +228,10 @@ protected:
                                                 "PaneForge_en-us.lvlang", "Viewing_en-us.lvlang"});
         ASSERT_EQ(RunExport("DllRegisterServer"), S_OK);
         CSystemInfo::Init(m_host.Host());
-        g_pEventDispatcher = &m_host.dispatcher;
+        g_pEventDispatcher = &m_events;
+        // Closing a viewer asks about its unsaved work; the user answers.
+        NViewLeave::SetSaveDataFactory(
+            [this](CWnd*, bool) { return std::make_unique<CAnsweredQuestion>(&m_asked, &m_answers); });
         // The viewer shows on the group of both monitors.
         MachineKey(L"Modules\\Viewing").SetTagCString(L"MonitorGroups", L"1");
         ASSERT_TRUE(CViewModuleInfo::Instance()->Init(1, m_host.Host()));
@@ -190,6 +250,7 @@ protected:
         CAuthority::Instance()->LogOff();
         CAuthority::Instance()->SetAuthorityImpl(nullptr);
         g_pEventDispatcher = nullptr;
+        NViewLeave::SetSaveDataFactory(nullptr);
         CSystemInfo::Init(nullptr);
         NTagWidgetsTest::RemoveBundles(m_bundles);
         DestroyTopLevelWindows();
@@ -289,9 +350,31 @@ protected:
     NTest::CHostDouble m_ownHost{{L"Common", L"Viewing"}};
     NTest::CHostDouble& m_host;
     NTagWidgetsTest::BundleList m_bundles;
+    CLeavingDispatcher m_events;
+    // The Save Data questions asked, and the user's answers to come.
+    int m_asked = 0;
+    std::deque<int> m_answers;
     CSelectionDesk* m_root = nullptr;
     CViewDeskTop* m_viewer = nullptr;
 };
+
+// The viewer's close command with a new study on show: the user is asked
+// once; cancelling keeps the viewer and its study, "No" lets it go.
+TEST_F(ViewerDeskTopOnX, ClosingTheViewerAsksAboutItsNewStudyAndCancellingKeepsIt) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    m_answers.assign({IDCANCEL});
+    EXPECT_FALSE(m_viewer->CloseViewer(false, false));
+    EXPECT_EQ(m_asked, 1);
+    ASSERT_EQ(CViewModuleInfo::Instance()->GetDeskTopCount(), 1) << "the viewer stays";
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(m_viewer)->GetCount(), 1);
+    EXPECT_TRUE(m_viewer->GetDeskTopWnd(0)->IsWindowVisible());
+    EXPECT_NE(m_viewer->GetActiveStudy(), nullptr);
+
+    m_answers.assign({IDNO});
+    CloseViewer();
+    EXPECT_EQ(m_asked, 2);
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetDeskTopCount(), 0);
+}
 
 TEST_F(ViewerDeskTopOnX, EachMonitorHasAViewerFrameWithToolTabsAndThumbnailIndex) {
     ASSERT_NO_FATAL_FAILURE(OpenViewer());
@@ -556,15 +639,6 @@ TEST_F(ViewerDeskTopOnX, ANewViewerDesktopGetsTheLayoutComboAndItsToolbarsInOrde
     }
 }
 
-// A dispatcher that offers commands to the viewer's event handler, as the
-// program's dispatcher offers them to the modules.
-class CViewerDispatcher : public NTest::CRecordingDispatcher {
-public:
-    bool OnCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
-        return CViewEventHandler::Instance()->OnCommand(id, code, extra, info);
-    }
-};
-
 // A user who holds no role at all.
 class CNoRoles : public NTest::CViewerOnly {
 public:
@@ -620,7 +694,7 @@ TEST_F(ViewerDeskTopOnX, TheViewersCommandsEnableAsThePermissionsAndTheViewerRol
         EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdHangingProtocols), c.hangingProtocols);
     }
     info->RefreshPermissions(false);
-    g_pEventDispatcher = &m_host.dispatcher;
+    g_pEventDispatcher = &m_events;
 }
 
 } // namespace

@@ -49,6 +49,7 @@
 #include "viewing/ui/specialcommand.h"
 #include "viewing/core/savedataquestion.h"
 #include "viewing/core/viewedpatients.h"
+#include "viewing/core/vieweventhandler.h"
 #include "viewing/core/viewleave.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/core/viewnavigate.h"
@@ -469,6 +470,57 @@ TEST_F(LeaveStep, TheEndOfTheListLeavesTheStudiesAndFails) {
     std::vector<std::string> calls;
     for (const std::string& call : Calls()) calls.push_back(call.substr(0, call.find('|')));
     EXPECT_EQ(calls, std::vector<std::string>{"UpdateData:1.2.158.1"}) << "with their save protocol";
+}
+
+} // namespace
+
+namespace {
+
+// Closing a viewer desktop: the event handler asks the view command handler,
+// which saves what changed through the Save Data question, once.
+TEST_F(LeaveStep, ClosingTheViewerSavesItsChangedStudiesOnce) {
+    constexpr int Y = kAnswerYes, N = kAnswerNo, C = kAnswerCancel;
+    const SAsked newStudy{"", VC_NEW_OBJECTS, true};
+    struct SCase {
+        const char* what;
+        int saveMode;        // what the closing desktop passes
+        bool leftBefore;     // a special command's leave step ran first, answered yes
+        std::vector<int> answers;
+        bool closes;
+        std::vector<SAsked> asked;
+        std::vector<std::string> calls;
+    } const cases[] = {
+        {"saved when the user says yes", 1, false, {Y}, true, {newStudy}, {"AddData", "Trigger:3"}},
+        {"left unsaved when the user says no", 1, false, {N}, true, {newStudy}, {}},
+        {"cancelling keeps the viewer open", 1, false, {C}, false, {newStudy}, {}},
+        {"without a save mode nothing is asked", 0, false, {}, true, {}, {}},
+        {"after the leave step the close saves nothing again", 1, true, {Y}, true, {newStudy},
+         {"AddData", "Trigger:3"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(OpenDesk({New}));
+        m_asked.clear();
+        m_answers.assign(c.answers.begin(), c.answers.end());
+        Calls();
+        if (c.leftBefore) ASSERT_TRUE(NViewLeave::LeaveViewedStudies(nullptr, false));
+        EXPECT_EQ(CViewEventHandler::Instance()->CanChange(MODULE_ORIGIN_VIEWER, nullptr, false, c.saveMode), c.closes);
+        EXPECT_EQ(m_asked, c.asked);
+        std::vector<std::string> calls;
+        for (const std::string& call : Calls())
+            calls.push_back(call.rfind("AddData:", 0) == 0 ? "AddData" : call.substr(0, call.find('|')));
+        EXPECT_EQ(calls, c.calls);
+        if (!c.closes) {
+            EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(nullptr)->GetCount(), 1) << "still on show";
+        }
+        EXPECT_TRUE(m_reader->Take().empty());
+        CloseDesk();
+    }
+    // Other modules' desktops go without a question.
+    ASSERT_NO_FATAL_FAILURE(OpenDesk({New}));
+    m_asked.clear();
+    EXPECT_TRUE(CViewEventHandler::Instance()->CanChange(MODULE_ORIGIN_VIEWER + 1, nullptr, false, 1));
+    EXPECT_TRUE(m_asked.empty());
 }
 
 } // namespace
