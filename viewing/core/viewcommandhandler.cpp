@@ -301,6 +301,7 @@ bool CViewCommandHandler::MayLeave(bool automation, int saveMode) {
 
 void CViewCommandHandler::OnDeskTopLeft() {
     CLogReleasePerfCounter::DumpResults(false);
+    RestoreWorklistSelection();
     CUIDeskTop* desktop = CViewModuleInfo::Instance()->GetActiveDeskTop();
     if (CUIViewingMgr* manager = desktop ? desktop->GetViewingMgr() : nullptr)
         manager->TSubject<CUIMsgSelectStudy>::NotifyObservers(CUIMsgSelectStudy{});
