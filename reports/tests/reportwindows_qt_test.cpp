@@ -461,6 +461,8 @@ public:
     void GetViewedItems(std::vector<std::unique_ptr<IViewedItem>>*) override {}
     CDPatient* FindPatient(const CGUID&) override { return nullptr; }
     bool IsBusy() override { return false; }
+    bool AddSecondaryCapture(CUIViewport*) override { return false; }
+    bool AddPatient(std::unique_ptr<CDPatient>) override { return false; }
     std::vector<std::string> selected;
 };
 
