@@ -16,11 +16,12 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 check() { if eval "$2"; then echo "ok: $1"; else fail "$1"; fi; }
 
 # Waits (up to a minute) until the command succeeds.
+# Waits until the command succeeds, at most the given number of tries (300).
 wait_for() {
   tries=0
   while ! eval "$1" >/dev/null 2>&1; do
     tries=$((tries + 1))
-    [ $tries -gt 300 ] && return 1
+    [ $tries -gt "${2:-300}" ] && return 1
     sleep 0.2
   done
 }
@@ -85,7 +86,8 @@ grab="$LV_XVFB_OUT/empty_viewer.png"
 screen_matches() {
   import -window root "$grab" && [ "$(compare -metric AE -fuzz 10% "$grab" "$here/shots/empty_viewer.png" null: 2>&1)" -le 2000 ]
 }
-check "the screen shows the empty viewer desktop on both monitors (shots/empty_viewer.png)" 'wait_for screen_matches'
+# A grab and its compare take a second or more: 60 tries.
+check "the screen shows the empty viewer desktop on both monitors (shots/empty_viewer.png)" 'wait_for screen_matches 60'
 key_in() { [ "$(sqlite3 "$root/registry/machine.db" "SELECT count(*) FROM keys WHERE name = '$1'")" -gt 0 ]; }
 check "the corner-text templates were read (seeded)" 'key_in ViewportAnnotations && key_in CT'
 check "the thumbnail control is registered" 'key_in THUMBSHEET.ThumbSheetCtrl.2'
