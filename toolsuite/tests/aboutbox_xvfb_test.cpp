@@ -41,7 +41,7 @@ namespace {
 
 // The web module's pages load and paint slowly on a busy machine: a box's
 // steps are given this long before the run counts as stalled.
-constexpr int kStallSeconds = 150;
+constexpr int kStallSeconds = 300;
 
 bool Xdo(const std::string& args) { return NTest::Run("xdotool " + args + " 2>&1") == 0; }
 

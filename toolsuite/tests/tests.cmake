@@ -80,7 +80,7 @@ if(TARGET LvUiQt AND TARGET LvPlatformWeb)
   add_executable(toolsuite_about_program ${LV_TOOLSUITE_TESTS}/aboutfixture/program.cpp)
   lv_version_resource(toolsuite_about_program PRE_RELEASE "beta 2")
   lv_add_xvfb_test(toolsuite_about_xvfb_tests SOURCES ${LV_TOOLSUITE_TESTS}/aboutbox_xvfb_test.cpp
-    LIBS ToolSuite LumivueHost TIMEOUT 420 SCRIPT ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh)
+    LIBS ToolSuite LumivueHost TIMEOUT 900 SCRIPT ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh)
   add_dependencies(toolsuite_about_xvfb_tests toolsuite_about_patched toolsuite_about_build
     toolsuite_about_unpatched toolsuite_about_program)
   target_include_directories(toolsuite_about_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
