@@ -1,12 +1,14 @@
 #!/bin/sh
 # The workstation program on an X display (run by xvfb_monitors.sh), each
 # case on a data root of its own:
-#   program_xvfb_test.sh LUMIVUE-PROGRAM MAIN-FRAME-MODULE
+#   program_xvfb_test.sh LUMIVUE-PROGRAM MAIN-FRAME-MODULE ADD-DATA-CLIENT CT-DUMP
 # The stores are read back with sqlite3, the windows found and driven with
 # xdotool, the service child seen with ps.
 set -u
 program=$1
 frame_module=$2
+add_data=$3
+ct_dump=$4
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(dirname "$program")
 failures=0
@@ -88,6 +90,14 @@ screen_matches() {
 }
 # A grab and its compare take a second or more: 60 tries.
 check "the screen shows the empty viewer desktop on both monitors (shots/empty_viewer.png)" 'wait_for screen_matches 60'
+# A study that DCMTK wrote, told to the running program's service through
+# the database client's AddData on the program's own pipe: the service
+# takes it whole (its Study Instance UID comes back).
+study="$root/dcmtk"
+mkdir -p "$study/SUB"
+(cd "$study" && dump2dcm -q -g +te "$ct_dump" SUB/CT1 && dcmmkdir -q +id . SUB/CT1) || fail "DCMTK made no study"
+check "AddData on the program's pipe takes the DCMTK study (2.25.500)" \
+  '[ "$("$add_data" "$study" 2>"$root/adddata.txt")" = 2.25.500 ]'
 key_in() { [ "$(sqlite3 "$root/registry/machine.db" "SELECT count(*) FROM keys WHERE name = '$1'")" -gt 0 ]; }
 check "the corner-text templates were read (seeded)" 'key_in ViewportAnnotations && key_in CT'
 check "the thumbnail control is registered" 'key_in THUMBSHEET.ThumbSheetCtrl.2'
