@@ -61,6 +61,30 @@ bool WriteViewerMonitors(CGKey& app) {
     return viewer.SetTagCString(MONITOR_IDS_TAG, ids);
 }
 
+// The study lists of the local store come from the TaskLane implementation
+// beside the program: it answers the queries and hands the lists the
+// store's change events, so the viewer's worklist pane lists "Local Studies".
+bool WriteListImplementation(const CString& programDir) {
+    const CString file = programDir + L"/libTaskLane.so";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file.ToUtf8(), error)) return true;
+    const wchar_t* const name = L"Lumivue Default";
+    CGKey ris, implementation;
+    if (!ris.OpenVestral(L"HIS_RIS", true) || !implementation.Open(ris, CString(L"Implementation\\") + name, true) ||
+        !implementation.SetTagCString(L"FileName", file) || !implementation.SetTagCString(L"ShortName", name))
+        return false;
+    RG<CString> names;
+    names.Add(name);
+    bool ok = true;
+    for (const wchar_t* function :
+         {L"MetaList", L"List", L"Patient", L"Study", L"Series", L"Image", L"Result", L"Interpretation", L"ImageEx"}) {
+        CGKey key;
+        ok = key.Open(ris, CString(L"Functionality\\") + function, true) && key.SetTagRGCString(L"Implementation", names) &&
+             ok;
+    }
+    return ok;
+}
+
 bool PipeAnswers() {
     ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(CString()));
     const bool open = client->Open(CSProtocol::typeNamedPipe, kDatabasePipe, 500, nullptr, nullptr) == 1;
@@ -88,6 +112,7 @@ bool WriteDefaultsWhenMissing(const CString& programDir) {
               app.SetTagDWORD(kLocalStoreValue, 1);
     ok = WriteModules(app, programDir) && ok;
     ok = WriteViewerMonitors(app) && ok;
+    ok = WriteListImplementation(programDir) && ok;
     // The log in the data root, every line kept.
     std::error_code error;
     std::filesystem::create_directories((root + L"/log").ToUtf8(), error);

@@ -93,11 +93,23 @@ check "the screen shows the empty viewer desktop on both monitors (shots/empty_v
 # A study that DCMTK wrote, told to the running program's service through
 # the database client's AddData on the program's own pipe: the service
 # takes it whole (its Study Instance UID comes back).
+# The worklist pane ("Local Studies", first monitor) follows the store's
+# change events: its rows below the column titles and the filter row,
+# grabbed before and after, differ, and the new row is the committed grab's.
+rows="470x110+502+882"
+grab_rows() { import -window root -crop "$rows" +repage "$1"; }
+rows_differ_from() {
+  grab_rows "$LV_XVFB_OUT/rows.png" && [ "$(compare -metric AE -fuzz 10% "$LV_XVFB_OUT/rows.png" "$1" null: 2>&1)" -gt "$2" ]
+}
+grab_rows "$LV_XVFB_OUT/rows_before.png"
 study="$root/dcmtk"
 mkdir -p "$study/SUB"
 (cd "$study" && dump2dcm -q -g +te "$ct_dump" SUB/CT1 && dcmmkdir -q +id . SUB/CT1) || fail "DCMTK made no study"
 check "AddData on the program's pipe takes the DCMTK study (2.25.500)" \
   '[ "$("$add_data" "$study" 2>"$root/adddata.txt")" = 2.25.500 ]'
+check "the worklist pane then lists the study" 'wait_for "rows_differ_from $LV_XVFB_OUT/rows_before.png 200" 60'
+check "its row shows the patient and date (shots/worklist_one_study_rows.png)" \
+  '! rows_differ_from "$here/shots/worklist_one_study_rows.png" 200 && [ -s "$LV_XVFB_OUT/rows.png" ]'
 key_in() { [ "$(sqlite3 "$root/registry/machine.db" "SELECT count(*) FROM keys WHERE name = '$1'")" -gt 0 ]; }
 check "the corner-text templates were read (seeded)" 'key_in ViewportAnnotations && key_in CT'
 check "the thumbnail control is registered" 'key_in THUMBSHEET.ThumbSheetCtrl.2'
