@@ -36,6 +36,7 @@
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "orderlink/risaccess.h"
+#include "paneforge/framework/permissiondb.h"
 #include "orderlink/risdll.h"
 #include "orderlink/rislists.h"
 #include "orderlink/rismanager.h"
@@ -503,7 +504,9 @@ TEST_F(LeaveStep, ClosingTheViewerSavesItsChangedStudiesOnce) {
         m_asked.clear();
         m_answers.assign(c.answers.begin(), c.answers.end());
         Calls();
-        if (c.leftBefore) ASSERT_TRUE(NViewLeave::LeaveViewedStudies(nullptr, false));
+        if (c.leftBefore) {
+            ASSERT_TRUE(NViewLeave::LeaveViewedStudies(nullptr, false));
+        }
         EXPECT_EQ(CViewEventHandler::Instance()->CanChange(MODULE_ORIGIN_VIEWER, nullptr, false, c.saveMode), c.closes);
         EXPECT_EQ(m_asked, c.asked);
         std::vector<std::string> calls;
