@@ -8,7 +8,6 @@ set -u
 out=$1
 program=$2
 here=$(cd "$(dirname "$0")" && pwd)
-failures=0
 rm -rf "$out"
 mkdir -p "$out/runtime" "$out/root"
 chmod 700 "$out/runtime"
@@ -17,17 +16,7 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/runtime/no-session-bus"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 log="$out/root/log/workstation.log"
 
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-check() { if eval "$2"; then echo "ok: $1"; else fail "$1"; fi; }
-wait_for() {
-  tries=0
-  while ! eval "$1" >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    [ $tries -gt 300 ] && return 1
-    sleep 0.2
-  done
-}
-finished() { state=$(ps -o stat= -p "$pid"); [ -z "$state" ] || [ "${state#Z}" != "$state" ]; }
+. "$here/programtest.sh"
 
 "$program" >"$out/out.txt" 2>&1 &
 pid=$!

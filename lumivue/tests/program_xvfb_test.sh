@@ -11,22 +11,7 @@ add_data=$3
 ct_dump=$4
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(dirname "$program")
-failures=0
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
-
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
-check() { if eval "$2"; then echo "ok: $1"; else fail "$1"; fi; }
-
-# Waits (up to a minute) until the command succeeds.
-# Waits until the command succeeds, at most the given number of tries (300).
-wait_for() {
-  tries=0
-  while ! eval "$1" >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    [ $tries -gt "${2:-300}" ] && return 1
-    sleep 0.2
-  done
-}
+. "$here/programtest.sh"
 
 fresh_root() {
   root="$LV_XVFB_OUT/$1"
@@ -37,8 +22,6 @@ fresh_root() {
 }
 
 start() { "$program" "$@" >"$root/out.txt" 2>&1 & pid=$!; }
-# Ended, or ended and not yet reaped.
-finished() { state=$(ps -o stat= -p "$pid"); [ -z "$state" ] || [ "${state#Z}" != "$state" ]; }
 # The exit code into $code (the shell that started the program must wait).
 reap() { wait "$pid"; code=$?; }
 # The window the program opened last (a message box over the splash).

@@ -1,0 +1,17 @@
+# What the program's shell tests share: failures counted, named checks, a
+# bounded wait, and whether the program ($pid) has ended. Sourced, not run.
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+check() { if eval "$2"; then echo "ok: $1"; else fail "$1"; fi; }
+# Waits until the command succeeds, at most the given number of tries (300,
+# a minute at the least).
+wait_for() {
+  tries=0
+  while ! eval "$1" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    [ $tries -gt "${2:-300}" ] && return 1
+    sleep 0.2
+  done
+}
+# Ended, or ended and not yet reaped.
+finished() { state=$(ps -o stat= -p "$pid"); [ -z "$state" ] || [ "${state#Z}" != "$state" ]; }
