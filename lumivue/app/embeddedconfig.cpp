@@ -5,6 +5,8 @@
 #include "basecraft/process.h"
 #include "platform/cruntime.h"
 #include "platform/folders.h"
+#include "platform/localpipe.h"
+#include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "svcbridge/database/localclient.h"
@@ -12,6 +14,7 @@
 #include "widgetry/monitorsystem.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -146,6 +149,19 @@ CLocalStoreService::~CLocalStoreService() { Stop(); }
 
 bool CLocalStoreService::Start(const CString& programDir) {
     const CString program = programDir + L"/lumivue_dbservice";
+    // A socket's path has room for a little over a hundred bytes: under a
+    // data root that deep the service could never listen, and the start
+    // would only give up after the whole wait.
+    std::string socket;
+    if (!NPlat::NLocalPipe::SocketPath(kDatabasePipe, &socket)) {
+        const bool deep = errno == ENAMETOOLONG;
+        NGEventLog::Log(NGEventLog::Error, kLogServiceFailed,
+                        NGEventLog::CMessage(L"%1: the local study store's service could not be started: %2") << program
+                            << (deep ? L"the runtime folder " + CFilePipe::RuntimeDir() +
+                                           L" is too deep for its pipe; choose a data root of a shorter path"
+                                     : CString(L"its pipe cannot be named")));
+        return false;
+    }
     m_process = std::make_unique<CGProcess>(L"'" + program + L"' '" + CString(kDatabasePipe) + L"'", programDir,
                                             false);
     if (!m_process->Start(true)) {

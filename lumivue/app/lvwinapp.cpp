@@ -278,7 +278,12 @@ bool CLV_WinApp::StartInstance() {
     RegisterThumbnailControl();
     if (NLVEmbeddedConfig::RunsLocalStore()) {
         m_store = std::make_unique<NLVEmbeddedConfig::CLocalStoreService>();
-        if (!m_store->Start(NPlat::ProgramDir())) return false;
+        if (!m_store->Start(NPlat::ProgramDir())) {
+            NUIWndUtils::MessageBoxI18N(L"The workstation could not start: the local study store's service did not "
+                                        L"start. The log says why.",
+                                        CString(kProduct), kMbIconError);
+            return false;
+        }
     }
     NCaseShelf::CSaveStrategy::SetDefaultIconImageSize(NSProtocolUtils::GetIconImageSize());
     m_bStarted = true;

@@ -13,8 +13,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 bin=$(dirname "$program")
 . "$here/programtest.sh"
 
+# The data roots lie in a short folder of their own: the store's pipe is a
+# socket below the root, and a socket's path holds only some hundred bytes
+# wherever the build tree lies. Copied beside the grabs at the end.
+roots=$(mktemp -d /tmp/lvp.XXXXXX)
+keep_roots() { cp -r "$roots/." "$LV_XVFB_OUT/" 2>/dev/null; rm -rf "$roots"; }
+trap keep_roots EXIT
 fresh_root() {
-  root="$LV_XVFB_OUT/$1"
+  root="$roots/$1"
   rm -rf "$root"
   mkdir -p "$root"
   export LUMIVUE_ROOT="$root"
@@ -48,7 +54,8 @@ service_children() { ps --ppid "$1" -o comm= | grep -c '^lumivue_dbserv'; }
 echo "== the embedded default: the viewer's desktop, the store's service, closed by its window"
 fresh_root fresh
 start
-wait_for 'grep -q "Workstation started" "$log" && [ -n "$(window_of $pid)" ]' || fail "no viewer desktop"
+wait_for '{ grep -q "Workstation started" "$log" && [ -n "$(window_of $pid)" ]; } || finished' &&
+  ! finished || fail "no viewer desktop"
 check "LV_START, then the viewer's window as main window, then Workstation started" \
   'in_order "LV_START|32429]|Workstation started"'
 check "the store's service runs as the program's child" '[ "$(service_children $pid)" = 1 ]'
@@ -127,6 +134,22 @@ check "a failed start exits with 1" '[ "$code" = 1 ]'
 check "LV_START, LV_STOP and LV_END in order" 'in_order "LV_START|LV_STOP|LV_END"'
 check "no 'Workstation started'" '! grep -q "Workstation started" "$log"'
 check "the service ended with the program" '[ -n "$service" ] && ! kill -0 "$service" 2>/dev/null'
+
+echo "== a data root too deep for the store's pipe: logged, told at once, ended in order"
+kept_root="$root"
+fresh_root "$(printf 'deep%.0s' $(seq 1 20))"
+start
+wait_for 'xdotool search --onlyvisible --name "^Lumivue Workstation$" || finished' || fail "no message box"
+check "the reason is logged (32426)" 'grep -q "32426\].*too deep for its pipe" "$log"'
+press_return "$pid"
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "it exits with 1" '[ "$code" = 1 ]'
+check "LV_START, LV_STOP and LV_END in order, never started" \
+  'in_order "LV_START|LV_STOP|LV_END" && ! grep -q "Workstation started" "$log"'
+root=$kept_root
+export LUMIVUE_ROOT="$root"
+log="$root/log/workstation.log"
 
 echo "== a start module's main frame: started, second starts, closed by the window"
 add_module MainFrame "$frame_module"

@@ -1,7 +1,13 @@
 # What the program's shell tests share: failures counted, named checks, a
 # bounded wait, and whether the program ($pid) has ended. Sourced, not run.
 failures=0
-fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+# A failure shows the end of the case's log, where there is one.
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+  [ -n "${log:-}" ] && [ -f "$log" ] && tail -n 5 "$log" | sed 's/^/  log: /'
+  return 0
+}
 check() { if eval "$2"; then echo "ok: $1"; else fail "$1"; fi; }
 # Waits until the command succeeds, at most the given number of tries (300,
 # a minute at the least).
