@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <random>
+#include <string>
 #include <thread>
 
 namespace NLVEmbeddedConfig {
@@ -95,7 +97,24 @@ bool PipeAnswers() {
     return open;
 }
 
+// An installation of its own: the UIDs of what it creates carry the
+// number, so two installations must not draw the same one.
+CString NewSerialNumber() {
+    std::random_device device;
+    std::uniform_int_distribution<unsigned long> digits(100000000UL, 999999999UL);
+    return CString::FromUtf8(std::to_string(digits(device)));
+}
+
 } // namespace
+
+const wchar_t* const kSerialNumberValue = L"SerialNumber";
+
+CString ReadSerialNumber() {
+    CGKey app;
+    CString serial;
+    if (!app.OpenApp(CString(), false, false) || !app.GetTagCString(&serial, kSerialNumberValue)) return CString();
+    return serial;
+}
 
 const wchar_t* const kModules[] = {L"Viewing", L"ToolSuite", nullptr};
 
@@ -112,7 +131,7 @@ bool WriteDefaultsWhenMissing(const CString& programDir) {
     CGKey app;
     if (!app.OpenApp(CString(), true, false)) return false;
     bool ok = app.SetTagCString(L"ROOT", root) && app.SetTagCString(L"AuthorityType", L"None") &&
-              app.SetTagDWORD(kLocalStoreValue, 1);
+              app.SetTagDWORD(kLocalStoreValue, 1) && app.SetTagCString(kSerialNumberValue, NewSerialNumber());
     ok = WriteModules(app, programDir) && ok;
     ok = WriteViewerMonitors(app) && ok;
     ok = WriteListImplementation(programDir) && ok;
@@ -162,8 +181,12 @@ bool CLocalStoreService::Start(const CString& programDir) {
                                      : CString(L"its pipe cannot be named")));
         return false;
     }
-    m_process = std::make_unique<CGProcess>(L"'" + program + L"' '" + CString(kDatabasePipe) + L"'", programDir,
-                                            false);
+    CString command = L"'" + program + L"' '" + CString(kDatabasePipe) + L"'";
+    // Digits only reach the command line; the service refuses any other.
+    const CString serial = ReadSerialNumber();
+    const std::wstring digits = serial.GetString();
+    if (!digits.empty() && digits.find_first_not_of(L"0123456789") == std::wstring::npos) command += L" " + serial;
+    m_process = std::make_unique<CGProcess>(command, programDir, false);
     if (!m_process->Start(true)) {
         m_process.reset();
         NGEventLog::Log(NGEventLog::Error, kLogServiceFailed,

@@ -18,6 +18,12 @@ namespace NLVEmbeddedConfig {
 // The module libraries the defaults name, where they lie beside the program.
 extern const wchar_t* const kModules[];
 
+// The application key's value of the installation's serial number, which
+// seeds the UID generator; the defaults draw one at random.
+extern const wchar_t* const kSerialNumberValue;
+// The installation's serial number; empty when none is set.
+CString ReadSerialNumber();
+
 // Writes the defaults when the application key is missing; true when it
 // wrote them (false also when the key could not be made).
 bool WriteDefaultsWhenMissing(const CString& programDir);
@@ -39,7 +45,9 @@ public:
     CLocalStoreService& operator=(const CLocalStoreService&) = delete;
 
     // Starts "lumivue_dbservice" of the program folder on the database
-    // pipe and waits until the pipe answers; false, logged, otherwise.
+    // pipe, with the installation's serial number for the UIDs of the
+    // studies it saves, and waits until the pipe answers; false, logged,
+    // otherwise.
     bool Start(const CString& programDir);
     // Ends the child and waits for it.
     void Stop();

@@ -24,6 +24,7 @@
 #include "basecraft/mdlogger.h"
 #include "basecraft/fileutils.h"
 #include "basecraft/gkey.h"
+#include "basecraft/guidgen.h"
 #include "basecraft/messages.h"
 #include "basecraft/process.h"
 #include "basecraft/sysutil.h"
@@ -113,6 +114,13 @@ void RegisterThumbnailControl() {
     HINSTANCE module = NPlat::LoadLibrary(library);
     if (!module) return;
     if (const auto reg = reinterpret_cast<HRESULT (*)()>(NPlat::GetProcAddress(module, "DllRegisterServer"))) reg();
+}
+
+// An installation that has a serial number makes its UIDs from it; one
+// without makes none (each try is logged), a wrong number stops the start.
+bool InitUidGenerator() {
+    const CString serial = NLVEmbeddedConfig::ReadSerialNumber();
+    return serial.IsEmpty() || CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, serial);
 }
 
 } // namespace
@@ -276,6 +284,7 @@ bool CLV_WinApp::StartInstance() {
     CAuthority::Instance()->Authenticate();
     RegisterAnnotFactory();
     RegisterThumbnailControl();
+    if (!InitUidGenerator()) return false;
     if (NLVEmbeddedConfig::RunsLocalStore()) {
         m_store = std::make_unique<NLVEmbeddedConfig::CLocalStoreService>();
         if (!m_store->Start(NPlat::ProgramDir())) {

@@ -92,14 +92,36 @@ rows_differ_from() {
   grab_rows "$LV_XVFB_OUT/rows.png" && [ "$(compare -metric AE -fuzz 10% "$LV_XVFB_OUT/rows.png" "$1" null: 2>&1)" -gt "$2" ]
 }
 grab_rows "$LV_XVFB_OUT/rows_before.png"
+# The importer saves DCMTK's file set as a study of the store, then adds
+# that folder. (The dump gains the referring physician that its study
+# module lacks, so that dciodvfy can judge what the viewer saves below.)
 study="$root/dcmtk"
+stored="$root/store/2.25.500"
 mkdir -p "$study/SUB"
-(cd "$study" && dump2dcm -q -g +te "$ct_dump" SUB/CT1 && dcmmkdir -q +id . SUB/CT1) || fail "DCMTK made no study"
+sed '/^(0008,0050)/a (0008,0090) PN [Ref^Doc]' "$ct_dump" >"$root/ct.txt"
+(cd "$study" && dump2dcm -q -g +te "$root/ct.txt" SUB/CT1 && dcmmkdir -q +id . SUB/CT1) || fail "DCMTK made no study"
 check "AddData on the program's pipe takes the DCMTK study (2.25.500)" \
-  '[ "$("$add_data" "$study" 2>"$root/adddata.txt")" = 2.25.500 ]'
+  '[ "$("$add_data" "$study" 2.25.500 "$stored" 2>"$root/adddata.txt")" = 2.25.500 ]'
 check "the worklist pane then lists the study" 'wait_for "rows_differ_from $LV_XVFB_OUT/rows_before.png 200" 60'
 check "its row shows the patient and date (shots/worklist_one_study_rows.png)" \
   '! rows_differ_from "$here/shots/worklist_one_study_rows.png" 200 && [ -s "$LV_XVFB_OUT/rows.png" ]'
+# A double-click on the row opens the study in the left viewport with its
+# corner texts; the annotation card's Distance then draws a distance by
+# press, drag and release on the image (each step against its grab).
+# (The last grab of each lies beside the output under the shot's name.)
+region_is() {
+  import -window root -crop "$1" +repage "$LV_XVFB_OUT/$2" &&
+    [ "$(compare -metric AE -fuzz 10% "$LV_XVFB_OUT/$2" "$here/shots/$2" null: 2>&1)" -le "$3" ]
+}
+viewport="968x772+4+42"
+xdotool mousemove 700 892 click --repeat 2 --delay 80 1
+check "a double-click on the row opens the study with its corner texts (shots/study_opened.png)" \
+  'wait_for "region_is $viewport study_opened.png 100" 60'
+xdotool mousemove 1263 183 click 1
+check "the annotation card shows (shots/annotation_card.png)" 'wait_for "region_is 250x150+990+60 annotation_card.png 100" 60'
+xdotool mousemove 1174 138 click 1 mousemove 300 300 mousedown 1 mousemove 450 400 mousemove 600 500 mouseup 1
+check "the distance drawn shows 0.94 mm (shots/study_distance.png)" \
+  'wait_for "region_is $viewport study_distance.png 100" 60'
 key_in() { [ "$(sqlite3 "$root/registry/machine.db" "SELECT count(*) FROM keys WHERE name = '$1'")" -gt 0 ]; }
 check "the corner-text templates were read (seeded)" 'key_in ViewportAnnotations && key_in CT'
 check "the thumbnail control is registered" 'key_in THUMBSHEET.ThumbSheetCtrl.2'
@@ -109,15 +131,44 @@ check "defaults: the viewer module beside the program" \
   '[ "$(sqlite3 "$root/registry/machine.db" "SELECT data FROM vals JOIN keys ON keys.id = vals.key WHERE keys.name = '"'Viewing'"' AND vals.folded = '"'filename'"'")" = "$bin/libViewing.so" ]'
 check "a missing installer is logged (32425)" 'grep -q "32425\].*install: file not found" "$log"'
 # Closing the frame asks whether to exit; OK ends the program.
+check "defaults: a serial number for the installation" \
+  'value_in "$root/registry/machine.db" SerialNumber | grep -Eqx "[1-9][0-9]{8}"'
+# Closing the frame asks what of the changed study is saved (Save, the
+# default button, saves the distance), then whether to exit; OK ends it.
+press_on() { w=$(xdotool search --onlyvisible --name "$1" | tail -1); xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Return; }
 close_window "$(xdotool search --onlyvisible --pid $pid | head -1)"
+wait_for 'xdotool search --onlyvisible --name "^Save Data$"' || fail "no Save Data question"
+press_on "^Save Data$"
 wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
-press_return "$pid"
+press_on "^Lumivue$"
 wait_for finished || { fail "the program did not end"; kill "$pid"; }
 reap
 check "closing the viewer ends with 0" '[ "$code" = 0 ]'
 check "LV_STOP, Workstation stopped, LV_END in order" 'in_order "Workstation started|LV_STOP|Workstation stopped|LV_END"'
 check "the service ended with the program" '! kill -0 "$service" 2>/dev/null'
 check "FirstTimeUser is gone" '[ -z "$(value_in "$root/user/registry.db" FirstTimeUser)" ]'
+# The store service merged the saved change into the study's folder: a
+# presentation state that DCMTK's and dicom3tools' checkers pass, listed in
+# the folder's DICOMDIR (pydicom's FileSet loads both objects), its line in
+# image pixels where it was drawn (the 2 x 2 image at 384 screen pixels a
+# pixel) and its UID made from the installation's serial number.
+pr=$(find "$stored" -name 'PR*.DCM' | head -1)
+check "the distance is saved as a presentation state that dcmpschk passes" \
+  '[ -n "$pr" ] && dcmpschk "$pr" 2>&1 | grep -q "Test passed"'
+check "dciodvfy finds no error in it" '[ -n "$pr" ] && ! dciodvfy "$pr" 2>&1 | grep -q "^Error"'
+check "the study folder's DICOMDIR lists the image and the state" \
+  '/usr/bin/python3 -c "import sys; from pydicom.fileset import FileSet; sys.exit(len(FileSet(sys.argv[1])) != 2)" "$stored/DICOMDIR"'
+check "its line runs from (0.51, 0.67) to (1.29, 1.19), its UID from serial $(value_in "$root/registry/machine.db" SerialNumber)" \
+  '/usr/bin/python3 - "$pr" "$(value_in "$root/registry/machine.db" SerialNumber)" <<"PY"
+import sys, pydicom
+ds = pydicom.dcmread(sys.argv[1])
+(line,) = [o for g in ds.GraphicAnnotationSequence for o in g.get("GraphicObjectSequence", [])]
+want = [0.51, 0.67, 1.29, 1.19]
+ok = line.GraphicType == "POLYLINE" and line.GraphicAnnotationUnits == "PIXEL" and \
+    all(abs(float(a) - b) < 0.02 for a, b in zip(line.GraphicData, want)) and len(line.GraphicData) == 4
+ok = ok and ds.SOPInstanceUID.startswith("1.2.999.31.4107.100.") and ("." + sys.argv[2] + ".") in ds.SOPInstanceUID
+sys.exit(0 if ok else 1)
+PY'
 
 echo "== no module gives a main window: logged, told, ended in order"
 sqlite3 "$root/registry/machine.db" "DELETE FROM vals WHERE key = (SELECT id FROM keys WHERE name = 'Viewing');

@@ -3,7 +3,8 @@
 // DCMTK's files: the study is queried and loaded as dcmdump shows the
 // files, an added study's change event reaches the RIS layer's event sink
 // for the list, and an event of another database does not; a study's
-// write lock stays with the session that took it until it gives it back.
+// write lock stays with the session that took it until it gives it back;
+// an update it cannot merge leaves the stored study as it was.
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/savestrategy.h"
 #include "caseshelf/tests/dcmtkmedium.h"
@@ -19,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
 
 namespace {
@@ -175,6 +180,43 @@ TEST_F(DatabaseServiceTest, AWriteLockStaysWithItsSessionUntilItIsGivenBack) {
     EXPECT_TRUE(m_importer->ReleaseWriteLock(study));
     EXPECT_TRUE(lock(other.get(), &holder));
     other->Close();
+}
+
+
+// The bytes of every file below a folder, by path.
+std::map<std::string, std::string> FolderBytes(const std::string& folder) {
+    std::map<std::string, std::string> bytes;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        bytes[entry.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return bytes;
+}
+
+// An update is merged only into a study the service knows, from a change
+// set it can read, by a service that can name the merged files (it was
+// given the installation's serial number, which this one was not): each
+// refusal leaves the stored study as it was.
+TEST_F(DatabaseServiceTest, AnUpdateItCannotMergeIsRefusedAndTheStudyStays) {
+    ASSERT_TRUE(Add(L""));
+    const std::string change = m_store / "change";
+    ASSERT_TRUE(NCaseShelf::CSaveStrategy(CString::FromUtf8(change), NCaseShelf::CSaveStrategy::typeChange, CString())
+                    .SaveStudy(*m_original->GetStudy(0), nullptr, COstrelTick()));
+    const auto before = FolderBytes(m_store / "study");
+    const struct {
+        const char* what;
+        const wchar_t* study;
+        std::string update;
+    } cases[] = {
+        {"a study it does not know", L"2.25.999", change},
+        {"a change set that is not there", L"2.25.500", m_store / "missing"},
+        {"no serial number to name the merged files", L"2.25.500", change},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(m_importer->UpdateData(CGUID(c.study), CString::FromUtf8(c.update))) << c.what;
+        EXPECT_EQ(FolderBytes(m_store / "study"), before) << c.what;
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "svcbridge/database/localstore/storesession.h"
 
+#include "caseshelf/datafileops.h"
+#include "caseshelf/tempdatafilename.h"
 #include "platform/ospath.h"
 #include "svcbridge/database/dbevents.h"
 #include "svcbridge/database/eventfilter.h"
@@ -94,6 +96,24 @@ CString LockTimeNow() {
     return CString::FromUtf8(text);
 }
 
+// Indexes the Part 10 files of a folder; the study of the last one, empty
+// when none names a study.
+CString IndexFolder(SStore* store, const CString& path) {
+    CString study;
+    std::error_code error;
+    // Clients name folders in the system's form, backslashes and all.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(NPlat::OsPath(path), error)) {
+        NDcm::CSet file;
+        if (!entry.is_regular_file(error) || entry.path().filename() == "DICOMDIR" || !ReadPart10(entry.path(), &file))
+            continue;
+        const CString uid = GetText(file, NDcm::tagStudyInstanceUID);
+        if (uid.IsEmpty()) continue;
+        store->index.AddFile(file);
+        study = uid;
+    }
+    return study;
+}
+
 void Tell(SStore* store, CSDB_EventChange* change) {
     if (store->listener)
         store->listener->SendEventToAllClients(OSTREL_EVENT_DB_CHANGED, change, sizeof(*change), nullptr);
@@ -117,18 +137,7 @@ bool CLocalStoreSession::OnQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* resul
 }
 
 bool CLocalStoreSession::AddData(CString path, const RG<CGUID>&, CString database, bool, CGUID* added) {
-    CString study;
-    std::error_code error;
-    // Clients name folders in the system's form, backslashes and all.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(NPlat::OsPath(path), error)) {
-        NDcm::CSet file;
-        if (!entry.is_regular_file(error) || entry.path().filename() == "DICOMDIR" || !ReadPart10(entry.path(), &file))
-            continue;
-        const CString uid = GetText(file, NDcm::tagStudyInstanceUID);
-        if (uid.IsEmpty()) continue;
-        m_store->index.AddFile(file);
-        study = uid;
-    }
+    const CString study = IndexFolder(m_store, path);
     if (study.IsEmpty()) return false;
     {
         std::lock_guard guard(m_store->lock);
@@ -138,6 +147,24 @@ bool CLocalStoreSession::AddData(CString path, const RG<CGUID>&, CString databas
     NDcm::CSet row;
     CSDB_EventChange change(database, CSDB_EventData::actionAdd, CGUID(study));
     if (StudyRow(m_store, CGUID(study), &row)) change.SetStudy(row);
+    Tell(m_store, &change);
+    return true;
+}
+
+bool CLocalStoreSession::UpdateData(CGUID study, CString updateFile) {
+    CString folder;
+    if (!GetFilename(study, &folder)) return false;
+    {
+        // Two updates merged into one folder at once would lose one.
+        std::lock_guard merging(m_store->merging);
+        NCaseShelf::CTempDataFileName update;
+        static_cast<CString&>(update) = updateFile;
+        if (!NCaseShelf::MergeFiles(folder, &update, true, nullptr)) return false;
+        IndexFolder(m_store, folder);
+    }
+    NDcm::CSet row;
+    CSDB_EventChange change(CString(), CSDB_EventData::actionChange, study);
+    if (StudyRow(m_store, study, &row)) FillBlocks(m_store, &change, row);
     Tell(m_store, &change);
     return true;
 }

@@ -1,7 +1,7 @@
 // CLocalStoreSession: one client's session of the local study store's
 // database service. Queries are answered from the store's study index; an
 // add-data request indexes the Part 10 files of a store folder and tells
-// every client; a study's write lock goes to the first session that asks
+// every client, as an update does once merged into the study's folder; a study's write lock goes to the first session that asks
 // and stays with it until that session gives it back. Requests the store
 // does not keep (history, compression, folders, maintenance) are refused.
 #pragma once
@@ -26,6 +26,7 @@ struct SStore {
     std::mutex lock; // folders, locks
     std::map<std::wstring, CString> folders;
     std::map<std::wstring, SHeld> locks;
+    std::mutex merging; // updates merged into the study folders
     int sessions = 0;
     CSClientMgrBase* listener = nullptr;
 
@@ -50,6 +51,8 @@ protected:
     bool AddData(CString path, const RG<CGUID>& uids, CString database, bool flag, CGUID* added) override;
     bool DeleteData(CGUID study, const RG<CGUID>& parts) override;
     bool SetStudyData(CGUID study, const NDcm::CSet& set) override;
+    // Merges the change set into the study's folder and indexes it again.
+    bool UpdateData(CGUID study, CString updateFile) override;
     bool GetFilename(CGUID study, CString* folder) override;
     bool GetWriteLock(CGUID study, CString requester, CString user, CString computer, EDB_LockType type,
                       EDB_LockResult* result, bool* granted, EDBError* error, CString* holderUser,
@@ -72,7 +75,6 @@ protected:
     }
     bool QueryHistory(const RG<CString>&, const RG<CString>&, RGQ<CSDBHistoryEntry>*) override { return false; }
     bool MoveData(CGUID, CString) override { return false; }
-    bool UpdateData(CGUID, CString) override { return false; }
     bool AddFolder(CString, CString) override { return false; }
     bool RenameFolder(CString, CString) override { return false; }
     bool DeleteFolder(CString) override { return false; }
