@@ -185,7 +185,13 @@ bool CLocalStoreService::Start(const CString& programDir) {
     // Digits only reach the command line; the service refuses any other.
     const CString serial = ReadSerialNumber();
     const std::wstring digits = serial.GetString();
-    if (!digits.empty() && digits.find_first_not_of(L"0123456789") == std::wstring::npos) command += L" " + serial;
+    if (!digits.empty() && digits.find_first_not_of(L"0123456789") == std::wstring::npos)
+        command += L" --serial " + serial;
+    // The studies given to the store are found again at the next start.
+    const CString store = NPlat::DataRootDir() + L"/store";
+    std::error_code error;
+    std::filesystem::create_directories(store.ToUtf8(), error);
+    command += L" --folders '" + store + L"/folders.db'";
     m_process = std::make_unique<CGProcess>(command, programDir, false);
     if (!m_process->Start(true)) {
         m_process.reset();

@@ -170,6 +170,22 @@ ok = ok and ds.SOPInstanceUID.startswith("1.2.999.31.4107.100.") and ("." + sys.
 sys.exit(0 if ok else 1)
 PY'
 
+echo "== the next start on that root: the store lists the study it was given, with its saved state"
+start
+wait_for '{ grep -q "Workstation started" "$log" && [ -n "$(window_of $pid)" ]; } || finished' &&
+  ! finished || fail "no viewer desktop"
+check "the worklist pane lists the kept study again (shots/worklist_one_study_rows.png)" \
+  'wait_for "! rows_differ_from $here/shots/worklist_one_study_rows.png 200" 60'
+xdotool mousemove 700 892 click --repeat 2 --delay 80 1
+check "opened, it shows the saved distance (shots/study_distance.png)" \
+  'wait_for "region_is $viewport study_distance.png 100" 60'
+close_window "$(xdotool search --onlyvisible --pid $pid | head -1)"
+wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
+press_on "^Lumivue$"
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "it ends with 0, nothing left to save" '[ "$code" = 0 ]'
+
 echo "== no module gives a main window: logged, told, ended in order"
 sqlite3 "$root/registry/machine.db" "DELETE FROM vals WHERE key = (SELECT id FROM keys WHERE name = 'Viewing');
   DELETE FROM keys WHERE name = 'Viewing'"

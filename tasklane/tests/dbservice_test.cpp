@@ -77,6 +77,19 @@ protected:
         m_importer = new CSDB_Local_Client(L"importer");
         ASSERT_EQ(m_importer->Open(CSProtocol::typeNamedPipe, pipe.GetString(), NTest::kDeadlineMs), 1);
     }
+    // The service started again, with the arguments after its pipe.
+    void Restart(const std::vector<std::string>& options) {
+        if (m_importer) m_importer->Close();
+        NSessionTest::Stop(m_service);
+        std::vector<std::string> args{LV_DB_SERVICE, kPipe};
+        args.insert(args.end(), options.begin(), options.end());
+        m_service = NSessionTest::Spawn(args);
+        ASSERT_GT(m_service, 0);
+        m_importer = new CSDB_Local_Client(L"importer");
+        ASSERT_TRUE(NTest::WaitUntil([&] {
+            return m_importer->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(kPipe).GetString(), 200) == 1;
+        }));
+    }
     void TearDown() override {
         if (m_importer) m_importer->Close();
         NSessionTest::Stop(m_service);
@@ -217,6 +230,35 @@ TEST_F(DatabaseServiceTest, AnUpdateItCannotMergeIsRefusedAndTheStudyStays) {
         EXPECT_FALSE(m_importer->UpdateData(CGUID(c.study), CString::FromUtf8(c.update))) << c.what;
         EXPECT_EQ(FolderBytes(m_store / "study"), before) << c.what;
     }
+}
+
+// Given a file for them, the service keeps the study folders it was given
+// and indexes them again at its next start; a folder gone since is dropped
+// from the file, and a file it cannot use ends it before it serves.
+TEST_F(DatabaseServiceTest, TheFoldersItKeepsAreIndexedAgainAtItsNextStart) {
+    const std::string kept = m_work / "folders.db";
+    ASSERT_NO_FATAL_FAILURE(Restart({"--folders", kept}));
+    ASSERT_TRUE(Add(L""));
+    ASSERT_NO_FATAL_FAILURE(Restart({"--folders", kept}));
+    CString folder;
+    EXPECT_TRUE(m_importer->GetFilename(CGUID(L"2.25.500"), &folder));
+    EXPECT_EQ(folder.ToUtf8(), m_store / "study");
+    std::string rows;
+    ASSERT_EQ(NTest::Run("sqlite3 " + kept + " 'SELECT StudyUid FROM Folder'", &rows), 0);
+    EXPECT_EQ(rows, "2.25.500\n");
+
+    std::filesystem::rename(m_store / "study", m_store / "moved");
+    ASSERT_NO_FATAL_FAILURE(Restart({"--folders", kept}));
+    // (The service's answer for a study it does not know names no folder.)
+    folder.Empty();
+    m_importer->GetFilename(CGUID(L"2.25.500"), &folder);
+    EXPECT_TRUE(folder.IsEmpty()) << folder.ToUtf8();
+    ASSERT_EQ(NTest::Run("sqlite3 " + kept + " 'SELECT count(*) FROM Folder'", &rows), 0);
+    EXPECT_EQ(rows, "0\n");
+
+    std::string out;
+    EXPECT_EQ(NTest::Run(std::string(LV_DB_SERVICE) + " '\\\\.\\pipe\\LvKeptNot' --folders /proc/no/such.db 2>&1", &out), 5)
+        << out;
 }
 
 } // namespace

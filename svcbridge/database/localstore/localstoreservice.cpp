@@ -1,28 +1,46 @@
 // The local study store's database service, the program the workstation
 // starts as its own child when it runs on its embedded configuration:
-//   lumivue_dbservice <pipe> [<serial number>]
+//   lumivue_dbservice <pipe> [--serial <number>] [--folders <file>]
 // With the installation's serial number it makes the UIDs an update of a
-// stored study needs; without one it refuses updates. It serves the local database protocol on the pipe until it is ended
-// (SIGTERM), also when the workstation ends without ending it; its index
-// lives as long as the process.
+// stored study needs; without one it refuses updates. With a folders file
+// it keeps there where each study it was given lies, and indexes those
+// folders again at its next start; without one its index lives as long as
+// the process. It serves the local database protocol on the pipe until it
+// is ended (SIGTERM), also when the workstation ends without ending it.
 #include "basecraft/guidgen.h"
 #include "svcbridge/database/localstore/storesession.h"
 
 #include "platform/signals.h"
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+int Usage(const char* program) {
+    std::fprintf(stderr, "usage: %s <pipe> [--serial <number>] [--folders <file>]\n", program);
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s <pipe> [<serial number>]\n", argv[0]);
-        return 2;
+    if (argc < 2 || argc % 2 != 0) return Usage(argv[0]);
+    const char* serial = nullptr;
+    const char* folders = nullptr;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--serial") == 0) serial = argv[i + 1];
+        else if (std::strcmp(argv[i], "--folders") == 0) folders = argv[i + 1];
+        else return Usage(argv[0]);
     }
-    if (argc == 3 && !CGUID::InitGenerator(OSTREL_UID_APPL_DATABASE, CString::FromUtf8(argv[2]))) {
-        std::fprintf(stderr, "%s: %s is no serial number\n", argv[0], argv[2]);
+    if (serial && !CGUID::InitGenerator(OSTREL_UID_APPL_DATABASE, CString::FromUtf8(serial))) {
+        std::fprintf(stderr, "%s: %s is no serial number\n", argv[0], serial);
         return 2;
     }
     if (!NPlat::EndWithParent()) return 4;
     static NLocalStore::SStore store;
+    // Indexed before the pipe is served: the first query sees every kept study.
+    if (folders && !store.KeepFoldersIn(CString::FromUtf8(folders))) return 5;
     ref_ptr<NLocalStore::CLocalStoreService> listener(
         new NLocalStore::CLocalStoreService(CString::FromUtf8(argv[1]), &store));
     store.listener = listener.get();

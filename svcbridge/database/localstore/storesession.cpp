@@ -114,6 +114,32 @@ CString IndexFolder(SStore* store, const CString& path) {
     return study;
 }
 
+// The kept list follows the folders; a list that cannot be written leaves
+// the running index as it is (the next run indexes less).
+void Keep(SStore* store, const CGUID& study, const CString& path) {
+    std::lock_guard guard(store->lock);
+    if (!store->kept) return;
+    try {
+        auto s = store->kept->Prepare(L"INSERT OR REPLACE INTO Folder VALUES (?, ?)");
+        s.Bind(1, study.ToString()).Bind(2, path);
+        s.Step();
+    } catch (const NPlat::CSqliteError& error) {
+        std::fprintf(stderr, "the folder of %s is not kept: %s\n", study.ToString().ToUtf8().c_str(), error.what());
+    }
+}
+
+void Forget(SStore* store, const CGUID& study) {
+    std::lock_guard guard(store->lock);
+    if (!store->kept) return;
+    try {
+        auto s = store->kept->Prepare(L"DELETE FROM Folder WHERE StudyUid = ?");
+        s.Bind(1, study.ToString());
+        s.Step();
+    } catch (const NPlat::CSqliteError& error) {
+        std::fprintf(stderr, "the folder of %s is not forgotten: %s\n", study.ToString().ToUtf8().c_str(), error.what());
+    }
+}
+
 void Tell(SStore* store, CSDB_EventChange* change) {
     if (store->listener)
         store->listener->SendEventToAllClients(OSTREL_EVENT_DB_CHANGED, change, sizeof(*change), nullptr);
@@ -122,6 +148,29 @@ void Tell(SStore* store, CSDB_EventChange* change) {
 } // namespace
 
 SStore::SStore() = default;
+
+bool SStore::KeepFoldersIn(const CString& file) {
+    std::vector<std::pair<CString, CString>> known;
+    try {
+        kept = std::make_unique<NPlat::CSqliteDb>(file, true, true);
+        kept->Exec("CREATE TABLE IF NOT EXISTS Folder (StudyUid TEXT PRIMARY KEY, Path TEXT NOT NULL)");
+        auto rows = kept->Prepare(L"SELECT StudyUid, Path FROM Folder");
+        while (rows.Step()) known.emplace_back(rows.Text(0), rows.Text(1));
+    } catch (const NPlat::CSqliteError& error) {
+        std::fprintf(stderr, "%s: the study folders cannot be kept: %s\n", file.ToUtf8().c_str(), error.what());
+        kept.reset();
+        return false;
+    }
+    for (const auto& [study, path] : known) {
+        if (IndexFolder(this, path) == study) {
+            std::lock_guard guard(lock);
+            folders[study.GetString()] = path;
+        } else {
+            Forget(this, CGUID(study));
+        }
+    }
+    return true;
+}
 
 CLocalStoreSession::CLocalStoreSession(SStore* store)
     : CSDB_Local_Server(&store->index.strategy), m_store(store), m_id([store] {
@@ -143,6 +192,7 @@ bool CLocalStoreSession::AddData(CString path, const RG<CGUID>&, CString databas
         std::lock_guard guard(m_store->lock);
         m_store->folders[study.GetString()] = path;
     }
+    Keep(m_store, CGUID(study), path);
     *added = CGUID(study);
     NDcm::CSet row;
     CSDB_EventChange change(database, CSDB_EventData::actionAdd, CGUID(study));
@@ -188,6 +238,7 @@ bool CLocalStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
         std::lock_guard guard(m_store->lock);
         m_store->folders.erase(study.ToString().GetString());
     }
+    Forget(m_store, study);
     Tell(m_store, &change);
     return true;
 }
@@ -205,14 +256,19 @@ bool CLocalStoreSession::SetStudyData(CGUID study, const NDcm::CSet& set) {
             s.Step();
         }
     }
+    CString folder;
     {
         std::lock_guard guard(m_store->lock);
         auto found = m_store->folders.find(study.ToString().GetString());
         if (found != m_store->folders.end()) {
-            CString folder = found->second;
+            folder = found->second;
             m_store->folders.erase(found);
             m_store->folders[moved.ToString().GetString()] = folder;
         }
+    }
+    if (!folder.IsEmpty()) {
+        Forget(m_store, study);
+        Keep(m_store, moved, folder);
     }
     if (!StudyRow(m_store, moved, &row)) return false;
     CSDB_EventChange change(CString(), CSDB_EventData::actionChange, moved, study);

@@ -1,7 +1,8 @@
 // CLocalStoreSession: one client's session of the local study store's
 // database service. Queries are answered from the store's study index; an
 // add-data request indexes the Part 10 files of a store folder and tells
-// every client, as an update does once merged into the study's folder; a study's write lock goes to the first session that asks
+// every client, as an update does once merged into the study's folder
+// (the folders known can be kept in a file, for the next run to index); a study's write lock goes to the first session that asks
 // and stays with it until that session gives it back. Requests the store
 // does not keep (history, compression, folders, maintenance) are refused.
 #pragma once
@@ -11,6 +12,7 @@
 #include "svcbridge/database/localstore/studyindex.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -29,8 +31,14 @@ struct SStore {
     std::mutex merging; // updates merged into the study folders
     int sessions = 0;
     CSClientMgrBase* listener = nullptr;
+    // Where each study's folder lies, kept over the service's runs when it
+    // is given a file for them; guarded by lock.
+    std::unique_ptr<NPlat::CSqliteDb> kept;
 
     SStore();
+    // Keeps the folders in the file and indexes the ones it names already
+    // (a folder gone since is dropped); false when the file cannot be used.
+    bool KeepFoldersIn(const CString& file);
 };
 
 class CLocalStoreSession : public CSDB_Local_Server {
