@@ -284,7 +284,11 @@ bool CLV_WinApp::StartInstance() {
     CAuthority::Instance()->Authenticate();
     RegisterAnnotFactory();
     RegisterThumbnailControl();
-    if (!InitUidGenerator()) return false;
+    if (!InitUidGenerator()) {
+        NUIWndUtils::MessageBoxI18N(L"The workstation could not start: its serial number is not valid. The log says why.",
+                                    CString(kProduct), kMbIconError);
+        return false;
+    }
     if (NLVEmbeddedConfig::RunsLocalStore()) {
         m_store = std::make_unique<NLVEmbeddedConfig::CLocalStoreService>();
         if (!m_store->Start(NPlat::ProgramDir())) {

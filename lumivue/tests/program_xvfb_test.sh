@@ -298,6 +298,19 @@ check "LV_START, LV_STOP, LV_END in order, never started" \
 check "no main frame was made" '[ -z "$(the_frame)" ]'
 sqlite3 "$root/registry/machine.db" "DELETE FROM vals WHERE folded = 'workdirectory'"
 
+echo "== a serial number that cannot seed UIDs ends the start in order"
+serial=$(value_in "$root/registry/machine.db" SerialNumber)
+sqlite3 "$root/registry/machine.db" "UPDATE vals SET data = '12x' WHERE folded = 'serialnumber'"
+rm -f "$log"
+start
+wait_for 'xdotool search --onlyvisible --name "^Lumivue Workstation$" || finished' || fail "no message box"
+check "the number is logged as illegal (10650)" 'grep -q "10650\].*12x" "$log"'
+press_return "$pid"
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "it exits with 1, never started" '[ "$code" = 1 ] && ! grep -q "Workstation started" "$log"'
+sqlite3 "$root/registry/machine.db" "UPDATE vals SET data = '$serial' WHERE folded = 'serialnumber'"
+
 echo "== the command line"
 # parameters | a message box | the main frame
 while IFS='|' read -r parameters box frame_shown; do
