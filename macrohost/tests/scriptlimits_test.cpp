@@ -90,7 +90,9 @@ TEST(ScriptLimits, VbScriptEndsAtTheTimeOutOrTheHeapBound) {
         {"a big array of texts", L"ReDim a(900000)\nFor i = 0 To 900000\na(i) = String(100, \"a\") & i\nNext", kEither},
         {"joins in a loop",
          L"ReDim a(200000)\nFor i = 0 To 200000\na(i) = \"abcdefgh\"\nNext\nDo\nx = Join(a, \",\")\nLoop", kTimedOut},
-        {"replaces in a loop", L"s = Space(8000000)\nDo\nt = Replace(s, \" \", \"ab\")\nLoop", kEither},
+        // (A text small enough that one replace, which the time-out cannot
+        // cut short, stays well within the margin on a loaded machine.)
+        {"replaces in a loop", L"s = Space(2000000)\nDo\nt = Replace(s, \" \", \"ab\")\nLoop", kEither},
     };
     for (const auto& c : cases) {
         const unsigned long timeout = c.error == kHeapBound ? kPatientMs : kTimeOutMs;
