@@ -113,3 +113,10 @@ target_include_directories(viewing_cineavi_tests PRIVATE ${PROJECT_SOURCE_DIR}/b
 target_compile_definitions(viewing_cineavi_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
   LV_CINE_FRAMES="${CMAKE_CURRENT_SOURCE_DIR}/tests/cine_frames.py")
 lv_runtime_data(viewing_cineavi_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformAviFile>)
+
+# The CD/DVD burner: images burnt by xorriso to "stdio:" drives, read back by
+# xorriso.
+lv_add_tests(viewing_cdburner_tests
+  SOURCES tests/cdburner_test.cpp
+  LIBS Viewing BaseCraft)
+lv_runtime_data(viewing_cdburner_tests $<TARGET_FILE:LvPlatformSqlite>)
