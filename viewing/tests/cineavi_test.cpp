@@ -1,6 +1,7 @@
 // The cine AVI export from a real viewport's paused cine over series made by
 // tests/cine_frames.py (pydicom): ffprobe reads back frame count, rate,
-// codec and size; a playing cine writes nothing; a failing compressor or a
+// codec and size, and ffmpeg's first frame against pydicom's image
+// (tests/avi_orientation.py); a playing cine writes nothing; a failing compressor or a
 // write that fails half-way leaves a file already at the path byte-equal,
 // and nothing else beside it.
 #include "desk_fixture.h"
@@ -145,6 +146,15 @@ TEST_P(CineAviExportProbed, SelectedFramesAtTheCineSpeedInTheCodecAndSizeAskedFo
     EXPECT_EQ(fields.at("avg_frame_rate"), "15/1");
     EXPECT_EQ(fields.at("nb_read_frames"), "15");
     EXPECT_EQ(NTest::ListDir(m_dir.Path()).size(), 2u) << "the series folder and the file, nothing beside";
+    // The first frame shows the first image the right way up, as pydicom reads it.
+    std::string way;
+    EXPECT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_AVI_ORIENTATION + " '" + file + "' '" +
+                             (m_dir / ("cine" + std::to_string(c.columns) + "x" + std::to_string(c.rows))) +
+                             "/cine000.dcm' " + c.width + " " + c.height + " 2>&1",
+                         &way),
+              0)
+        << way;
+    EXPECT_EQ(way, "upright\n");
 }
 
 // Sizes round down to a multiple of 4; annotations enlarge a small image.

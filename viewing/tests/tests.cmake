@@ -111,7 +111,8 @@ lv_add_tests(viewing_cineavi_tests
 target_include_directories(viewing_cineavi_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
   ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
 target_compile_definitions(viewing_cineavi_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
-  LV_CINE_FRAMES="${CMAKE_CURRENT_SOURCE_DIR}/tests/cine_frames.py")
+  LV_CINE_FRAMES="${CMAKE_CURRENT_SOURCE_DIR}/tests/cine_frames.py"
+  LV_AVI_ORIENTATION="${CMAKE_CURRENT_SOURCE_DIR}/tests/avi_orientation.py")
 lv_runtime_data(viewing_cineavi_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformAviFile>)
 
 # The CD/DVD burner: images burnt by xorriso to "stdio:" drives, read back by
