@@ -80,3 +80,7 @@ bool CGProcess::Start(bool hidden) {
     m_threadId = static_cast<DWORD>(pid);
     return true;
 }
+
+bool CGProcess::GetExitCode(DWORD* exitCode) const {
+    return m_process && NPlat::GetExitCodeProcess(m_process, exitCode);
+}

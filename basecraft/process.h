@@ -28,6 +28,9 @@ public:
     operator void*() const { return m_process; }
     DWORD GetProcessID() const { return m_processId; }
     DWORD GetThreadID() const { return m_threadId; }
+    // The ended child's exit status, STILL_ACTIVE while it runs; false
+    // before Start.
+    bool GetExitCode(DWORD* exitCode) const;
     // The output file's name (the temporary one once Start made it).
     CString GetOutputFileName() const { return m_outFileName; }
 

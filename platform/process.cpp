@@ -86,16 +86,24 @@ pid_t Spawn(const SSpawn& spawn) {
 }
 
 void* CreateProcessHandle(pid_t pid) {
-    HANDLE handle = CreateEvent(true, false);
+    // A thread handle's object: signalled for good once set, with the code.
+    HANDLE handle = CreateThreadHandle();
     HANDLE forReaper = DuplicateHandle(handle);
     std::thread([pid, forReaper] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-        SetEvent(forReaper);
+        pid_t reaped = -1;
+        while ((reaped = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+        // 128 + the signal for a child that a signal ended, as a shell says.
+        DWORD code = 255;
+        if (reaped == pid && WIFEXITED(status)) code = static_cast<DWORD>(WEXITSTATUS(status));
+        else if (reaped == pid && WIFSIGNALED(status)) code = 128 + static_cast<DWORD>(WTERMSIG(status));
+        SetThreadEnded(forReaper, code);
         CloseHandle(forReaper);
     }).detach();
     return handle;
 }
+
+bool GetExitCodeProcess(void* process, DWORD* exitCode) { return GetExitCodeThread(process, exitCode); }
 
 bool AskToEnd(pid_t pid) { return pid > 0 && ::kill(pid, SIGTERM) == 0; }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/cstring.h"
+#include "platform/types.h"
 
 #include <string>
 #include <sys/types.h>
@@ -32,6 +33,9 @@ pid_t Spawn(const SSpawn& spawn);
 // A handle that becomes signalled when the child ends (close it with
 // CloseHandle). The child is reaped by a thread of the platform.
 void* CreateProcessHandle(pid_t pid);
+// The ended child's exit status (128 + the signal that ended it), or
+// STILL_ACTIVE while it runs; false for a handle that is no child's.
+bool GetExitCodeProcess(void* process, DWORD* exitCode);
 
 // Asks the child to end (SIGTERM); false when there is no such process.
 bool AskToEnd(pid_t pid);

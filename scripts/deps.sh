@@ -23,6 +23,7 @@ PACKAGES=(
   dbus-daemon python3-dbus python3-gi systemd
   bison
   libasound2-dev libsndfile1-dev espeak-ng sox
+  libavformat-dev libavcodec-dev libswscale-dev ffmpeg xorriso
 )
 
 # One query for all: each dpkg-query reads the whole status database, and

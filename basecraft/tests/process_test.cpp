@@ -57,6 +57,23 @@ TEST(Process, OutputAndErrorLandInTheirFiles) {
     EXPECT_EQ(NTest::ReadFile(err), "e\n");
 }
 
+TEST(Process, TheEndedChildTellsItsExitStatus) {
+    struct SCase {
+        const wchar_t* command;
+        DWORD code;
+    } const cases[] = {{L"sh -c 'exit 0'", 0}, {L"sh -c 'exit 3'", 3}, {L"sh -c 'kill -TERM $$'", 128 + 15}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(CString(c.command).ToUtf8());
+        CGProcess p(c.command, L"", false);
+        DWORD code = 0;
+        EXPECT_FALSE(p.GetExitCode(&code)) << "nothing started yet";
+        ASSERT_TRUE(p.Start(true));
+        WaitFor(p);
+        ASSERT_TRUE(p.GetExitCode(&code));
+        EXPECT_EQ(code, c.code);
+    }
+}
+
 TEST(Process, TemporaryOutputHoldsBothStreamsAndGoesAway) {
     CTempDir dir;
     {

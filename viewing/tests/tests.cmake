@@ -102,3 +102,22 @@ if(TARGET LvUiQt)
   target_compile_definitions(viewing_savedata_xvfb_tests PRIVATE LV_VIEWING_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
   lv_runtime_data(viewing_savedata_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
 endif()
+
+# The cine AVI export from a viewport's cine over series made by pydicom,
+# read back by ffprobe.
+lv_add_tests(viewing_cineavi_tests
+  SOURCES tests/cineavi_test.cpp
+  LIBS Viewing PaneForge PixelVane ModelCore Widgetry BaseCraft)
+target_include_directories(viewing_cineavi_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+  ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
+target_compile_definitions(viewing_cineavi_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
+  LV_CINE_FRAMES="${CMAKE_CURRENT_SOURCE_DIR}/tests/cine_frames.py"
+  LV_AVI_ORIENTATION="${CMAKE_CURRENT_SOURCE_DIR}/tests/avi_orientation.py")
+lv_runtime_data(viewing_cineavi_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformAviFile>)
+
+# The CD/DVD burner: images burnt by xorriso to "stdio:" drives, read back by
+# xorriso.
+lv_add_tests(viewing_cdburner_tests
+  SOURCES tests/cdburner_test.cpp
+  LIBS Viewing BaseCraft)
+lv_runtime_data(viewing_cdburner_tests $<TARGET_FILE:LvPlatformSqlite>)

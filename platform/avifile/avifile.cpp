@@ -1,0 +1,267 @@
+// The AVI file layer's entry points over libavformat and libavcodec. A file
+// holds the muxer; a stream the header it was made with; a compressed stream
+// the coder, opened when the frame format is known (that is when an unknown
+// compressor is found). Any failure after the file was opened is kept, so
+// that releasing the file tells whether it is complete.
+#include "platform/avifile.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cctype>
+#include <cstring>
+#include <new>
+
+using namespace NAviFile;
+
+struct NAviFile::AVIFILE {
+    AVFormatContext* format = nullptr;
+    bool headerWritten = false;
+    bool hasStream = false;
+    HRESULT failure = AVIERR_OK;
+};
+
+struct NAviFile::AVISTREAM {
+    AVIFILE* file = nullptr;
+    AVISTREAMINFO info{};
+    bool compressed = false;
+    DWORD handler = 0;
+    DWORD quality = 0;
+    // Set once the format is given.
+    int width = 0;
+    int height = 0;
+    bool fullFrames = false;
+    AVStream* stream = nullptr;
+    AVCodecContext* coder = nullptr;
+    SwsContext* scaler = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+};
+
+namespace {
+
+HRESULT Fail(AVIFILE* file, HRESULT error) {
+    if (file && file->failure == AVIERR_OK) file->failure = error;
+    return error;
+}
+
+bool SameCode(DWORD a, DWORD b) {
+    for (int i = 0; i < 4; ++i) {
+        const int x = std::tolower(static_cast<int>((a >> (8 * i)) & 0xFF));
+        const int y = std::tolower(static_cast<int>((b >> (8 * i)) & 0xFF));
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The coder's packets so far (all of them after a null frame) to the file.
+HRESULT Drain(AVISTREAM* s, const AVFrame* frame) {
+    if (avcodec_send_frame(s->coder, frame) < 0) return Fail(s->file, AVIERR_COMPRESSOR);
+    for (;;) {
+        const int got = avcodec_receive_packet(s->coder, s->packet);
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return AVIERR_OK;
+        if (got < 0) return Fail(s->file, AVIERR_COMPRESSOR);
+        av_packet_rescale_ts(s->packet, s->coder->time_base, s->stream->time_base);
+        s->packet->stream_index = s->stream->index;
+        if (av_write_frame(s->file->format, s->packet) < 0) return Fail(s->file, AVIERR_FILEWRITE);
+        av_packet_unref(s->packet);
+    }
+}
+
+HRESULT OpenMotionJpeg(AVISTREAM* s) {
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    if (!codec) return AVIERR_NOCOMPRESSOR;
+    s->coder = avcodec_alloc_context3(codec);
+    s->frame = av_frame_alloc();
+    s->packet = av_packet_alloc();
+    if (!s->coder || !s->frame || !s->packet) return AVIERR_MEMORY;
+    s->coder->width = s->width;
+    s->coder->height = s->height;
+    s->coder->pix_fmt = AV_PIX_FMT_YUVJ420P;
+    s->coder->time_base = AVRational{static_cast<int>(s->info.dwScale), static_cast<int>(s->info.dwRate)};
+    // Quality 0 to 10000 as the coder's scale, 31 (coarsest) to 2 (finest).
+    const int q = 31 - static_cast<int>(s->quality > 10000 ? 10000 : s->quality) * 29 / 10000;
+    s->coder->flags |= AV_CODEC_FLAG_QSCALE;
+    s->coder->global_quality = FF_QP2LAMBDA * q;
+    s->coder->qmin = s->coder->qmax = q;
+    if (avcodec_open2(s->coder, codec, nullptr) < 0) return AVIERR_COMPRESSOR;
+    s->frame->format = AV_PIX_FMT_YUVJ420P;
+    s->frame->width = s->width;
+    s->frame->height = s->height;
+    if (av_frame_get_buffer(s->frame, 0) < 0) return AVIERR_MEMORY;
+    s->scaler = sws_getContext(s->width, s->height, AV_PIX_FMT_BGR24, s->width, s->height, AV_PIX_FMT_YUVJ420P,
+                               SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!s->scaler) return AVIERR_MEMORY;
+    if (avcodec_parameters_from_context(s->stream->codecpar, s->coder) < 0) return AVIERR_INTERNAL;
+    return AVIERR_OK;
+}
+
+void FreeCoder(AVISTREAM* s) {
+    sws_freeContext(s->scaler);
+    s->scaler = nullptr;
+    av_frame_free(&s->frame);
+    av_packet_free(&s->packet);
+    avcodec_free_context(&s->coder);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) HRESULT AviFileOpen(AVIFILE** out, const char* path) {
+    if (!out || !path || !*path) return AVIERR_BADPARAM;
+    *out = nullptr;
+    av_log_set_level(AV_LOG_ERROR);
+    auto* file = new (std::nothrow) AVIFILE;
+    if (!file) return AVIERR_MEMORY;
+    if (avformat_alloc_output_context2(&file->format, nullptr, "avi", path) < 0 || !file->format) {
+        delete file;
+        return AVIERR_INTERNAL;
+    }
+    if (avio_open(&file->format->pb, path, AVIO_FLAG_WRITE) < 0) {
+        avformat_free_context(file->format);
+        delete file;
+        return AVIERR_FILEOPEN;
+    }
+    *out = file;
+    return AVIERR_OK;
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT AviFileCreateStream(AVIFILE* file, AVISTREAM** out,
+                                                                             const AVISTREAMINFO* info) {
+    if (!file || !out || !info) return AVIERR_BADPARAM;
+    *out = nullptr;
+    if (info->fccType != streamtypeVIDEO) return AVIERR_UNSUPPORTED;
+    if (info->dwScale == 0 || info->dwRate == 0) return AVIERR_BADPARAM;
+    // One video stream a file.
+    if (file->hasStream) return AVIERR_UNSUPPORTED;
+    auto* stream = new (std::nothrow) AVISTREAM;
+    if (!stream) return AVIERR_MEMORY;
+    stream->file = file;
+    stream->info = *info;
+    file->hasStream = true;
+    *out = stream;
+    return AVIERR_OK;
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT AviMakeCompressedStream(AVISTREAM** out, AVISTREAM* source,
+                                                                                 const AVICOMPRESSOPTIONS* options) {
+    if (!out || !source || !options || source->compressed) return AVIERR_BADPARAM;
+    *out = nullptr;
+    if (!(options->dwFlags & AVICOMPRESSF_VALID) || options->fccType != streamtypeVIDEO) return AVIERR_BADFLAGS;
+    auto* stream = new (std::nothrow) AVISTREAM;
+    if (!stream) return AVIERR_MEMORY;
+    stream->file = source->file;
+    stream->info = source->info;
+    stream->compressed = true;
+    stream->handler = options->fccHandler;
+    stream->quality = options->dwQuality;
+    *out = stream;
+    return AVIERR_OK;
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT AviStreamSetFormat(AVISTREAM* s, LONG position,
+                                                                            const void* format, LONG length) {
+    if (!s || !format || !s->compressed) return AVIERR_BADPARAM;
+    if (position != 0 || s->stream) return AVIERR_UNSUPPORTED;
+    if (length < static_cast<LONG>(sizeof(BITMAPINFOHEADER))) return AVIERR_BADSIZE;
+    BITMAPINFOHEADER head;
+    std::memcpy(&head, format, sizeof head);
+    if (head.biBitCount != 24 || head.biCompression != BI_RGB || head.biWidth <= 0 || head.biHeight <= 0 ||
+        head.biWidth % 2 != 0 || head.biHeight % 2 != 0)
+        return Fail(s->file, AVIERR_BADFORMAT);
+    if (SameCode(s->handler, kMotionJpeg)) {
+        s->fullFrames = false;
+    } else if (s->handler == kFullFrames || s->handler == 0) {
+        s->fullFrames = true;
+    } else {
+        return Fail(s->file, AVIERR_NOCOMPRESSOR);
+    }
+    s->width = head.biWidth;
+    s->height = head.biHeight;
+    AVFormatContext* muxer = s->file->format;
+    s->stream = avformat_new_stream(muxer, nullptr);
+    if (!s->stream) return Fail(s->file, AVIERR_MEMORY);
+    s->stream->time_base = AVRational{static_cast<int>(s->info.dwScale), static_cast<int>(s->info.dwRate)};
+    s->stream->avg_frame_rate = AVRational{static_cast<int>(s->info.dwRate), static_cast<int>(s->info.dwScale)};
+    AVDictionary* options = nullptr;
+    if (s->fullFrames) {
+        AVCodecParameters* par = s->stream->codecpar;
+        par->codec_type = AVMEDIA_TYPE_VIDEO;
+        par->codec_id = AV_CODEC_ID_RAWVIDEO;
+        par->codec_tag = 0;
+        par->format = AV_PIX_FMT_BGR24;
+        par->bits_per_coded_sample = 24;
+        par->width = s->width;
+        par->height = s->height;
+        // The rows come bottom row first, as a bitmap's do: stored so.
+        av_dict_set(&options, "flipped_raw_rgb", "1", 0);
+        s->packet = av_packet_alloc();
+        if (!s->packet) return Fail(s->file, AVIERR_MEMORY);
+    } else if (const HRESULT opened = OpenMotionJpeg(s); opened != AVIERR_OK) {
+        av_dict_free(&options);
+        return Fail(s->file, opened);
+    }
+    const int written = avformat_write_header(muxer, &options);
+    av_dict_free(&options);
+    if (written < 0) return Fail(s->file, AVIERR_FILEWRITE);
+    s->file->headerWritten = true;
+    return AVIERR_OK;
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT AviStreamWrite(AVISTREAM* s, LONG start, LONG samples,
+                                                                        const void* buffer, LONG length, DWORD) {
+    if (!s || !buffer || samples != 1 || start < 0) return AVIERR_BADPARAM;
+    if (!s->stream || !s->file->headerWritten) return AVIERR_BADFORMAT;
+    const int rowBytes = s->width * 3;
+    if (length != rowBytes * s->height) return AVIERR_BADSIZE;
+    if (s->fullFrames) {
+        if (av_new_packet(s->packet, length) < 0) return Fail(s->file, AVIERR_MEMORY);
+        std::memcpy(s->packet->data, buffer, static_cast<size_t>(length));
+        s->packet->pts = s->packet->dts = start;
+        s->packet->duration = 1;
+        s->packet->flags |= AV_PKT_FLAG_KEY;
+        s->packet->stream_index = s->stream->index;
+        av_packet_rescale_ts(s->packet, AVRational{static_cast<int>(s->info.dwScale), static_cast<int>(s->info.dwRate)},
+                             s->stream->time_base);
+        const int wrote = av_write_frame(s->file->format, s->packet);
+        av_packet_unref(s->packet);
+        return wrote < 0 ? Fail(s->file, AVIERR_FILEWRITE) : AVIERR_OK;
+    }
+    if (av_frame_make_writable(s->frame) < 0) return Fail(s->file, AVIERR_MEMORY);
+    // The bottom row first: read from the last row upwards.
+    const auto* rows = static_cast<const uint8_t*>(buffer);
+    const uint8_t* source[1] = {rows + static_cast<size_t>(rowBytes) * static_cast<size_t>(s->height - 1)};
+    const int strides[1] = {-rowBytes};
+    if (sws_scale(s->scaler, source, strides, 0, s->height, s->frame->data, s->frame->linesize) != s->height)
+        return Fail(s->file, AVIERR_INTERNAL);
+    s->frame->pts = start;
+    return Drain(s, s->frame);
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT AviStreamRelease(AVISTREAM* s) {
+    if (!s) return AVIERR_BADHANDLE;
+    HRESULT result = AVIERR_OK;
+    if (s->coder && s->stream && s->file->headerWritten) result = Drain(s, nullptr);
+    FreeCoder(s);
+    delete s;
+    return result;
+}
+
+extern "C" __attribute__((visibility("default"))) HRESULT AviFileRelease(AVIFILE* file) {
+    if (!file) return AVIERR_BADHANDLE;
+    HRESULT result = file->failure;
+    if (file->headerWritten) {
+        if (av_write_trailer(file->format) < 0 && result == AVIERR_OK) result = AVIERR_FILEWRITE;
+    } else if (result == AVIERR_OK) {
+        result = AVIERR_NODATA;
+    }
+    if (file->format->pb && file->format->pb->error < 0 && result == AVIERR_OK) result = AVIERR_FILEWRITE;
+    if (avio_closep(&file->format->pb) < 0 && result == AVIERR_OK) result = AVIERR_FILEWRITE;
+    avformat_free_context(file->format);
+    delete file;
+    return result;
+}
