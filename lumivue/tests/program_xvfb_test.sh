@@ -43,12 +43,16 @@ add_module() {
     WHERE folded = 'modules' AND parent = (SELECT id FROM keys WHERE folded = '8.0');
     INSERT INTO vals (key, name, folded, type, data) SELECT id, 'Filename', 'filename', 1, '$2' FROM keys WHERE name = '$1';"
 }
-# Closes the window once the start is through (the framework holds it as the
-# main window from then on; the main thread names itself in the log last).
+# Closes the window that the named function finds once the start is
+# through (the framework holds it as the main window from then on; the main
+# thread names itself in the log last); asked for only then, as a window
+# found earlier may since have been shown anew.
 close_window() {
   wait_for 'grep -q "Main has thread ID" "$log"' || fail "the start did not finish"
-  python3 "$here/closewindow.py" "$1"
+  wait_for '[ -n "$($1)" ]' || fail "no window to close"
+  python3 "$here/closewindow.py" "$($1)"
 }
+viewer_window() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1; }
 service_children() { ps --ppid "$1" -o comm= | grep -c '^lumivue_dbserv'; }
 
 echo "== the embedded default: the viewer's desktop, the store's service, closed by its window"
@@ -136,7 +140,7 @@ check "defaults: a serial number for the installation" \
 # Closing the frame asks what of the changed study is saved (Save, the
 # default button, saves the distance), then whether to exit; OK ends it.
 press_on() { w=$(xdotool search --onlyvisible --name "$1" | tail -1); xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Return; }
-close_window "$(xdotool search --onlyvisible --pid $pid | head -1)"
+close_window viewer_window
 wait_for 'xdotool search --onlyvisible --name "^Save Data$"' || fail "no Save Data question"
 press_on "^Save Data$"
 wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
@@ -179,7 +183,7 @@ check "the worklist pane lists the kept study again (shots/worklist_one_study_ro
 xdotool mousemove 700 892 click --repeat 2 --delay 80 1
 check "opened, it shows the saved distance (shots/study_distance.png)" \
   'wait_for "region_is $viewport study_distance.png 100" 60'
-close_window "$(xdotool search --onlyvisible --pid $pid | head -1)"
+close_window viewer_window
 wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
 press_on "^Lumivue$"
 wait_for finished || { fail "the program did not end"; kill "$pid"; }
@@ -252,7 +256,7 @@ reap
 kill -CONT "$first"
 pid=$first
 check "the first lives on after the second gave up on it" 'kill -0 "$first" && [ -n "$(the_frame)" ]'
-close_window "$(the_frame)"
+close_window the_frame
 wait_for finished || { fail "closing the frame did not end the program"; kill "$pid"; }
 reap
 check "closing the frame ends with 0" '[ "$code" = 0 ]'
@@ -280,7 +284,7 @@ rm -f "$root/installer-ran" "$log"
 start
 wait_for 'xdotool search --onlyvisible --name "^Lumivue test frame$"' || fail "no main frame"
 check "a group-writable installer is not run (32427)" '[ ! -f "$root/installer-ran" ] && grep -q "32427\]" "$log"'
-close_window "$(the_frame)"
+close_window the_frame
 wait_for finished || { fail "closing the frame did not end the program"; kill "$pid"; }
 reap
 rm -f "$installer"
@@ -323,7 +327,7 @@ while IFS='|' read -r parameters box frame_shown; do
   fi
   if [ "$frame_shown" = frame ]; then
     wait_for 'xdotool search --onlyvisible --name "^Lumivue test frame$"' || fail "$parameters: no main frame"
-    close_window "$(the_frame)"
+    close_window the_frame
   fi
   wait_for finished || { fail "$parameters: the program did not end"; kill "$pid"; }
   reap
