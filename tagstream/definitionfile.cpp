@@ -33,12 +33,14 @@ bool ReadBytes(const CString& path, std::string* bytes) {
 
 } // namespace
 
-bool ReadDefinitionTable(const CString& table, const CString& xml, std::vector<std::vector<CString>>* lines) {
+bool ReadDefinitionTable(const CString& table, const CString& xml, std::vector<std::vector<CString>>* lines,
+                         const CTableCut& cut) {
     std::string text, source;
     if (!ReadBytes(table, &text) || !ReadBytes(xml, &source)) return false;
     char hash[32];
     std::snprintf(hash, sizeof hash, "source\t%016llx", static_cast<unsigned long long>(Fnv1a64(source)));
     bool matched = false;
+    std::vector<std::string_view> views;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -52,13 +54,17 @@ bool ReadDefinitionTable(const CString& table, const CString& xml, std::vector<s
             matched = true;
             continue;
         }
-        std::vector<CString>& fields = lines->emplace_back();
+        views.clear();
         for (std::size_t from = 0;;) {
             const std::size_t tab = line.find('\t', from);
-            fields.push_back(CString::FromUtf8(line.substr(from, tab - from)));
+            views.push_back(line.substr(from, tab - from));
             if (tab == std::string_view::npos) break;
             from = tab + 1;
         }
+        if (cut && !cut(&views)) continue;
+        std::vector<CString>& fields = lines->emplace_back();
+        fields.reserve(views.size());
+        for (const std::string_view field : views) fields.push_back(CString::FromUtf8(field));
     }
     if (!matched) {
         lines->clear();

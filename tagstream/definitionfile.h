@@ -7,8 +7,10 @@
 #include "platform/xmldom.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace NDcm {
@@ -27,8 +29,13 @@ IXMLDOMDocument2Ptr LoadDefinitionFile(const CString& path, bool validate, bool 
 // the same content in tab-separated lines) after its "source" line, each
 // split at its tabs, when both files are there and that line names the
 // FNV-1a hash of the XML file's bytes; false (logged 10323 when the table is
-// there) otherwise, and the XML file is to be read.
-bool ReadDefinitionTable(const CString& table, const CString& xml, std::vector<std::vector<CString>>* lines);
+// there) otherwise, and the XML file is to be read. cut, when given, sees
+// each line's fields before they become texts, and may drop some of them,
+// or the whole line by answering false: a reader that wants a small part
+// of the table pays for that part alone.
+using CTableCut = std::function<bool(std::vector<std::string_view>* fields)>;
+bool ReadDefinitionTable(const CString& table, const CString& xml, std::vector<std::vector<CString>>* lines,
+                         const CTableCut& cut = nullptr);
 
 // A table built once, on first use, under a lock and then only read. A
 // build that throws leaves nothing behind, so the next use tries again.

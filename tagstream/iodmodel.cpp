@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 namespace NDcm {
 
@@ -26,19 +27,44 @@ int HexDigit(wchar_t c) {
     return -1;
 }
 
+std::size_t Length(const CString& text) { return static_cast<std::size_t>(text.GetLength()); }
+std::size_t Length(std::string_view text) { return text.size(); }
+
 // "(gggg, eeee)" as the generator writes it, without a scan: most of the
-// time of reading the table.
-bool ParseWrittenTag(const CString& text, CTag* tag) {
-    if (text.GetLength() != 12 || text[0] != L'(' || text[5] != L',' || text[6] != L' ' || text[11] != L')')
-        return false;
+// time of reading the table. Text is a CString or the bytes of a table's
+// field.
+template <class Text>
+bool ParseWrittenTag(const Text& text, CTag* tag) {
+    if (Length(text) != 12 || text[0] != '(' || text[5] != ',' || text[6] != ' ' || text[11] != ')') return false;
     unsigned int value = 0;
     for (int i : {1, 2, 3, 4, 7, 8, 9, 10}) {
-        const int digit = HexDigit(text[i]);
+        const int digit = HexDigit(static_cast<wchar_t>(text[i]));
         if (digit < 0) return false;
         value = value << 4 | static_cast<unsigned int>(digit);
     }
     *tag = CTag(static_cast<unsigned short>(value >> 16), static_cast<unsigned short>(value & 0xFFFF));
     return true;
+}
+
+// The table's lines as the model of one tag needs them: a module keeps its
+// name and the elements that may be that tag (an element written as the
+// generator writes tags and naming another is dropped; one written in
+// another form is left for the model to parse, or to refuse where the
+// whole model would). The IODs, their classes and modules, and the level
+// map stay whole, so the tag's level in each IOD is the whole model's.
+CTableCut CutToTag(CTag only) {
+    return [only](std::vector<std::string_view>* fields) {
+        if ((*fields)[0] != "imd") return true;
+        std::size_t kept = 2;
+        for (std::size_t f = 2; f + 1 < fields->size(); f += 2) {
+            CTag tag;
+            if (ParseWrittenTag((*fields)[f], &tag) && tag != only) continue;
+            (*fields)[kept++] = (*fields)[f];
+            (*fields)[kept++] = (*fields)[f + 1];
+        }
+        fields->resize(std::min(kept, fields->size()));
+        return true;
+    };
 }
 
 // "(gggg, eeee)", blanks optional, or a repeating group "(ggxx, eeee)",
@@ -64,6 +90,8 @@ int LevelFromText(const CString& text) {
 }
 
 CProcessTable<CIodModel> g_model;
+// Null inside while the table cannot stand for the XML file.
+CProcessTable<std::unique_ptr<const CIodModel>> g_numberOfFrames;
 
 } // namespace
 
@@ -91,7 +119,24 @@ const CIodModel& CIodModel::Instance() {
     });
 }
 
-void CIodModel::Reset() { g_model.Reset(); }
+const CIodModel* CIodModel::NumberOfFramesOnly() {
+    return g_numberOfFrames
+        .Get([] {
+            const CString folder = NGUserInfo::GetApplicationDataURL();
+            const CString table = folder + L"/dcmiod.tab";
+            std::vector<std::vector<CString>> lines;
+            auto model = std::make_unique<std::unique_ptr<const CIodModel>>();
+            if (ReadDefinitionTable(table, folder + L"/dcmiod.xml", &lines, CutToTag(CTag(0x0028, 0x0008))))
+                *model = std::make_unique<const CIodModel>(lines, table);
+            return std::unique_ptr<const std::unique_ptr<const CIodModel>>(std::move(model));
+        })
+        .get();
+}
+
+void CIodModel::Reset() {
+    g_model.Reset();
+    g_numberOfFrames.Reset();
+}
 
 CIodModel::CIodModel(IXMLDOMDocument* document) {
     ReadLevelMap(document);

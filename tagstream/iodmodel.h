@@ -47,7 +47,13 @@ class CIodModel {
 public:
     // Throws CGResourceNotFoundException while the file cannot be loaded.
     static const CIodModel& Instance();
-    // Forgets the model so that the next use loads the file again. For
+    // The model cut down to Number of Frames, (0028,0008), read from
+    // "dcmiod.tab" without the rest: whether an image's IOD has frames is
+    // asked while a study loads, before its first image shows, and the
+    // whole model takes milliseconds to build. Null while the table does
+    // not stand for the XML file (whose reading gives the whole model).
+    static const CIodModel* NumberOfFramesOnly();
+    // Forgets the models so that the next use loads the file again. For
     // tools and tests: references handed out before become invalid.
     static void Reset();
 

@@ -25,12 +25,27 @@ void GetTagList(RG<CTag>* out, CGUID sopClass, CBitMaskT<ELevel> mask) {
         if (mask.GetBits() & static_cast<unsigned long>(level)) out->Add(tag);
 }
 
-bool HasTag(CGUID sopClass, CTag tag, ELevel level) {
-    const NDcm::CIodDefinition* iod = NDcm::CIodModel::Instance().FindIod(sopClass);
+namespace {
+
+bool HasTagIn(const NDcm::CIodModel& model, CGUID sopClass, CTag tag, ELevel level) {
+    const NDcm::CIodDefinition* iod = model.FindIod(sopClass);
     if (!iod) return false;
     const auto& levels = iod->GetLevels();
     const std::pair<CTag, int> wanted(tag, static_cast<int>(level));
     return std::binary_search(levels.begin(), levels.end(), wanted, NDcm::CIodDefinition::LevelBefore);
+}
+
+} // namespace
+
+bool HasTag(CGUID sopClass, CTag tag, ELevel level) {
+    return HasTagIn(NDcm::CIodModel::Instance(), sopClass, tag, level);
+}
+
+bool HasFrames(CGUID sopClass) {
+    const CTag frames(0x0028, 0x0008);
+    if (const NDcm::CIodModel* model = NDcm::CIodModel::NumberOfFramesOnly())
+        return HasTagIn(*model, sopClass, frames, levelInstance);
+    return HasTag(sopClass, frames, levelInstance);
 }
 
 void GetCompositeTagList(RG<CTag>* out, CBitMaskT<ELevel> mask) {

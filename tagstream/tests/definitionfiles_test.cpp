@@ -94,6 +94,24 @@ TEST_F(ShippedDefinitionsTest, TheTableGivesTheModelOfTheXmlFile) {
     }
 }
 
+// Whether a class's IOD has frames, as a study's load asks it of the model
+// cut down to Number of Frames: the whole model's answer for every class,
+// the multi-frame classes among them.
+TEST_F(ShippedDefinitionsTest, HasFramesIsTheWholeModelsAnswerForEveryClass) {
+    ASSERT_NE(CIodModel::NumberOfFramesOnly(), nullptr) << "the shipped table stands for the XML file";
+    int withFrames = 0;
+    for (const auto& [uid, iod] : CIodModel::Instance().GetSopClasses()) {
+        SCOPED_TRACE(uid.ToString().ToUtf8());
+        const bool whole = HasTag(uid, CTag(0x0028, 0x0008), levelInstance);
+        EXPECT_EQ(HasFrames(uid), whole);
+        withFrames += whole;
+    }
+    EXPECT_GT(withFrames, 20);
+    EXPECT_TRUE(HasFrames(CGUID(L"1.2.840.10008.5.1.4.1.1.2.1"))) << "Enhanced CT";
+    EXPECT_FALSE(HasFrames(CGUID(L"1.2.840.10008.5.1.4.1.1.2"))) << "CT";
+    EXPECT_FALSE(HasFrames(CGUID(L"1.2.3.4.5"))) << "a class the model does not know";
+}
+
 // The record types that the shipped "dicomdir.tab" gives are those the XML
 // file gives, type by type and class by class: the table is what is read
 // (its source matches), the XML file alone is read in a folder without it.

@@ -248,6 +248,44 @@ TEST_F(IodModelTest, TheTableIsReadWhileItIsTheXmlFilesOwn) {
     EXPECT_THROW(CIodModel::Instance(), CGResourceNotFoundException);
 }
 
+// Has frames, from the table cut down to Number of Frames: the tag's
+// smallest level over the modules of each IOD, whichever of its modules
+// holds it and however the element is written; from the XML file while the
+// table is another file's.
+TEST_F(IodModelTest, HasFramesFromTheTableIsTheLevelTheWholeModelGives) {
+    WriteUsualModel();
+    const std::string source = NTest::TableSource(NTest::ReadFile(m_dir / "dcmiod.xml"));
+    const std::string table =
+        "map\tSeries\tSERIES\nmap\tImage\tIMAGE\n"
+        "imd\tCine\t(0018, 1063)\t1\t(0028, 0008)\t1\n"
+        "imd\tOdd\t(0020, 0013)\t2\t( 0028 , 0008 )\t3\n"
+        "imd\tPlain\t(0020, 0013)\t2\t(0028, 0010)\t1\n"
+        "iod\tCine\nsop\t1.2.3.10\nmodule\tPlain\tM\tImage\nmodule\tCine\tU\tImage\n"
+        "iod\tOdd\nsop\t1.2.3.11\nmodule\tOdd\tM\tImage\n"
+        "iod\tPlain\nsop\t1.2.3.12\nmodule\tPlain\tM\tImage\n"
+        "iod\tAlsoSeries\nsop\t1.2.3.13\nmodule\tCine\tM\tImage\nmodule\tOdd\tM\tSeries\n";
+    const struct {
+        const char* sop;
+        bool frames;
+    } cases[] = {{"1.2.3.10", true}, {"1.2.3.11", true}, {"1.2.3.12", false}, {"1.2.3.13", false}, {"1.2.3.1", false}};
+
+    NTest::WriteFile(m_dir / "dcmiod.tab", source + "\n" + table);
+    ASSERT_NE(CIodModel::NumberOfFramesOnly(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sop);
+        EXPECT_EQ(HasFrames(CGUID(CString::FromUtf8(c.sop))), c.frames);
+        EXPECT_EQ(HasTag(CGUID(CString::FromUtf8(c.sop)), CTag(0x0028, 0x0008), levelInstance), c.frames);
+    }
+
+    // Another file's table: the XML file's model answers, where no class
+    // has frames.
+    NTest::ForgetDefinitions();
+    NTest::WriteFile(m_dir / "dcmiod.tab", "source\t0123456789abcdef\n" + table);
+    EXPECT_EQ(CIodModel::NumberOfFramesOnly(), nullptr);
+    EXPECT_FALSE(HasFrames(CGUID(L"1.2.3.10")));
+    EXPECT_NE(CIodModel::Instance().FindIod(kImage), nullptr);
+}
+
 TEST_F(IodModelTest, AFileThatCannotBeLoadedIsTriedAgain) {
     for (int i = 0; i < 2; ++i)
         EXPECT_THROW(HasTag(CGUID(), CTag(0x0010, 0x0020), levelPatient), CGResourceNotFoundException);
