@@ -27,6 +27,12 @@
 // IMMEDIATE) and wait for other processes through the busy timeout, so
 // that no write is lost between processes. A thread's transaction (HREGTXN)
 // runs on a connection of its own instead.
+namespace NPlat {
+namespace {
+void CloseConnection(sqlite3* db);
+} // namespace
+} // namespace NPlat
+
 struct CRegHive {
     std::string path;
     // The file opened, to tell when another one has taken its path.
@@ -43,8 +49,8 @@ struct CRegHive {
     ~CRegHive() {
         // A forked child must not close its parent's connections.
         if (pid != ::getpid()) return;
-        if (db) NPlat::Sqlite().close_v2(db);
-        for (sqlite3* c : spare) NPlat::Sqlite().close_v2(c);
+        if (db) NPlat::CloseConnection(db);
+        for (sqlite3* c : spare) NPlat::CloseConnection(c);
     }
 };
 
@@ -102,13 +108,93 @@ void Exec(sqlite3* db, const char* sql) {
     if (rc != SQLITE_OK) Throw(db, rc);
 }
 
+// Statements that every key's opening and every value's reading run (the
+// transaction's ends and the look-ups of a key), kept prepared on their
+// connection: preparing them again for each call cost more than the calls'
+// own work. A kept statement is reset as soon as a call is done with it, so
+// that it holds no read transaction between calls, and finalised when its
+// connection closes. A connection serves one thread at a time, and no call
+// runs one kept statement twice at once.
+std::mutex& KeptLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<sqlite3*, std::map<const char*, sqlite3_stmt*>>& KeptStatements() {
+    static auto* kept = new std::map<sqlite3*, std::map<const char*, sqlite3_stmt*>>;
+    return *kept;
+}
+
+// The kept statement of the text sql (a literal: its address is its key) on
+// db, prepared on first use; SQLite's error code when it cannot be.
+int Kept(sqlite3* db, const char* sql, sqlite3_stmt** out) {
+    {
+        std::lock_guard guard(KeptLock());
+        auto& statements = KeptStatements()[db];
+        if (const auto found = statements.find(sql); found != statements.end()) {
+            *out = found->second;
+            return SQLITE_OK;
+        }
+    }
+    sqlite3_stmt* s = nullptr;
+    const int rc = Sqlite().prepare_v2(db, sql, -1, &s, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    std::lock_guard guard(KeptLock());
+    KeptStatements()[db][sql] = s;
+    *out = s;
+    return SQLITE_OK;
+}
+
+// Runs the kept statement sql on db to its end: Exec of one statement.
+int RunKept(sqlite3* db, const char* sql) noexcept {
+    sqlite3_stmt* s = nullptr;
+    int rc = Kept(db, sql, &s);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = Sqlite().step(s)) == SQLITE_ROW) {
+    }
+    Sqlite().reset(s);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+void ExecKept(sqlite3* db, const char* sql) {
+    const int rc = RunKept(db, sql);
+    if (rc != SQLITE_OK) Throw(db, rc);
+}
+
+// Closes a connection with its kept statements.
+void CloseConnection(sqlite3* db) {
+    std::map<const char*, sqlite3_stmt*> statements;
+    {
+        std::lock_guard guard(KeptLock());
+        if (const auto found = KeptStatements().find(db); found != KeptStatements().end()) {
+            statements = std::move(found->second);
+            KeptStatements().erase(found);
+        }
+    }
+    for (const auto& entry : statements) Sqlite().finalize(entry.second);
+    Sqlite().close_v2(db);
+}
+
 class CStmt {
 public:
     CStmt(sqlite3* db, const char* sql) : m_db(db) {
         const int rc = Sqlite().prepare_v2(db, sql, -1, &m_s, nullptr);
         if (rc != SQLITE_OK) Throw(db, rc);
     }
-    ~CStmt() { Sqlite().finalize(m_s); }
+    // The kept statement of sql: the text must be a literal.
+    struct SKept {};
+    CStmt(sqlite3* db, const char* sql, SKept) : m_db(db), m_kept(true) {
+        const int rc = Kept(db, sql, &m_s);
+        if (rc != SQLITE_OK) Throw(db, rc);
+    }
+    ~CStmt() {
+        if (!m_kept) {
+            Sqlite().finalize(m_s);
+            return;
+        }
+        Sqlite().reset(m_s);
+        Sqlite().clear_bindings(m_s);
+    }
     CStmt(const CStmt&) = delete;
     CStmt& operator=(const CStmt&) = delete;
 
@@ -144,6 +230,7 @@ private:
     }
     sqlite3* m_db;
     sqlite3_stmt* m_s = nullptr;
+    bool m_kept = false;
 };
 
 // One call's changes, whole or not at all. Inside a thread's transaction
@@ -152,17 +239,19 @@ private:
 class CTxn {
 public:
     CTxn(sqlite3* db, bool write) : m_db(db), m_nested(Sqlite().get_autocommit(db) == 0) {
-        Exec(db, m_nested ? "SAVEPOINT lv_call" : write ? "BEGIN IMMEDIATE" : "BEGIN");
+        ExecKept(db, m_nested ? "SAVEPOINT lv_call" : write ? "BEGIN IMMEDIATE" : "BEGIN");
     }
     ~CTxn() {
-        if (!m_done)
-            Sqlite().exec(m_db, m_nested ? "ROLLBACK TO lv_call; RELEASE lv_call" : "ROLLBACK", nullptr, nullptr,
-                          nullptr);
+        if (m_done) return;
+        if (m_nested)
+            Sqlite().exec(m_db, "ROLLBACK TO lv_call; RELEASE lv_call", nullptr, nullptr, nullptr);
+        else
+            RunKept(m_db, "ROLLBACK");
     }
     CTxn(const CTxn&) = delete;
     CTxn& operator=(const CTxn&) = delete;
     void Commit() {
-        Exec(m_db, m_nested ? "RELEASE lv_call" : "COMMIT");
+        ExecKept(m_db, m_nested ? "RELEASE lv_call" : "COMMIT");
         m_done = true;
     }
 
@@ -575,7 +664,7 @@ sqlite3* TakeConnection(CRegHive& hive) {
         SetUpAnyConnection(db);
         Exec(db, "PRAGMA synchronous=NORMAL");
     } catch (...) {
-        Sqlite().close_v2(db);
+        CloseConnection(db);
         throw;
     }
     return db;
@@ -591,7 +680,7 @@ void GiveBack(CRegHive& hive, sqlite3* db) {
             return;
         }
     }
-    Sqlite().close_v2(db);
+    CloseConnection(db);
 }
 
 // The connection a call runs on: the thread's transaction on the layer; else
@@ -651,7 +740,7 @@ void EndAt(HREGTXN__* txn, bool commit, LONG* result) noexcept {
         if (Sqlite().get_autocommit(db) != 0 && run("PRAGMA synchronous=NORMAL") == SQLITE_OK)
             GiveBack(*txn->hive, db);
         else
-            Sqlite().close_v2(db);
+            CloseConnection(db);
     }
     auto& open = ThreadTxns().open;
     open.erase(std::find(open.begin(), open.end(), txn));
@@ -706,7 +795,7 @@ LONG Resolve(HKEY key, bool createFile, CTarget* t) {
 }
 
 sqlite3_int64 FindChild(sqlite3* db, sqlite3_int64 parent, const std::wstring& name) {
-    CStmt s(db, "SELECT id FROM keys WHERE parent=?1 AND folded=?2");
+    CStmt s(db, "SELECT id FROM keys WHERE parent=?1 AND folded=?2", CStmt::SKept{});
     s.Bind(1, parent).Bind(2, Fold(name));
     return s.Step() ? s.Int(0) : 0;
 }
@@ -719,7 +808,7 @@ sqlite3_int64 AddChild(sqlite3* db, sqlite3_int64 parent, const std::wstring& na
 }
 
 bool KeyExists(sqlite3* db, sqlite3_int64 id) {
-    CStmt s(db, "SELECT 1 FROM keys WHERE id=?1");
+    CStmt s(db, "SELECT 1 FROM keys WHERE id=?1", CStmt::SKept{});
     s.Bind(1, id);
     return s.Step();
 }
@@ -895,7 +984,7 @@ LONG RegQueryValueEx(HKEY key, const wchar_t* name, DWORD* type, BYTE* data, DWO
         CTxn txn(db, false);
         const sqlite3_int64 base = BaseId(db, t, false);
         if (!base) return ENOENT;
-        CStmt s(db, "SELECT type, data FROM vals WHERE key=?1 AND folded=?2");
+        CStmt s(db, "SELECT type, data FROM vals WHERE key=?1 AND folded=?2", CStmt::SKept{});
         s.Bind(1, base).Bind(2, Fold(name ? name : L""));
         if (!s.Step()) return ENOENT;
         const auto valueType = static_cast<DWORD>(s.Int(0));

@@ -10,8 +10,8 @@
     X(bind_blob) X(bind_int64) X(bind_null) X(bind_parameter_count) X(bind_text) X(bind_zeroblob) X(busy_timeout)      \
     X(changes) X(clear_bindings) X(close_v2) X(column_blob) X(column_bytes) X(column_count) X(column_int64)            \
     X(column_text) X(column_type) X(db_readonly) X(errcode) X(errmsg) X(errstr) X(exec) X(extended_result_codes)       \
-    X(file_control) X(finalize) X(get_autocommit) X(last_insert_rowid) X(open_v2) X(prepare_v2) X(reset) X(step)       \
-    X(system_errno)
+    X(file_control) X(finalize) X(get_autocommit) X(last_insert_rowid) X(next_stmt) X(open_v2) X(prepare_v2) X(reset)  \
+    X(step) X(system_errno)
 
 namespace NPlat {
 
