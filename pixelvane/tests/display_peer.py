@@ -5,8 +5,9 @@ patterns with some noise, sizes whose rows are no multiple of 4.
 display_peer.py DIR
   writes grey8, grey8s, grey12m1 (MONOCHROME1, rescaled), grey16, rgb,
   palette, frames (three frames), overlay (a 6000 plane), cr (a MONOCHROME1
-  computed radiograph), us (an RGB ultrasound frame) and grey16big (512 x 512,
-  16 of 16 bits stored, rescaled, noise over the whole range) as
+  computed radiograph), us (an RGB ultrasound frame), grey16big (512 x 512,
+  16 of 16 bits stored, rescaled, noise over the whole range) and grey16sbig
+  (the same signed, without rescaling) as
   DIR/<name>.dcm; and ct_x2 and mr_x2, pydicom's CT and MR slices enlarged
   twice by PIL's bilinear filter, which mixes the samples around each
   pixel's centre (floored as the display's integer mix is).
@@ -85,6 +86,13 @@ def grey16big():
     return ds
 
 
+def grey16sbig():
+    ds = new_image(512, 512, 16, True, "MONOCHROME2")
+    ds.RescaleSlope, ds.RescaleIntercept, ds.RescaleType = 1, 0, "US"
+    ds.PixelData = numpy.random.default_rng(17).integers(-32768, 32768, (512, 512)).astype(numpy.int16).tobytes()
+    return ds
+
+
 def enlarged(name):
     ds = pydicom.dcmread(pydicom.data.get_testdata_file(name))
     samples = ds.pixel_array
@@ -113,6 +121,7 @@ def main(folder):
         "cr": modality(grey(12, False, "MONOCHROME1", sop_class=ComputedRadiographyImageStorage), "CR"),
         "us": modality(colour(sop_class=UltrasoundImageStorage), "US"),
         "grey16big": grey16big(),
+        "grey16sbig": grey16sbig(),
         "ct_x2": enlarged("CT_small.dcm"),
         "mr_x2": enlarged("MR_small.dcm"),
     }

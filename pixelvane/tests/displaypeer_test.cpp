@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -183,6 +185,55 @@ TEST_F(DisplayPeer, SixteenBitWindowsMatchDcm2pnm) {
         {"the first one mirrored", "grey16big", 0, 48255, 98558, {0, true}, 1, false, "+Lh", 0, false},
     };
     for (const CPeerCase& c : cases) Compare(c, s_dir->Path());
+}
+
+// One viewport's context drawn again and again onto one surface while its
+// window changes, 16 of 16 bits stored, unsigned (rescaled) and signed: each
+// draw within one grey level of dcm2pnm's picture of that window. A table
+// or arithmetic kept for the window before would show here.
+TEST_F(DisplayPeer, SixteenBitDrawsFollowEachWindowChange) {
+    const struct {
+        const char* file;
+        std::vector<std::pair<double, double>> windows; // centre, width (rescaled)
+    } images[] = {
+        {"grey16big", {{48255, 98558}, {48255, 98558}, {48755, 97558}, {60000, 4000}, {48255, 98558}}},
+        {"grey16sbig", {{0, 65536}, {-100, 30000}, {-100, 30000}, {20000, 800}, {0, 65536}}},
+    };
+    for (const auto& image : images) {
+        SCOPED_TRACE(image.file);
+        const std::string path = s_dir->Path() + "/" + image.file + ".dcm";
+        CDImage dicom{CString::FromUtf8(path)};
+        ref_ptr<NTest::CFakeLoader> loader(new NTest::CFakeLoader);
+        loader->m_modality = dicom.GetModalityLUT();
+        ref_ptr<CVImageContext> context(new CVImageContext(&dicom, 0, loader.get()));
+        context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
+        const CSize size = dicom.GetSize();
+        NTest::CBufferSurface surface(eDisplayStaticGray, size);
+        surface.SetImageContext(context.get());
+        for (const auto& [centre, width] : image.windows) {
+            SCOPED_TRACE(std::to_string(centre) + " " + std::to_string(width));
+            context->SetWindowLevel(
+                CDWindowLevel(CDMinMaxPrime::FromCW(centre, width), WF_LINEAR, 1, 0, WT_USER, L"peer"));
+            surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(CPoint(0, 0), size));
+            const std::string pgm = s_dir->Path() + "/peer16.pgm";
+            std::string out;
+            ASSERT_EQ(NTest::Run("dcm2pnm +op +Ww " + std::to_string(centre) + " " + std::to_string(width) + " " +
+                                     path + " " + pgm + " 2>&1",
+                                 &out),
+                      0)
+                << out;
+            const std::string peer = NTest::PnmSamples(pgm);
+            ASSERT_EQ(peer.size(), static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy));
+            int worst = 0, wx = 0, wy = 0;
+            for (int y = 0; y < size.cy; ++y)
+                for (int x = 0; x < size.cx; ++x) {
+                    const int d = std::abs(static_cast<int>(surface.Pixel(x, y)) -
+                                           static_cast<unsigned char>(peer[static_cast<std::size_t>(y * size.cx + x)]));
+                    if (d > worst) worst = d, wx = x, wy = y;
+                }
+            EXPECT_LE(worst, 1) << "at (" << wx << ", " << wy << ")";
+        }
+    }
 }
 
 // Enlarged twice with interpolation, each pixel mixes the samples around
