@@ -89,7 +89,7 @@ bool CDDicomIOD::HasFramesInIOD() const {
     if (!sopClass.IsValid() && m_loader) sopClass = m_loader->LoadPart10Info().m_sopClassUID;
     if (!sopClass.IsValid()) return false;
     try {
-        return NDcmValidator::HasFrames(sopClass);
+        return NDcmValidator::HasTag(sopClass, tagNumberOfFrames, NDcmValidator::levelInstance);
     } catch (const CGResourceNotFoundException&) {
         // Without the IOD model the object is read whole: slower, never wrong.
         return false;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -46,23 +48,44 @@ bool ParseWrittenTag(const Text& text, CTag* tag) {
     return true;
 }
 
-// The table's lines as the model of one tag needs them: a module keeps its
-// name and the elements that may be that tag (an element written as the
-// generator writes tags and naming another is dropped; one written in
-// another form is left for the model to parse, or to refuse where the
-// whole model would). The IODs, their classes and modules, and the level
-// map stay whole, so the tag's level in each IOD is the whole model's.
-CTableCut CutToTag(CTag only) {
-    return [only](std::vector<std::string_view>* fields) {
-        if ((*fields)[0] != "imd") return true;
+// The attributes whose level a study's load and its first image's display
+// ask of each image's IOD: Number of Frames (whether the header is read
+// whole), Shutter Shape (a display shutter) and Cassette Orientation and
+// Size (the spacing of a cassette image).
+constexpr CTag kEarlyTags[] = {CTag(0x0028, 0x0008), CTag(0x0018, 0x1600), CTag(0x0018, 0x1402),
+                               CTag(0x0018, 0x1403)};
+
+// The table's lines as the model of the early tags needs them: a module
+// keeps its name and the elements that may be one of them (an element
+// written as the generator writes tags and naming another is dropped; one
+// written in another form is left for the model to parse, or to refuse
+// where the whole model would), and an IOD's use of a module whose first
+// definition holds none of them is dropped (it would add no level of
+// them). The IODs, their classes, the other uses and the level map stay,
+// so each early tag's level in each IOD is the whole model's.
+CTableCut CutToEarlyTags() {
+    auto holds = std::make_shared<std::map<std::string, bool, std::less<>>>();
+    return [holds](std::vector<std::string_view>* fields) {
+        const std::string_view kind = (*fields)[0];
+        if (kind == "module") {
+            if (fields->size() < 2) return true;
+            const auto found = holds->find((*fields)[1]);
+            return found == holds->end() || found->second;
+        }
+        if (kind != "imd") return kind == "map" || kind == "iod" || kind == "sop";
         std::size_t kept = 2;
+        bool any = false;
         for (std::size_t f = 2; f + 1 < fields->size(); f += 2) {
             CTag tag;
-            if (ParseWrittenTag((*fields)[f], &tag) && tag != only) continue;
+            if (ParseWrittenTag((*fields)[f], &tag) && std::find(std::begin(kEarlyTags), std::end(kEarlyTags), tag) ==
+                                                           std::end(kEarlyTags))
+                continue;
+            any = true;
             (*fields)[kept++] = (*fields)[f];
             (*fields)[kept++] = (*fields)[f + 1];
         }
         fields->resize(std::min(kept, fields->size()));
+        if (fields->size() >= 2) holds->emplace(std::string((*fields)[1]), any);
         return true;
     };
 }
@@ -91,7 +114,7 @@ int LevelFromText(const CString& text) {
 
 CProcessTable<CIodModel> g_model;
 // Null inside while the table cannot stand for the XML file.
-CProcessTable<std::unique_ptr<const CIodModel>> g_numberOfFrames;
+CProcessTable<std::unique_ptr<const CIodModel>> g_earlyTags;
 
 } // namespace
 
@@ -119,14 +142,18 @@ const CIodModel& CIodModel::Instance() {
     });
 }
 
-const CIodModel* CIodModel::NumberOfFramesOnly() {
-    return g_numberOfFrames
+bool CIodModel::IsEarlyTag(CTag tag) {
+    return std::find(std::begin(kEarlyTags), std::end(kEarlyTags), tag) != std::end(kEarlyTags);
+}
+
+const CIodModel* CIodModel::OfEarlyTags() {
+    return g_earlyTags
         .Get([] {
             const CString folder = NGUserInfo::GetApplicationDataURL();
             const CString table = folder + L"/dcmiod.tab";
             std::vector<std::vector<CString>> lines;
             auto model = std::make_unique<std::unique_ptr<const CIodModel>>();
-            if (ReadDefinitionTable(table, folder + L"/dcmiod.xml", &lines, CutToTag(CTag(0x0028, 0x0008))))
+            if (ReadDefinitionTable(table, folder + L"/dcmiod.xml", &lines, CutToEarlyTags()))
                 *model = std::make_unique<const CIodModel>(lines, table);
             return std::unique_ptr<const std::unique_ptr<const CIodModel>>(std::move(model));
         })
@@ -135,7 +162,7 @@ const CIodModel* CIodModel::NumberOfFramesOnly() {
 
 void CIodModel::Reset() {
     g_model.Reset();
-    g_numberOfFrames.Reset();
+    g_earlyTags.Reset();
 }
 
 CIodModel::CIodModel(IXMLDOMDocument* document) {

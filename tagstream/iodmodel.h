@@ -47,12 +47,16 @@ class CIodModel {
 public:
     // Throws CGResourceNotFoundException while the file cannot be loaded.
     static const CIodModel& Instance();
-    // The model cut down to Number of Frames, (0028,0008), read from
-    // "dcmiod.tab" without the rest: whether an image's IOD has frames is
-    // asked while a study loads, before its first image shows, and the
-    // whole model takes milliseconds to build. Null while the table does
-    // not stand for the XML file (whose reading gives the whole model).
-    static const CIodModel* NumberOfFramesOnly();
+    // The early tags: the few attributes whose level a study's load and
+    // its first image's display ask of each image's IOD (Number of Frames,
+    // Shutter Shape, Cassette Orientation and Size).
+    static bool IsEarlyTag(CTag tag);
+    // The model cut down to the early tags, read from "dcmiod.tab" without
+    // the rest: the whole model takes milliseconds to build, which the first
+    // image would wait for. Its levels of the early tags are the whole
+    // model's. Null while the table does not stand for the XML file (whose
+    // reading gives the whole model).
+    static const CIodModel* OfEarlyTags();
     // Forgets the models so that the next use loads the file again. For
     // tools and tests: references handed out before become invalid.
     static void Reset();

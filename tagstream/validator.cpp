@@ -38,14 +38,10 @@ bool HasTagIn(const NDcm::CIodModel& model, CGUID sopClass, CTag tag, ELevel lev
 } // namespace
 
 bool HasTag(CGUID sopClass, CTag tag, ELevel level) {
+    if (NDcm::CIodModel::IsEarlyTag(tag))
+        if (const NDcm::CIodModel* model = NDcm::CIodModel::OfEarlyTags())
+            return HasTagIn(*model, sopClass, tag, level);
     return HasTagIn(NDcm::CIodModel::Instance(), sopClass, tag, level);
-}
-
-bool HasFrames(CGUID sopClass) {
-    const CTag frames(0x0028, 0x0008);
-    if (const NDcm::CIodModel* model = NDcm::CIodModel::NumberOfFramesOnly())
-        return HasTagIn(*model, sopClass, frames, levelInstance);
-    return HasTag(sopClass, frames, levelInstance);
 }
 
 void GetCompositeTagList(RG<CTag>* out, CBitMaskT<ELevel> mask) {

@@ -50,11 +50,10 @@ bool FitCharsetInfo(NDcm::CCharsetInfo* info, const NDcm::CSet& set, const NDcm:
 // Appends, ascending, the tags of the SOP class's IOD whose level lies in
 // mask; nothing for an unknown SOP class.
 void GetTagList(RG<NDcm::CTag>* out, CGUID sopClass, CBitMaskT<ELevel> mask);
-// Whether the IOD holds the tag at exactly that level.
+// Whether the IOD holds the tag at exactly that level. Asked of an early
+// tag (CIodModel::IsEarlyTag) it is answered without building the whole
+// model where the table of the XML file is there.
 bool HasTag(CGUID sopClass, NDcm::CTag tag, ELevel level);
-// HasTag of Number of Frames at the instance level, without building the
-// whole model where the table of the XML file is there.
-bool HasFrames(CGUID sopClass);
 // The tags the composite IODs place at the levels of mask, added to out
 // sorted and without duplicates. With the instance level: appended behind
 // out, every tag of the dictionary that the other levels do not claim.

@@ -94,22 +94,31 @@ TEST_F(ShippedDefinitionsTest, TheTableGivesTheModelOfTheXmlFile) {
     }
 }
 
-// Whether a class's IOD has frames, as a study's load asks it of the model
-// cut down to Number of Frames: the whole model's answer for every class,
-// the multi-frame classes among them.
-TEST_F(ShippedDefinitionsTest, HasFramesIsTheWholeModelsAnswerForEveryClass) {
-    ASSERT_NE(CIodModel::NumberOfFramesOnly(), nullptr) << "the shipped table stands for the XML file";
-    int withFrames = 0;
+// The early tags' levels, as a study's load and its first image ask them
+// of the model cut down to those tags: the whole model's, class by class,
+// level by level; the multi-frame classes among them.
+TEST_F(ShippedDefinitionsTest, TheEarlyTagsHaveTheWholeModelsLevelsInEveryClass) {
+    ASSERT_NE(CIodModel::OfEarlyTags(), nullptr) << "the shipped table stands for the XML file";
+    const CTag early[] = {CTag(0x0028, 0x0008), CTag(0x0018, 0x1600), CTag(0x0018, 0x1402), CTag(0x0018, 0x1403)};
+    std::map<unsigned int, int> held;
     for (const auto& [uid, iod] : CIodModel::Instance().GetSopClasses()) {
         SCOPED_TRACE(uid.ToString().ToUtf8());
-        const bool whole = HasTag(uid, CTag(0x0028, 0x0008), levelInstance);
-        EXPECT_EQ(HasFrames(uid), whole);
-        withFrames += whole;
+        for (const CTag tag : early) {
+            ASSERT_TRUE(CIodModel::IsEarlyTag(tag));
+            for (const ELevel level : {levelPatient, levelStudy, levelSeries, levelInstance}) {
+                const auto& levels = iod->GetLevels();
+                const bool whole = std::binary_search(levels.begin(), levels.end(), std::make_pair(tag, int(level)),
+                                                      CIodDefinition::LevelBefore);
+                EXPECT_EQ(HasTag(uid, tag, level), whole) << tag.ToString().ToUtf8() << " level " << level;
+                held[tag.GetValue()] += whole;
+            }
+        }
     }
-    EXPECT_GT(withFrames, 20);
-    EXPECT_TRUE(HasFrames(CGUID(L"1.2.840.10008.5.1.4.1.1.2.1"))) << "Enhanced CT";
-    EXPECT_FALSE(HasFrames(CGUID(L"1.2.840.10008.5.1.4.1.1.2"))) << "CT";
-    EXPECT_FALSE(HasFrames(CGUID(L"1.2.3.4.5"))) << "a class the model does not know";
+    for (const CTag tag : early) EXPECT_GT(held[tag.GetValue()], 0) << tag.ToString().ToUtf8();
+    EXPECT_GT(held[0x00280008], 20);
+    EXPECT_TRUE(HasTag(CGUID(L"1.2.840.10008.5.1.4.1.1.2.1"), CTag(0x0028, 0x0008), levelInstance)) << "Enhanced CT";
+    EXPECT_FALSE(HasTag(CGUID(L"1.2.840.10008.5.1.4.1.1.2"), CTag(0x0028, 0x0008), levelInstance)) << "CT";
+    EXPECT_FALSE(CIodModel::IsEarlyTag(CTag(0x0010, 0x0010)));
 }
 
 // The record types that the shipped "dicomdir.tab" gives are those the XML

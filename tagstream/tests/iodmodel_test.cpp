@@ -248,41 +248,56 @@ TEST_F(IodModelTest, TheTableIsReadWhileItIsTheXmlFilesOwn) {
     EXPECT_THROW(CIodModel::Instance(), CGResourceNotFoundException);
 }
 
-// Has frames, from the table cut down to Number of Frames: the tag's
-// smallest level over the modules of each IOD, whichever of its modules
-// holds it and however the element is written; from the XML file while the
-// table is another file's.
-TEST_F(IodModelTest, HasFramesFromTheTableIsTheLevelTheWholeModelGives) {
+// An early tag's level, from the table cut down to the early tags: the
+// tag's smallest level over the modules of each IOD, whichever of its
+// modules holds it, however the element is written and wherever the
+// module's definition stands; from the XML file while the table is another
+// file's.
+TEST_F(IodModelTest, AnEarlyTagsLevelFromTheTableIsTheWholeModels) {
     WriteUsualModel();
     const std::string source = NTest::TableSource(NTest::ReadFile(m_dir / "dcmiod.xml"));
     const std::string table =
         "map\tSeries\tSERIES\nmap\tImage\tIMAGE\n"
+        "iod\tEarly\nsop\t1.2.3.14\nmodule\tLate\tM\tImage\n"
         "imd\tCine\t(0018, 1063)\t1\t(0028, 0008)\t1\n"
         "imd\tOdd\t(0020, 0013)\t2\t( 0028 , 0008 )\t3\n"
         "imd\tPlain\t(0020, 0013)\t2\t(0028, 0010)\t1\n"
+        "imd\tShutter\t(0018, 1600)\t1\n"
         "iod\tCine\nsop\t1.2.3.10\nmodule\tPlain\tM\tImage\nmodule\tCine\tU\tImage\n"
         "iod\tOdd\nsop\t1.2.3.11\nmodule\tOdd\tM\tImage\n"
-        "iod\tPlain\nsop\t1.2.3.12\nmodule\tPlain\tM\tImage\n"
-        "iod\tAlsoSeries\nsop\t1.2.3.13\nmodule\tCine\tM\tImage\nmodule\tOdd\tM\tSeries\n";
+        "iod\tPlain\nsop\t1.2.3.12\nmodule\tPlain\tM\tImage\nmodule\tShutter\tU\tImage\n"
+        "iod\tAlsoSeries\nsop\t1.2.3.13\nmodule\tCine\tM\tImage\nmodule\tOdd\tM\tSeries\n"
+        "imd\tLate\t(0028, 0008)\t1\n"
+        "imd\tPlain\t(0028, 0008)\t1\n";
+    const CTag frames(0x0028, 0x0008), shutter(0x0018, 0x1600);
     const struct {
         const char* sop;
-        bool frames;
-    } cases[] = {{"1.2.3.10", true}, {"1.2.3.11", true}, {"1.2.3.12", false}, {"1.2.3.13", false}, {"1.2.3.1", false}};
+        bool frames, shutter;
+    } cases[] = {{"1.2.3.10", true, false}, {"1.2.3.11", true, false}, {"1.2.3.12", false, true},
+                 {"1.2.3.13", false, false}, {"1.2.3.14", true, false}, {"1.2.3.1", false, false}};
 
     NTest::WriteFile(m_dir / "dcmiod.tab", source + "\n" + table);
-    ASSERT_NE(CIodModel::NumberOfFramesOnly(), nullptr);
+    ASSERT_NE(CIodModel::OfEarlyTags(), nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sop);
-        EXPECT_EQ(HasFrames(CGUID(CString::FromUtf8(c.sop))), c.frames);
-        EXPECT_EQ(HasTag(CGUID(CString::FromUtf8(c.sop)), CTag(0x0028, 0x0008), levelInstance), c.frames);
+        const CGUID uid(CString::FromUtf8(c.sop));
+        EXPECT_EQ(HasTag(uid, frames, levelInstance), c.frames);
+        EXPECT_EQ(HasTag(uid, shutter, levelInstance), c.shutter);
+        const CIodDefinition* whole = CIodModel::Instance().FindIod(uid);
+        const auto at = [whole](CTag tag) {
+            return whole && std::binary_search(whole->GetLevels().begin(), whole->GetLevels().end(),
+                                               std::make_pair(tag, int(levelInstance)), CIodDefinition::LevelBefore);
+        };
+        EXPECT_EQ(at(frames), c.frames) << "the whole model";
+        EXPECT_EQ(at(shutter), c.shutter) << "the whole model";
     }
 
     // Another file's table: the XML file's model answers, where no class
     // has frames.
     NTest::ForgetDefinitions();
     NTest::WriteFile(m_dir / "dcmiod.tab", "source\t0123456789abcdef\n" + table);
-    EXPECT_EQ(CIodModel::NumberOfFramesOnly(), nullptr);
-    EXPECT_FALSE(HasFrames(CGUID(L"1.2.3.10")));
+    EXPECT_EQ(CIodModel::OfEarlyTags(), nullptr);
+    EXPECT_FALSE(HasTag(CGUID(L"1.2.3.10"), frames, levelInstance));
     EXPECT_NE(CIodModel::Instance().FindIod(kImage), nullptr);
 }
 
