@@ -1,6 +1,7 @@
 #include "platform/cstring.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -403,7 +404,22 @@ std::wstring Widen(const char* s) {
     return w;
 }
 
+// An integer's digits in base (8, 10 or 16; upper-case letters when asked).
+template <class T>
+std::wstring Digits(T value, int base, bool upper) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
+    std::wstring out(digits, end);
+    if (upper)
+        for (wchar_t& c : out) c = static_cast<wchar_t>(std::towupper(c));
+    return out;
+}
+
 std::wstring FormatNumber(const CField& field, wchar_t conv, const CFormatArg& a) {
+    // A bare integer (no flags, width or precision: most numbers of the
+    // program's texts) is written without printf, whose format string and
+    // buffer cost more than its digits.
+    const bool bare = field.flags.empty() && !field.leftAlign && field.width < 0 && field.precision < 0;
     std::string f = "%" + field.flags;
     if (field.leftAlign) f += '-';
     if (field.width >= 0) f += std::to_string(field.width);
@@ -411,8 +427,9 @@ std::wstring FormatNumber(const CField& field, wchar_t conv, const CFormatArg& a
     // Width and precision are capped by the parser, so one retry with the
     // exact size always suffices; a large %f may still need more than the
     // first guess.
-    std::string buf(512, '\0');
+    std::string buf;
     auto print = [&buf](const char* fmt, auto value) {
+        buf.assign(128, '\0');
         int n = std::snprintf(buf.data(), buf.size(), fmt, value);
         if (n >= static_cast<int>(buf.size())) {
             buf.assign(static_cast<std::size_t>(n) + 1, '\0');
@@ -430,6 +447,7 @@ std::wstring FormatNumber(const CField& field, wchar_t conv, const CFormatArg& a
             v = static_cast<std::int8_t>(v);
         else if (field.lengthBits == 32)
             v = static_cast<std::int32_t>(v);
+        if (bare) return Digits(v, 10, false);
         f += "lld";
         print(f.c_str(), static_cast<long long>(v));
         break;
@@ -445,6 +463,7 @@ std::wstring FormatNumber(const CField& field, wchar_t conv, const CFormatArg& a
             v = static_cast<std::uint8_t>(v);
         else if (field.lengthBits == 32)
             v = static_cast<std::uint32_t>(v);
+        if (bare) return Digits(v, conv == L'u' ? 10 : conv == L'o' ? 8 : 16, conv == L'X');
         f += "ll";
         f += static_cast<char>(conv);
         print(f.c_str(), static_cast<unsigned long long>(v));

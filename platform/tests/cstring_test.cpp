@@ -174,6 +174,7 @@ TEST(CStringFormat, Numbers) {
          L"18446744073709551615|fedcba9876543210"},
         {FormatString(L"%hd|%hu|%hhd", 70000, -1, 200), L"4464|65535|-56"},
         {FormatString(L"%o", 8), L"10"},
+        {FormatString(L"%X|%o|%u|%i|%d", 0xDEADBEEFu, -1, 0, INT32_MIN, 0), L"DEADBEEF|37777777777|0|-2147483648|0"},
         {FormatString(L"%f|%.2f|%5.1f|%e", 3.14159, 2.005, -1.25, 1234.5), L"3.141590|2.00| -1.2|1.234500e+03"},
         {FormatString(L"%g|%g", 0.0001, 1e20), L"0.0001|1e+20"},
         {FormatString(L"%d|%f", 3.9, 2), L"3|2.000000"}, // converted by value, never reinterpreted
