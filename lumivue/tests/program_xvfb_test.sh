@@ -48,9 +48,10 @@ add_module() {
 # thread names itself in the log last); asked for only then, as a window
 # found earlier may since have been shown anew.
 close_window() {
+  finder=$1
   wait_for 'grep -q "Main has thread ID" "$log"' || fail "the start did not finish"
-  wait_for '[ -n "$($1)" ]' || fail "no window to close"
-  python3 "$here/closewindow.py" "$($1)"
+  wait_for '[ -n "$($finder)" ]' || fail "no window to close"
+  python3 "$here/closewindow.py" "$($finder)"
 }
 viewer_window() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1; }
 service_children() { ps --ppid "$1" -o comm= | grep -c '^lumivue_dbserv'; }
