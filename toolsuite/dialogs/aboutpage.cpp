@@ -23,7 +23,7 @@ void SetPageElementText(IXMLDOMDocument2* document, const CString& id, const CSt
     if (node) node->put_text(text);
 }
 
-void AddCertificationLogo(IXMLDOMDocument2* document, const CString& dataFolder) {
+void AddCertificationLogo(IXMLDOMDocument2* document, const CString& folder) {
     IXMLDOMNodePtr node = document->selectSingleNode(L"//html:div[@id='idAdditionalInfo']");
     if (!node) {
         NGEventLog::LogIf(NGEventLog::Error, NAboutPage::kLogInit,
@@ -34,7 +34,7 @@ void AddCertificationLogo(IXMLDOMDocument2* document, const CString& dataFolder)
     cell->setAttribute(L"align", L"right");
     node->appendChild(cell);
     IXMLDOMElementPtr image = document->createElement(L"img");
-    image->setAttribute(L"src", Join(dataFolder, kLogo));
+    image->setAttribute(L"src", Join(folder, kLogo));
     cell->appendChild(image);
 }
 
@@ -48,6 +48,8 @@ namespace NAboutPage {
 
 CString Prepare(const CString& dataFolder, const CString& workFolder, const SPageTexts& texts) {
     CopyOver(Join(dataFolder, L"about.css"), Join(workFolder, L"about.css"));
+    // The box shows only what lies beside its page, so the logo goes there too.
+    CopyOver(Join(dataFolder, kLogo), Join(workFolder, kLogo));
     const CString source = Join(dataFolder, L"about.html");
     const CString target = Join(workFolder, L"about.html");
     if (!CopyOver(source, target)) {
@@ -57,18 +59,18 @@ CString Prepare(const CString& dataFolder, const CString& workFolder, const SPag
                           });
         return CString();
     }
-    Fill(target, dataFolder, texts);
+    Fill(target, workFolder, texts);
     return target;
 }
 
-void Fill(const CString& path, const CString& dataFolder, const SPageTexts& texts) {
+void Fill(const CString& path, const CString& logoFolder, const SPageTexts& texts) {
     // Validation off also leaves external entities and the document type unread.
     IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(path, false, true, true);
     if (!document) return;
     document->setProperty(L"SelectionNamespaces", kXhtmlNamespace);
     SetPageElementText(document, L"idCopyrightTitle", Message(30917));
     SetPageElementText(document, L"idCopyrightStatement", Message(30915));
-    AddCertificationLogo(document, dataFolder);
+    AddCertificationLogo(document, logoFolder);
     SetPageElementText(document, L"idDisclaimerTitle", Message(30918));
     SetPageElementText(document, L"idDisclaimer", Message(30916));
     SetPageElementText(document, L"idRestrictedSaleTitle", Message(30961));

@@ -18,12 +18,14 @@ struct SPageTexts {
     CString product;
 };
 
-// Copies "about.css" and "about.html" of dataFolder into workFolder and
-// fills the copy; the copy's path, empty (logged) when it cannot be made.
+// Copies "about.css", the certification logo and "about.html" of dataFolder
+// into workFolder and fills the copy, its logo the one beside it (the box
+// shows nothing from outside the page's folder); the copy's path, empty
+// (logged) when it cannot be made.
 // A copy that is no well-formed XML throws _com_error.
 CString Prepare(const CString& dataFolder, const CString& workFolder, const SPageTexts& texts);
 // Fills the page file in place: each div of the XHTML namespace whose id
-// names a place gets its text; "idAdditionalInfo" gets the logo of dataFolder.
-void Fill(const CString& path, const CString& dataFolder, const SPageTexts& texts);
+// names a place gets its text; "idAdditionalInfo" gets the logo of logoFolder.
+void Fill(const CString& path, const CString& logoFolder, const SPageTexts& texts);
 
 } // namespace NAboutPage

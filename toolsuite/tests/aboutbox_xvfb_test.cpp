@@ -108,6 +108,10 @@ protected:
         NTest::WriteFile(m_files / "data/about.html", Page());
         NTest::WriteFile(m_files / "data/about.css", "div { margin: 2px; }\n");
         NTest::WriteFile(m_files / "data/credits.html", "<html><body>Thanks</body></html>\n");
+        // The logo the page shows after the product's texts: a missing one
+        // would leave a broken-image mark whose place the page settles only
+        // some time after it has loaded.
+        ASSERT_EQ(NTest::Run("convert -size 48x24 xc:'#1f4e8c' 'gif:" + (m_files / "data/CE-0459-logo.gif") + "'"), 0);
         NGUserInfo::SetApplicationDataURL(CString::FromUtf8(m_files / "data"));
         // The program's folder: two files with patch records, one with none, a text file.
         for (const char* from : {LV_ABOUT_PATCHED, LV_ABOUT_BUILD_ONLY, LV_ABOUT_UNPATCHED})

@@ -85,11 +85,14 @@ TEST_F(AboutPage, TheCopyIsFilledPlaceByPlaceAndTheInstalledPageStays) {
     const std::string installed = Page("", "<h1>Lumivue</h1>\n" + AllPlaces() + "<p id=\"free\">kept</p>\n");
     NTest::WriteFile(m_dir / "data/about.html", installed);
     NTest::WriteFile(m_dir / "work/about.html", "an older copy");
+    NTest::WriteFile(m_dir / "data/CE-0459-logo.gif", "GIF89a logo");
 
     const CString path = NAboutPage::Prepare(Data(), Work(), m_texts);
     EXPECT_EQ(path.ToUtf8(), Copy());
     EXPECT_EQ(NTest::ReadFile(m_dir / "data/about.html"), installed);
     EXPECT_EQ(NTest::ReadFile(m_dir / "work/about.css"), NTest::ReadFile(m_dir / "data/about.css"));
+    // The box shows only what lies beside the page: the logo is copied there.
+    EXPECT_EQ(NTest::ReadFile(m_dir / "work/CE-0459-logo.gif"), "GIF89a logo");
     ASSERT_EQ(NTest::Run("xmllint --noout --nonet '" + Copy() + "'"), 0);
 
     struct SPlace {
@@ -121,7 +124,7 @@ TEST_F(AboutPage, TheCopyIsFilledPlaceByPlaceAndTheInstalledPageStays) {
     EXPECT_EQ(Ask("count(//*[local-name()='div'][@id='idAdditionalInfo']/*)"), "1");
     EXPECT_EQ(Ask("string(//*[local-name()='div'][@id='idAdditionalInfo']/td/@align)"), "right");
     EXPECT_EQ(Ask("string(//*[local-name()='div'][@id='idAdditionalInfo']/td/img/@src)"),
-              m_dir / "data/CE-0459-logo.gif");
+              m_dir / "work/CE-0459-logo.gif");
 }
 
 TEST_F(AboutPage, AMissingPlaceStaysAwayAndAMissingLogoPlaceIsLogged) {
