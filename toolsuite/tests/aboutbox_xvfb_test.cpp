@@ -249,6 +249,9 @@ protected:
 
 void AboutBoxOnX::CheckOpeningAndVersions() {
     const std::string grab = NTest::XvfbOutDir() + "/about_open.png";
+    const std::string committed = std::string(LV_TOOLSUITE_SHOTS) + "/about_open.png";
+    const char* update = std::getenv("LV_UPDATE_REFERENCE");
+    const bool updating = update && std::string(update) == "1";
     CDialog* box = nullptr;
     std::string caption, opened, afterFirst, afterSecond, afterThird;
     CRect bitmap, list, page, credits, ok, versions;
@@ -270,8 +273,14 @@ void AboutBoxOnX::CheckOpeningAndVersions() {
                return true;
            },
            // The page loads, and then paints, after the box has painted: the grab waits for both.
+           // Its logo may paint a while after two grabs first agreed on a busy machine, so the
+           // grab is taken again until it is the committed one (the check below tells how it
+           // differs when it never is).
            [&] { return PageLoaded(box); },
-           [&] { return GrabSettled(box, grab) && PagePainted(box, grab); },
+           [&] {
+               return GrabSettled(box, grab) && PagePainted(box, grab) &&
+                      (updating || NTest::ShotWithin(grab, committed, 40));
+           },
            [&] {
                Click(Item(box, CDlgAboutBox::kVersionsButton));
                return true;
@@ -348,9 +357,7 @@ void AboutBoxOnX::CheckOpeningAndVersions() {
               0);
     EXPECT_EQ(out, "Lumivue Reading 8.0 (SPa05) (beta 2)|Lumivue Reading 8.0|Disclaimer\n");
 
-    const std::string committed = std::string(LV_TOOLSUITE_SHOTS) + "/about_open.png";
-    if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1")
-        NTest::Run("cp '" + grab + "' '" + committed + "'");
+    if (updating) NTest::Run("cp '" + grab + "' '" + committed + "'");
     EXPECT_TRUE(NTest::ShotWithin(grab, committed, 40));
 }
 
