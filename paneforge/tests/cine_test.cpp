@@ -53,11 +53,7 @@ protected:
         ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
     }
     void TearDown() override {
-        if (m_desk) m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
-        while (m_app.PeekAppMessage()) {
-            MSG msg{};
-            if (!m_app.PumpMessage(&msg)) break;
-        }
+        CloseDeskAndPump(m_desk);
         NTest::CDeskTest::TearDown();
     }
     // The study becomes the area's one study.

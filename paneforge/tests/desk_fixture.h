@@ -156,6 +156,14 @@ protected:
         return r;
     }
     static bool Visible(CWnd* wnd) { return wnd->GetSafeHwnd() && (wnd->GetStyle() & WS_VISIBLE); }
+    // Closes the desktop (none: nothing) and hands out what its closing posted.
+    void CloseDeskAndPump(CUIDeskTop* desk) {
+        if (desk) desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
+        while (m_app.PeekAppMessage()) {
+            MSG msg{};
+            if (!m_app.PumpMessage(&msg)) break;
+        }
+    }
 
     CWinApp m_app{L"Lumivue"};
 };

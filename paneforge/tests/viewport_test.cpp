@@ -53,11 +53,7 @@ protected:
         m_ct = NTest::CtStudy();
     }
     void TearDown() override {
-        if (m_desk) m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
-        while (m_app.PeekAppMessage()) {
-            MSG msg{};
-            if (!m_app.PumpMessage(&msg)) break;
-        }
+        CloseDeskAndPump(m_desk);
         NTest::CDeskTest::TearDown();
     }
     ref_ptr<CVImageContext> Context(CDStudy* study) {
