@@ -2,6 +2,7 @@
 
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
+#include "basecraft/guidgen.h"
 #include "basecraft/process.h"
 #include "platform/cruntime.h"
 #include "platform/folders.h"
@@ -182,11 +183,9 @@ bool CLocalStoreService::Start(const CString& programDir) {
         return false;
     }
     CString command = L"'" + program + L"' '" + CString(kDatabasePipe) + L"'";
-    // Digits only reach the command line; the service refuses any other.
+    // Only a number the generator takes reaches the command line.
     const CString serial = ReadSerialNumber();
-    const std::wstring digits = serial.GetString();
-    if (!digits.empty() && digits.find_first_not_of(L"0123456789") == std::wstring::npos)
-        command += L" --serial " + serial;
+    if (CGUidGenerator::IsValidNumber(serial)) command += L" --serial " + serial;
     // The studies given to the store are found again at the next start.
     const CString store = NPlat::DataRootDir() + L"/store";
     std::error_code error;

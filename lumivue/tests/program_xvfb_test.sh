@@ -19,12 +19,15 @@ bin=$(dirname "$program")
 roots=$(mktemp -d /tmp/lvp.XXXXXX)
 keep_roots() { cp -r "$roots/." "$LV_XVFB_OUT/" 2>/dev/null; rm -rf "$roots"; }
 trap keep_roots EXIT
-fresh_root() {
+use_root() {
   root="$roots/$1"
-  rm -rf "$root"
-  mkdir -p "$root"
   export LUMIVUE_ROOT="$root"
   log="$root/log/workstation.log"
+}
+fresh_root() {
+  rm -rf "${roots:?}/$1"
+  mkdir -p "$roots/$1"
+  use_root "$1"
 }
 
 start() { "$program" "$@" >"$root/out.txt" 2>&1 & pid=$!; }
@@ -54,13 +57,17 @@ close_window() {
   python3 "$here/closewindow.py" "$($finder)"
 }
 viewer_window() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1; }
+# Waits until the viewer's desktop shows, or the program has ended.
+wait_viewer() {
+  wait_for '{ grep -q "Workstation started" "$log" && [ -n "$(window_of $pid)" ]; } || finished' &&
+    ! finished || fail "no viewer desktop"
+}
 service_children() { ps --ppid "$1" -o comm= | grep -c '^lumivue_dbserv'; }
 
 echo "== the embedded default: the viewer's desktop, the store's service, closed by its window"
 fresh_root fresh
 start
-wait_for '{ grep -q "Workstation started" "$log" && [ -n "$(window_of $pid)" ]; } || finished' &&
-  ! finished || fail "no viewer desktop"
+wait_viewer
 check "LV_START, then the viewer's window as main window, then Workstation started" \
   'in_order "LV_START|32429]|Workstation started"'
 check "the store's service runs as the program's child" '[ "$(service_children $pid)" = 1 ]'
@@ -177,8 +184,7 @@ PY'
 
 echo "== the next start on that root: the store lists the study it was given, with its saved state"
 start
-wait_for '{ grep -q "Workstation started" "$log" && [ -n "$(window_of $pid)" ]; } || finished' &&
-  ! finished || fail "no viewer desktop"
+wait_viewer
 check "the worklist pane lists the kept study again (shots/worklist_one_study_rows.png)" \
   'wait_for "! rows_differ_from $here/shots/worklist_one_study_rows.png 200" 60'
 xdotool mousemove 700 892 click --repeat 2 --delay 80 1
@@ -208,7 +214,6 @@ check "no 'Workstation started'" '! grep -q "Workstation started" "$log"'
 check "the service ended with the program" '[ -n "$service" ] && ! kill -0 "$service" 2>/dev/null'
 
 echo "== a data root too deep for the store's pipe: logged, told at once, ended in order"
-kept_root="$root"
 fresh_root "$(printf 'deep%.0s' $(seq 1 20))"
 start
 wait_for 'xdotool search --onlyvisible --name "^Lumivue Workstation$" || finished' || fail "no message box"
@@ -219,9 +224,7 @@ reap
 check "it exits with 1" '[ "$code" = 1 ]'
 check "LV_START, LV_STOP and LV_END in order, never started" \
   'in_order "LV_START|LV_STOP|LV_END" && ! grep -q "Workstation started" "$log"'
-root=$kept_root
-export LUMIVUE_ROOT="$root"
-log="$root/log/workstation.log"
+use_root fresh
 
 echo "== a start module's main frame: started, second starts, closed by the window"
 add_module MainFrame "$frame_module"

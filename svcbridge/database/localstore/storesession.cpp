@@ -114,29 +114,21 @@ CString IndexFolder(SStore* store, const CString& path) {
     return study;
 }
 
-// The kept list follows the folders; a list that cannot be written leaves
-// the running index as it is (the next run indexes less).
-void Keep(SStore* store, const CGUID& study, const CString& path) {
+// The kept list follows the folders (an empty folder: the study is gone);
+// a list that cannot be written leaves the running index as it is (the
+// next run indexes less).
+void Keep(SStore* store, const CGUID& study, const CString& folder) {
     std::lock_guard guard(store->lock);
     if (!store->kept) return;
     try {
-        auto s = store->kept->Prepare(L"INSERT OR REPLACE INTO Folder VALUES (?, ?)");
-        s.Bind(1, study.ToString()).Bind(2, path);
-        s.Step();
-    } catch (const NPlat::CSqliteError& error) {
-        std::fprintf(stderr, "the folder of %s is not kept: %s\n", study.ToString().ToUtf8().c_str(), error.what());
-    }
-}
-
-void Forget(SStore* store, const CGUID& study) {
-    std::lock_guard guard(store->lock);
-    if (!store->kept) return;
-    try {
-        auto s = store->kept->Prepare(L"DELETE FROM Folder WHERE StudyUid = ?");
+        auto s = store->kept->Prepare(folder.IsEmpty() ? L"DELETE FROM Folder WHERE StudyUid = ?"
+                                                       : L"INSERT OR REPLACE INTO Folder VALUES (?, ?)");
         s.Bind(1, study.ToString());
+        if (!folder.IsEmpty()) s.Bind(2, folder);
         s.Step();
     } catch (const NPlat::CSqliteError& error) {
-        std::fprintf(stderr, "the folder of %s is not forgotten: %s\n", study.ToString().ToUtf8().c_str(), error.what());
+        std::fprintf(stderr, "the kept folder of %s is not changed: %s\n", study.ToString().ToUtf8().c_str(),
+                     error.what());
     }
 }
 
@@ -166,7 +158,7 @@ bool SStore::KeepFoldersIn(const CString& file) {
             std::lock_guard guard(lock);
             folders[study.GetString()] = path;
         } else {
-            Forget(this, CGUID(study));
+            Keep(this, CGUID(study), CString());
         }
     }
     return true;
@@ -238,7 +230,7 @@ bool CLocalStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
         std::lock_guard guard(m_store->lock);
         m_store->folders.erase(study.ToString().GetString());
     }
-    Forget(m_store, study);
+    Keep(m_store, study, CString());
     Tell(m_store, &change);
     return true;
 }
@@ -267,7 +259,7 @@ bool CLocalStoreSession::SetStudyData(CGUID study, const NDcm::CSet& set) {
         }
     }
     if (!folder.IsEmpty()) {
-        Forget(m_store, study);
+        Keep(m_store, study, CString());
         Keep(m_store, moved, folder);
     }
     if (!StudyRow(m_store, moved, &row)) return false;

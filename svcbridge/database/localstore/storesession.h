@@ -1,10 +1,11 @@
 // CLocalStoreSession: one client's session of the local study store's
 // database service. Queries are answered from the store's study index; an
 // add-data request indexes the Part 10 files of a store folder and tells
-// every client, as an update does once merged into the study's folder
-// (the folders known can be kept in a file, for the next run to index); a study's write lock goes to the first session that asks
-// and stays with it until that session gives it back. Requests the store
-// does not keep (history, compression, folders, maintenance) are refused.
+// every client, as an update does once merged into the study's folder (the
+// folders known can be kept in a file, for the next run to index); a
+// study's write lock goes to the first session that asks and stays with it
+// until that session gives it back. Requests the store does not keep
+// (history, compression, folders, maintenance) are refused.
 #pragma once
 
 #include "svcbridge/clientmgrbase.h"
