@@ -5,6 +5,7 @@
 // fails and keeps nothing; a study held elsewhere needs Direct View.
 #include "desk_fixture.h"
 #include "hostdouble.h"
+#include "langbundles.h"
 #include "storedstudies.h"
 
 #include "authority/audittrail.h"
@@ -22,6 +23,7 @@
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "platform/ui/qtbackend.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/winapp.h"
 #include "svcbridge/database/autowritelock.h"
 #include "svcbridge/database/localclient.h"
@@ -36,6 +38,7 @@
 #include "viewing/core/selectioncreator.h"
 #include "viewing/core/viewload.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/core/viewres.h"
 #include "viewing/ui/dlgviewloadresult.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +69,23 @@ private:
     std::vector<std::string>* m_records;
 };
 
+// What the load reports, text by text.
+class CReportedTexts : public CDlgViewLoadResult {
+public:
+    CReportedTexts() : CDlgViewLoadResult(nullptr) {}
+    bool Add(const NDcm::CSet& set, CString resultText, bool success) override {
+        texts.push_back(resultText.ToUtf8());
+        return CDlgViewLoadResult::Add(set, std::move(resultText), success);
+    }
+    std::vector<std::string> texts;
+};
+
+std::string Text(UINT id) {
+    CString text;
+    NUi::LoadStringW(id, &text);
+    return text.ToUtf8();
+}
+
 class ViewerStudyLoad : public NTest::CDeskTest {
 protected:
     void SetUp() override {
@@ -78,9 +98,12 @@ protected:
         if (HasFatalFailure()) return;
         m_work = m_stored.Work();
         CAuditTrail::Instance()->SetListener(new CAuditRecorder(&m_audit));
+        // A refused lock is told in Common's words.
+        ASSERT_NO_FATAL_FAILURE(NTagWidgetsTest::AddBundles(m_bundles, {"Common_en-us.lvlang"}));
         ASSERT_NO_FATAL_FAILURE(Store());
     }
     void TearDown() override {
+        NTagWidgetsTest::RemoveBundles(m_bundles);
         CAuditTrail::Instance()->SetListener(nullptr);
         m_stored.Stop();
         CDeskTest::TearDown();
@@ -119,6 +142,7 @@ protected:
     NViewTest::CStoredStudies m_stored;
     std::filesystem::path m_work;
     std::vector<std::string> m_audit;
+    NTagWidgetsTest::BundleList m_bundles;
 };
 
 TEST_F(ViewerStudyLoad, AStudyAndItsSeriesLoadOnceWholeLockedAndAudited) {
@@ -189,10 +213,11 @@ TEST_F(ViewerStudyLoad, AStudyWithoutALocalCopyLoadsOnlyThroughDirectView) {
     const ref_ptr<IRisStudy> study = RisStudy("1.2.826.0.1.3680043.156.99");
     selection.Add(study.get());
     RGQ<CLoadItem> items;
-    CDlgViewLoadResult result(nullptr);
+    CReportedTexts result;
     NViewLoad::BuildLoadItems(selection, &items, &result, false, false);
     EXPECT_EQ(items.GetSize(), 0);
     EXPECT_EQ(result.GetFailureCount(), 1);
+    EXPECT_EQ(result.texts, std::vector<std::string>{Text(NViewRes::kTextNoLocalCopy)});
 
     // Direct View without a retrieve AE title: nothing serves the study.
     NViewLoad::BuildLoadItems(selection, &items, &result, true, false);
@@ -216,6 +241,9 @@ TEST_F(ViewerStudyLoad, AStudyWithoutALocalCopyLoadsOnlyThroughDirectView) {
     EXPECT_NE(item->m_writeLock, nullptr);
     EXPECT_EQ(result.GetFailureCount(), 2);
     EXPECT_EQ(result.GetSuccessCount(), 1);
+    EXPECT_EQ(result.texts, (std::vector<std::string>{Text(NViewRes::kTextNoLocalCopy),
+                                                      Text(NViewRes::kTextNoConnection),
+                                                      Text(NViewRes::kTextImportOnSave)}));
     EXPECT_TRUE(m_audit.empty()) << "nothing loaded yet";
 }
 
@@ -267,16 +295,103 @@ TEST_F(ViewerStudyLoad, APresentationStateOfAPriorStudyMakesTheSecondPassLoadThe
     EXPECT_EQ(m_audit.size(), 2u) << "each study audited once";
 }
 
+// A key-image note of the own study, made by dump2dcm, whose evidence is a
+// prior study's image.
+void MakeKeyNote(const std::string& folder, const char* study, const char* prior, const char* priorSeries) {
+    std::ofstream(folder + "/ko.txt")
+        << "(0008,0016) UI =KeyObjectSelectionDocumentStorage\n(0008,0018) UI [" << study
+        << ".9.1]\n(0008,0060) CS [KO]\n(0008,0020) DA [20240105]\n(0008,0030) TM [101500]\n"
+           "(0008,0023) DA [20240105]\n(0008,0033) TM [101500]\n"
+           "(0008,0050) SH [ACC156]\n(0010,0010) PN [Doe^Jane]\n(0010,0020) LO [P156]\n(0020,000d) UI ["
+        << study << "]\n(0020,000e) UI [" << study
+        << ".9]\n(0020,0010) SH [ST156]\n(0020,0011) IS [9]\n(0020,0013) IS [1]\n"
+           "(0040,a040) CS [CONTAINER]\n(0040,a050) CS [SEPARATE]\n"
+           "(0040,a043) SQ\n(fffe,e000) na\n(0008,0100) SH [113000]\n(0008,0102) SH [DCM]\n"
+           "(0008,0104) LO [Of Interest]\n(fffe,e00d) na\n(fffe,e0dd) na\n"
+           "(0040,a375) SQ\n(fffe,e000) na\n(0020,000d) UI ["
+        << prior << "]\n(0008,1115) SQ\n(fffe,e000) na\n(0020,000e) UI [" << priorSeries
+        << "]\n(0008,1199) SQ\n(fffe,e000) na\n(0008,1150) UI =CTImageStorage\n(0008,1155) UI [" << priorSeries
+        << ".1]\n(fffe,e00d) na\n(fffe,e0dd) na\n(fffe,e00d) na\n(fffe,e0dd) na\n(fffe,e00d) na\n"
+           "(fffe,e0dd) na\n";
+    std::string out;
+    ASSERT_EQ(NTest::Run("cd '" + folder + "' && dump2dcm -q -g ko.txt ko.dcm 2>&1", &out), 0) << out;
+}
+
+// Objects that name no other study: a study of key-image notes alone, and a
+// presentation state whose evidence item has no valid study UID. Each is
+// entered whole into the selection as its own study, so the second pass
+// finds it loaded and loads nothing.
+TEST_F(ViewerStudyLoad, ObjectsNamingOnlyTheirOwnStudyLeaveTheSecondPassNothingToLoad) {
+    constexpr const char* kPrior = "1.2.826.0.1.3680043.156.30";
+    constexpr const char* kPriorSeries = "1.2.826.0.1.3680043.156.30.1";
+    ASSERT_NO_FATAL_FAILURE(StoreStudy(kPrior, kPriorSeries, 1, {}));
+    const std::string work = m_work / "own";
+    std::filesystem::create_directories(work);
+    constexpr const char* kNotes = "1.2.826.0.1.3680043.156.31";
+    ASSERT_NO_FATAL_FAILURE(MakeKeyNote(work, kNotes, kPrior, kPriorSeries));
+    ASSERT_NO_FATAL_FAILURE(StoreStudy(kNotes, nullptr, 0, {work + "/ko.dcm"}));
+
+    constexpr const char* kState = "1.2.826.0.1.3680043.156.32";
+    ASSERT_NO_FATAL_FAILURE(MakeImage(work, "image.dcm", kPrior, kPriorSeries, 1));
+    std::string out;
+    ASSERT_EQ(NTest::Run("cd '" + work + "' && dcmpsmk image.dcm gsps.dcm 2>&1 && dcmodify -nb -m '(0020,000d)=" +
+                             kState + "' -m '(0020,000e)=1.2.826.0.1.3680043.156.32.9' -i '(0040,a375)[0].(0020,000d)=' "
+                             "gsps.dcm 2>&1",
+                         &out),
+              0)
+        << out;
+    ASSERT_NO_FATAL_FAILURE(StoreStudy(kState, nullptr, 0, {work + "/gsps.dcm"}));
+
+    const struct {
+        const char* what;
+        const char* study;
+        bool notes;
+    } cases[] = {{"key-image notes alone", kNotes, true}, {"evidence without a study UID", kState, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_audit.clear();
+        RGR<IRisBase> selection;
+        const ref_ptr<IRisStudy> own = RisStudy(c.study);
+        selection.Add(own.get());
+        RGQ<CLoadItem> items;
+        CDlgViewLoadResult result(nullptr);
+        CSelectionCreator creator;
+        NViewLoad::BuildLoadItems(selection, &items, &result, false, false);
+        ASSERT_EQ(items.GetSize(), 1);
+        items[0]->Execute(&creator, &result, nullptr);
+        ASSERT_TRUE(items[0]->m_patient);
+        CDStudy* loaded = items[0]->m_patient->GetStudy(0);
+        EXPECT_EQ(loaded->GetSeriesCount(), 0);
+        EXPECT_EQ(loaded->GetKeyNoteCount(), c.notes ? 1 : 0);
+        EXPECT_EQ(loaded->GetPresentationStateCount(), c.notes ? 0 : 1);
+
+        RGR<IRisBase> references;
+        creator.Collect(&references);
+        ASSERT_EQ(references.GetSize(), 1) << "the own study alone, not the prior";
+        auto* entry = dynamic_cast<CSelectionCreator::CStudy*>(references[0]);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->IsComplete());
+        EXPECT_EQ(CGUID(entry->GetDcmSet().GetString(NDcm::tagStudyInstanceUID)), CGUID(c.study));
+
+        NViewLoad::BuildLoadItems(references, &items, &result, false, false);
+        EXPECT_EQ(items.GetSize(), 1) << "the second pass finds the study loaded";
+        for (const auto& item : items.Items()) item->Execute(nullptr, &result, nullptr);
+        EXPECT_EQ(result.GetResult().GetSize(), 1);
+        EXPECT_EQ(m_audit.size(), 1u);
+    }
+}
+
 // A lock service of the archive that answers as the test says.
 class CScriptedLocks : public CSDB_QR_Client {
 public:
     bool GetWriteLock(CGUID, CString, EDB_LockType, EDB_LockResult* result, EDBError* error, CString* user,
-                      CString* computer, COleDateTime*) override {
+                      CString* computer, COleDateTime* time) override {
         *result = EDB_LockResult{answer};
         if (!granted) {
-            *error = EDBError{3};
+            *error = EDBError{errorCode};
             *user = L"Roe^Rick";
             *computer = L"WS7";
+            if (time) *time = COleDateTime(2024, 1, 2, 3, 4, 5);
         }
         return granted;
     }
@@ -286,33 +401,39 @@ public:
     }
     bool granted = true;
     std::uint32_t answer = 2;
+    std::uint32_t errorCode = 3;
     int releases = 0;
 };
 
 // An archive study's lock, taken at the archive's lock service: results 1, 2
 // and 4 of a refused request, and a request nothing was granted for, fail
-// the item; any other result goes on. A kept lock of result 2 is a plain
-// success, any other makes the load-result dialog show.
+// the item with the holder named; any other result goes on. A kept lock of
+// result 2 is a plain success, any other makes the load-result dialog show.
 TEST_F(ViewerStudyLoad, AnArchiveStudysLockAnswerDecidesWhetherItLoads) {
+    const std::string held = "The study cannot be changed now: Roe^Rick on computer WS7 has held it since ";
     const struct {
         const char* what;
         bool granted;
-        std::uint32_t answer;
+        std::uint32_t answer, error;
         bool loads, editing;
+        std::string text; // the reported text; a refusal's begins so
     } cases[] = {
-        {"granted for viewing", true, 2, true, false},
-        {"granted for editing", true, 1, true, true},
-        {"refused, 1", false, 1, false, false},
-        {"refused, 2", false, 2, false, false},
-        {"refused, 4", false, 4, false, false},
-        {"refused, 3 goes on", false, 3, true, true},
-        {"nothing granted", false, 0, false, false},
+        {"granted for viewing", true, 2, 3, true, false, Text(NViewRes::kTextLoaded)},
+        {"granted for editing", true, 1, 3, true, true, Text(NViewRes::kTextLoadedLocked)},
+        {"refused, 1", false, 1, 3, false, false, held},
+        {"refused, 2", false, 2, 3, false, false, held},
+        {"refused, 4", false, 4, 3, false, false, held},
+        {"refused, 4, an error the database does not know", false, 4, 12, false, false,
+         "ERROR: Unknown database error code 12"},
+        {"refused, 3 goes on", false, 3, 3, true, true, Text(NViewRes::kTextLoadedLocked)},
+        {"nothing granted", false, 0, 3, false, false, held},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ref_ptr<CScriptedLocks> locks(new CScriptedLocks);
         locks->granted = c.granted;
         locks->answer = c.answer;
+        locks->errorCode = c.error;
         ref_ptr<CSelectionCreator::CStudy> study(
             new CSelectionCreator::CStudy(ref_ptr<CSDB_QR_Client>(locks.get()), CSelectionCreator::LocationArchive));
         auto* set = new NDcm::CSet;
@@ -321,13 +442,21 @@ TEST_F(ViewerStudyLoad, AnArchiveStudysLockAnswerDecidesWhetherItLoads) {
         RGR<IRisBase> selection;
         selection.Add(study.get());
         RGQ<CLoadItem> items;
-        CDlgViewLoadResult result(nullptr);
+        CReportedTexts result;
         NViewLoad::BuildLoadItems(selection, &items, &result, false, false);
         ASSERT_EQ(items.GetSize(), 1);
         items[0]->Execute(nullptr, &result, nullptr);
         EXPECT_EQ(static_cast<bool>(items[0]->m_patient), c.loads);
         EXPECT_EQ(result.GetFailureCount(), c.loads ? 0 : 1);
         EXPECT_EQ(items[0]->IsLockedForEditing(), c.editing);
+        ASSERT_EQ(result.texts.size(), 1u);
+        if (c.loads || c.text == held)
+            EXPECT_EQ(result.texts[0].substr(0, c.text.size()), c.text);
+        else
+            EXPECT_EQ(result.texts[0], c.text);
+        if (!c.loads && c.text == held) {
+            EXPECT_NE(result.texts[0].find("lock error 3)"), std::string::npos);
+        }
         items.RemoveAll();
         EXPECT_EQ(locks->releases, c.granted ? 1 : 0) << "only a granted lock is given back";
     }
