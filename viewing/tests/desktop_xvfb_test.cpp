@@ -36,6 +36,7 @@
 #include "orderlink/risstudy.h"
 #include "orderlink/rlocation.h"
 #include "paneforge/framework/uicontrolbar.h"
+#include "paneforge/framework/uitoolbar.h"
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/studyinfo.h"
 #include "paneforge/viewing/thumbnails/thumbsheetselector.h"
@@ -649,16 +650,34 @@ public:
     std::unique_ptr<IPrincipal> LogOn() override { return std::make_unique<CNoRoles>(); }
 };
 
-// The view command handler's commands, asked through a viewer frame: each
-// enabled as the viewer's permission bits and the "StudyViewer" role say.
+// The view command handler's commands on a toolbar of a viewer frame, as
+// the frame's idle pass enables them: each as the viewer's permission bits
+// and the "StudyViewer" role say; the rest always. Previous and next follow
+// the viewer desktop's own rule, which has nothing to step to here.
 TEST_F(ViewerDeskTopOnX, TheViewersCommandsEnableAsThePermissionsAndTheViewerRoleSay) {
     CViewerDispatcher dispatcher;
     g_pEventDispatcher = &dispatcher;
     ASSERT_NO_FATAL_FAILURE(OpenViewer());
-    const auto frameUpdate = [this](UINT id) {
-        CStateCmdUI ui(id);
-        Frame(1)->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
-        return ui.state.enabled;
+    using H = CViewCommandHandler;
+    const std::vector<UINT> ids{H::kCmdView,         H::kCmdViewFromOrigin, H::kCmdConfigure,  H::kCmdCalibrate,
+                                H::kCmdHangingProtocols, H::kCmdContextLoader, H::kCmdViewInCurrent,
+                                H::kCmdAddToViewer,  H::kCmdNextItem,       H::kCmdPreviousItem, H::kCmdViewForced,
+                                H::kCmdDirectView,   H::kCmdPatientFilter,  H::kCmdFirstSpecial, H::kCmdLastSpecial};
+    CViewDeskTopWnd* frame = Frame(1);
+    auto* toolbar = new CUIToolBar;
+    toolbar->m_bAutoDelete = TRUE;
+    frame->GetControlBarManager()->SetToolBarInfo(toolbar);
+    ASSERT_TRUE(toolbar->CreateEx(0, frame, WS_CHILD | WS_VISIBLE | CBRS_TOP, 59531));
+    ASSERT_TRUE(toolbar->SetButtons(ids.data(), static_cast<int>(ids.size())));
+    frame->DockControlBar(toolbar, AFX_IDW_DOCKBAR_TOP, 0, 0, 1.0f, 40);
+    frame->RecalcLayout();
+    // The enabled commands after the idle pass the application runs.
+    const auto enabled = [&] {
+        frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+        std::vector<UINT> on;
+        for (int i = 0; i < toolbar->GetBtnCount(); ++i)
+            if (!(toolbar->GetBtn(i)->m_nStyle & TBBS_DISABLED)) on.push_back(toolbar->GetItemID(i));
+        return on;
     };
     const bool admin = CGSecurity::IsAdministrator() != 0;
     enum EUser { Anybody, ViewerOnly, NoRoles };
@@ -687,11 +706,16 @@ TEST_F(ViewerDeskTopOnX, TheViewersCommandsEnableAsThePermissionsAndTheViewerRol
         for (const wchar_t* name : {L"Configure", L"CalibrateMonitors", L"ViewStudies"}) permissions.DeleteTag(name);
         if (c.withdrawn && std::wstring(c.withdrawn) != L"*") permissions.SetTagDWORD(c.withdrawn, 0);
         info->RefreshPermissions(c.withdrawn && std::wstring(c.withdrawn) == L"*");
-        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdView), c.view);
-        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdViewFromOrigin), c.view);
-        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdConfigure), c.configure);
-        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdCalibrate), c.calibrate);
-        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdHangingProtocols), c.hangingProtocols);
+        std::vector<UINT> expected;
+        for (UINT id : ids) {
+            const bool on = id == H::kCmdView || id == H::kCmdViewFromOrigin ? c.view
+                            : id == H::kCmdConfigure                       ? c.configure
+                            : id == H::kCmdCalibrate                       ? c.calibrate
+                            : id == H::kCmdHangingProtocols                ? c.hangingProtocols
+                                                                           : id != H::kCmdNextItem && id != H::kCmdPreviousItem;
+            if (on) expected.push_back(id);
+        }
+        EXPECT_EQ(enabled(), expected);
     }
     info->RefreshPermissions(false);
     g_pEventDispatcher = &m_events;

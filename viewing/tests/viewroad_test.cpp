@@ -19,6 +19,7 @@
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "orderlink/studydeleter.h"
+#include "paneforge/framework/viewingtiming.h"
 #include "paneforge/viewing/viewportmsgs.h"
 #include "platform/ui/qtbackend.h"
 #include "queuegrid/control/queuegrid.h"
@@ -264,6 +265,43 @@ TEST_F(ViewRoadSteps, NothingToLoadIsSaidAndAQuerySourcesListIsViewedOnlyWhenFor
     EXPECT_TRUE(m_reader->Take().empty());
     EXPECT_FALSE(CViewCommandHandler::Instance()->ViewSelection(nullptr, true));
     EXPECT_EQ(m_reader->Take(), std::vector<NViewTest::SBox>{kNothingTaken});
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetDeskTopCount(), 0);
+}
+
+// The starts of viewing that the road announces.
+class CViewingStarts : public TIObserver<CMsgNotifyViewingTiming> {
+public:
+    CViewingStarts() { CMsgNotifyViewingTiming::AttachObserver(this); }
+    ~CViewingStarts() { CMsgNotifyViewingTiming::DetachObserver(this); }
+    void OnNotify(const CMsgNotifyViewingTiming& message) override { count += message.IsEnterViewing() ? 1 : 0; }
+    int count = 0;
+};
+
+// The forced view command: forced without an active worklist control (the
+// road starts, then finds nothing to take) and with several items selected,
+// so that a query source's list is viewed only then.
+TEST_F(ViewRoadSteps, TheForcedViewIsForcedWithoutAWorklistControlOrWithSeveralItems) {
+    CViewingStarts starts;
+    const auto forcedView = [] {
+        CViewCommandHandler::Instance()->OnCmdMsg(CViewCommandHandler::kCmdViewForced, CN_COMMAND, nullptr, nullptr);
+    };
+    m_grid->list = new CFetchList(static_cast<ERisListType>(3));
+    m_grid->selection.Add(Item(L"3.1", L"P3", L"NEARLINE").get());
+    forcedView();
+    EXPECT_EQ(starts.count, 1);
+    EXPECT_TRUE(m_grid->list->fetched.empty()) << "one item of a query source is not viewed";
+    EXPECT_TRUE(m_reader->Take().empty());
+
+    m_grid->selection.Add(Item(L"3.2", L"P3", L"NEARLINE").get());
+    forcedView();
+    EXPECT_EQ(starts.count, 2);
+    EXPECT_EQ(m_grid->list->fetched, (std::vector<std::string>{"3.1", "3.2"})) << "several items: forced";
+    EXPECT_TRUE(m_reader->Take().empty()) << "archived studies arrive later, unsaid";
+
+    CLVListFacade::Config()->SetActive(nullptr);
+    forcedView();
+    EXPECT_EQ(starts.count, 3) << "the road ran";
+    EXPECT_TRUE(m_reader->Take().empty());
     EXPECT_EQ(CViewModuleInfo::Instance()->GetDeskTopCount(), 0);
 }
 
