@@ -32,7 +32,6 @@
 #include "tagstream/tags.h"
 #include "tagwidgets/displayconv.h"
 #include "tagwidgets/username.h"
-#include "basecraft/userinfo.h"
 #include "caseshelf/savestrategy.h"
 #include "viewing/core/viewchanges.h"
 #include "viewing/core/viewedpatients.h"
@@ -242,7 +241,7 @@ bool CSaveModifiedStudies::SaveStudy(CDStudy* study, unsigned long changes, bool
         CDStructuredReport* report = CDStructuredReport::FindMainOstrelReport(study);
         if (report && !report->IsVerified()) {
             if (report->GetDataStatus() == NDcm::dataUnchanged) report->CreateInstanceUID();
-            report->MarkVerified(NGUserInfo::GetUserNameW(), NVevavAzo::GetUserOrganization());
+            report->MarkVerified(NVevavAzo::GetUserNameW(), NVevavAzo::GetUserOrganization());
             changes |= VC_REPORTS;
         }
     }

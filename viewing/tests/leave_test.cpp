@@ -33,8 +33,10 @@
 #include "modelcore/studystateengine.h"
 #include "svcbridge/database/autowritelock.h"
 #include "tagwidgets/displayconv.h"
+#include "tagwidgets/username.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
+#include "modelcore/structuredreport.h"
 #include "orderlink/risaccess.h"
 #include "paneforge/framework/permissiondb.h"
 #include "orderlink/risdll.h"
@@ -438,6 +440,14 @@ TEST_F(LeaveStep, AStudyTurnedAuthorisedSendsItsKeyImagesAndFiresBothTriggers) {
     CDKeyNote* note = made.get();
     ASSERT_TRUE(study->AddKeyNote(std::move(made)));
     ASSERT_TRUE(note->InsertImageRef(study->GetSeries(0)->GetImage(0)));
+    // The study's stored report, not yet verified.
+    std::unique_ptr<CDStructuredReport> written = CDStructuredReport::CreateInstance(9, 1);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(written->SetSimpleReport(L"No acute findings."));
+    CDStructuredReport* report = written.get();
+    ASSERT_TRUE(study->AddStructuredReport(std::move(written)));
+    report->MarkChanged(false);
+    const CGUID storedUid = report->GetInstanceUID();
     auto lock = std::make_unique<CAutoWriteLock>(ref_ptr<CSDB_QR_Client>(Manager()->LocalClientSlot().get()),
                                                  study->GetInstanceUID(), EDB_LockType{2});
     EDB_LockResult result{};
@@ -447,13 +457,37 @@ TEST_F(LeaveStep, AStudyTurnedAuthorisedSendsItsKeyImagesAndFiresBothTriggers) {
     m_answers.assign({kAnswerYes});
     Calls();
 
+    ASSERT_FALSE(report->IsVerified());
+    // The verifying observer as the user gave it once.
+    NVevavAzo::SetUserName(L"Reader^Rita");
+    NVevavAzo::SetUserOrganization(L"Radiology North");
     EXPECT_TRUE(NViewLeave::LeaveViewedStudies(nullptr, false));
     ASSERT_EQ(m_asked.size(), 1u);
     EXPECT_FALSE(m_asked[0].readOnly) << "the study is locked for this viewer";
-    std::vector<std::string> calls;
-    for (const std::string& call : Calls()) calls.push_back(call.substr(0, call.find('|')));
+    std::vector<std::string> calls, asked = Calls();
+    for (const std::string& call : asked) calls.push_back(call.substr(0, call.find('|')));
     // Trigger 2 is fired only for a study the new status made authorised.
     EXPECT_EQ(calls, (std::vector<std::string>{"UpdateData:1.2.158.1", "Trigger:3", "Trigger:2"}));
+
+    // The main report went verified into the change set, under a new UID
+    // since its stored copy stays as it was (the viewer has let it go).
+    ASSERT_FALSE(asked.empty());
+    const std::string update = asked[0].substr(asked[0].find('|') + 1);
+    const std::string changeSet = update.substr(0, update.find('|'));
+    std::string dump;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(changeSet)) {
+        if (!entry.is_regular_file() || entry.path().filename() == "DICOMDIR") continue;
+        std::string out;
+        if (NTest::Run("dsrdump -q '" + entry.path().string() + "' 2>&1", &out) == 0 &&
+            out.find("No acute findings.") != std::string::npos)
+            dump = out;
+    }
+    ASSERT_FALSE(dump.empty()) << "no report in " << changeSet;
+    EXPECT_EQ(dump.find(storedUid.ToString().ToUtf8()), std::string::npos) << dump;
+    EXPECT_NE(dump.find(": VERIFIED\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("No acute findings."), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Reader^Rita"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Radiology North"), std::string::npos) << dump;
     EXPECT_EQ(Notified(), std::vector<int>{18});
     EXPECT_EQ(m_audits.size(), 1u);
     // The engine is the process's: later tests find no statuses again.
