@@ -85,9 +85,10 @@ bool CLVSaveContexts::Save(RGR<CVPresentationStateGroup>* groups, const CString&
         const CGUID studyUID = entry->study->GetInstanceUID();
         ref_ptr<CVPresentationStateGroup> group(new CVPresentationStateGroup(studyUID, label, description, CString()));
         // A new group belongs to no series yet; its states must name one to
-        // be valid objects of the study.
+        // be valid objects of the study. The series holds this group alone,
+        // so it is known by the group's label.
         group->SetSeriesInfo(CDContainerT<SeriesTraits>::GenerateInstanceUID(), entry->study->GetNewSeriesNumber(),
-                             CString());
+                             label);
         if (group->SaveImageContexts(contexts, false)) {
             if (manager) manager->AddContextLoader(ref_ptr<IVContextLoader>(group.get()));
             if (groups) groups->Add(group.get());

@@ -227,6 +227,7 @@ TEST_F(SaveContexts, TwoLevelledCtStudiesBecomeStatesThatDcmpschkAndDciodvfyAcce
         EXPECT_TRUE(group->GetSeriesUID().IsValid()) << "a series of its own";
         EXPECT_NE(group->GetSeriesUID(), study->GetSeries(0)->GetInstanceUID());
         EXPECT_EQ(group->GetSeriesNo(), 2) << "after the study's image series";
+        EXPECT_EQ(group->GetSeriesDescription(), L"SAVED") << "its series is known by the label";
         ASSERT_EQ(group->GetPresentationStateCount(), 1);
         ASSERT_TRUE(group->WriteTo(study));
         ASSERT_EQ(study->GetPresentationStateCount(), 1);
@@ -244,8 +245,11 @@ TEST_F(SaveContexts, TwoLevelledCtStudiesBecomeStatesThatDcmpschkAndDciodvfyAcce
         EXPECT_EQ(text.find("Error"), std::string::npos) << text;
         const NTest::SIodVerdict verdict = NTest::Dciodvfy(path);
         EXPECT_TRUE(verdict.errors.empty()) << verdict.ErrorText();
-        ASSERT_EQ(NTest::Run("dcmdump +P 0020,000d +P 0028,1050 +P 0028,1051 " + path + " 2>&1", &text), 0) << text;
+        ASSERT_EQ(NTest::Run("dcmdump +P 0020,000d +P 0028,1050 +P 0028,1051 +P 0008,103e " + path + " 2>&1", &text),
+                  0)
+            << text;
         EXPECT_NE(text.find(study->GetInstanceUID().ToString().ToUtf8()), std::string::npos) << text;
+        EXPECT_NE(text.find("[SAVED]"), std::string::npos) << text;
         EXPECT_NE(text.find(s == 0 ? "[40]" : "[300]"), std::string::npos) << text;
         EXPECT_NE(text.find(s == 0 ? "[400]" : "[1500]"), std::string::npos) << text;
     }

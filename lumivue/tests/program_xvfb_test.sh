@@ -134,6 +134,14 @@ check "the annotation card shows (shots/annotation_card.png)" 'wait_for "region_
 xdotool mousemove 1174 138 click 1 mousemove 300 300 mousedown 1 mousemove 450 400 mousemove 600 500 mouseup 1
 check "the distance drawn shows 0.94 mm (shots/study_distance.png)" \
   'wait_for "region_is $viewport study_distance.png 100" 60'
+# The mask card's Box, then a box drawn over the image's first pixel (the
+# 2 x 2 image at 384 screen pixels a pixel, from 108,46): a shutter that
+# leaves that pixel alone (with the distance over it).
+xdotool mousemove 1263 220 click 1
+check "the mask card shows" 'wait_for "region_is 250x150+990+60 mask_card.png 100" 60'
+xdotool mousemove 1055 122 click 1 mousemove 150 150 mousedown 1 mousemove 300 300 mousemove 450 450 mouseup 1
+check "the box shutter shows as drawn (shots/study_shutter_drawn.png)" \
+  'wait_for "region_is $viewport study_shutter_drawn.png 100" 60'
 key_in() { [ "$(sqlite3 "$root/registry/machine.db" "SELECT count(*) FROM keys WHERE name = '$1'")" -gt 0 ]; }
 check "the corner-text templates were read (seeded)" 'key_in ViewportAnnotations && key_in CT'
 check "the thumbnail control is registered" 'key_in THUMBSHEET.ThumbSheetCtrl.2'
@@ -181,6 +189,16 @@ ok = line.GraphicType == "POLYLINE" and line.GraphicAnnotationUnits == "PIXEL" a
 ok = ok and ds.SOPInstanceUID.startswith("1.2.999.31.4107.100.") and ("." + sys.argv[2] + ".") in ds.SOPInstanceUID
 sys.exit(0 if ok else 1)
 PY'
+check "its shutter keeps the first pixel alone; its series is known by its label" \
+  '/usr/bin/python3 - "$pr" <<"PY"
+import sys, pydicom
+ds = pydicom.dcmread(sys.argv[1])
+edges = [int(ds.ShutterLeftVerticalEdge), int(ds.ShutterRightVerticalEdge),
+         int(ds.ShutterUpperHorizontalEdge), int(ds.ShutterLowerHorizontalEdge)]
+ok = ds.ShutterShape == "RECTANGULAR" and edges == [1, 1, 1, 1]
+ok = ok and ds.ContentLabel != "" and ds.SeriesDescription == ds.ContentLabel
+sys.exit(0 if ok else 1)
+PY'
 
 echo "== the next start on that root: the store lists the study it was given, with its saved state"
 start
@@ -188,8 +206,8 @@ wait_viewer
 check "the worklist pane lists the kept study again (shots/worklist_one_study_rows.png)" \
   'wait_for "! rows_differ_from $here/shots/worklist_one_study_rows.png 200" 60'
 xdotool mousemove 700 892 click --repeat 2 --delay 80 1
-check "opened, it shows the saved distance (shots/study_distance.png)" \
-  'wait_for "region_is $viewport study_distance.png 100" 60'
+check "opened, it shows the saved distance and shutter (shots/study_shutter.png)" \
+  'wait_for "region_is $viewport study_shutter.png 100" 60'
 close_window viewer_window
 wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
 press_on "^Lumivue$"
