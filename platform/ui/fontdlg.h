@@ -27,7 +27,8 @@ public:
     CFontDialog(const CFontDialog&) = delete;
     CFontDialog& operator=(const CFontDialog&) = delete;
 
-    // IDOK with the choice in m_cf and m_lf, or IDCANCEL.
+    // IDOK with the choice in m_cf and m_lf (the initial record when confirmed
+    // unchanged), or IDCANCEL.
     INT_PTR DoModal();
     void GetCurrentFont(LOGFONTW* font) const { *font = m_lf; }
     // Tenths of a point.

@@ -3,7 +3,8 @@
 // grid, refusals and the kernel it hands back (compared with the display
 // engine's factory), the filter list of one set, the filter-set page in the
 // configuration sheet with its stores read by sqlite3 before and after, and
-// the small dialogs (filter-set name, navigation buttons, image quality).
+// the small dialogs (filter-set name, navigation buttons, image quality), and
+// the settings pages in one sheet, each shown to the users it is for.
 #include "modal_xvfb_fixture.h"
 #include "storesql.h"
 
@@ -26,6 +27,7 @@
 #include "viewing/ui/propmodalitymisc.h"
 #include "pixelvane/displaysettings.h"
 #include "viewing/ui/propfiltersetlist.h"
+#include "viewing/ui/viewpageaudience.h"
 #include "pixelvane/annotviewport.h"
 #include "inkmarks/annotsettings.h"
 #include "widgetry/fontinfo.h"
@@ -737,29 +739,31 @@ TEST_F(MachinePage, ShowsItsTemplateTakesKeysAndClicksAndWritesCinesAndTheFontOn
         << ::testing::PrintToString(after);
     EXPECT_EQ(Font(), fontBefore) << "an unchanged font is not written";
 
-    // Out of range is refused and the sheet stays; a new font is written.
+    // Out of range (above and below) is refused and the sheet stays; a new font is written.
     std::string stayed;
     {
         CPropertyPageAdmin page;
         auto shown = [&] { return page.m_hWnd && page.IsWindowVisible(); };
-        const INT_PTR result = RunSheet(
-            page, {{shown,
-                    [&] {
-                        page.GetDlgItem(CPropertyPageAdmin::kCinesMaximum)->SetWindowText(L"17");
-                        page.GetParent()->PostMessage(WM_COMMAND, IDOK);
-                    }},
-                   {[] { return true; },
-                    [&] {
-                        if (CWnd* box = Box()) box->SendMessage(WM_CLOSE);
-                        stayed = page.IsWindowVisible() ? "open" : "closed";
-                        page.GetDlgItem(CPropertyPageAdmin::kCinesMaximum)->SetWindowText(L"1");
-                        CCtlFontInfo font(L"Courier New", 200, 0xFFFFFF, true);
-                        EXPECT_TRUE(page.TakeFont(font));
-                        page.GetParent()->PostMessage(WM_COMMAND, IDOK);
-                    }}});
-        EXPECT_EQ(result, IDOK);
+        std::vector<SModalStep> steps = {{shown, [] {}}};
+        for (const wchar_t* text : {L"17", L"0"}) {
+            steps.push_back({[] { return true; }, [&, text] {
+                                 page.GetDlgItem(CPropertyPageAdmin::kCinesMaximum)->SetWindowText(text);
+                                 page.GetParent()->PostMessage(WM_COMMAND, IDOK);
+                             }});
+            steps.push_back({[] { return true; }, [&] {
+                                 if (CWnd* box = Box()) box->SendMessage(WM_CLOSE);
+                                 stayed += page.IsWindowVisible() ? "open " : "closed ";
+                             }});
+        }
+        steps.push_back({[] { return true; }, [&] {
+                             page.GetDlgItem(CPropertyPageAdmin::kCinesMaximum)->SetWindowText(L"1");
+                             CCtlFontInfo font(L"Courier New", 200, 0xFFFFFF, true);
+                             EXPECT_TRUE(page.TakeFont(font));
+                             page.GetParent()->PostMessage(WM_COMMAND, IDOK);
+                         }});
+        EXPECT_EQ(RunSheet(page, std::move(steps)), IDOK);
     }
-    EXPECT_EQ(stayed, "open");
+    EXPECT_EQ(stayed, "open open ");
     const std::vector<std::string> last = Module();
     EXPECT_NE(std::find(last.begin(), last.end(), "modules\\viewing|CinesMaximumActive|1"), last.end())
         << ::testing::PrintToString(last);
@@ -956,6 +960,228 @@ TEST_F(MachinePage, CineTypeOneShowsModeFourOffAndSavesBackTrueSizeWarnsAndAutoI
     EXPECT_NE(std::find(stored.begin(), stored.end(), "modalities\\default|ReverseSorting|1"), stored.end())
         << ::testing::PrintToString(stored);
     for (int i = 0; i < 2; ++i) presets->RemoveSettings(i == 0 ? L"Default" : L"CT");
+}
+
+// ---- the pages in one sheet, each for the users it is for ------------------------------
+
+// The window id of the font dialog the window layer shows, found by its title; empty while none shows.
+std::string FontDialog() {
+    std::string out;
+    if (NTest::Run("xdotool search --onlyvisible --name '^Select Font$' 2>/dev/null", &out) != 0) return {};
+    return out.substr(0, out.find('\n'));
+}
+
+// Keys typed into the font dialog.
+void FontDialogKeys(const std::string& keys) { Xdo("windowfocus " + FontDialog() + " key --delay 50 " + keys); }
+
+class SettingsSheet : public MachinePage {
+protected:
+    void SetUp() override {
+        MachinePage::SetUp();
+        if (HasFatalFailure()) return;
+        m_annotations = MachineKey(L"ViewportAnnotations");
+        m_modalities = MachineKey(L"Modalities");
+        // The machine page asks the service once it is constructed: served, it need not wait to be refused.
+        ServeOrigins({L"PACS"});
+    }
+    // The viewer's permission ConfigureFilters held or withdrawn (a value of its name withdraws it).
+    void FilterEditing(bool held) {
+        CGRegKey key;
+        ASSERT_TRUE(key.Open(HKEY_CURRENT_USER,
+                             CGKey::StrKeyConcat(CGKey::GetKeyPrefix(), L"Modules\\Viewing\\Permissions"),
+                             KEY_ALL_ACCESS, true));
+        if (held)
+            key.DeleteValue(L"ConfigureFilters");
+        else
+            ASSERT_TRUE(key.SetValue(L"ConfigureFilters", DWORD{0}));
+        CViewModuleInfo::Instance()->RefreshPermissions(false);
+        ASSERT_EQ(CViewModuleInfo::Instance()->HasPermission(CViewModuleInfo::ConfigureFilters), held);
+    }
+    // The pages of this library, constructed for the level the user is offered and added in the sheet's order.
+    struct SPages {
+        CPropertyPageAdmin machine;
+        CPropModalityMisc display;
+        CPropModalityAnnot annotations;
+        CPropVWFilterSetList filterSets;
+    };
+    void AddPages(CUIPropertySheetWithDefault& sheet, SPages& pages, bool administrator) {
+        const int level = administrator ? CUIConfigItem::LEVEL_ADMIN : CUIConfigItem::LEVEL_ANY;
+        pages.machine.Construct(level);
+        pages.display.Construct(level, m_modalities);
+        pages.annotations.Construct(level, m_annotations);
+        pages.filterSets.Construct(level);
+        NViewPageAudience::Add(sheet, pages.machine, administrator);
+        NViewPageAudience::Add(sheet, pages.display, administrator);
+        NViewPageAudience::Add(sheet, pages.annotations, administrator);
+        NViewPageAudience::Add(sheet, pages.filterSets, administrator);
+    }
+
+    CGKey m_annotations, m_modalities;
+};
+
+TEST_F(SettingsSheet, AdministratorsAloneSeeTheMachineAndAnnotationPagesAndFilterEditorsAloneTheFilterSets) {
+    const struct {
+        bool administrator, filterEditor;
+        std::vector<std::string> tabs;
+    } cases[] = {
+        {true, true, {"Machine", "Display", "Viewport Annotations", "Filters"}},
+        {true, false, {"Machine", "Display", "Viewport Annotations"}},
+        {false, true, {"Display", "Filters"}},
+        {false, false, {"Display"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.administrator ? "administrator" : "user") +
+                     (c.filterEditor ? ", filter editor" : ""));
+        FilterEditing(c.filterEditor);
+        if (HasFatalFailure()) return;
+        SPages pages;
+        CUIPropertySheetWithDefault sheet(L"Viewer");
+        AddPages(sheet, pages, c.administrator);
+        std::vector<std::string> tabs;
+        std::vector<int> reached;
+        auto tab = [&] { return sheet.m_hWnd ? sheet.GetTabControl() : nullptr; };
+        std::vector<SModalStep> steps = {{[&] { return tab() && tab()->IsWindowVisible(); }, [&] {
+                                              for (int i = 0; i < tab()->GetItemCount(); ++i) {
+                                                  wchar_t text[64] = {};
+                                                  TCITEMW item;
+                                                  item.mask = TCIF_TEXT;
+                                                  item.pszText = text;
+                                                  item.cchTextMax = 64;
+                                                  tab()->GetItem(i, &item);
+                                                  tabs.push_back(CString(text).ToUtf8());
+                                              }
+                                          }}};
+        // Each page chosen, last first, as a tab's choice chooses it: it shows.
+        for (int i = static_cast<int>(c.tabs.size()) - 1; i >= 0; --i) {
+            steps.push_back({[] { return true; }, [&, i] { sheet.SetActivePage(i); }});
+            steps.push_back({[&, i] {
+                                 CPropertyPage* page = sheet.GetPage(i);
+                                 return sheet.GetTabControl()->GetCurSel() == i && page->m_hWnd &&
+                                        page->IsWindowVisible();
+                             },
+                             [&, i] { reached.push_back(i); }});
+        }
+        steps.push_back({[] { return true; }, [&] { sheet.PostMessage(WM_COMMAND, IDCANCEL); }});
+        EXPECT_EQ(Run([&] { return sheet.DoModal(); }, std::move(steps)), IDCANCEL);
+        EXPECT_EQ(tabs, c.tabs);
+        std::vector<int> expected;
+        for (int i = static_cast<int>(c.tabs.size()) - 1; i >= 0; --i) expected.push_back(i);
+        EXPECT_EQ(reached, expected);
+    }
+    FilterEditing(true);
+}
+
+TEST_F(SettingsSheet, OkWritesANewModalityUnchangedAndEachLevelsCaliperButNoFontCancelledOrConfirmedUnchanged) {
+    {
+        CGKey key;
+        ASSERT_TRUE(key.Open(m_annotations, L"Default\\Basic", true));
+        RG<CString> lines;
+        lines.Add(L"default one");
+        lines.Add(L"default two");
+        ASSERT_TRUE(key.SetTagRGCString(L"TopLeft", lines));
+        ASSERT_TRUE(key.SetTagBool(L"Caliper", true));
+        CGKey ct;
+        ASSERT_TRUE(ct.Open(m_annotations, L"CT\\Basic", true));
+        ASSERT_TRUE(ct.SetTagRGCString(L"BottomRight", lines));
+    }
+    const std::vector<std::string> fontBefore = Font();
+    ASSERT_EQ(fontBefore.size(), 1u);
+    SPages pages;
+    CUIPropertySheetWithDefault sheet(L"Viewer");
+    AddPages(sheet, pages, true);
+    CPropModalityAnnot& annot = pages.annotations;
+    auto combo = [&] { return static_cast<CComboBox*>(annot.GetDlgItem(CPropModality::kModalityCombo)); };
+    auto checked = [&](int id) { return static_cast<CDialog&>(annot).IsDlgButtonChecked(id) == BST_CHECKED; };
+    auto visible = [](CWnd& page) { return [&page] { return page.m_hWnd && page.IsWindowVisible(); }; };
+    bool cancelled = false;
+    const INT_PTR result = Run([&] { return sheet.DoModal(); }, {
+        {[&] { return sheet.m_hWnd && sheet.GetTabControl()->IsWindowVisible(); },
+         [&] { sheet.SetActivePage(2); }},
+        // A new modality, left as "Default" gave it.
+        {visible(annot),
+         [&] {
+             combo()->SetWindowText(L"MR");
+             annot.SendMessage(WM_COMMAND, MAKEWPARAM(CPropModality::kModalityCombo, CBN_EDITCHANGE),
+                               reinterpret_cast<LPARAM>(combo()->m_hWnd));
+             Press(&annot, CPropModality::kNew);
+         }},
+        // CT's full level gets the caliper, its basic level keeps none.
+        {[&] { return combo()->GetCount() == 3; },
+         [&] {
+             combo()->SetCurSel(combo()->FindStringExact(-1, L"CT"));
+             annot.SendMessage(WM_COMMAND, MAKEWPARAM(CPropModality::kModalityCombo, CBN_SELCHANGE),
+                               reinterpret_cast<LPARAM>(combo()->m_hWnd));
+             ClickOn(&annot, CPropModalityAnnot::kFull, true);
+         }},
+        {[&] { return checked(CPropModalityAnnot::kFull) && !checked(CPropModalityAnnot::kCaliper); },
+         [&] { ClickOn(&annot, CPropModalityAnnot::kCaliper, true); }},
+        {[&] { return checked(CPropModalityAnnot::kCaliper); }, [&] { sheet.SetActivePage(0); }},
+        // The font dialog cancelled, then confirmed as it opened.
+        {visible(pages.machine), [&] { ClickOn(&pages.machine, CPropertyPageAdmin::kFontButton); }},
+        {[] { return !FontDialog().empty(); }, [] { FontDialogKeys("Escape"); }},
+        {[] { return FontDialog().empty(); },
+         [&] {
+             cancelled = true;
+             ClickOn(&pages.machine, CPropertyPageAdmin::kFontButton);
+         }},
+        {[] { return !FontDialog().empty(); }, [] { FontDialogKeys("Return"); }},
+        {[] { return FontDialog().empty(); }, [&] { sheet.PostMessage(WM_COMMAND, IDOK); }}});
+    if (!FontDialog().empty()) FontDialogKeys("Escape");
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(Font(), fontBefore) << "no font was chosen";
+    const std::vector<std::string> stored = Stored("ViewportAnnotations");
+    auto has = [&](const std::string& row) { return std::find(stored.begin(), stored.end(), row) != stored.end(); };
+    const std::string all = ::testing::PrintToString(stored);
+    EXPECT_TRUE(has("viewportannotations\\mr\\basic|Caliper|1")) << all;
+    EXPECT_TRUE(has("viewportannotations\\mr\\full|Caliper|0")) << all;
+    EXPECT_TRUE(has("viewportannotations\\ct\\basic|Caliper|0")) << all;
+    EXPECT_TRUE(has("viewportannotations\\ct\\full|Caliper|1")) << all;
+    CGKey mr;
+    ASSERT_TRUE(mr.Open(m_annotations, L"MR\\Basic", false));
+    RG<CString> lines;
+    ASSERT_TRUE(mr.GetTagRGCString(&lines, L"TopLeft"));
+    ASSERT_EQ(lines.GetSize(), 2) << "the unchanged copy of Default is written";
+    EXPECT_EQ(lines[1], L"default two");
+}
+
+TEST_F(SettingsSheet, AFontChosenInTheDialogIsWrittenOnOkInTheColourTheDialogShowed) {
+    const std::vector<std::string> fontBefore = Font();
+    ASSERT_EQ(fontBefore.size(), 1u);
+    std::string sampleBefore, sampleAfter;
+    {
+        CPropertyPageAdmin page;
+        CUIPropertySheetWithDefault sheet(L"Viewer");
+        page.Construct(CUIConfigItem::LEVEL_ADMIN);
+        sheet.AddPage(&page);
+        auto face = [&] {
+            LOGFONTW lf{};
+            CFont* font = page.GetDlgItem(CPropertyPageAdmin::kFontSample)->GetFont();
+            return font && font->GetLogFont(&lf) ? CString(lf.lfFaceName).ToUtf8() : std::string();
+        };
+        const INT_PTR result = Run([&] { return sheet.DoModal(); }, {
+            {[&] { return page.m_hWnd && page.IsWindowVisible(); },
+             [&] {
+                 sampleBefore = face();
+                 ClickOn(&page, CPropertyPageAdmin::kFontButton);
+             }},
+            // Another family: the next one of the dialog's list.
+            {[] { return !FontDialog().empty(); }, [] { FontDialogKeys("Down Return"); }},
+            {[] { return FontDialog().empty(); },
+             [&] {
+                 sampleAfter = face();
+                 sheet.PostMessage(WM_COMMAND, IDOK);
+             }}});
+        if (!FontDialog().empty()) FontDialogKeys("Escape");
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(page.GetViewportFont().GetColor(), 0xFFFFFFu) << "black texts would not show over images";
+    }
+    EXPECT_NE(sampleAfter, sampleBefore) << "the sample shows the chosen font";
+    const std::vector<std::string> after = Font();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after, fontBefore);
+    EXPECT_NE(after[0].find(sampleAfter), std::string::npos) << after[0];
+    EXPECT_EQ(after[0].substr(after[0].rfind(' ') + 1), "ffffff") << after[0];
 }
 
 } // namespace

@@ -72,7 +72,11 @@ void CPropertyPageAdmin::OnOK() {
 
 bool CPropertyPageAdmin::TakeFont(const CCtlFontInfo& font) {
     CCtlFontInfo chosen(font);
-    if (chosen.IsEqual(m_font)) return false;
+    // Viewports draw black texts white, and the dialog opens with that white:
+    // a font confirmed as the dialog showed it is no change.
+    CCtlFontInfo drawn(m_font);
+    if (drawn.GetColor() == 0) drawn.SetColor(kAdmWhite);
+    if (chosen.IsEqual(m_font) || chosen.IsEqual(drawn)) return false;
     m_font = chosen;
     m_fontChanged = true;
     if (CWnd* sample = GetDlgItem(kFontSample)) sample->SetFont(m_font.GetFont());

@@ -6,11 +6,13 @@
 
 #include "basecraft/rg.h"
 #include "paneforge/framework/uipropertypage.h"
+#include "viewing/ui/viewpageaudience.h"
 #include "widgetry/fontinfo.h"
 
 class CPropertyPageAdmin : public CUIPropertyPage {
 public:
     static constexpr UINT kTemplate = 15598;
+    static constexpr NViewPageAudience::EAudience kAudience = NViewPageAudience::Administrators;
     static constexpr int kRequireFrameOfReference = 144, kFontButton = 259, kFontSample = 260, kDirectView = 524,
                          kRetrieveAETitle = 531, kMultiStudySaveMode = 142, kCinesMaximum = 160, kCinesSpin = 168;
 
@@ -26,7 +28,8 @@ public:
     // as it was when the service cannot be reached.
     static void GetConnectOrigins(RG<CString>* list, bool addEmpty);
 
-    // Takes the font when it differs from the viewport font; whether it did.
+    // Takes the font when it differs from the viewport font as viewports draw
+    // it (black as white); whether it did.
     bool TakeFont(const CCtlFontInfo& font);
     const CCtlFontInfo& GetViewportFont() const { return m_font; }
 

@@ -6,11 +6,13 @@
 #include "basecraft/rg.h"
 #include "paneforge/framework/uipropertypage.h"
 #include "platform/ui/commctrl.h"
+#include "viewing/ui/viewpageaudience.h"
 #include "widgetry/wndmove.h"
 
 class CPropVWFilterSetList : public CUIPropertyPage {
 public:
     static constexpr UINT kTemplate = 15044;
+    static constexpr NViewPageAudience::EAudience kAudience = NViewPageAudience::FilterEditors;
     static constexpr int kList = 1003, kEdit = 362, kNew = 114, kDelete = 354, kCopy = 351;
 
     CPropVWFilterSetList();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "viewing/ui/propmodality.h"
+#include "viewing/ui/viewpageaudience.h"
 
 #include <array>
 
@@ -39,6 +40,7 @@ private:
 class CPropModalityAnnot : public CPropModality {
 public:
     static constexpr UINT kTemplate = 15104;
+    static constexpr NViewPageAudience::EAudience kAudience = NViewPageAudience::Administrators;
     static constexpr int kLevelLabel = 1050, kBasic = 123, kFull = 124, kFirstBox = 130, kCaliper = 560;
 
     // key: the viewport annotation settings key.

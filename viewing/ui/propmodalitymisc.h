@@ -5,6 +5,7 @@
 #pragma once
 
 #include "viewing/ui/propmodality.h"
+#include "viewing/ui/viewpageaudience.h"
 
 class CConfigModalityMisc : public CConfigModalitySetting {
 public:
@@ -29,6 +30,7 @@ public:
 class CPropModalityMisc : public CPropModality {
 public:
     static constexpr UINT kTemplate = 15611;
+    static constexpr NViewPageAudience::EAudience kAudience = NViewPageAudience::Everyone;
     static constexpr int kQuality = 139, kMouseSpeed = 147, kSorting = 477, kZoomType = 142, kZoomFactor = 148,
                          kWindowParameters = 555, kReverse = 479, kSecondaryLast = 1123, kCineMode = 485,
                          kCineDirection = 1071, kCineSpeed = 1070, kCineSpin = 1074, kCineOn = 1068, kCineOff = 1065,

@@ -245,10 +245,18 @@ public:
         if (!(choice.Flags & CF_INITTOLOGFONTSTRUCT)) initial = QApplication::font();
         QFontDialog dialog(initial);
         dialog.setOption(QFontDialog::DontUseNativeDialog);
+        // What the dialog opens with: for a face that is not installed, one it put in its place.
+        const QFont opened = dialog.currentFont();
         const bool chosen = dialog.exec() == QDialog::Accepted;
         RethrowPending();
         if (!chosen) return false;
         const QFont font = dialog.selectedFont();
+        if ((choice.Flags & CF_INITTOLOGFONTSTRUCT) && font == opened) {
+            // Confirmed as it opened: the font given stays, not the face put in its place.
+            const int given = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+            choice.iPointSize = static_cast<int>(std::lround(given * 720.0 / 96));
+            return true;
+        }
         // Pixels at 96 per inch, like every size of the layer.
         const int pixels =
             font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(std::lround(font.pointSizeF() * 96 / 72));
