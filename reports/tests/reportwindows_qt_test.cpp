@@ -17,8 +17,12 @@
 #include "reports/windows/reportstore.h"
 
 #include "hostdouble.h"
+#include "pydicom_files.h"
 
+#include "basecraft/guidgen.h"
+#include "caseshelf/savestrategy.h"
 #include "modelcore/image.h"
+#include "modelcore/series.h"
 #include "tagstream/sequence.h"
 #include "tagstream/tags.h"
 #include "widgetry/checklistboxex.h"
@@ -26,6 +30,7 @@
 #include "widgetry/wndutils.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -372,6 +377,47 @@ TEST_F(Reporter, AnAddFromASetSwitchesASingleReportToTabsFirst) {
     EXPECT_EQ(reporter->GetStatusText().ToUtf8(), Text(NReportsRes::kStrSeveralReports));
 }
 
+// A report added from a study file (a stored study's folder) joins a window
+// that showed a single report as its second tab; the window would refuse it
+// while it shows a single report.
+TEST_F(Reporter, AnAddFromAStudyFileSwitchesASingleReportToTabsFirst) {
+    const std::string folder = m_dir / "study";
+    ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
+    {
+        auto patient = std::make_unique<CDPatient>();
+        auto study = std::make_unique<CDStudy>();
+        auto series = std::make_unique<CDSeries>();
+        series->AddImage(std::make_unique<CDImage>(CString::FromUtf8(NTest::PydicomTestFile("CT_small.dcm"))));
+        study->AddSeries(std::move(series));
+        patient->AddStudy(std::move(study));
+        NCaseShelf::CSaveStrategy save(CString::FromUtf8(folder), NCaseShelf::CSaveStrategy::typeStudy, CString());
+        ASSERT_TRUE(save.SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick()));
+    }
+    auto reporter = Embedded(1);
+    CString error;
+    NDcm::CSet first;
+    first.InsertValue(NDcm::tagStudyStatusID, CString(L"S"));
+    ASSERT_TRUE(reporter->SetStudyReportFromSet(first, nullptr, &error, 0)) << error.ToUtf8();
+    ASSERT_FALSE(reporter->GetWindow(0)->IsTabMode());
+    NDcm::CSet stored;
+    stored.InsertValue(NDcm::tagStudyInstanceUID, CString(L"1.2.826.0.1.3680043.2.1125.1"));
+    stored.InsertValue(NDcm::tagStudyFolder, CString::FromUtf8(folder));
+    ASSERT_TRUE(reporter->AddStudyReportFromSet(stored, nullptr, &error, 0, -1)) << error.ToUtf8();
+    CReportMonitorWnd* window = reporter->GetWindow(0);
+    EXPECT_TRUE(window->IsTabMode());
+    ASSERT_EQ(window->GetReportCount(), 2);
+    EXPECT_EQ(window->GetTabCtrl().GetItemCount(), 2);
+    EXPECT_EQ(window->GetReportAt(0)->GetTitle(), CString(L"S"));
+    std::vector<std::unique_ptr<CDPatient>> loaded;
+    reporter->TakeLoadedPatients(&loaded);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(window->GetReportAt(1)->GetStudy(), loaded[0]->GetStudy(0)) << "the study read from its folder";
+    EXPECT_EQ(loaded[0]->GetStudy(0)->GetImageCount(), 1);
+    EXPECT_EQ(reporter->GetContentMode(), 2);
+    EXPECT_TRUE(m_log->Logged(31754).empty());
+    reporter.reset();
+}
+
 // Three studies printed, the second's report not printed: it stops there.
 TEST_F(Reporter, PrintingStopsAtAReportNotPrinted) {
     const std::string pdf = m_dir / "out.pdf";
@@ -439,7 +485,15 @@ TEST_F(Reporter, PrintsRealReportsIntoAPdfFile) {
     EXPECT_EQ(text.find("PID-3"), std::string::npos) << "the third was not tried";
     ASSERT_EQ(m_log->Logged(31761).size(), 1u);
     EXPECT_NE(m_log->Logged(31761)[0].find("Study 2 of 3"), std::string::npos);
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(m_shown[0], "box " + (CUIMsgStr(NReportsRes::kStrStudyNotPrinted, 2) << 2 << 3).ToString().ToUtf8() + "\n" +
+                              (CUIMsgStr(NReportsRes::kStrSomePrinted, 1) << 1).ToString().ToUtf8());
     EXPECT_EQ(m_audit, (std::vector<std::string>{"8 Study exported " + studies[0]->GetInstanceUID().ToString().ToUtf8()}));
+    // The real report's job refused by the print layer (a PDF file in no folder): not audited.
+    const std::string nowhere = m_dir / "missing/report.pdf";
+    EXPECT_FALSE(reporter->GetWindow(0)->PrintStudy(studies[0], nullptr, CString::FromUtf8(nowhere)));
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    EXPECT_EQ(m_audit.size(), 1u);
     reporter.reset();
     CSettingMgr::Instance()->Terminate();
 }
@@ -628,6 +682,48 @@ TEST_F(ReportingModal, ViewImagesParksTheReportsForTheNextReporter) {
     EXPECT_TRUE(next->GetWindow(0)->IsTabMode());
     EXPECT_NE(parked->GetSafeHwnd(), nullptr) << "its window lived on in the store";
     dialog->DestroyWindow();
+}
+
+// A reporter shown modally again over its store (no new fetcher then) does
+// not start its fetcher, whose thread has run, a second time.
+TEST_F(ReportingModal, ASecondModalRunDoesNotStartTheFetcherAgain) {
+    CSettingMgr::Instance()->SetReportingLocal(false, false);
+    RGQ<CReportSettingProfile> profiles;
+    profiles.Add(std::make_unique<CReportSettingProfile>());
+    profiles[0]->SetRemoteType(eRemoteHisRis, false);
+    CSettingMgr::Instance()->SetProfiles(profiles);
+    ASSERT_TRUE(CSettingMgr::Instance()->UsesRisInterface());
+    const auto starts = [this] {
+        int n = 0;
+        for (const std::string& line : m_log->Logged(10636)) n += line.find("ReportFetcher") != std::string::npos;
+        return n;
+    };
+    // The images are viewed when the button offers them, else the reports are closed.
+    QObject::connect(&m_answerer, &QTimer::timeout, [] {
+        if (CDialog* dialog = NTest::ShownDialog(NReportsRes::kTemplateReportingModal)) {
+            CWnd* view = dialog->GetDlgItem(NReportsRes::kCtrlViewImages);
+            const bool offered = view->IsWindowVisible() && view->IsWindowEnabled();
+            dialog->PostMessage(WM_COMMAND,
+                                MAKEWPARAM(offered ? NReportsRes::kCtrlViewImages : NReportsRes::kCtrlCloseReports,
+                                           BN_CLICKED));
+        }
+    });
+    auto reporter = Modal({0});
+    At(reporter.get(), 0)->m_set.InsertValue(NDcm::tagStudyFolder, CString(L"/media/cd/DICOMDAT/SDY00001"));
+    ref_ptr<CReportFetcher> fetcher(reporter->GetFetcher());
+    ASSERT_TRUE(fetcher);
+    EXPECT_EQ(reporter->DoModal(&m_parent, 0, true, nullptr), 3);
+    ASSERT_TRUE(fetcher->IsThreadTerminated(INFINITE_TICK));
+    EXPECT_EQ(starts(), 1);
+    ASSERT_TRUE(reporter->GetStore());
+    ASSERT_TRUE(reporter->BeginModal());
+    EXPECT_EQ(reporter->GetFetcher(), fetcher.get()) << "with a store the fetcher is kept";
+    EXPECT_EQ(reporter->DoModal(&m_parent, 0, true, nullptr), 0) << "closed";
+    ASSERT_TRUE(fetcher->IsThreadTerminated(INFINITE_TICK));
+    EXPECT_EQ(starts(), 1) << "started once";
+    EXPECT_TRUE(m_log->Logged(10634).empty()) << "no second start was tried";
+    reporter.reset();
+    CSettingMgr::Instance()->Terminate();
 }
 
 // With store access a link to a loaded image notes image and frame and parks the reports.
