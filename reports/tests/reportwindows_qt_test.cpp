@@ -8,6 +8,7 @@
 #include "reports/reportfetcher.h"
 #include "reports/settings/reportoptions.h"
 #include "reports/settings/reportsettingprofile.h"
+#include "reports/windows/browserreportdlg.h"
 #include "reports/windows/detachedreportpane.h"
 #include "reports/windows/dicominfopane.h"
 #include "reports/windows/dicomreportdlg.h"
@@ -161,6 +162,46 @@ TEST_F(ReportWindows, DerivedImagesAndLocalStudies) {
     EXPECT_EQ(derived->GetInstanceUID(), CGUID(L"5.3"));
     EXPECT_EQ(window->FindImage(CGUID(L"6.1")), window->GetReportAt(1)->GetStudy()->GetSeries(0)->GetImage(0));
     EXPECT_EQ(window->CountLocalStudies(), 1) << "the location counts; the unknown study does not";
+}
+
+// ---- the browser report dialog's address -------------------------------------------
+
+// Tag values are filled in percent-encoded, so a value cannot change the
+// address around it; a page given by its path opens as a file URL.
+TEST_F(ReportWindows, TheBrowserAddressKeepsEachValueWhole) {
+    const std::string name = "A&B=C#D/../x^Y";
+    const std::string encoded = "A%26B%3DC%23D%2F..%2Fx%5EY";
+    const struct {
+        std::vector<std::string> lines;
+        std::string address;
+        bool openable;
+    } cases[] = {
+        {{"http://127.0.0.1:8080/rpt?pn=", "@00100010@"}, "http://127.0.0.1:8080/rpt?pn=" + encoded, true},
+        {{"https://ris/r?id=@00100020@&n=@00100010@"}, "https://ris/r?id=%C3%9C%20Z&n=" + encoded, true},
+        {{"/opt/lv\\bin\\Rpt Brows.htm?pn=@00100010@#top"},
+         "file:///opt/lv/bin/Rpt%20Brows.htm?pn=" + encoded + "#top", true},
+        {{"/opt/lv/pages/@00100010@.htm"}, "file:///opt/lv/pages/" + encoded + ".htm", true},
+        {{"mailto:me@@example.org"}, "mailto:me@example.org", false},
+        {{"@00100010@"}, encoded, false},
+        {{"javascript:alert('@00100010@')"}, "javascript:alert('" + encoded + "')", false},
+        {{"pages/rpt.htm"}, "pages/rpt.htm", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        CReportSettingProfile profile;
+        RG<CString> lines;
+        for (const std::string& line : c.lines) lines.Add(CString::FromUtf8(line));
+        profile.SetBrowserURL(lines, false);
+        CBrowserReportDlg dialog(&profile);
+        NDcm::CSet set;
+        set.InsertValue(NDcm::tagPatientName, CString::FromUtf8(name));
+        set.InsertValue(NDcm::tagPatientID, CString::FromUtf8("\xC3\x9C Z"));
+        ASSERT_TRUE(dialog.SetStudy(nullptr, set, nullptr));
+        const CString address = dialog.ReportAddress();
+        EXPECT_EQ(address.ToUtf8(), c.address);
+        EXPECT_EQ(NBrowserReport::IsOpenableAddress(address), c.openable);
+    }
+    CSettingMgr::Instance()->Terminate();
 }
 
 // ---- the report dialog of HIS/RIS reports --------------------------------------
@@ -486,8 +527,8 @@ TEST_F(Reporter, PrintsRealReportsIntoAPdfFile) {
     ASSERT_EQ(m_log->Logged(31761).size(), 1u);
     EXPECT_NE(m_log->Logged(31761)[0].find("Study 2 of 3"), std::string::npos);
     ASSERT_EQ(m_shown.size(), 1u);
-    EXPECT_EQ(m_shown[0], "box " + (CUIMsgStr(NReportsRes::kStrStudyNotPrinted, 2) << 2 << 3).ToString().ToUtf8() + "\n" +
-                              (CUIMsgStr(NReportsRes::kStrSomePrinted, 1) << 1).ToString().ToUtf8());
+    EXPECT_EQ(m_shown[0], "box " + (CUIMsgStr(NReportsRes::kStrStudyNotPrinted, 2) << 2 << 3).ToString().ToUtf8() +
+                              "\n" + (CUIMsgStr(NReportsRes::kStrSomePrinted, 1) << 1).ToString().ToUtf8());
     EXPECT_EQ(m_audit, (std::vector<std::string>{"8 Study exported " + studies[0]->GetInstanceUID().ToString().ToUtf8()}));
     // The real report's job refused by the print layer (a PDF file in no folder): not audited.
     const std::string nowhere = m_dir / "missing/report.pdf";
