@@ -459,6 +459,41 @@ TEST_F(Reporter, AnAddFromAStudyFileSwitchesASingleReportToTabsFirst) {
     reporter.reset();
 }
 
+// A reporter given a store shows the parked report of a study again and makes
+// a report for a study the store holds none of; a report set from the store
+// counts as set, so that a later add turns it into the first tab.
+TEST_F(Reporter, TheStoreGivesBackItsReportsAndOtherStudiesGetTheirOwn) {
+    const NDcm::CSet none;
+    for (const bool set : {true, false}) {
+        SCOPED_TRACE(set ? "set" : "add");
+        ref_ptr<CWndStoreStudyReport> store(new CWndStoreStudyReport());
+        CDStudy* parkedStudy = Study(L"2.1", L"P");
+        {
+            auto window = std::make_unique<CReportMonitorWnd>(nullptr);
+            ASSERT_TRUE(window->Create(&m_parent, CRect(0, 0, 300, 300)));
+            ASSERT_TRUE(window->AddReport(Report("P", parkedStudy), -1, nullptr));
+            window->TakeIntoStore(store.get());
+        }
+        CStudyReportDlg* parked = store->GetWindow()->GetReportAt(0);
+        auto reporter = std::make_unique<CReporterDouble>(&m_calls);
+        reporter->SetStore(store);
+        ASSERT_TRUE(reporter->BeginEmbedded());
+        ASSERT_NE(reporter->CreateReportWindow(&m_parent, CRect(0, 0, 300, 300)), nullptr);
+        if (set)
+            ASSERT_TRUE(reporter->SetStudyReport(parkedStudy, none, nullptr, 0));
+        else
+            ASSERT_TRUE(reporter->AddStudyReport(parkedStudy, none, nullptr, 0, -1));
+        ASSERT_TRUE(reporter->AddStudyReport(Study(L"2.2", L"N"), none, nullptr, 0, -1));
+        EXPECT_EQ(Titles(reporter->GetWindow(0)), "P|N");
+        EXPECT_EQ(reporter->GetWindow(0)->GetReportAt(0), parked) << "the parked dialog itself";
+        EXPECT_EQ(reporter->GetWindow(0)->GetTabCtrl().GetItemCount(), 2);
+        EXPECT_EQ(store->GetReportCount(), 0);
+        EXPECT_TRUE(reporter->EndEmbedded());
+        EXPECT_FALSE(reporter->GetStore()) << "let go once the reports were taken over";
+    }
+    EXPECT_TRUE(m_shown.empty());
+}
+
 // Three studies printed, the second's report not printed: it stops there.
 TEST_F(Reporter, PrintingStopsAtAReportNotPrinted) {
     const std::string pdf = m_dir / "out.pdf";
