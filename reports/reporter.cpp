@@ -101,11 +101,14 @@ std::unique_ptr<CStudyReportDlg> CReporter::CreateReportDlg(const CString& statu
 bool CReporter::SetStudyReport(CDStudy* study, const NDcm::CSet& set, CSDB_Local_Client* client, int window) {
     if (m_contentMode == 2) ClearWindows();
     m_contentMode = 0;
-    if (m_store) {
+    // A parked report comes back; a study the store holds no report of gets one of its own.
+    if (m_store && m_store->HoldsStudyReport(study)) {
         if (m_windows.empty()) return false;
         CReportMonitorWnd* first = m_windows.front().get();
         if (first->GetReportCount() == 0) first->SetSingleMode();
-        return m_store->MoveStudyReport(study, first);
+        if (!m_store->MoveStudyReport(study, first)) return false;
+        m_contentMode = 1;
+        return true;
     }
     CReportMonitorWnd* target = WindowAt(window);
     std::unique_ptr<CStudyReportDlg> report = CreateReportDlg(study ? study->GetStatusID() : CString());
@@ -127,7 +130,7 @@ bool CReporter::AddStudyReport(CDStudy* study, const NDcm::CSet& set, CSDB_Local
     if (m_contentMode == 1) SwitchWindowsToTabs();
     m_contentMode = 2;
     if (m_displayMode == 0) m_displayMode = 2;
-    if (m_store) {
+    if (m_store && m_store->HoldsStudyReport(study)) {
         if (!m_windows.empty()) m_store->MoveStudyReport(study, m_windows.back().get());
     } else {
         std::unique_ptr<CStudyReportDlg> report = CreateReportDlg(study ? study->GetStatusID() : CString());

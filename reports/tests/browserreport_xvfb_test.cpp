@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,33 @@ TEST_F(BrowserReportOnX, FillsTheAddressSafelyAndRunsThePageScriptsOnce) {
     ASSERT_TRUE(WaitFor([&] { return Requested("/log\t{\"after\""); }));
     EXPECT_FALSE(Requested("/next\t{\"elsewhere\""));
     EXPECT_FALSE(m_dialog->GetBrowser()->Navigate(CString::FromUtf8(other)));
+
+    // A page given by its path (backslashes as the default address writes
+    // them) opens as a file URL, its query filled in as for a web page; the
+    // tag line runs there with the value whole.
+    const std::string folder = m_dir / "report pages";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/rpt.htm")
+        << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><script>var tagged = [];"
+           "function SetTag(n, v) { tagged.push(n + '=' + v); }</script></head><body>page</body></html>";
+    std::string path = folder + "/rpt.htm";
+    std::replace(path.begin(), path.end(), '/', '\\');
+    ASSERT_TRUE(Show({path + "?pn=@00100010@"}, name));
+    ASSERT_TRUE(WaitFor([&] { return m_dialog->IsNavigationComplete(); }));
+    EXPECT_EQ(m_dialog->GetBrowser()->GetLocationURL().Find(L"file://"), 0)
+        << m_dialog->GetBrowser()->GetLocationURL().ToUtf8();
+    std::string tagged, query;
+    bool answered = false;
+    ASSERT_TRUE(m_dialog->GetBrowser()->RunScript(L"tagged.join('|') + '\\n' + decodeURIComponent(location.search)",
+                                                  [&](const CString& result) {
+                                                      const std::string text = result.ToUtf8();
+                                                      tagged = text.substr(0, text.find('\n'));
+                                                      query = text.substr(text.find('\n') + 1);
+                                                      answered = true;
+                                                  }));
+    ASSERT_TRUE(WaitFor([&] { return answered; }));
+    EXPECT_EQ(tagged, "PatientName=A&B=C#D/../x^Y");
+    EXPECT_EQ(query, "?pn=A&B=C#D/../x^Y");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "entry_fixture.h"
 #include "hostdouble.h"
+#include "pydicom_files.h"
 
 #include "orderlink/risenums.h"
 #include "orderlink/rismanager.h"
@@ -28,16 +29,6 @@
 #include <vector>
 
 namespace NTest {
-
-// A file of pydicom's test files.
-inline std::string PydicomTestFile(const char* name) {
-    std::string out;
-    Run(std::string(LV_PYDICOM_PYTHON) +
-            " -c 'import pydicom.data as d, os; print(os.path.dirname(d.__file__))' 2>/dev/null",
-        &out);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out + "/test_files/" + name;
-}
 
 // A study of pydicom's CT_small in one series.
 inline std::unique_ptr<CDStudy> CtSmallStudy() {

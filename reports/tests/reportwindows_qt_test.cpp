@@ -8,6 +8,7 @@
 #include "reports/reportfetcher.h"
 #include "reports/settings/reportoptions.h"
 #include "reports/settings/reportsettingprofile.h"
+#include "reports/windows/browserreportdlg.h"
 #include "reports/windows/detachedreportpane.h"
 #include "reports/windows/dicominfopane.h"
 #include "reports/windows/dicomreportdlg.h"
@@ -17,8 +18,12 @@
 #include "reports/windows/reportstore.h"
 
 #include "hostdouble.h"
+#include "pydicom_files.h"
 
+#include "basecraft/guidgen.h"
+#include "caseshelf/savestrategy.h"
 #include "modelcore/image.h"
+#include "modelcore/series.h"
 #include "tagstream/sequence.h"
 #include "tagstream/tags.h"
 #include "widgetry/checklistboxex.h"
@@ -26,6 +31,7 @@
 #include "widgetry/wndutils.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -156,6 +162,46 @@ TEST_F(ReportWindows, DerivedImagesAndLocalStudies) {
     EXPECT_EQ(derived->GetInstanceUID(), CGUID(L"5.3"));
     EXPECT_EQ(window->FindImage(CGUID(L"6.1")), window->GetReportAt(1)->GetStudy()->GetSeries(0)->GetImage(0));
     EXPECT_EQ(window->CountLocalStudies(), 1) << "the location counts; the unknown study does not";
+}
+
+// ---- the browser report dialog's address -------------------------------------------
+
+// Tag values are filled in percent-encoded, so a value cannot change the
+// address around it; a page given by its path opens as a file URL.
+TEST_F(ReportWindows, TheBrowserAddressKeepsEachValueWhole) {
+    const std::string name = "A&B=C#D/../x^Y";
+    const std::string encoded = "A%26B%3DC%23D%2F..%2Fx%5EY";
+    const struct {
+        std::vector<std::string> lines;
+        std::string address;
+        bool openable;
+    } cases[] = {
+        {{"http://127.0.0.1:8080/rpt?pn=", "@00100010@"}, "http://127.0.0.1:8080/rpt?pn=" + encoded, true},
+        {{"https://ris/r?id=@00100020@&n=@00100010@"}, "https://ris/r?id=%C3%9C%20Z&n=" + encoded, true},
+        {{"/opt/lv\\bin\\Rpt Brows.htm?pn=@00100010@#top"},
+         "file:///opt/lv/bin/Rpt%20Brows.htm?pn=" + encoded + "#top", true},
+        {{"/opt/lv/pages/@00100010@.htm"}, "file:///opt/lv/pages/" + encoded + ".htm", true},
+        {{"mailto:me@@example.org"}, "mailto:me@example.org", false},
+        {{"@00100010@"}, encoded, false},
+        {{"javascript:alert('@00100010@')"}, "javascript:alert('" + encoded + "')", false},
+        {{"pages/rpt.htm"}, "pages/rpt.htm", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        CReportSettingProfile profile;
+        RG<CString> lines;
+        for (const std::string& line : c.lines) lines.Add(CString::FromUtf8(line));
+        profile.SetBrowserURL(lines, false);
+        CBrowserReportDlg dialog(&profile);
+        NDcm::CSet set;
+        set.InsertValue(NDcm::tagPatientName, CString::FromUtf8(name));
+        set.InsertValue(NDcm::tagPatientID, CString::FromUtf8("\xC3\x9C Z"));
+        ASSERT_TRUE(dialog.SetStudy(nullptr, set, nullptr));
+        const CString address = dialog.ReportAddress();
+        EXPECT_EQ(address.ToUtf8(), c.address);
+        EXPECT_EQ(NBrowserReport::IsOpenableAddress(address), c.openable);
+    }
+    CSettingMgr::Instance()->Terminate();
 }
 
 // ---- the report dialog of HIS/RIS reports --------------------------------------
@@ -372,6 +418,82 @@ TEST_F(Reporter, AnAddFromASetSwitchesASingleReportToTabsFirst) {
     EXPECT_EQ(reporter->GetStatusText().ToUtf8(), Text(NReportsRes::kStrSeveralReports));
 }
 
+// A report added from a study file (a stored study's folder) joins a window
+// that showed a single report as its second tab; the window would refuse it
+// while it shows a single report.
+TEST_F(Reporter, AnAddFromAStudyFileSwitchesASingleReportToTabsFirst) {
+    const std::string folder = m_dir / "study";
+    ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
+    {
+        auto patient = std::make_unique<CDPatient>();
+        auto study = std::make_unique<CDStudy>();
+        auto series = std::make_unique<CDSeries>();
+        series->AddImage(std::make_unique<CDImage>(CString::FromUtf8(NTest::PydicomTestFile("CT_small.dcm"))));
+        study->AddSeries(std::move(series));
+        patient->AddStudy(std::move(study));
+        NCaseShelf::CSaveStrategy save(CString::FromUtf8(folder), NCaseShelf::CSaveStrategy::typeStudy, CString());
+        ASSERT_TRUE(save.SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick()));
+    }
+    auto reporter = Embedded(1);
+    CString error;
+    NDcm::CSet first;
+    first.InsertValue(NDcm::tagStudyStatusID, CString(L"S"));
+    ASSERT_TRUE(reporter->SetStudyReportFromSet(first, nullptr, &error, 0)) << error.ToUtf8();
+    ASSERT_FALSE(reporter->GetWindow(0)->IsTabMode());
+    NDcm::CSet stored;
+    stored.InsertValue(NDcm::tagStudyInstanceUID, CString(L"1.2.826.0.1.3680043.2.1125.1"));
+    stored.InsertValue(NDcm::tagStudyFolder, CString::FromUtf8(folder));
+    ASSERT_TRUE(reporter->AddStudyReportFromSet(stored, nullptr, &error, 0, -1)) << error.ToUtf8();
+    CReportMonitorWnd* window = reporter->GetWindow(0);
+    EXPECT_TRUE(window->IsTabMode());
+    ASSERT_EQ(window->GetReportCount(), 2);
+    EXPECT_EQ(window->GetTabCtrl().GetItemCount(), 2);
+    EXPECT_EQ(window->GetReportAt(0)->GetTitle(), CString(L"S"));
+    std::vector<std::unique_ptr<CDPatient>> loaded;
+    reporter->TakeLoadedPatients(&loaded);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(window->GetReportAt(1)->GetStudy(), loaded[0]->GetStudy(0)) << "the study read from its folder";
+    EXPECT_EQ(loaded[0]->GetStudy(0)->GetImageCount(), 1);
+    EXPECT_EQ(reporter->GetContentMode(), 2);
+    EXPECT_TRUE(m_log->Logged(31754).empty());
+    reporter.reset();
+}
+
+// A reporter given a store shows the parked report of a study again and makes
+// a report for a study the store holds none of; a report set from the store
+// counts as set, so that a later add turns it into the first tab.
+TEST_F(Reporter, TheStoreGivesBackItsReportsAndOtherStudiesGetTheirOwn) {
+    const NDcm::CSet none;
+    for (const bool set : {true, false}) {
+        SCOPED_TRACE(set ? "set" : "add");
+        ref_ptr<CWndStoreStudyReport> store(new CWndStoreStudyReport());
+        CDStudy* parkedStudy = Study(L"2.1", L"P");
+        {
+            auto window = std::make_unique<CReportMonitorWnd>(nullptr);
+            ASSERT_TRUE(window->Create(&m_parent, CRect(0, 0, 300, 300)));
+            ASSERT_TRUE(window->AddReport(Report("P", parkedStudy), -1, nullptr));
+            window->TakeIntoStore(store.get());
+        }
+        CStudyReportDlg* parked = store->GetWindow()->GetReportAt(0);
+        auto reporter = std::make_unique<CReporterDouble>(&m_calls);
+        reporter->SetStore(store);
+        ASSERT_TRUE(reporter->BeginEmbedded());
+        ASSERT_NE(reporter->CreateReportWindow(&m_parent, CRect(0, 0, 300, 300)), nullptr);
+        if (set)
+            ASSERT_TRUE(reporter->SetStudyReport(parkedStudy, none, nullptr, 0));
+        else
+            ASSERT_TRUE(reporter->AddStudyReport(parkedStudy, none, nullptr, 0, -1));
+        ASSERT_TRUE(reporter->AddStudyReport(Study(L"2.2", L"N"), none, nullptr, 0, -1));
+        EXPECT_EQ(Titles(reporter->GetWindow(0)), "P|N");
+        EXPECT_EQ(reporter->GetWindow(0)->GetReportAt(0), parked) << "the parked dialog itself";
+        EXPECT_EQ(reporter->GetWindow(0)->GetTabCtrl().GetItemCount(), 2);
+        EXPECT_EQ(store->GetReportCount(), 0);
+        EXPECT_TRUE(reporter->EndEmbedded());
+        EXPECT_FALSE(reporter->GetStore()) << "let go once the reports were taken over";
+    }
+    EXPECT_TRUE(m_shown.empty());
+}
+
 // Three studies printed, the second's report not printed: it stops there.
 TEST_F(Reporter, PrintingStopsAtAReportNotPrinted) {
     const std::string pdf = m_dir / "out.pdf";
@@ -439,7 +561,15 @@ TEST_F(Reporter, PrintsRealReportsIntoAPdfFile) {
     EXPECT_EQ(text.find("PID-3"), std::string::npos) << "the third was not tried";
     ASSERT_EQ(m_log->Logged(31761).size(), 1u);
     EXPECT_NE(m_log->Logged(31761)[0].find("Study 2 of 3"), std::string::npos);
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(m_shown[0], "box " + (CUIMsgStr(NReportsRes::kStrStudyNotPrinted, 2) << 2 << 3).ToString().ToUtf8() +
+                              "\n" + (CUIMsgStr(NReportsRes::kStrSomePrinted, 1) << 1).ToString().ToUtf8());
     EXPECT_EQ(m_audit, (std::vector<std::string>{"8 Study exported " + studies[0]->GetInstanceUID().ToString().ToUtf8()}));
+    // The real report's job refused by the print layer (a PDF file in no folder): not audited.
+    const std::string nowhere = m_dir / "missing/report.pdf";
+    EXPECT_FALSE(reporter->GetWindow(0)->PrintStudy(studies[0], nullptr, CString::FromUtf8(nowhere)));
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    EXPECT_EQ(m_audit.size(), 1u);
     reporter.reset();
     CSettingMgr::Instance()->Terminate();
 }
@@ -628,6 +758,48 @@ TEST_F(ReportingModal, ViewImagesParksTheReportsForTheNextReporter) {
     EXPECT_TRUE(next->GetWindow(0)->IsTabMode());
     EXPECT_NE(parked->GetSafeHwnd(), nullptr) << "its window lived on in the store";
     dialog->DestroyWindow();
+}
+
+// A reporter shown modally again over its store (no new fetcher then) does
+// not start its fetcher, whose thread has run, a second time.
+TEST_F(ReportingModal, ASecondModalRunDoesNotStartTheFetcherAgain) {
+    CSettingMgr::Instance()->SetReportingLocal(false, false);
+    RGQ<CReportSettingProfile> profiles;
+    profiles.Add(std::make_unique<CReportSettingProfile>());
+    profiles[0]->SetRemoteType(eRemoteHisRis, false);
+    CSettingMgr::Instance()->SetProfiles(profiles);
+    ASSERT_TRUE(CSettingMgr::Instance()->UsesRisInterface());
+    const auto starts = [this] {
+        int n = 0;
+        for (const std::string& line : m_log->Logged(10636)) n += line.find("ReportFetcher") != std::string::npos;
+        return n;
+    };
+    // The images are viewed when the button offers them, else the reports are closed.
+    QObject::connect(&m_answerer, &QTimer::timeout, [] {
+        if (CDialog* dialog = NTest::ShownDialog(NReportsRes::kTemplateReportingModal)) {
+            CWnd* view = dialog->GetDlgItem(NReportsRes::kCtrlViewImages);
+            const bool offered = view->IsWindowVisible() && view->IsWindowEnabled();
+            dialog->PostMessage(WM_COMMAND,
+                                MAKEWPARAM(offered ? NReportsRes::kCtrlViewImages : NReportsRes::kCtrlCloseReports,
+                                           BN_CLICKED));
+        }
+    });
+    auto reporter = Modal({0});
+    At(reporter.get(), 0)->m_set.InsertValue(NDcm::tagStudyFolder, CString(L"/media/cd/DICOMDAT/SDY00001"));
+    ref_ptr<CReportFetcher> fetcher(reporter->GetFetcher());
+    ASSERT_TRUE(fetcher);
+    EXPECT_EQ(reporter->DoModal(&m_parent, 0, true, nullptr), 3);
+    ASSERT_TRUE(fetcher->IsThreadTerminated(INFINITE_TICK));
+    EXPECT_EQ(starts(), 1);
+    ASSERT_TRUE(reporter->GetStore());
+    ASSERT_TRUE(reporter->BeginModal());
+    EXPECT_EQ(reporter->GetFetcher(), fetcher.get()) << "with a store the fetcher is kept";
+    EXPECT_EQ(reporter->DoModal(&m_parent, 0, true, nullptr), 0) << "closed";
+    ASSERT_TRUE(fetcher->IsThreadTerminated(INFINITE_TICK));
+    EXPECT_EQ(starts(), 1) << "started once";
+    EXPECT_TRUE(m_log->Logged(10634).empty()) << "no second start was tried";
+    reporter.reset();
+    CSettingMgr::Instance()->Terminate();
 }
 
 // With store access a link to a loaded image notes image and frame and parks the reports.

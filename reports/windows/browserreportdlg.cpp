@@ -2,6 +2,7 @@
 
 #include "reports/editors/doccommander.h"
 #include "reports/editors/htmlcommander.h"
+#include "reports/editors/pagescript.h"
 #include "reports/reportsmoduleinfo.h"
 #include "reports/reportsres.h"
 #include "reports/settings/reportsettingprofile.h"
@@ -11,11 +12,13 @@
 #include "basecraft/gkey.h"
 #include "basecraft/strutil.h"
 #include "modelcore/study.h"
+#include "platform/ospath.h"
 #include "platform/ui/input.h"
 #include "platform/ui/webbrowser.h"
 #include "platform/ui/winapp.h"
 #include "tagwidgets/taghandler.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -40,6 +43,11 @@ CString NBrowserReport::PercentEncode(const CString& text) {
         }
     }
     return CString::FromUtf8(out);
+}
+
+bool NBrowserReport::IsLocalPath(const CString& address) {
+    const std::string path = NPlat::OsPath(address);
+    return !path.empty() && path[0] == '/';
 }
 
 bool NBrowserReport::IsOpenableAddress(const CString& address) {
@@ -78,18 +86,36 @@ CString CBrowserReportDlg::ReportAddress() const {
     handler.AddSet(m_set);
     if (m_study)
         if (const CDDicomIOD* first = m_study->GetFirstIOD()) handler.AddIOD(first);
+    // A page given by its path (such as the default "%PROGRAMDIR%\bin\RptBrows.htm")
+    // is opened as a file URL: its path is encoded as one, backslashes read
+    // as "/"; what follows its first "?" or "#" stays as written.
+    bool inPath = NBrowserReport::IsLocalPath(address);
+    CString out = inPath ? CString(L"file://") : CString();
+    const auto literal = [&](const CString& text) {
+        if (!inPath) {
+            out += text;
+            return;
+        }
+        const int query = text.Find(L'?');
+        const int fragment = text.Find(L'#');
+        const int end = query < 0 ? fragment : (fragment < 0 ? query : std::min(query, fragment));
+        out += NPageScript::FileUrl(end < 0 ? text : text.Left(end)).Mid(7); // without its "file://"
+        if (end >= 0) {
+            inPath = false;
+            out += text.Mid(end);
+        }
+    };
     // Each value is filled in on its own and encoded, so that no value can
     // change the address around it (its path, query or fragment).
-    CString out;
     int pos = 0;
     for (;;) {
         const int open = address.Find(L'@', pos);
         const int close = open < 0 ? -1 : address.Find(L'@', open + 1);
         if (close < 0) {
-            out += address.Mid(pos);
+            literal(address.Mid(pos));
             break;
         }
-        out += address.Mid(pos, open - pos);
+        literal(address.Mid(pos, open - pos));
         const CString reference = address.Mid(open, close - open + 1);
         out += reference == L"@@" ? CString(L"@") : NBrowserReport::PercentEncode(handler.Format(reference));
         pos = close + 1;

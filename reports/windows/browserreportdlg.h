@@ -31,7 +31,8 @@ public:
     UINT GetTemplateID() const override;
 
     // The report page's address: "BrowserURL" joined, placeholders expanded,
-    // each tag value filled in percent-encoded.
+    // each tag value filled in percent-encoded; a page given by its path
+    // becomes a file URL.
     CString ReportAddress() const;
     // Whether the first document has completed and its commander attached.
     bool IsNavigationComplete() const { return m_navigationComplete; }
@@ -54,6 +55,8 @@ private:
 namespace NBrowserReport {
 // The text percent-encoded as UTF-8: letters, digits and "-._~" stay.
 CString PercentEncode(const CString& text);
+// Whether the address is a path of this machine (starting with "/" or a backslash), not an address.
+bool IsLocalPath(const CString& address);
 // Whether the address is an http, https or file address.
 bool IsOpenableAddress(const CString& address);
 } // namespace NBrowserReport

@@ -52,3 +52,5 @@ bool CWndStoreStudyReport::MoveAllReports(CReportMonitorWnd* window) {
 }
 
 int CWndStoreStudyReport::GetReportCount() const { return m_wnd->GetReportCount(); }
+
+bool CWndStoreStudyReport::HoldsStudyReport(const CDStudy* study) const { return m_wnd->FindReport(study) >= 0; }

@@ -25,6 +25,8 @@ public:
     // The window shows tabs when its reports and the store's are more than one.
     bool MoveAllReports(CReportMonitorWnd* window);
     int GetReportCount() const;
+    // Whether the store keeps a report of the study.
+    bool HoldsStudyReport(const CDStudy* study) const;
     CReportMonitorWnd* GetWindow() const { return m_wnd.get(); }
 
     // The window of the active desktop, null when there is none.
