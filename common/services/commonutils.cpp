@@ -190,12 +190,15 @@ bool CreateKeyImageSet(NDcm::CSet* set, CGUID studyUid, const RG<CDImage*>& imag
 
 CString FormatError(CAutoWriteLock* lock) {
     if (!lock) return CString();
-    const unsigned long code = lock->GetError();
+    return FormatLockError(lock->GetError(), lock->GetUser(), lock->GetComputer(), lock->GetDateTime());
+}
+
+CString FormatLockError(unsigned long code, const CString& user, const CString& computer, const COleDateTime& since) {
     if (code == kDBErrorNone) return CString();
     RG<CString> parameters;
-    parameters.Add(lock->GetUser());
-    parameters.Add(lock->GetComputer());
-    parameters.Add(FormatLockTime(lock->GetDateTime()));
+    parameters.Add(user);
+    parameters.Add(computer);
+    parameters.Add(FormatLockTime(since));
     parameters.Add(kProductName);
     parameters.Add(CString());
     parameters.Add(CString());

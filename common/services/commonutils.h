@@ -16,6 +16,7 @@ class CComboBox;
 class CDImage;
 class CDKeyNote;
 class CDStudy;
+class COleDateTime;
 class CGKey;
 class CSDB_Local_Client;
 class CUIQueueGrid;
@@ -73,6 +74,9 @@ bool CreateKeyImageSet(NDcm::CSet* set, CGUID studyUid, const RG<CDImage*>& imag
 // The user-facing text of a refused study lock, naming its holder; empty
 // for the "no error" code.
 CString FormatError(CAutoWriteLock* lock);
+// The same text of any refused lock from its database error code and the
+// holder the database named.
+CString FormatLockError(unsigned long code, const CString& user, const CString& computer, const COleDateTime& since);
 
 // Audit records through the RIS: the set whole, or the patient and study
 // values of the study's first object; "ERROR" marks a failure.

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -168,33 +169,58 @@ TEST_F(DatabaseServiceTest, AStoredStudyIsQueriedLoadedAndItsAdditionReachesTheL
     EXPECT_EQ(ObjectUids(*loaded), ObjectUids(*m_original));
 }
 
-TEST_F(DatabaseServiceTest, AWriteLockStaysWithItsSessionUntilItIsGivenBack) {
+// A study's write lock and a Direct View origin's lock alike.
+TEST_F(DatabaseServiceTest, ALockStaysWithItsSessionUntilItIsGivenBack) {
     ASSERT_TRUE(Add(L""));
     ref_ptr<CSDB_Local_Client> other(new CSDB_Local_Client(L"other"));
     ASSERT_EQ(other->Open(CSProtocol::typeNamedPipe, m_pipe.GetString(), NTest::kDeadlineMs), 1);
     const CGUID study(L"2.25.500");
-    const auto lock = [&](CSDB_Local_Client* client, CString* holder) {
-        EDB_LockResult result{};
-        EDBError error{};
-        CString computer;
-        COleDateTime time;
-        *holder = CString();
-        return client->GetWriteLock(study, L"test", EDB_LockType{2}, &result, &error, holder, &computer, &time);
+    using Take = std::function<bool(CSDB_Local_Client*, CString*)>;
+    using GiveBack = std::function<bool(CSDB_Local_Client*)>;
+    const struct {
+        const char* what;
+        Take take;
+        GiveBack giveBack;
+    } kinds[] = {
+        {"a study's write lock",
+         [&](CSDB_Local_Client* client, CString* holder) {
+             EDB_LockResult result{};
+             EDBError error{};
+             CString computer;
+             COleDateTime time;
+             return client->GetWriteLock(study, L"test", EDB_LockType{2}, &result, &error, holder, &computer, &time);
+         },
+         [&](CSDB_Local_Client* client) { return client->ReleaseWriteLock(study); }},
+        {"an origin's lock",
+         [&](CSDB_Local_Client* client, CString* holder) {
+             EDBError error{};
+             CString computer;
+             COleDateTime time;
+             const bool granted = client->GetOriginLock(L"PACS", L"pacs.example", L"test", &error, holder, &computer,
+                                                        &time);
+             EXPECT_EQ(error, granted ? kDBErrorNone : EDBError{5});
+             return granted;
+         },
+         [&](CSDB_Local_Client* client) { return client->ReleaseOriginLock(L"PACS", L"pacs.example"); }},
     };
-    CString holder;
-    ASSERT_TRUE(lock(m_importer.get(), &holder));
-    // Asked again by its holder it is still granted; anyone else is told who holds it.
-    EXPECT_TRUE(lock(m_importer.get(), &holder));
-    EXPECT_FALSE(lock(other.get(), &holder));
-    EXPECT_FALSE(holder.IsEmpty());
-    // Given back by someone else it stays; given back by its holder it is free.
-    EXPECT_TRUE(other->ReleaseWriteLock(study));
-    EXPECT_FALSE(lock(other.get(), &holder));
-    EXPECT_TRUE(m_importer->ReleaseWriteLock(study));
-    EXPECT_TRUE(lock(other.get(), &holder));
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        CString holder;
+        ASSERT_TRUE(kind.take(m_importer.get(), &holder));
+        // Asked again by its holder it is still granted; anyone else is told who holds it.
+        EXPECT_TRUE(kind.take(m_importer.get(), &holder));
+        holder.Empty();
+        EXPECT_FALSE(kind.take(other.get(), &holder));
+        EXPECT_FALSE(holder.IsEmpty());
+        // Given back by someone else it stays; given back by its holder it is free.
+        EXPECT_TRUE(kind.giveBack(other.get()));
+        EXPECT_FALSE(kind.take(other.get(), &holder));
+        EXPECT_TRUE(kind.giveBack(m_importer.get()));
+        EXPECT_TRUE(kind.take(other.get(), &holder));
+        EXPECT_TRUE(kind.giveBack(other.get()));
+    }
     other->Close();
 }
-
 
 // The bytes of every file below a folder, by path.
 std::map<std::string, std::string> FolderBytes(const std::string& folder) {

@@ -111,6 +111,7 @@ ON_COMMAND_RANGE(CViewCommandHandler::kCmdFirstSpecial, CViewCommandHandler::kCm
 ON_COMMAND(CViewCommandHandler::kCmdViewInCurrent, OnViewInCurrent)
 ON_COMMAND(CViewCommandHandler::kCmdAddToViewer, OnAddToViewer)
 ON_COMMAND(CViewCommandHandler::kCmdDirectView, OnDirectView)
+ON_COMMAND(CViewCommandHandler::kCmdViewFromOrigin, OnViewFromOrigin)
 ON_COMMAND(CViewCommandHandler::kCmdPatientFilter, OnTogglePatientFilter)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdPatientFilter, OnUpdateAlways)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdView, OnUpdateView)

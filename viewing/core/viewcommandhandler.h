@@ -11,6 +11,7 @@
 #include "orderlink/listctrl/rislistctrlif.h"
 #include "platform/ui/cmdtarget.h"
 
+#include <functional>
 #include <set>
 
 class CVLayout;
@@ -61,6 +62,14 @@ public:
     void SaveWorklistSelection();
     void RestoreWorklistSelection();
     bool HasSavedWorklistSelection() const { return m_savedSelectionValid; }
+    // The data of one Direct View origin, picked by the user, in a new
+    // viewer desktop while no other shows and this workstation holds the
+    // origin's lock.
+    void ViewFromOrigin();
+    // Who picks the origin: the origin dialog unless a test says otherwise;
+    // false when the user picked none.
+    using OriginChooser = std::function<bool(CWnd* parent, CString* aeTitle, CString* hostName)>;
+    static void SetOriginChooser(OriginChooser chooser);
     // The worklist panes that hold a control; their patient filter follows 15608.
     void RegisterListPane(CViewListDlg* pane, bool present);
     const std::set<CViewListDlg*>& GetListPanes() const { return m_listPanes; }
@@ -104,6 +113,7 @@ protected:
     void OnViewInCurrent();
     void OnAddToViewer();
     void OnDirectView();
+    void OnViewFromOrigin() { ViewFromOrigin(); }
     void OnTogglePatientFilter();
     void OnUpdateAlways(CCmdUI* ui);
     void OnHangingProtocols();

@@ -43,6 +43,8 @@ constexpr unsigned kTextRefusedStudy = 15105, kTextRefusedHead = 15106, kTextRef
 constexpr unsigned kTextNoNextItem = 15078, kTextNoPreviousItem = 15079;
 // Leaving a viewer desktop.
 constexpr unsigned kTextComposeJobOpen = 15071, kCaptionComposeJobOpen = 15072;
+// A Direct View origin that another workstation shows.
+constexpr unsigned kTextOriginLocked = 15069, kCaptionOriginLocked = 15070;
 
 // The Windows message-box styles and answers.
 constexpr unsigned kMbOk = 0x0, kMbOkCancel = 0x1, kMbYesNo = 0x4, kMbIconWarning = 0x30, kMbIconQuestion = 0x20;

@@ -862,6 +862,48 @@ protected:
     ref_ptr<CSelectedGrid> m_grid;
 };
 
+// The data of a whole Direct View origin: the chosen origin's lock taken,
+// an empty viewer desktop holding it; nothing asked while one shows.
+TEST_F(ViewRoadOnX, AWholeOriginOpensAnEmptyViewerDesktopThatHoldsItsLock) {
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    const auto directView = [&](bool on) {
+        CGKey key;
+        ASSERT_TRUE(key.Open(info->GetKeyUser(), L"DirectView", true));
+        ASSERT_TRUE(key.SetTagBool(L"Enabled", on));
+        ASSERT_TRUE(info->Init(1, m_host.Host()));
+    };
+    ASSERT_NO_FATAL_FAILURE(directView(true));
+    int asked = 0;
+    CViewCommandHandler::SetOriginChooser([&](CWnd*, CString* aeTitle, CString* host) {
+        ++asked;
+        *aeTitle = L"PACS";
+        *host = L"pacs.example";
+        return true;
+    });
+    const auto view = [] {
+        CViewCommandHandler::Instance()->OnCmdMsg(CViewCommandHandler::kCmdViewFromOrigin, CN_COMMAND, nullptr,
+                                                  nullptr);
+    };
+    ASSERT_TRUE(info->IsDirectViewEnabled());
+    view();
+    EXPECT_EQ(asked, 1);
+    m_viewer = dynamic_cast<CViewDeskTop*>(info->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr) << "a new viewer desktop";
+    CViewedPatients* viewed = info->GetViewedPatients(m_viewer);
+    ASSERT_NE(viewed, nullptr);
+    EXPECT_EQ(viewed->GetCount(), 0) << "the origin's data comes later";
+    ASSERT_NE(viewed->GetOriginLock(), nullptr);
+    EXPECT_TRUE(viewed->GetOriginLock()->IsHeld());
+    EXPECT_TRUE(viewed->IsOriginLocked(L"PACS", L"pacs.example"));
+    EXPECT_TRUE(info->IsDeskTopBusy(m_viewer));
+    view();
+    EXPECT_EQ(asked, 1) << "not while a viewer desktop shows";
+    EXPECT_EQ(info->GetDeskTopCount(), 1);
+    CViewCommandHandler::SetOriginChooser(nullptr);
+    CloseViewer();
+    ASSERT_NO_FATAL_FAILURE(directView(false));
+}
+
 TEST_F(ViewRoadOnX, AStoredStudySelectedInTheWorklistIsLoadedHungAndPaintedOnceTimedAndFailuresAreReported) {
     // First what cannot be loaded: reported, no viewer, no lock kept; the
     // store's files come back after.

@@ -22,7 +22,7 @@ if(TARGET LvUiQt AND TARGET common_studylist_service)
   lv_add_tests(viewing_core_tests
     SOURCES tests/moduleinfo_test.cpp tests/viewedpatients_test.cpp tests/selectioncreator_test.cpp
       tests/loadresult_test.cpp tests/eventhandler_test.cpp tests/studyload_test.cpp tests/keynotelabels_test.cpp tests/viewroad_test.cpp
-      tests/navigate_test.cpp tests/leave_test.cpp tests/listpane_test.cpp
+      tests/navigate_test.cpp tests/leave_test.cpp tests/listpane_test.cpp tests/originlock_test.cpp
     LIBS Viewing Common PaneForge QueueGrid OrderLink TaskLane SvcBridge ModelCore TagStream CaseShelf Authority
       LvUiQt Qt6::Widgets)
   target_include_directories(viewing_core_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
@@ -30,9 +30,9 @@ if(TARGET LvUiQt AND TARGET common_studylist_service)
     ${PROJECT_SOURCE_DIR}/tagwidgets/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
   target_compile_definitions(viewing_core_tests PRIVATE LV_STUDYLIST_SERVICE="$<TARGET_FILE:common_studylist_service>"
     LV_SCREENS_FILE="${PROJECT_BINARY_DIR}/widgetry/screens.json" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/core_runtime"
-    ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
+    ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>" LV_STORE_SERVICE="$<TARGET_FILE:lumivue_dbservice>")
   lv_runtime_data(viewing_core_tests $<TARGET_FILE:common_studylist_service> $<TARGET_FILE:LvPlatformSqlite>
-    $<TARGET_FILE:orderlink_scripted>)
+    $<TARGET_FILE:orderlink_scripted> $<TARGET_FILE:lumivue_dbservice>)
 endif()
 
 # The viewer desktop on a real X display of two RandR monitors (label

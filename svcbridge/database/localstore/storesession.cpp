@@ -301,6 +301,29 @@ bool CLocalStoreSession::ReleaseWriteLock(CGUID study) {
     return true;
 }
 
+bool CLocalStoreSession::SetOriginLock(CString aeTitle, CString hostName, bool take, CString, CString user,
+                                       CString computer, bool* granted, EDBError* error, CString* holderUser,
+                                       CString* holderComputer, CString* lockTime) {
+    std::lock_guard guard(m_store->lock);
+    const std::wstring key = std::wstring(aeTitle.GetString()) + L'\n' + hostName.GetString();
+    auto found = m_store->origins.find(key);
+    if (!take) {
+        if (found != m_store->origins.end() && found->second.session == m_id) m_store->origins.erase(found);
+        *granted = true;
+        *error = kDBErrorNone;
+        return true;
+    }
+    if (found == m_store->origins.end())
+        found = m_store->origins.emplace(key, SStore::SHeld{m_id, user, computer, LockTimeNow()}).first;
+    *granted = found->second.session == m_id;
+    // The origin's error, as the database reports a lock of an origin held elsewhere.
+    *error = *granted ? kDBErrorNone : EDBError{5};
+    *holderUser = found->second.user;
+    *holderComputer = found->second.computer;
+    *lockTime = found->second.since;
+    return true;
+}
+
 CLocalStoreService::CLocalStoreService(const CString& pipe, SStore* store)
     : CSClientMgrBase(pipe), m_store(store) {
     AddProtocol(L"OSTREL-DBS-LOCAL", [store] { return new CLocalStoreSession(store); });

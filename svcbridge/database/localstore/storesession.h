@@ -29,6 +29,7 @@ struct SStore {
     std::mutex lock; // folders, locks
     std::map<std::wstring, CString> folders;
     std::map<std::wstring, SHeld> locks;
+    std::map<std::wstring, SHeld> origins; // by AE title, line feed, host
     std::mutex merging; // updates merged into the study folders
     int sessions = 0;
     CSClientMgrBase* listener = nullptr;
@@ -68,11 +69,11 @@ protected:
                       CString* holderComputer, CString* lockTime, CString* message) override;
     bool ReleaseWriteLock(CGUID study) override;
     bool LockStudy(CGUID, bool) override { return true; }
-    bool SetOriginLock(CString, CString, bool, CString, CString, CString, bool* granted, EDBError*, CString*,
-                       CString*, CString*) override {
-        *granted = true;
-        return true;
-    }
+    // One session at a time holds an origin (AE title and host); the others
+    // are told who holds it.
+    bool SetOriginLock(CString aeTitle, CString hostName, bool take, CString requester, CString user,
+                       CString computer, bool* granted, EDBError* error, CString* holderUser, CString* holderComputer,
+                       CString* lockTime) override;
 
     bool ReplaceData(CString, const RG<CGUID>&, CString, CString) override { return false; }
     bool SetStudyProperties(CGUID, const NDcm::CSet&) override { return false; }
