@@ -5,7 +5,8 @@
 // warning when its thread reports the user idle, and closes it at the next
 // tick once xdotool's real input reached the window layer. The role-profile
 // choice: grey profiles, the preselected default, keys typed by xdotool
-// that skip the grey ones and the refusal of a grey one.
+// that skip the grey ones, a click on a grey one in the open list that does
+// nothing, and the refusal of a grey one.
 #include "dialogtesting.h"
 #include "pacslogon_xvfb.h"
 #include "security_standin.h"
@@ -33,6 +34,9 @@
 #include "platform/ui/gdi.h"
 #include "platform/ui/input.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -308,6 +312,9 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
         return near(128, 12) ? std::string("grey") : near(0, 40) ? std::string("black") : std::string("other");
     };
     const std::string closed = m_dir / "urpselection.png";
+    QAbstractItemView* view = nullptr;
+    std::chrono::steady_clock::time_point clicked;
+    bool stillOpen = false;
     Steps({[&] { return NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate) && note(); },
            [&] { return GrabSettled(NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate), closed); },
            [&] {
@@ -315,6 +322,32 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
                return true;
            },
            key("Home"), note, key("Up"), note, key("End"), note, key("Down"), note, key("Up"), note,
+           // The list opened by a click, a click on the grey profile in it.
+           [&] {
+               Click(list());
+               return true;
+           },
+           [&] {
+               for (QWidget* w : QApplication::allWidgets())
+                   if (auto* box = qobject_cast<QComboBox*>(w); box && box->isVisible() && box->view()->isVisible())
+                       view = box->view();
+               if (!view) return false;
+               const QPoint grey =
+                   view->viewport()->mapToGlobal(view->visualRect(view->model()->index(0, 0)).center());
+               NTest::Run("xdotool mousemove --sync " + std::to_string(grey.x()) + " " + std::to_string(grey.y()) +
+                          " click 1");
+               clicked = std::chrono::steady_clock::now();
+               return true;
+           },
+           [&] {
+               // Nothing to wait for but the click's own turn.
+               if (std::chrono::steady_clock::now() - clicked < std::chrono::milliseconds(500)) return false;
+               stillOpen = view->isVisible();
+               selections.push_back(list()->GetCurSel());
+               NTest::Run("xdotool key Escape");
+               return true;
+           },
+           [&] { return !view->isVisible(); },
            [&] {
                // A grey profile confirmed: refused, and the dialog stays.
                list()->SetCurSel(0);
@@ -342,7 +375,9 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
     EXPECT_EQ(m_step, m_steps.size());
     // Preselected the default; Home skips the grey first one, and Up stays on
     // the first enabled one; End, Down at the end, Up.
-    EXPECT_EQ(selections, (std::vector<int>{2, 1, 1, 2, 2, 1}));
+    // The click on the grey profile in the open list chose nothing and left it open.
+    EXPECT_EQ(selections, (std::vector<int>{2, 1, 1, 2, 2, 1, 1}));
+    EXPECT_TRUE(stillOpen);
     EXPECT_EQ(box, "Please select a valid Spine User Role Profile. | Invalid User Role Profile");
     EXPECT_EQ(dialog.GetSelectedUrp().GetId().ToUtf8(), "p2");
     ExpectLikeCommitted(closed, "urpselection.png");

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -274,6 +275,71 @@ TEST_F(ControlsOnX, OwnerDrawnCombosAreMeasuredAndDrawnByTheirClasses) {
     Pump([] { return false; }, 0.3);
     EXPECT_GT(countOf(Part(Grab(id, "combos-picked"), probe, colours), Rgb(blue)), 100)
         << "the field does not show the pick";
+}
+
+constexpr int kRefusingId = 312;
+
+// A box whose class lets the second of its items not be chosen.
+class CRefusingCombo : public CComboBox {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == CB_GETENABLED_LV) return wParam == 1 ? FALSE : TRUE;
+        return CComboBox::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The open list, plain and owner-drawn, as xdotool's pointer and keys use
+// it: a click on the refused item leaves the list open with nothing chosen
+// and nothing heard, the keys go past it, a click on another chooses it.
+TEST_F(ControlsOnX, TheOpenListOffersOnlyTheItemsTheClassLetsBeChosen) {
+    for (const DWORD kind : {DWORD(0), CBS_OWNERDRAWFIXED}) {
+        const std::string what = kind ? "owner-drawn" : "plain";
+        const CString title = kind ? L"Owner-drawn refusing combo" : L"Refusing combo";
+        CProbe probe;
+        ASSERT_TRUE(probe.CreateEx(0, WC_WND, title, WS_POPUP, kOnColour, nullptr, 0));
+        CRefusingCombo combo;
+        ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS | kind,
+                                 CRect(10, 10, 210, 40), &probe, kRefusingId));
+        for (const wchar_t* text : {L"first", L"refused", L"third"}) combo.AddString(text);
+        combo.SetCurSel(0);
+        ShowAndWait(probe, title);
+        auto* box = WidgetAt<QComboBox>(combo);
+        ASSERT_NE(box, nullptr) << what;
+        Click(box->mapToGlobal(box->rect().center()));
+        ASSERT_TRUE(Pump([&] { return box->view()->isVisible(); })) << what << ": the list did not drop down";
+        Pump([] { return false; }, 0.3);
+        QAbstractItemView* view = box->view();
+        const auto centre = [view](int row) {
+            return view->viewport()->mapToGlobal(view->visualRect(view->model()->index(row, 0)).center());
+        };
+        probe.notes.clear();
+        Click(centre(1));
+        Pump([] { return false; }, 0.5);
+        EXPECT_TRUE(view->isVisible()) << what << ": the click on the refused item closed the list";
+        EXPECT_EQ(combo.GetCurSel(), 0) << what;
+        EXPECT_TRUE(probe.notes.empty()) << what;
+
+        // From the first item Down goes to the third, Up back to the first.
+        const QPoint first = centre(0);
+        ASSERT_EQ(NTest::Run("xdotool mousemove --sync " + std::to_string(first.x()) + " " +
+                             std::to_string(first.y() + 1)),
+                  0);
+        ASSERT_TRUE(Pump([&] { return view->currentIndex().row() == 0; })) << what;
+        std::vector<int> rows;
+        for (const char* key : {"Down", "Down", "Up"}) {
+            const int before = view->currentIndex().row();
+            ASSERT_EQ(NTest::Run(std::string("xdotool key ") + key), 0);
+            Pump([&] { return view->currentIndex().row() != before; }, 2);
+            rows.push_back(view->currentIndex().row());
+        }
+        EXPECT_EQ(rows, (std::vector<int>{2, 2, 0})) << what;
+
+        Click(centre(2));
+        ASSERT_TRUE(Pump([&] { return combo.GetCurSel() == 2 && !view->isVisible(); })) << what;
+        EXPECT_NE(std::find(probe.notes.begin(), probe.notes.end(), std::pair<int, int>{kRefusingId, CBN_SELCHANGE}),
+                  probe.notes.end())
+            << what;
+    }
 }
 
 constexpr int kLightId = 320;

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QStylePainter>
@@ -174,15 +175,69 @@ private:
     UINT m_type;
 };
 
+// The pointer over an item that cannot be chosen does nothing in the open
+// list: it moves the highlight no more than a press or release there
+// chooses anything (the toolkit's list would choose the item highlighted
+// before).
+class CDisabledItemPointerFilter : public QObject {
+public:
+    explicit CDisabledItemPointerFilter(QAbstractItemView* view) : QObject(view), m_view(view) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            const QModelIndex index = m_view->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+            return index.isValid() && !(index.flags() & Qt::ItemIsEnabled);
+        }
+        default: return false;
+        }
+    }
+
+private:
+    QAbstractItemView* m_view;
+};
+
+} // namespace
+
+void KeepPointerOffDisabledItems(QComboBox* box) {
+    // The box's list is made here, so that this filter comes after the
+    // box's own one and so sees the pointer first.
+    QAbstractItemView* view = box->view();
+    view->viewport()->installEventFilter(new CDisabledItemPointerFilter(view));
+}
+
+void MarkChoosableItems(HWND hwnd, QComboBox* box) {
+    auto* model = qobject_cast<QStandardItemModel*>(box->model());
+    if (!model || HasPending() || !IsWindow(hwnd)) return;
+    Guarded([&] {
+        CWnd* wnd = CWnd::FromHandle(hwnd);
+        for (int i = 0; i < model->rowCount(); ++i)
+            if (QStandardItem* item = model->item(i))
+                item->setEnabled(wnd->SendMessage(CB_GETENABLED_LV, static_cast<WPARAM>(i)) != FALSE);
+    });
+}
+
+namespace {
+
 // The closed box: the style's frame and arrow, the parent's picture of the
-// chosen item in the field.
+// chosen item in the field. The open list offers only the items the
+// window lets be chosen.
 class COwnerDrawCombo : public QComboBox {
 public:
     COwnerDrawCombo(HWND hwnd, QWidget* parent)
         : QComboBox(parent), m_hwnd(hwnd), m_delegate(new COwnerDrawDelegate(hwnd, this)) {
         setItemDelegate(m_delegate);
+        KeepPointerOffDisabledItems(this);
     }
     COwnerDrawDelegate* Delegate() const { return m_delegate; }
+    void showPopup() override {
+        MarkChoosableItems(m_hwnd, this);
+        QComboBox::showPopup();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
