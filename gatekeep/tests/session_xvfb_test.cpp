@@ -336,8 +336,9 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
                if (!view) return false;
                const QPoint grey =
                    view->viewport()->mapToGlobal(view->visualRect(view->model()->index(0, 0)).center());
-               NTest::Run("xdotool mousemove --sync " + std::to_string(grey.x()) + " " + std::to_string(grey.y()) +
-                          " click 1");
+               // (A synchronous move to where the pointer already is would wait for a motion that never comes.)
+               NTest::Run("xdotool mousemove 0 0 mousemove --sync " + std::to_string(grey.x()) + " " +
+                          std::to_string(grey.y()) + " click 1");
                clicked = std::chrono::steady_clock::now();
                return true;
            },
@@ -572,7 +573,7 @@ TEST_F(SpineSessionOnX, TheSessionLogsOnWithTheSignedChallengeOrForTheConfigurat
         ++prompts;
         CRect edit;
         pin->GetDlgItem(CDlgCardPin::kPinEdit)->GetWindowRect(&edit);
-        NTest::Run("xdotool mousemove --sync " + std::to_string(edit.CenterPoint().x) + " " +
+        NTest::Run("xdotool mousemove 0 0 mousemove --sync " + std::to_string(edit.CenterPoint().x) + " " +
                    std::to_string(edit.CenterPoint().y) + " click 1 type --delay 5 card-pin-5");
         NTest::Run("xdotool key Return");
         return true;
