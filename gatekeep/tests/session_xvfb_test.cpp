@@ -196,7 +196,9 @@ TEST_F(SpineSessionOnX, TheLogOnDialogOffersTheConfigurationToAdministrators) {
                 if (button)
                     d->PostMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
                 else
-                    NTest::Run("xdotool key Escape");
+                    // The display's keyboard to the dialog first: run alone, the test
+                    // has no other window that held it.
+                    NTest::Run("xdotool search --name '^Spine log on$' windowfocus --sync key Escape");
             },
             nullptr, CDlgSpineLogOn::kTemplate);
     };
