@@ -92,8 +92,8 @@ TEST_F(PacsAuthorityAtThePacs, AuditRecordsAndTheNhsIdRequestArriveAsText) {
     ASSERT_EQ(card.Insert("1234"), "");
     ASSERT_TRUE(PacsKey().SetValue(L"SpineTicketLibrary", CString::FromUtf8(LV_TICKET_STANDIN)));
     ASSERT_TRUE(PacsKey().SetValue(L"SpineSigningLibrary", CString::FromUtf8(tickets / "absent.so")));
-    const std::string mode = Reply(200, Response("getAuthenticationMode",
-                                                 "<getAuthenticationModeReturn>SPINE</getAuthenticationModeReturn>"));
+    const std::string mode = Reply(
+        200, Response("getAuthenticationMode", "<getAuthenticationModeReturn>SPINE</getAuthenticationModeReturn>"));
     const std::string site =
         Reply(200, Response("getSiteConfigurations", Item("NHSDomainName", "nhs&lt;&amp;domain"), kConfigNs));
     Serve({{kPacsPath, mode + ", " + Reply(200, Spine("authenticateSpine", "INVALID_TOKEN"))},

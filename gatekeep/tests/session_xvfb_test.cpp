@@ -26,8 +26,8 @@
 #include "gatekeep/dlgspinelogon.h"
 #include "gatekeep/dlgspineurpselection.h"
 #include "gatekeep/dlgspinewarnings.h"
-#include "gatekeep/services/pacsconfigurationsvc.h"
 #include "gatekeep/serviceidentity.h"
+#include "gatekeep/services/pacsconfigurationsvc.h"
 #include "gatekeep/services/pacssecuritysvc.h"
 #include "gatekeep/spineaccesscontroller.h"
 #include "gatekeep/spinesession.h"
@@ -336,8 +336,7 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
                    if (auto* box = qobject_cast<QComboBox*>(w); box && box->isVisible() && box->view()->isVisible())
                        view = box->view();
                if (!view) return false;
-               const QPoint grey =
-                   view->viewport()->mapToGlobal(view->visualRect(view->model()->index(0, 0)).center());
+               const QPoint grey = view->viewport()->mapToGlobal(view->visualRect(view->model()->index(0, 0)).center());
                // (A synchronous move to where the pointer already is would wait for a motion that never comes.)
                NTest::Run("xdotool mousemove 0 0 mousemove --sync " + std::to_string(grey.x()) + " " +
                           std::to_string(grey.y()) + " click 1");
@@ -564,8 +563,7 @@ TEST_F(SpineSessionOnX, TheSessionLogsOnWithTheSignedChallengeOrForTheConfigurat
     NTest::WriteFile(tickets / "control", "readerror 80400005\n");
     Serve({{kPacsPath, NTest::Reply(200, Response("requestChallenge",
                                                   "<requestChallengeReturn>nonce-91</requestChallengeReturn>")) +
-                           ", " +
-                           NTest::Reply(200, Spine("authenticateSpineFallBack", "SUCCESS_ON_FALLBACK_LOGIN"))},
+                           ", " + NTest::Reply(200, Spine("authenticateSpineFallBack", "SUCCESS_ON_FALLBACK_LOGIN"))},
            {kConfigPath, NTest::Reply(404, "")}});
     Web().ClearRequests();
     int prompts = 0;

@@ -321,9 +321,9 @@ TEST_F(ControlsOnX, TheOpenListOffersOnlyTheItemsTheClassLetsBeChosen) {
 
         // From the first item Down goes to the third, Up back to the first.
         const QPoint first = centre(0);
-        ASSERT_EQ(NTest::Run("xdotool mousemove --sync " + std::to_string(first.x()) + " " +
-                             std::to_string(first.y() + 1)),
-                  0);
+        ASSERT_EQ(
+            NTest::Run("xdotool mousemove --sync " + std::to_string(first.x()) + " " + std::to_string(first.y() + 1)),
+            0);
         ASSERT_TRUE(Pump([&] { return view->currentIndex().row() == 0; })) << what;
         std::vector<int> rows;
         for (const char* key : {"Down", "Down", "Up"}) {
