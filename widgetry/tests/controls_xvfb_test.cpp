@@ -279,66 +279,83 @@ TEST_F(ControlsOnX, OwnerDrawnCombosAreMeasuredAndDrawnByTheirClasses) {
 
 constexpr int kRefusingId = 312;
 
-// A box whose class lets the second of its items not be chosen.
+// A box whose class lets one of its items not be chosen.
 class CRefusingCombo : public CComboBox {
+public:
+    explicit CRefusingCombo(int refused) : m_refused(refused) {}
+
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message == CB_GETENABLED_LV) return wParam == 1 ? FALSE : TRUE;
+        if (message == CB_GETENABLED_LV) return static_cast<int>(wParam) == m_refused ? FALSE : TRUE;
         return CComboBox::WindowProc(message, wParam, lParam);
     }
+
+private:
+    int m_refused;
 };
 
 // The open list, plain and owner-drawn, as xdotool's pointer and keys use
 // it: a click on the refused item leaves the list open with nothing chosen
 // and nothing heard, the keys go past it, a click on another chooses it.
 TEST_F(ControlsOnX, TheOpenListOffersOnlyTheItemsTheClassLetsBeChosen) {
-    for (const DWORD kind : {DWORD(0), CBS_OWNERDRAWFIXED}) {
-        const std::string what = kind ? "owner-drawn" : "plain";
-        const CString title = kind ? L"Owner-drawn refusing combo" : L"Refusing combo";
+    const struct {
+        DWORD kind;
+        int refused, start, pick;
+        std::vector<const char*> keys;
+        std::vector<int> rows; // the highlighted row after each key
+    } cases[] = {
+        {0, 1, 0, 2, {"Down", "Down", "Up"}, {2, 2, 0}},
+        {CBS_OWNERDRAWFIXED, 1, 0, 2, {"Down", "Down", "Up"}, {2, 2, 0}},
+        {CBS_OWNERDRAWFIXED, 0, 2, 1, {"Home", "Up", "End"}, {1, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.kind ? "owner-drawn" : "plain") + ", refused " +
+                                 std::to_string(c.refused);
+        SCOPED_TRACE(what);
+        const CString title = CString::FromUtf8("Refusing combo " + what);
         CProbe probe;
         ASSERT_TRUE(probe.CreateEx(0, WC_WND, title, WS_POPUP, kOnColour, nullptr, 0));
-        CRefusingCombo combo;
-        ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS | kind,
+        CRefusingCombo combo(c.refused);
+        ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS | c.kind,
                                  CRect(10, 10, 210, 40), &probe, kRefusingId));
-        for (const wchar_t* text : {L"first", L"refused", L"third"}) combo.AddString(text);
-        combo.SetCurSel(0);
+        for (const wchar_t* text : {L"one", L"two", L"three"}) combo.AddString(text);
+        combo.SetCurSel(c.start);
         ShowAndWait(probe, title);
         auto* box = WidgetAt<QComboBox>(combo);
-        ASSERT_NE(box, nullptr) << what;
+        ASSERT_NE(box, nullptr);
         Click(box->mapToGlobal(box->rect().center()));
-        ASSERT_TRUE(Pump([&] { return box->view()->isVisible(); })) << what << ": the list did not drop down";
+        ASSERT_TRUE(Pump([&] { return box->view()->isVisible(); })) << "the list did not drop down";
         Pump([] { return false; }, 0.3);
         QAbstractItemView* view = box->view();
         const auto centre = [view](int row) {
             return view->viewport()->mapToGlobal(view->visualRect(view->model()->index(row, 0)).center());
         };
         probe.notes.clear();
-        Click(centre(1));
+        Click(centre(c.refused));
         Pump([] { return false; }, 0.5);
-        EXPECT_TRUE(view->isVisible()) << what << ": the click on the refused item closed the list";
-        EXPECT_EQ(combo.GetCurSel(), 0) << what;
-        EXPECT_TRUE(probe.notes.empty()) << what;
+        EXPECT_TRUE(view->isVisible()) << "the click on the refused item closed the list";
+        EXPECT_EQ(combo.GetCurSel(), c.start);
+        EXPECT_TRUE(probe.notes.empty());
 
-        // From the first item Down goes to the third, Up back to the first.
-        const QPoint first = centre(0);
+        // The pointer on the start row, then the keys.
+        const QPoint start = centre(c.start);
         ASSERT_EQ(
-            NTest::Run("xdotool mousemove --sync " + std::to_string(first.x()) + " " + std::to_string(first.y() + 1)),
+            NTest::Run("xdotool mousemove --sync " + std::to_string(start.x()) + " " + std::to_string(start.y() + 1)),
             0);
-        ASSERT_TRUE(Pump([&] { return view->currentIndex().row() == 0; })) << what;
+        ASSERT_TRUE(Pump([&] { return view->currentIndex().row() == c.start; }));
         std::vector<int> rows;
-        for (const char* key : {"Down", "Down", "Up"}) {
+        for (const char* key : c.keys) {
             const int before = view->currentIndex().row();
             ASSERT_EQ(NTest::Run(std::string("xdotool key ") + key), 0);
             Pump([&] { return view->currentIndex().row() != before; }, 2);
             rows.push_back(view->currentIndex().row());
         }
-        EXPECT_EQ(rows, (std::vector<int>{2, 2, 0})) << what;
+        EXPECT_EQ(rows, c.rows);
 
-        Click(centre(2));
-        ASSERT_TRUE(Pump([&] { return combo.GetCurSel() == 2 && !view->isVisible(); })) << what;
+        Click(centre(c.pick));
+        ASSERT_TRUE(Pump([&] { return combo.GetCurSel() == c.pick && !view->isVisible(); }));
         EXPECT_NE(std::find(probe.notes.begin(), probe.notes.end(), std::pair<int, int>{kRefusingId, CBN_SELCHANGE}),
-                  probe.notes.end())
-            << what;
+                  probe.notes.end());
     }
 }
 

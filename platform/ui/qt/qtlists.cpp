@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -176,13 +177,15 @@ private:
     UINT m_type;
 };
 
-// The pointer over an item that cannot be chosen does nothing in the open
-// list: it moves the highlight no more than a press or release there
-// chooses anything (the toolkit's list would choose the item highlighted
-// before).
-class CDisabledItemPointerFilter : public QObject {
+// The open list of a combo box with items that cannot be chosen: the
+// pointer over one does nothing (it moves the highlight no more than a press
+// or release there chooses anything; the toolkit's list would choose the
+// item highlighted before), and Home and End go to the first and the last
+// item that can be chosen, as Page Up and Page Down do while there is one
+// that cannot. The arrows are the toolkit's: they pass over such items.
+class CDisabledItemFilter : public QObject {
 public:
-    explicit CDisabledItemPointerFilter(QAbstractItemView* view) : QObject(view), m_view(view) {}
+    explicit CDisabledItemFilter(QAbstractItemView* view) : QObject(view), m_view(view) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
@@ -192,13 +195,42 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick: {
             const QModelIndex index = m_view->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
-            return index.isValid() && !(index.flags() & Qt::ItemIsEnabled);
+            return index.isValid() && !Enabled(index.row());
         }
+        case QEvent::KeyPress: return Key(*static_cast<QKeyEvent*>(e));
         default: return false;
         }
     }
 
 private:
+    bool Enabled(int row) const { return (m_view->model()->index(row, 0).flags() & Qt::ItemIsEnabled) != 0; }
+    bool Key(const QKeyEvent& key) {
+        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        const int count = m_view->model()->rowCount();
+        bool refused = false;
+        for (int row = 0; row < count && !refused; ++row) refused = !Enabled(row);
+        bool first = false;
+        switch (key.key()) {
+        case Qt::Key_Home: first = true; break;
+        case Qt::Key_End: break;
+        case Qt::Key_PageUp:
+            if (!refused) return false;
+            first = true;
+            break;
+        case Qt::Key_PageDown:
+            if (!refused) return false;
+            break;
+        default: return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            const int row = first ? i : count - 1 - i;
+            if (!Enabled(row)) continue;
+            m_view->setCurrentIndex(m_view->model()->index(row, 0));
+            break;
+        }
+        return true;
+    }
+
     QAbstractItemView* m_view;
 };
 
@@ -206,9 +238,11 @@ private:
 
 void KeepPointerOffDisabledItems(QComboBox* box) {
     // The box's list is made here, so that this filter comes after the
-    // box's own one and so sees the pointer first.
+    // box's own ones and so sees the pointer and the keys first.
     QAbstractItemView* view = box->view();
-    view->viewport()->installEventFilter(new CDisabledItemPointerFilter(view));
+    auto* filter = new CDisabledItemFilter(view);
+    view->installEventFilter(filter);
+    view->viewport()->installEventFilter(filter);
 }
 
 void MarkChoosableItems(HWND hwnd, QComboBox* box) {
