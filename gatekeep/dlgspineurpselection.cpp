@@ -101,6 +101,8 @@ LRESULT CDisabledItemComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lP
         if (target >= 0) SetCurSel(target);
         return 0;
     }
+    // The open list offers only the enabled items to the pointer and the keys.
+    if (message == CB_GETENABLED_LV) return IsItemEnabled(static_cast<unsigned int>(wParam)) ? TRUE : FALSE;
     if (message == SelEndOkMessage()) {
         UndoDisabledChoice();
         return 0;

@@ -5,7 +5,8 @@
 // warning when its thread reports the user idle, and closes it at the next
 // tick once xdotool's real input reached the window layer. The role-profile
 // choice: grey profiles, the preselected default, keys typed by xdotool
-// that skip the grey ones and the refusal of a grey one.
+// that skip the grey ones, a click on a grey one in the open list that does
+// nothing, and the refusal of a grey one.
 #include "dialogtesting.h"
 #include "pacslogon_xvfb.h"
 #include "security_standin.h"
@@ -21,9 +22,11 @@
 #include "basecraft/security.h"
 #include "basecraft/xmlutil.h"
 #include "gatekeep/authmessages.h"
+#include "gatekeep/dlgcardpin.h"
 #include "gatekeep/dlgspinelogon.h"
 #include "gatekeep/dlgspineurpselection.h"
 #include "gatekeep/dlgspinewarnings.h"
+#include "gatekeep/serviceidentity.h"
 #include "gatekeep/services/pacsconfigurationsvc.h"
 #include "gatekeep/services/pacssecuritysvc.h"
 #include "gatekeep/spineaccesscontroller.h"
@@ -33,6 +36,9 @@
 #include "platform/ui/gdi.h"
 #include "platform/ui/input.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -190,7 +196,9 @@ TEST_F(SpineSessionOnX, TheLogOnDialogOffersTheConfigurationToAdministrators) {
                 if (button)
                     d->PostMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
                 else
-                    NTest::Run("xdotool key Escape");
+                    // The display's keyboard to the dialog first: run alone, the test
+                    // has no other window that held it.
+                    NTest::Run("xdotool search --name '^Spine log on$' windowfocus --sync key Escape");
             },
             nullptr, CDlgSpineLogOn::kTemplate);
     };
@@ -308,6 +316,9 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
         return near(128, 12) ? std::string("grey") : near(0, 40) ? std::string("black") : std::string("other");
     };
     const std::string closed = m_dir / "urpselection.png";
+    QAbstractItemView* view = nullptr;
+    std::chrono::steady_clock::time_point clicked;
+    bool stillOpen = false;
     Steps({[&] { return NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate) && note(); },
            [&] { return GrabSettled(NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate), closed); },
            [&] {
@@ -315,6 +326,32 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
                return true;
            },
            key("Home"), note, key("Up"), note, key("End"), note, key("Down"), note, key("Up"), note,
+           // The list opened by a click, a click on the grey profile in it.
+           [&] {
+               Click(list());
+               return true;
+           },
+           [&] {
+               for (QWidget* w : QApplication::allWidgets())
+                   if (auto* box = qobject_cast<QComboBox*>(w); box && box->isVisible() && box->view()->isVisible())
+                       view = box->view();
+               if (!view) return false;
+               const QPoint grey = view->viewport()->mapToGlobal(view->visualRect(view->model()->index(0, 0)).center());
+               // (A synchronous move to where the pointer already is would wait for a motion that never comes.)
+               NTest::Run("xdotool mousemove 0 0 mousemove --sync " + std::to_string(grey.x()) + " " +
+                          std::to_string(grey.y()) + " click 1");
+               clicked = std::chrono::steady_clock::now();
+               return true;
+           },
+           [&] {
+               // Nothing to wait for but the click's own turn.
+               if (std::chrono::steady_clock::now() - clicked < std::chrono::milliseconds(500)) return false;
+               stillOpen = view->isVisible();
+               selections.push_back(list()->GetCurSel());
+               NTest::Run("xdotool key Escape");
+               return true;
+           },
+           [&] { return !view->isVisible(); },
            [&] {
                // A grey profile confirmed: refused, and the dialog stays.
                list()->SetCurSel(0);
@@ -342,7 +379,9 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
     EXPECT_EQ(m_step, m_steps.size());
     // Preselected the default; Home skips the grey first one, and Up stays on
     // the first enabled one; End, Down at the end, Up.
-    EXPECT_EQ(selections, (std::vector<int>{2, 1, 1, 2, 2, 1}));
+    // The click on the grey profile in the open list chose nothing and left it open.
+    EXPECT_EQ(selections, (std::vector<int>{2, 1, 1, 2, 2, 1, 1}));
+    EXPECT_TRUE(stillOpen);
     EXPECT_EQ(box, "Please select a valid Spine User Role Profile. | Invalid User Role Profile");
     EXPECT_EQ(dialog.GetSelectedUrp().GetId().ToUtf8(), "p2");
     ExpectLikeCommitted(closed, "urpselection.png");
@@ -368,24 +407,31 @@ private:
     std::string* m_lines;
 };
 
-TEST_F(SpineSessionOnX, TheSessionShowsItsProfileBoxes) {
+// The security services' stand-in and the privilege mapping of the
+// test's folder: signed, granting nothing and revoking nothing.
+void PrepareSessionLogOn(const std::string& dir) {
     using namespace NGateKeepTest;
-    PrepareSecurityStandin(m_dir.Path());
-    ASSERT_FALSE(HasFatalFailure());
-    // The privilege mapping: signed, granting nothing and revoking nothing.
+    PrepareSecurityStandin(dir);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     CGEncryption site;
     site.CreateSignatureKeyX(1024);
     CGRegKey library;
     ASSERT_TRUE(library.Open(HKEY_LOCAL_MACHINE, CGKey::GetKeyVestralPrefix(), KEY_ALL_ACCESS, true));
     ASSERT_TRUE(library.SetValue(L"SignedXmlPublicKey", site.GetB64KeyPublicX()));
     ASSERT_TRUE(PacsKey().SetValue(L"GateKeepSettingsFileName", L"GateKeepSettings.xml"));
-    const std::string mapping = m_dir / "appdata/GateKeepSettings.xml";
+    const std::string mapping = dir + "/appdata/GateKeepSettings.xml";
     NTest::WriteFile(mapping, "<settings><privilegesmapping><privileges2permissions/><privileges2roles/>"
                               "</privilegesmapping><permissionmapping><permissions2role/></permissionmapping>"
                               "<signature code=\"\"/></settings>");
     IXMLDOMDocument2Ptr signedFile = NGXml::CreateDocumentX(CString::FromUtf8(mapping), false, false, false);
     NTest::SignDocument(signedFile, site.GetB64KeyPairUnsafeX());
     NGXml::SaveNode(CString::FromUtf8(mapping), signedFile);
+}
+
+TEST_F(SpineSessionOnX, TheSessionShowsItsProfileBoxes) {
+    using namespace NGateKeepTest;
+    PrepareSessionLogOn(m_dir.Path());
+    ASSERT_FALSE(HasFatalFailure());
     // The card.
     NTest::CTempDir folder;
     ::setenv("LV_TICKET_STANDIN", folder.Path().c_str(), 1);
@@ -482,6 +528,100 @@ TEST_F(SpineSessionOnX, TheSessionShowsItsProfileBoxes) {
         }
     }
     EXPECT_EQ(got, expected);
+    ::unsetenv("LV_TICKET_STANDIN");
+    EndSecurityStandin();
+}
+
+// The session's other two ways in, on the display: with a card whose ticket
+// cannot be read (the ticket library says there is none) the challenge is
+// signed by the card with the PIN that xdotool types into its dialog, and
+// the log-on sends it; when the ticket library fails outright the log-on
+// dialog asks for the card, and an administrator's choice of the
+// configuration gives the service principal, Continue none.
+TEST_F(SpineSessionOnX, TheSessionLogsOnWithTheSignedChallengeOrForTheConfiguration) {
+    using namespace NGateKeepTest;
+    PrepareSessionLogOn(m_dir.Path());
+    ASSERT_FALSE(HasFatalFailure());
+    NTest::CTempDir tickets;
+    ::setenv("LV_TICKET_STANDIN", tickets.Path().c_str(), 1);
+    CSoftHsmCard card(m_dir / "card");
+    ASSERT_EQ(card.Insert("card-pin-5"), "");
+    ASSERT_TRUE(PacsKey().SetValue(L"SpineTicketLibrary", CString::FromUtf8(LV_TICKET_STANDIN)));
+    ASSERT_TRUE(PacsKey().SetValue(L"SpinePkcs11Module", CString::FromUtf8(CSoftHsmCard::kModule)));
+    const auto logOn = [] {
+        ref_ptr<CPacsSecuritySvc> security(new CPacsSecuritySvc(Base()));
+        ref_ptr<CPacsConfigurationSvc> configuration(new CPacsConfigurationSvc(Base()));
+        EXPECT_TRUE(security->Init(10000) && configuration->Init(10000));
+        CSpineSession session(security, configuration);
+        std::unique_ptr<IPrincipal> principal = session.LogOn(nullptr);
+        session.LogOff();
+        return principal;
+    };
+
+    // No ticket while the card is in: the challenge, signed, for the fall-back log-on.
+    ASSERT_TRUE(PacsKey().SetValue(L"SpineEnableFallback", true));
+    NTest::WriteFile(tickets / "control", "readerror 80400005\n");
+    Serve({{kPacsPath, NTest::Reply(200, Response("requestChallenge",
+                                                  "<requestChallengeReturn>nonce-91</requestChallengeReturn>")) +
+                           ", " + NTest::Reply(200, Spine("authenticateSpineFallBack", "SUCCESS_ON_FALLBACK_LOGIN"))},
+           {kConfigPath, NTest::Reply(404, "")}});
+    Web().ClearRequests();
+    int prompts = 0;
+    Steps({[&] {
+        CDialog* pin = NTest::ShownDialog(CDlgCardPin::kTemplate);
+        if (!pin) return false;
+        ++prompts;
+        CRect edit;
+        pin->GetDlgItem(CDlgCardPin::kPinEdit)->GetWindowRect(&edit);
+        NTest::Run("xdotool mousemove 0 0 mousemove --sync " + std::to_string(edit.CenterPoint().x) + " " +
+                   std::to_string(edit.CenterPoint().y) + " click 1 type --delay 5 card-pin-5");
+        NTest::Run("xdotool key Return");
+        return true;
+    }});
+    std::unique_ptr<IPrincipal> signedIn = logOn();
+    m_timer.stop();
+    ASSERT_TRUE(signedIn);
+    EXPECT_EQ(signedIn->GetIdentity()->GetName().ToUtf8(), "555");
+    EXPECT_EQ(prompts, 1);
+    // The fall-back log-on carried the signature of the challenge, which the
+    // card's public key verifies, and no ticket.
+    std::string signature;
+    for (const std::string& request : Web().Requests()) {
+        EXPECT_EQ(request.find("ticket-"), std::string::npos);
+        if (request.find(":authenticateSpineFallBack") == std::string::npos) continue;
+        const auto start = request.find('>', request.find("<in0")) + 1;
+        signature = request.substr(start, request.find('<', start) - start);
+    }
+    ASSERT_FALSE(signature.empty()) << "no challenge in the log-on";
+    NTest::WriteFile(m_dir / "challenge.txt", "nonce-91");
+    NTest::WriteFile(m_dir / "signature.b64", signature);
+    std::string verified;
+    NTest::Run("base64 -d '" + (m_dir / "signature.b64") + "' > '" + (m_dir / "signature.bin") +
+                   "' && openssl dgst -sha256 -verify '" + card.PublicKey() + "' -signature '" +
+                   (m_dir / "signature.bin") + "' '" + (m_dir / "challenge.txt") + "' 2>&1",
+               &verified);
+    EXPECT_EQ(verified, "Verified OK\n") << signature;
+
+    // The ticket library failing: the log-on dialog, Continue, then the configuration.
+    NTest::WriteFile(tickets / "control", "readerror 80400001\n");
+    Web().ClearRequests();
+    const bool administrator = CGSecurity::IsAdministrator() != 0;
+    for (const int button : {CDlgSpineLogOn::kContinue, CDlgSpineLogOn::kConfiguration}) {
+        if (button == CDlgSpineLogOn::kConfiguration && !administrator) continue;
+        WhenShown([button](CDialog* d) { d->PostMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }, nullptr,
+                  CDlgSpineLogOn::kTemplate);
+        std::unique_ptr<IPrincipal> principal = logOn();
+        EXPECT_TRUE(m_acted) << "the log-on dialog did not show";
+        if (button == CDlgSpineLogOn::kContinue) {
+            EXPECT_FALSE(principal) << "Continue";
+            continue;
+        }
+        ASSERT_TRUE(principal);
+        EXPECT_NE(dynamic_cast<const CServicePrincipal*>(principal.get()), nullptr);
+        EXPECT_TRUE(principal->IsAuthenticated());
+        EXPECT_FALSE(principal->IsInRole({L"Reader"}));
+    }
+    EXPECT_TRUE(Web().Requests().empty()) << "nothing authenticated without a credential";
     ::unsetenv("LV_TICKET_STANDIN");
     EndSecurityStandin();
 }

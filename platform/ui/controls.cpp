@@ -545,6 +545,7 @@ LRESULT ComboProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case CB_GETDROPPEDSTATE: return list.dropped ? TRUE : FALSE;
+    case CB_GETENABLED_LV: return TRUE;
     case WM_KEYDOWN: {
         // A closed drop-down list moves its selection by the keys: a class
         // that answers the key without this default keeps it where it is.

@@ -142,6 +142,10 @@ constexpr UINT CB_SETITEMHEIGHT = 0x0153;
 constexpr UINT CB_GETITEMHEIGHT = 0x0154;
 constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+// The layer's own: whether item wParam of a combo box's list can be chosen.
+// The box's class answers TRUE; a class of its own may refuse items, which
+// the open list then neither highlights nor lets a click or key choose.
+constexpr UINT CB_GETENABLED_LV = 0x016F;
 constexpr int CBN_SELCHANGE = 1;
 constexpr int CBN_SETFOCUS = 3;
 constexpr int CBN_KILLFOCUS = 4;

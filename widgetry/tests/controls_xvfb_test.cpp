@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -274,6 +275,88 @@ TEST_F(ControlsOnX, OwnerDrawnCombosAreMeasuredAndDrawnByTheirClasses) {
     Pump([] { return false; }, 0.3);
     EXPECT_GT(countOf(Part(Grab(id, "combos-picked"), probe, colours), Rgb(blue)), 100)
         << "the field does not show the pick";
+}
+
+constexpr int kRefusingId = 312;
+
+// A box whose class lets one of its items not be chosen.
+class CRefusingCombo : public CComboBox {
+public:
+    explicit CRefusingCombo(int refused) : m_refused(refused) {}
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == CB_GETENABLED_LV) return static_cast<int>(wParam) == m_refused ? FALSE : TRUE;
+        return CComboBox::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    int m_refused;
+};
+
+// The open list, plain and owner-drawn, as xdotool's pointer and keys use
+// it: a click on the refused item leaves the list open with nothing chosen
+// and nothing heard, the keys go past it, a click on another chooses it.
+TEST_F(ControlsOnX, TheOpenListOffersOnlyTheItemsTheClassLetsBeChosen) {
+    const struct {
+        DWORD kind;
+        int refused, start, pick;
+        std::vector<const char*> keys;
+        std::vector<int> rows; // the highlighted row after each key
+    } cases[] = {
+        {0, 1, 0, 2, {"Down", "Down", "Up"}, {2, 2, 0}},
+        {CBS_OWNERDRAWFIXED, 1, 0, 2, {"Down", "Down", "Up"}, {2, 2, 0}},
+        {CBS_OWNERDRAWFIXED, 0, 2, 1, {"Home", "Up", "End"}, {1, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.kind ? "owner-drawn" : "plain") + ", refused " +
+                                 std::to_string(c.refused);
+        SCOPED_TRACE(what);
+        const CString title = CString::FromUtf8("Refusing combo " + what);
+        CProbe probe;
+        ASSERT_TRUE(probe.CreateEx(0, WC_WND, title, WS_POPUP, kOnColour, nullptr, 0));
+        CRefusingCombo combo(c.refused);
+        ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS | c.kind,
+                                 CRect(10, 10, 210, 40), &probe, kRefusingId));
+        for (const wchar_t* text : {L"one", L"two", L"three"}) combo.AddString(text);
+        combo.SetCurSel(c.start);
+        ShowAndWait(probe, title);
+        auto* box = WidgetAt<QComboBox>(combo);
+        ASSERT_NE(box, nullptr);
+        Click(box->mapToGlobal(box->rect().center()));
+        ASSERT_TRUE(Pump([&] { return box->view()->isVisible(); })) << "the list did not drop down";
+        Pump([] { return false; }, 0.3);
+        QAbstractItemView* view = box->view();
+        const auto centre = [view](int row) {
+            return view->viewport()->mapToGlobal(view->visualRect(view->model()->index(row, 0)).center());
+        };
+        probe.notes.clear();
+        Click(centre(c.refused));
+        Pump([] { return false; }, 0.5);
+        EXPECT_TRUE(view->isVisible()) << "the click on the refused item closed the list";
+        EXPECT_EQ(combo.GetCurSel(), c.start);
+        EXPECT_TRUE(probe.notes.empty());
+
+        // The pointer on the start row, then the keys.
+        const QPoint start = centre(c.start);
+        ASSERT_EQ(
+            NTest::Run("xdotool mousemove --sync " + std::to_string(start.x()) + " " + std::to_string(start.y() + 1)),
+            0);
+        ASSERT_TRUE(Pump([&] { return view->currentIndex().row() == c.start; }));
+        std::vector<int> rows;
+        for (const char* key : c.keys) {
+            const int before = view->currentIndex().row();
+            ASSERT_EQ(NTest::Run(std::string("xdotool key ") + key), 0);
+            Pump([&] { return view->currentIndex().row() != before; }, 2);
+            rows.push_back(view->currentIndex().row());
+        }
+        EXPECT_EQ(rows, c.rows);
+
+        Click(centre(c.pick));
+        ASSERT_TRUE(Pump([&] { return combo.GetCurSel() == c.pick && !view->isVisible(); }));
+        EXPECT_NE(std::find(probe.notes.begin(), probe.notes.end(), std::pair<int, int>{kRefusingId, CBN_SELCHANGE}),
+                  probe.notes.end());
+    }
 }
 
 constexpr int kLightId = 320;

@@ -22,6 +22,7 @@ class COleDataSource;
 class COleDropTarget;
 class CWnd;
 class QAbstractItemView;
+class QComboBox;
 class QEvent;
 class QMenu;
 class QWidget;
@@ -60,6 +61,14 @@ std::unique_ptr<IWndPeer> MakeCommonControlPeer(CWnd* wnd, const CString& cls, D
 // The peers of check list boxes, owner-drawn combo boxes and multi-line
 // edits; null for another control.
 std::unique_ptr<IWndPeer> MakeListPeer(CWnd* wnd, const CString& cls, DWORD style, QWidget* parent);
+// The items of a combo box's list that its window lets be chosen
+// (CB_GETENABLED_LV) enabled, the others disabled: the open list neither
+// highlights nor chooses a disabled one, by the mouse or by the keys.
+void MarkChoosableItems(HWND hwnd, QComboBox* box);
+// The open list of the box: the pointer over a disabled item does nothing,
+// Home and End (Page Up and Down too, while an item is disabled) go to the
+// first and the last enabled item.
+void KeepPointerOffDisabledItems(QComboBox* box);
 // The rows of an owner-drawn list box's view: each drawn by the list's parent (WM_DRAWITEM), as tall as it measures them.
 void SetOwnerDrawnRows(HWND hwnd, QAbstractItemView* view);
 // The toolkit widget that shows a window (a top-level window's frame); null without one.

@@ -6,20 +6,23 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/qt/qtinternal.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
-#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
-#include <QScrollBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QStyleOptionComboBox>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 namespace NUi {
 
@@ -174,15 +177,102 @@ private:
     UINT m_type;
 };
 
+// The open list of a combo box with items that cannot be chosen: the
+// pointer over one does nothing (it moves the highlight no more than a press
+// or release there chooses anything; the toolkit's list would choose the
+// item highlighted before), and Home and End go to the first and the last
+// item that can be chosen, as Page Up and Page Down do while there is one
+// that cannot. The arrows are the toolkit's: they pass over such items.
+class CDisabledItemFilter : public QObject {
+public:
+    explicit CDisabledItemFilter(QAbstractItemView* view) : QObject(view), m_view(view) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            const QModelIndex index = m_view->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+            return index.isValid() && !Enabled(index.row());
+        }
+        case QEvent::KeyPress: return Key(*static_cast<QKeyEvent*>(e));
+        default: return false;
+        }
+    }
+
+private:
+    bool Enabled(int row) const { return (m_view->model()->index(row, 0).flags() & Qt::ItemIsEnabled) != 0; }
+    bool Key(const QKeyEvent& key) {
+        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        const int count = m_view->model()->rowCount();
+        bool refused = false;
+        for (int row = 0; row < count && !refused; ++row) refused = !Enabled(row);
+        bool first = false;
+        switch (key.key()) {
+        case Qt::Key_Home: first = true; break;
+        case Qt::Key_End: break;
+        case Qt::Key_PageUp:
+            if (!refused) return false;
+            first = true;
+            break;
+        case Qt::Key_PageDown:
+            if (!refused) return false;
+            break;
+        default: return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            const int row = first ? i : count - 1 - i;
+            if (!Enabled(row)) continue;
+            m_view->setCurrentIndex(m_view->model()->index(row, 0));
+            break;
+        }
+        return true;
+    }
+
+    QAbstractItemView* m_view;
+};
+
+} // namespace
+
+void KeepPointerOffDisabledItems(QComboBox* box) {
+    // The box's list is made here, so that this filter comes after the
+    // box's own ones and so sees the pointer and the keys first.
+    QAbstractItemView* view = box->view();
+    auto* filter = new CDisabledItemFilter(view);
+    view->installEventFilter(filter);
+    view->viewport()->installEventFilter(filter);
+}
+
+void MarkChoosableItems(HWND hwnd, QComboBox* box) {
+    auto* model = qobject_cast<QStandardItemModel*>(box->model());
+    if (!model || HasPending() || !IsWindow(hwnd)) return;
+    Guarded([&] {
+        CWnd* wnd = CWnd::FromHandle(hwnd);
+        for (int i = 0; i < model->rowCount(); ++i)
+            if (QStandardItem* item = model->item(i))
+                item->setEnabled(wnd->SendMessage(CB_GETENABLED_LV, static_cast<WPARAM>(i)) != FALSE);
+    });
+}
+
+namespace {
+
 // The closed box: the style's frame and arrow, the parent's picture of the
-// chosen item in the field.
+// chosen item in the field. The open list offers only the items the
+// window lets be chosen.
 class COwnerDrawCombo : public QComboBox {
 public:
     COwnerDrawCombo(HWND hwnd, QWidget* parent)
         : QComboBox(parent), m_hwnd(hwnd), m_delegate(new COwnerDrawDelegate(hwnd, this)) {
         setItemDelegate(m_delegate);
+        KeepPointerOffDisabledItems(this);
     }
     COwnerDrawDelegate* Delegate() const { return m_delegate; }
+    void showPopup() override {
+        MarkChoosableItems(m_hwnd, this);
+        QComboBox::showPopup();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {

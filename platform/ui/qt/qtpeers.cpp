@@ -779,6 +779,7 @@ protected:
 class CLvComboBox : public QComboBox {
 public:
     CLvComboBox(HWND hwnd, QWidget* parent) : QComboBox(parent), m_hwnd(hwnd) {
+        KeepPointerOffDisabledItems(this);
         QObject::connect(this, &QComboBox::activated, this, [this](int index) {
             m_chosen = true;
             SendGuarded(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(index));
@@ -787,6 +788,8 @@ public:
         });
         QObject::connect(this, &QComboBox::highlighted, this, [this](int index) {
             if (!m_dropped || HasPending() || !IsWindow(m_hwnd)) return;
+            // The pointer over an item that cannot be chosen selects nothing.
+            if (!(model()->index(index, 0).flags() & Qt::ItemIsEnabled)) return;
             if (static_cast<int>(CWnd::FromHandle(m_hwnd)->SendMessage(CB_GETCURSEL)) == index) return;
             SendGuarded(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(index));
             NotifyParent(m_hwnd, CBN_SELCHANGE);
@@ -799,6 +802,8 @@ public:
         m_chosen = false;
         SendGuarded(m_hwnd, CB_SHOWDROPDOWN, TRUE);
         NotifyParent(m_hwnd, CBN_DROPDOWN);
+        // After CBN_DROPDOWN, whose handler may fill the list anew.
+        MarkChoosableItems(m_hwnd, this);
         QComboBox::showPopup();
     }
     void hidePopup() override {
