@@ -35,6 +35,8 @@
 #include "svcbridge/connection/cnclient.h"
 #include "tagstream/net/tests/netpeer.h"
 #include "testsupport/deadline.h"
+#include "testsupport/logcapture.h"
+#include "viewing/ui/dlgdirectvieworigins.h"
 #include "testsupport/shotcompare.h"
 
 #include <gtest/gtest.h>
@@ -1182,6 +1184,87 @@ TEST_F(SettingsSheet, AFontChosenInTheDialogIsWrittenOnOkInTheColourTheDialogSho
     EXPECT_NE(after, fontBefore);
     EXPECT_NE(after[0].find(sampleAfter), std::string::npos) << after[0];
     EXPECT_EQ(after[0].substr(after[0].rfind(' ') + 1), "ffffff") << after[0];
+}
+
+// ---- the Direct View origin dialog ------------------------------------------
+
+class DirectViewOrigins : public MachinePage {
+protected:
+    // The user's stored choice; a null value is left out.
+    void Store(const wchar_t* aeTitle, const wchar_t* host, const wchar_t* retrieve) {
+        CGKey key;
+        ASSERT_TRUE(key.Open(CViewModuleInfo::Instance()->GetKeyUser(), L"DirectView", true));
+        for (const auto& [name, value] : {std::pair{L"AETitle", aeTitle}, std::pair{L"HostName", host},
+                                          std::pair{L"RetrieveAETitle", retrieve}}) {
+            key.DeleteTag(name);
+            if (value) {
+                ASSERT_TRUE(key.SetTagCString(name, value));
+            }
+        }
+    }
+    // "AETitle|HostName" as stored.
+    std::string Stored() {
+        CGKey key;
+        EXPECT_TRUE(key.Open(CViewModuleInfo::Instance()->GetKeyUser(), L"DirectView", false));
+        return key.GetTagCString(L"AETitle", L"-").ToUtf8() + "|" + key.GetTagCString(L"HostName", L"-").ToUtf8();
+    }
+};
+
+// What the dialog preselects from the stored choice, what the user's keys
+// (xdotool) make of it and what it stores and hands back.
+TEST_F(DirectViewOrigins, TheLastChoiceIsPreselectedAndOnlyOKStoresTheChoice) {
+    struct SCase {
+        const char* what;
+        std::vector<const wchar_t*> origins; // empty: no service
+        const wchar_t *storedTitle, *storedHost, *retrieve;
+        std::string keys, preselected;
+        INT_PTR result;
+        std::string chosen, stored;
+    } const cases[] = {
+        {"a stored AE title matches in any case and names the host", {L"QR", L"PACS"}, L"pacs", L"old.example",
+         nullptr, "Return", "Origin PACS", IDOK, "PACS|localhost", "PACS|localhost"},
+        {"the entry the user picks", {L"QR", L"PACS"}, L"pacs", L"old.example", nullptr, "Up Return", "Origin PACS",
+         IDOK, "QR|localhost", "QR|localhost"},
+        {"a host name alone must match exactly", {L"PACS"}, nullptr, L"LOCALHOST", nullptr, "Return", "", IDOK, "|",
+         "|"},
+        {"the retrieve AE title when nothing was chosen", {L"PACS", L"QR"}, nullptr, nullptr, L"QR", "Return",
+         "Origin QR", IDOK, "QR|localhost", "QR|localhost"},
+        {"a choice cancelled stores nothing", {L"QR", L"PACS"}, L"pacs", L"old.example", nullptr, "Up Escape",
+         "Origin PACS", IDCANCEL, "QR|localhost", "pacs|old.example"},
+        {"without the service the list is empty and OK stores nothing chosen", {}, L"pacs", L"old.example", nullptr,
+         "Return", "", IDOK, "|", "|"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_service.reset();
+        if (!c.origins.empty()) {
+            ASSERT_NO_FATAL_FAILURE(ServeOrigins(c.origins));
+        }
+        ASSERT_NO_FATAL_FAILURE(Store(c.storedTitle, c.storedHost, c.retrieve));
+        NTest::CLogCapture log(m_dir / "origins.log");
+        CDlgDirectViewOrigins dialog(nullptr);
+        std::string preselected = "?";
+        std::vector<SModalStep> steps;
+        steps.push_back({[&] { return dialog.GetSafeHwnd() && dialog.IsWindowVisible(); }, [&] {
+                             auto* list = static_cast<CComboBox*>(dialog.GetDlgItem(CDlgDirectViewOrigins::kOrigins));
+                             CString text;
+                             if (list->GetCurSel() >= 0) list->GetLBText(list->GetCurSel(), text);
+                             preselected = text.ToUtf8();
+                             EXPECT_EQ(CWnd::GetFocus(), list) << "the list has the keyboard";
+                             // No window manager gives the dialog the keyboard: it is focused first.
+                             Xdo("search --onlyvisible --name '^Direct View Origin$' windowfocus --sync key --delay 80 " +
+                                 c.keys);
+                         }});
+        EXPECT_EQ(Run([&] { return dialog.DoModal(); }, std::move(steps)), c.result);
+        EXPECT_EQ(preselected, c.preselected);
+        CString title, host;
+        dialog.GetSelectedOrigin(&title, &host);
+        EXPECT_EQ(title.ToUtf8() + "|" + host.ToUtf8(), c.chosen);
+        EXPECT_EQ(Stored(), c.stored);
+        if (c.origins.empty()) {
+            EXPECT_EQ(log.Logged(32206), std::vector<std::string>{"Could not connect to Connection Service"});
+        }
+    }
 }
 
 } // namespace
