@@ -19,7 +19,8 @@
 // their button faces, move buttons between them with Alt held, remove one
 // dropped outside, send their combo boxes' choices to the frame, persist
 // with the other bars through the dock-state store and get their defaults
-// back from the customise sheet.
+// back from the customise sheet; a group box lets clicks through to the
+// buttons it frames.
 #include "platform/registry.h"
 #include "platform/ui/assignkey.h"
 #include "platform/ui/controls.h"
@@ -1875,6 +1876,45 @@ TEST_F(LayerOnX, AWindowMayDestroyItselfFromItsOwnClickOrItsButtonsClick) {
                    id.empty();
         })) << name << " still has its X window";
     }
+}
+
+// A dialog that counts the clicks of its buttons.
+class CClickCountingDialog : public CDialog {
+public:
+    std::map<UINT, int> clicks;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (HIWORD(wParam) == BN_CLICKED) ++clicks[LOWORD(wParam)];
+        return CDialog::OnCommand(wParam, lParam);
+    }
+};
+
+TEST_F(LayerOnX, AGroupBoxLetsThePointerThroughToTheButtonsItFrames) {
+    // One button made before the frame and one after it, both inside it.
+    constexpr UINT kBefore = 201;
+    constexpr UINT kAfter = 202;
+    CDialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    t.rect = CRect(0, 0, 200, 90);
+    t.caption = L"Framed buttons";
+    t.items = {{WC_BUTTON, kBefore, L"Before", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(20, 25, 80, 39)},
+               {WC_BUTTON, 0xFFFF, L"Frame", BS_GROUPBOX | WS_VISIBLE, 0, CRect(7, 7, 190, 80)},
+               {WC_BUTTON, kAfter, L"After", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(110, 50, 170, 64)}};
+    CClickCountingDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(t, nullptr));
+    dialog.SetWindowPos(nullptr, 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_NO_FATAL_FAILURE(WaitMapped(L"Framed buttons"));
+    for (const UINT id : {kBefore, kAfter}) {
+        SCOPED_TRACE(id);
+        CRect r;
+        dialog.GetDlgItem(static_cast<int>(id))->GetWindowRect(&r);
+        const CPoint c = r.CenterPoint();
+        // (--sync waits for a move: a pointer already there would wait in vain.)
+        Xdotool("mousemove --sync " + std::to_string(c.x + 3) + " " + std::to_string(c.y) + " mousemove --sync " +
+                std::to_string(c.x) + " " + std::to_string(c.y) + " click 1");
+        EXPECT_TRUE(Pump([&] { return dialog.clicks[id] == 1; })) << "the frame took the click";
+    }
+    dialog.DestroyWindow();
 }
 
 // Writes a tip's text into the tip's buffer, as owners answer TTN_NEEDTEXTW.
