@@ -120,7 +120,7 @@ TEST_F(CardsOnX, TheFiveCardsMatchTheirPictures) {
 }
 
 TEST_F(CardsOnX, CineCardRangeSpeedsPauseTagAndNotifications) {
-    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm", m_dir / "xa.dcm"}));
+    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm", m_dir / "xa.dcm", m_dir / "ct12.dcm"}));
     // The measured speed's text at the ends of its clamp.
     EXPECT_EQ(CLVTabCine::FormatMeasuredSpeed(0), L"Measured:  0.0 fps");
     EXPECT_EQ(CLVTabCine::FormatMeasuredSpeed(123.4), L"Measured: 100.0 fps");
@@ -141,32 +141,33 @@ TEST_F(CardsOnX, CineCardRangeSpeedsPauseTagAndNotifications) {
     // Leaving an edit applies the range; a first after the last meets it,
     // a last before the first too.
     FocusFrame();
-    const struct {
+    struct SEdit {
         UINT edit;
         const char* typed;
         int first;
         int last;
-    } edits[] = {{30015, "5", 0, 4}, {30013, "6", 4, 4}, {30013, "4", 3, 4}, {30015, "3", 3, 3},
-                 // A number past the frames does not read: the first falls back to frame 1.
-                 {30013, "9", 0, 3}};
-    for (const auto& e : edits) {
-        SCOPED_TRACE(e.typed);
+    };
+    // Types into the edit by xdotool and leaves it: the keyboard goes to the stack-mode button.
+    auto leave = [&](CVCineContext* context, const SEdit& e) {
+        SCOPED_TRACE(std::to_string(context->GetFrameCount()) + " frames, typed " + e.typed);
         CWnd* edit = card->GetDlgItem(static_cast<int>(e.edit));
         edit->SetFocus();
         ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() && CWnd::GetFocus()->m_hWnd == edit->m_hWnd; }));
         static_cast<CEdit*>(edit)->SetSel(0, -1);
         ASSERT_TRUE(Xdo(std::string("type --delay 50 ") + e.typed));
         ASSERT_TRUE(Pump([&] { return TextOf(card, e.edit) == CString::FromUtf8(e.typed); }));
-        // Leaving: the keyboard goes to the stack-mode button.
         card->GetDlgItem(10754)->SetFocus();
         int first = -1;
         int last = -1;
         EXPECT_TRUE(Pump([&] {
-            cine->GetFrameMinMax(&first, &last);
+            context->GetFrameMinMax(&first, &last);
             return first == e.first && last == e.last;
         })) << first << ".." << last;
-    }
-
+    };
+    const SEdit edits[] = {{30015, "5", 0, 4}, {30013, "6", 4, 4}, {30013, "4", 3, 4}, {30015, "3", 3, 3},
+                           // A number past the frames does not read: the first falls back to frame 1.
+                           {30013, "9", 0, 3}};
+    for (const SEdit& e : edits) ASSERT_NO_FATAL_FAILURE(leave(cine, e));
     // A paused cine: the pause button carries the mark and the text says so.
     EXPECT_TRUE(Command(10023));
     card->UpdateFromViewport(ct);
@@ -200,10 +201,22 @@ TEST_F(CardsOnX, CineCardRangeSpeedsPauseTagAndNotifications) {
     EXPECT_FALSE(Enabled(card, 10540));
     EXPECT_FALSE(Enabled(card, 650));
     EXPECT_FALSE(Enabled(card, 30013));
+
+    // Over twelve frames: a first of 9 left with the last at 5 gives 5 to 5,
+    // a last of 3 left with the first at 4 gives 4 to 4.
+    {
+        CLVViewport* twelve = Show(4, 3);
+        ASSERT_TRUE(m_lastSeries->StartCine(twelve));
+        CVCineContext* longer = twelve->GetCineContext();
+        ASSERT_EQ(longer->GetFrameCount(), 12);
+        card->UpdateFromViewport(twelve);
+        const SEdit twelveEdits[] = {{30015, "5", 0, 4}, {30013, "9", 4, 4}, {30013, "4", 3, 4}, {30015, "3", 3, 3}};
+        for (const SEdit& e : twelveEdits) ASSERT_NO_FATAL_FAILURE(leave(longer, e));
+    }
 }
 
 TEST_F(CardsOnX, ZoomCardPresetsKindsSliderDragAndTrueSize) {
-    ASSERT_NO_FATAL_FAILURE(NewDesk());
+    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm"}));
     CLVViewport* viewport = Show(0, 0);
     CLVTabFlipRot* card = Front<CLVTabFlipRot>();
     ASSERT_NE(card, nullptr);
@@ -263,6 +276,17 @@ TEST_F(CardsOnX, ZoomCardPresetsKindsSliderDragAndTrueSize) {
     EXPECT_EQ(zoom().GetType(), CVZoom::TRUE_SIZE);
     // The test's monitors carry no calibration.
     EXPECT_FALSE(Enabled(card, 10090));
+
+    // Calibrated monitors: true size for an image with a pixel spacing only
+    // (CT_small has one, the pydicom multi-frame none).
+    CCtlMonitorSystem* monitors = CCtlMonitorSystem::Instance();
+    for (int i = 0; i < monitors->GetMonitorCount(); ++i)
+        ASSERT_TRUE(monitors->GetMonitor(i).SetCalibrationTime(CCtlMonitorSystem::Now()));
+    card->UpdateFromViewport(viewport);
+    EXPECT_TRUE(Enabled(card, 10090));
+    CLVViewport* plain = Show(2, 1);
+    card->UpdateFromViewport(plain);
+    EXPECT_FALSE(Enabled(card, 10090)) << "an image without a pixel spacing";
 }
 
 TEST_F(CardsOnX, AnnotationCardFollowsTheDisplaySwitches) {
