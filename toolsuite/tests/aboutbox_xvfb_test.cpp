@@ -21,6 +21,7 @@
 #include "platform/ui/timerclock.h"
 #include "platform/ui/webbrowser.h"
 #include "tagwidgets/tests/langbundles.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 #include "widgetry/wndutils.h"
@@ -47,13 +48,14 @@ constexpr UINT kProductPicture = 109;
 
 bool Xdo(const std::string& args) { return NTest::Run("xdotool " + args + " 2>&1") == 0; }
 
-std::string Page() {
+// The about page; without the logo's place when logo is false.
+std::string Page(bool logo = true) {
     std::string body;
     for (const char* id : {"idCopyrightTitle", "idCopyrightStatement", "idAdditionalInfo", "idDisclaimerTitle",
                            "idDisclaimer", "idRestrictedSaleTitle", "idRestrictedSale", "idVersionsTitle",
                            "idOperatingSystemVersionTitle", "idOperatingSystemVersion", "idWorkstationVersionTitle",
                            "idWorkstationVersion", "idProduct"})
-        body += std::string("<div id=\"") + id + "\"/>\n";
+        if (logo || std::string(id) != "idAdditionalInfo") body += std::string("<div id=\"") + id + "\"/>\n";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
            "<title>About</title><link rel=\"stylesheet\" href=\"about.css\"/></head><body>\n" +
            body + "</body></html>\n";
@@ -238,7 +240,8 @@ protected:
     // button leaves the credits for the list and the page.
     void CheckOpeningVersionsAndCredits();
     // Over a picture larger than its place: box, list and picture grow by
-    // the excess, the buttons move by it, the page keeps its height.
+    // the excess, the buttons move by it, the page keeps its height. The page
+    // has no place for the logo: that is logged, and the box opens.
     void CheckGrowth();
 
     NTest::CTempDir m_files;
@@ -448,6 +451,8 @@ void AboutBoxOnX::CheckOpeningVersionsAndCredits() {
 void AboutBoxOnX::CheckGrowth() {
     m_host.product.bitmapId = AddTallPicture();
     ASSERT_TRUE(m_tall);
+    NTest::WriteFile(m_files / "data/about.html", Page(false));
+    NTest::CLogCapture log(m_files / "log.txt");
     CDialog* box = nullptr;
     CRect grownBox, bitmap, list, page, ok;
     Drive({[&] {
@@ -485,6 +490,7 @@ void AboutBoxOnX::CheckGrowth() {
     EXPECT_EQ(page, CRect(m_page.left, m_page.top + dy, m_page.right + dx, m_page.bottom + dy))
         << "the page keeps its height below the grown picture";
     EXPECT_EQ(ok, CRect(m_ok.left + dx, m_ok.top + dy, m_ok.right + dx, m_ok.bottom + dy));
+    EXPECT_EQ(log.Logged(31333), std::vector<std::string>{"Error initializing aboutbox: AdditionalInfo node was not found"});
 }
 
 // (The web module starts once per process: the second box runs in the same test.)
