@@ -1,8 +1,8 @@
 // The cine, zoom, annotation, mask and cutlines cards of a viewer desktop
 // on a real X display (frame numbers typed, the zoom slider dragged and a
-// distance drawn with xdotool) over pydicom's
-// CT_small, common's pydicom multi-frames and a study of crossing series
-// that pydicom writes.
+// distance drawn with xdotool; the annotation and cutlines cards left alone
+// by a running cine) over pydicom's CT_small, common's pydicom multi-frames
+// and a study of crossing series that pydicom writes.
 #include "viewerdesk.h"
 
 #include "authority/authority.h"
@@ -299,7 +299,7 @@ TEST_F(CardsOnX, AnnotationCardFollowsTheDisplaySwitches) {
             CAuthority::Instance()->SetAuthorityImpl(nullptr);
         }
     } logOff;
-    ASSERT_NO_FATAL_FAILURE(NewDesk());
+    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm"}));
     // (The third column lies clear of the tool tabs, where the pointer reaches it.)
     CLVViewport* viewport = Show(0, 2);
     CLVTabAnnotation* card = Front<CLVTabAnnotation>();
@@ -342,6 +342,25 @@ TEST_F(CardsOnX, AnnotationCardFollowsTheDisplaySwitches) {
     const NVTransform::CSizeImg size = annots[0]->GetSizeImg();
     EXPECT_GT(size.cx, 0);
     EXPECT_GT(size.cy, 0);
+
+    // A running cine leaves the card as it was, also when its viewport becomes
+    // the active one; paused, the viewport is still and the card follows it.
+    CLVViewport* running = Show(2, 1);
+    ASSERT_TRUE(m_lastSeries->StartCine(running));
+    ASSERT_TRUE(Command(10021));
+    ASSERT_FALSE(running->IsStatic());
+    running->GetImageContext()->SetShowImageAnnots(false);
+    viewport->Activate(true);
+    card->UpdateFromViewport(viewport);
+    ASSERT_EQ(Checked(card, 10046), 1);
+    running->Activate(true);
+    card->UpdateFromViewport(running);
+    EXPECT_EQ(Checked(card, 10046), 1) << "a running cine";
+    EXPECT_TRUE(Enabled(card, 10536)) << "a running cine";
+    ASSERT_TRUE(Command(10023));
+    card->UpdateFromViewport(running);
+    EXPECT_EQ(Checked(card, 10046), 0) << "paused";
+    EXPECT_FALSE(Enabled(card, 10536)) << "paused";
 }
 
 TEST_F(CardsOnX, MaskCardKeepsAnOpenListAndFollowsTheShutterState) {
@@ -393,8 +412,8 @@ TEST_F(CardsOnX, CutlinesCardListsEverySetAndSwitchesOnlyTheFirstHundred) {
     std::vector<std::string> files = {m_dir / "ax1.dcm", m_dir / "ax2.dcm", m_dir / "cor1.dcm", m_dir / "cor2.dcm",
                                       m_dir / "sag1.dcm", m_dir / "sag2.dcm"};
     for (int i = 1; i <= 118; ++i) files.push_back(m_dir / ("many" + std::to_string(i) + ".dcm"));
-    ASSERT_NO_FATAL_FAILURE(NewDesk({}, files));
-    CLVViewport* viewport = Show(2, 0, 0, 0, 121);
+    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm"}, files));
+    CLVViewport* viewport = Show(3, 0, 0, 0, 121);
     ASSERT_NE(viewport, nullptr);
     CVImageContext* context = viewport->GetImageContext();
     const RGR<CVAnnotCLS>& sets = context->GetCutlineSets();
@@ -428,6 +447,24 @@ TEST_F(CardsOnX, CutlinesCardListsEverySetAndSwitchesOnlyTheFirstHundred) {
     card->UpdateFromViewport(viewport);
     EXPECT_FALSE(Enabled(card, 648));
     EXPECT_TRUE(Enabled(card, 640));
+
+    // A running cine of an image without sets leaves the list as it was,
+    // also when its viewport becomes the active one; paused, the list
+    // follows it and is empty.
+    CLVViewport* running = Show(2, 1);
+    ASSERT_TRUE(m_lastSeries->StartCine(running));
+    ASSERT_TRUE(Command(10021));
+    ASSERT_FALSE(running->IsStatic());
+    viewport->Activate(true);
+    card->UpdateFromViewport(viewport);
+    ASSERT_EQ(list->GetCount(), 120);
+    running->Activate(true);
+    card->UpdateFromViewport(running);
+    EXPECT_EQ(list->GetCount(), 120) << "a running cine";
+    ASSERT_TRUE(Command(10023));
+    card->UpdateFromViewport(running);
+    EXPECT_EQ(list->GetCount(), 0) << "paused";
+    EXPECT_FALSE(Enabled(card, 640));
 }
 
 } // namespace
