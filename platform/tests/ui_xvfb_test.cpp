@@ -20,7 +20,8 @@
 // dropped outside, send their combo boxes' choices to the frame, persist
 // with the other bars through the dock-state store and get their defaults
 // back from the customise sheet; a group box lets clicks through to the
-// buttons it frames.
+// buttons it frames; a template's static that a painting class takes over
+// is painted by that class.
 #include "platform/registry.h"
 #include "platform/ui/assignkey.h"
 #include "platform/ui/controls.h"
@@ -1913,6 +1914,66 @@ TEST_F(LayerOnX, AGroupBoxLetsThePointerThroughToTheButtonsItFrames) {
         Xdotool("mousemove --sync " + std::to_string(c.x + 3) + " " + std::to_string(c.y) + " mousemove --sync " +
                 std::to_string(c.x) + " " + std::to_string(c.y) + " click 1");
         EXPECT_TRUE(Pump([&] { return dialog.clicks[id] == 1; })) << "the frame took the click";
+    }
+    dialog.DestroyWindow();
+}
+
+// A static of a class that paints it one colour.
+class CPaintedStatic : public CStatic {
+public:
+    explicit CPaintedStatic(COLORREF c) : colour(c) {}
+    COLORREF colour;
+
+protected:
+    void OnPaint() { PaintSolid(this, colour); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CPaintedStatic, CStatic)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// A dialog that takes its template's statics over with painting classes, as a dialog takes its picture.
+class CPictureDialog : public CDialog {
+public:
+    static constexpr UINT kLabel = 301;
+    static constexpr UINT kPicture = 302;
+    CPaintedStatic label{RGB(200, 30, 30)};
+    CPaintedStatic picture{RGB(30, 30, 200)};
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override {
+        CDialog::DoDataExchange(dx);
+        DDX_Control(dx, kLabel, label);
+        DDX_Control(dx, kPicture, picture);
+    }
+};
+
+TEST_F(LayerOnX, ATemplatesStaticTakenOverByAClassThatPaintsItIsPaintedByIt) {
+    CDialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    t.rect = CRect(0, 0, 200, 90);
+    t.caption = L"Painted statics";
+    t.items = {{WC_STATIC, CPictureDialog::kLabel, L"Label text", SS_LEFT | WS_VISIBLE, 0, CRect(7, 7, 90, 30)},
+               {WC_STATIC, CPictureDialog::kPicture, L"", SS_CENTER | WS_VISIBLE, 0, CRect(100, 7, 190, 70)}};
+    CPictureDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(t, nullptr));
+    dialog.SetWindowPos(nullptr, 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_NO_FATAL_FAILURE(WaitMapped(L"Painted statics"));
+    for (CPaintedStatic* painted : {&dialog.label, &dialog.picture}) {
+        CRect r;
+        painted->GetWindowRect(&r);
+        std::string seen;
+        // Every pixel of the static its class's colour: no label text, no toolkit frame.
+        EXPECT_TRUE(Pump([&] {
+            Pump([] { return false; }, 0.1);
+            CScreenGrab grab(r);
+            seen = grab.At(r.CenterPoint()) + " " + grab.At(r.TopLeft()) + " " +
+                   grab.At(CPoint(r.right - 1, r.bottom - 1));
+            const std::string c = Hex(painted->colour);
+            return seen == c + " " + c + " " + c;
+        })) << Hex(painted->colour) << " painted, the screen shows " << seen;
     }
     dialog.DestroyWindow();
 }
