@@ -16,6 +16,7 @@
 #include "basecraft/userinfo.h"
 #include "common/services/commonmoduleinfo.h"
 #include "common/services/systeminfo.h"
+#include "lumivue/lumivueres.h"
 #include "platform/ui/input.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/timerclock.h"
@@ -43,8 +44,6 @@ namespace {
 // The web module's pages load and paint slowly on a busy machine: a box's
 // steps are given this long before the run counts as stalled.
 constexpr int kStallSeconds = 300;
-// The program's product picture (500 x 280) in its bundle.
-constexpr UINT kProductPicture = 109;
 
 bool Xdo(const std::string& args) { return NTest::Run("xdotool " + args + " 2>&1") == 0; }
 
@@ -128,7 +127,7 @@ protected:
         m_host.product.second = L"Reading";
         m_host.product.third = L"8.0";
         // The program's product picture, of its language bundle.
-        m_host.product.bitmapId = kProductPicture;
+        m_host.product.bitmapId = IDB_PRODUCT;
         CGKey app;
         ASSERT_TRUE(app.OpenApp(CString(), true));
         ASSERT_TRUE(app.SetTagCString(L"SPaNr", L"5"));
