@@ -18,7 +18,7 @@ CString CHostProductDescription::GetSecondText() { return L"Radiology Reading Wo
 
 CString CHostProductDescription::GetThirdText() { return CString::FromUtf8(LV_PRODUCT_VERSION); }
 
-unsigned int CHostProductDescription::GetBitmapId() { return IDB_SPLASH; }
+unsigned int CHostProductDescription::GetBitmapId() { return IDB_PRODUCT; }
 
 CHostSystemInfo* CHostSystemInfo::Instance() {
     static const std::unique_ptr<CHostSystemInfo> s_qtype(new CHostSystemInfo(CInterfaceMgr::Instance()));

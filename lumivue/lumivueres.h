@@ -7,6 +7,9 @@ inline constexpr unsigned int IDC_SPLASH_TEXT = 1001;
 inline constexpr unsigned int IDC_SPLASH_BITMAP = 1002;
 // The product picture the splash shows.
 inline constexpr unsigned int IDB_SPLASH = 108;
+// The product picture of the about box (500 x 280), large enough to hold
+// the box's hidden credits area.
+inline constexpr unsigned int IDB_PRODUCT = 109;
 // "Loading %1..." while the module %1 starts.
 inline constexpr unsigned int IDS_SPLASH_LOADING_MODULE = 32100;
 // The caption and texts of the registration's report (-RegServer, -UnregServer).

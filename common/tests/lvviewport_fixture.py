@@ -5,6 +5,7 @@
 #   xa_sub.dcm  XA recommended for subtracted viewing, one mask (frame 1 for 2 to 6)
 #   xa_two.dcm  XA with two range masks (1 for 2 to 3, 4 for 5 to 6)
 #   ct.dcm      the same pixels as CT
+#   ct12.dcm    as ct.dcm with 12 frames
 import sys
 
 import numpy as np
@@ -23,7 +24,7 @@ def item(mask_frames, frame_range):
     return it
 
 
-def write(path, modality, sop_class, items=None, recommended=None):
+def write(path, modality, sop_class, items=None, recommended=None, frames=6):
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = sop_class
     meta.MediaStorageSOPInstanceUID = generate_uid()
@@ -39,11 +40,11 @@ def write(path, modality, sop_class, items=None, recommended=None):
     ds.PatientID = "LV110"
     ds.SamplesPerPixel = 1
     ds.PhotometricInterpretation = "MONOCHROME2"
-    ds.NumberOfFrames = 6
+    ds.NumberOfFrames = frames
     ds.Rows, ds.Columns = 8, 8
     ds.BitsAllocated, ds.BitsStored, ds.HighBit, ds.PixelRepresentation = 16, 12, 11, 0
     ramp = np.arange(64).reshape(8, 8) * 10
-    ds.PixelData = np.stack([ramp + 300 * f for f in range(6)]).astype(np.uint16).tobytes()
+    ds.PixelData = np.stack([ramp + 300 * f for f in range(frames)]).astype(np.uint16).tobytes()
     if items:
         ds.MaskSubtractionSequence = items
     if recommended:
@@ -57,3 +58,4 @@ write(out + "/xa.dcm", "XA", XA)
 write(out + "/xa_sub.dcm", "XA", XA, [item([1], [2, 6])], "SUB")
 write(out + "/xa_two.dcm", "XA", XA, [item([1], [2, 3]), item([4], [5, 6])])
 write(out + "/ct.dcm", "CT", CT)
+write(out + "/ct12.dcm", "CT", CT, frames=12)

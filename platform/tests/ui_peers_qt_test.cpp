@@ -1,13 +1,15 @@
 // The window layer's peers over Qt (offscreen): a label keeps its text when
 // its window is made anew under a new parent, a window sent behind its
-// siblings lies behind them in the toolkit too, and an edit knows whether
-// the user changed its text since the program set it.
+// siblings lies behind them in the toolkit too, an edit knows whether
+// the user changed its text since the program set it, and a list box whose
+// redraw is off shows its changes only once it is on again.
 #include "platform/ui/controls.h"
 #include "platform/ui/qt/qtinternal.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/winapp.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +97,41 @@ TEST_F(QtPeers, AnEditKnowsWhetherTheUserChangedIt) {
     edit.SetModify(TRUE);
     EXPECT_TRUE(edit.GetModify());
     edit.DestroyWindow();
+}
+
+TEST_F(QtPeers, AListBoxRefilledWithItsRedrawOffShowsTheNewItemsOnlyWhenItIsOn) {
+    CCheckListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL, CRect(10, 10, 190, 60), &m_first, 640));
+    for (const wchar_t* text : {L"old 1", L"old 2"}) list.AddString(text);
+    auto* shown = qobject_cast<QListWidget*>(NUi::WidgetOf(list.m_hWnd));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->count(), 2);
+    const auto texts = [&] {
+        std::vector<std::string> all;
+        for (int i = 0; i < shown->count(); ++i) all.push_back(shown->item(i)->text().toStdString());
+        return all;
+    };
+
+    list.SendMessage(WM_SETREDRAW, FALSE);
+    list.ResetContent();
+    for (int i = 1; i <= 20; ++i) list.AddString(CString(L"new ") + CString(std::to_wstring(i).c_str()));
+    list.SetCheck(4, BST_CHECKED);
+    list.SetTopIndex(8);
+    list.SetCurSel(10);
+    EXPECT_EQ(list.GetCount(), 20) << "the list itself has changed";
+    EXPECT_EQ(texts(), (std::vector<std::string>{"old 1", "old 2"})) << "the toolkit still shows the old items";
+
+    list.SendMessage(WM_SETREDRAW, TRUE);
+    ASSERT_EQ(shown->count(), 20);
+    EXPECT_EQ(shown->item(0)->text(), QString("new 1"));
+    EXPECT_EQ(shown->item(4)->checkState(), Qt::Checked);
+    EXPECT_EQ(shown->item(5)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(shown->currentRow(), 10);
+
+    // With redraw on, each change is shown at once.
+    list.AddString(L"new 21");
+    EXPECT_EQ(shown->count(), 21);
+    list.DestroyWindow();
 }
 
 } // namespace

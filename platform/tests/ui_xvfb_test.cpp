@@ -19,7 +19,9 @@
 // their button faces, move buttons between them with Alt held, remove one
 // dropped outside, send their combo boxes' choices to the frame, persist
 // with the other bars through the dock-state store and get their defaults
-// back from the customise sheet.
+// back from the customise sheet; a group box lets clicks through to the
+// buttons it frames; a template's static that a painting class takes over
+// is painted by that class.
 #include "platform/registry.h"
 #include "platform/ui/assignkey.h"
 #include "platform/ui/controls.h"
@@ -1875,6 +1877,105 @@ TEST_F(LayerOnX, AWindowMayDestroyItselfFromItsOwnClickOrItsButtonsClick) {
                    id.empty();
         })) << name << " still has its X window";
     }
+}
+
+// A dialog that counts the clicks of its buttons.
+class CClickCountingDialog : public CDialog {
+public:
+    std::map<UINT, int> clicks;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (HIWORD(wParam) == BN_CLICKED) ++clicks[LOWORD(wParam)];
+        return CDialog::OnCommand(wParam, lParam);
+    }
+};
+
+TEST_F(LayerOnX, AGroupBoxLetsThePointerThroughToTheButtonsItFrames) {
+    // One button made before the frame and one after it, both inside it.
+    constexpr UINT kBefore = 201;
+    constexpr UINT kAfter = 202;
+    CDialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    t.rect = CRect(0, 0, 200, 90);
+    t.caption = L"Framed buttons";
+    t.items = {{WC_BUTTON, kBefore, L"Before", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(20, 25, 80, 39)},
+               {WC_BUTTON, 0xFFFF, L"Frame", BS_GROUPBOX | WS_VISIBLE, 0, CRect(7, 7, 190, 80)},
+               {WC_BUTTON, kAfter, L"After", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(110, 50, 170, 64)}};
+    CClickCountingDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(t, nullptr));
+    dialog.SetWindowPos(nullptr, 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_NO_FATAL_FAILURE(WaitMapped(L"Framed buttons"));
+    for (const UINT id : {kBefore, kAfter}) {
+        SCOPED_TRACE(id);
+        CRect r;
+        dialog.GetDlgItem(static_cast<int>(id))->GetWindowRect(&r);
+        const CPoint c = r.CenterPoint();
+        // (--sync waits for a move: a pointer already there would wait in vain.)
+        Xdotool("mousemove --sync " + std::to_string(c.x + 3) + " " + std::to_string(c.y) + " mousemove --sync " +
+                std::to_string(c.x) + " " + std::to_string(c.y) + " click 1");
+        EXPECT_TRUE(Pump([&] { return dialog.clicks[id] == 1; })) << "the frame took the click";
+    }
+    dialog.DestroyWindow();
+}
+
+// A static of a class that paints it one colour.
+class CPaintedStatic : public CStatic {
+public:
+    explicit CPaintedStatic(COLORREF c) : colour(c) {}
+    COLORREF colour;
+
+protected:
+    void OnPaint() { PaintSolid(this, colour); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CPaintedStatic, CStatic)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// A dialog that takes its template's statics over with painting classes, as a dialog takes its picture.
+class CPictureDialog : public CDialog {
+public:
+    static constexpr UINT kLabel = 301;
+    static constexpr UINT kPicture = 302;
+    CPaintedStatic label{RGB(200, 30, 30)};
+    CPaintedStatic picture{RGB(30, 30, 200)};
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override {
+        CDialog::DoDataExchange(dx);
+        DDX_Control(dx, kLabel, label);
+        DDX_Control(dx, kPicture, picture);
+    }
+};
+
+TEST_F(LayerOnX, ATemplatesStaticTakenOverByAClassThatPaintsItIsPaintedByIt) {
+    CDialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    t.rect = CRect(0, 0, 200, 90);
+    t.caption = L"Painted statics";
+    t.items = {{WC_STATIC, CPictureDialog::kLabel, L"Label text", SS_LEFT | WS_VISIBLE, 0, CRect(7, 7, 90, 30)},
+               {WC_STATIC, CPictureDialog::kPicture, L"", SS_CENTER | WS_VISIBLE, 0, CRect(100, 7, 190, 70)}};
+    CPictureDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(t, nullptr));
+    dialog.SetWindowPos(nullptr, 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_NO_FATAL_FAILURE(WaitMapped(L"Painted statics"));
+    for (CPaintedStatic* painted : {&dialog.label, &dialog.picture}) {
+        CRect r;
+        painted->GetWindowRect(&r);
+        std::string seen;
+        // Every pixel of the static its class's colour: no label text, no toolkit frame.
+        EXPECT_TRUE(Pump([&] {
+            Pump([] { return false; }, 0.1);
+            CScreenGrab grab(r);
+            seen = grab.At(r.CenterPoint()) + " " + grab.At(r.TopLeft()) + " " +
+                   grab.At(CPoint(r.right - 1, r.bottom - 1));
+            const std::string c = Hex(painted->colour);
+            return seen == c + " " + c + " " + c;
+        })) << Hex(painted->colour) << " painted, the screen shows " << seen;
+    }
+    dialog.DestroyWindow();
 }
 
 // Writes a tip's text into the tip's buffer, as owners answer TTN_NEEDTEXTW.

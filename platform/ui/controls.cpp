@@ -308,6 +308,10 @@ public:
     int fieldHeight = 18;
     // A drop-down combo box's list is open.
     bool dropped = false;
+    // A list box's redraw is on (WM_SETREDRAW); while it is off its changes
+    // wait (pending) and reach the toolkit together when it comes back.
+    bool redraw = true;
+    bool pending = false;
 };
 
 CListData& ListData(CWnd* wnd) {
@@ -317,6 +321,18 @@ CListData& ListData(CWnd* wnd) {
         data = static_cast<CListData*>(NUi::GetClassData(wnd));
     }
     return *data;
+}
+
+// Hands a change of the list's items, checks or selection to its peer, or
+// keeps it for later while the list's redraw is off: a list refilled item by
+// item is then shown once, filled.
+void SyncList(CWnd* wnd, ESync what) {
+    CListData& list = ListData(wnd);
+    if (!list.redraw) {
+        list.pending = true;
+        return;
+    }
+    SyncPeer(wnd, what);
 }
 
 // An owner-drawn combo box without CBS_HASSTRINGS keeps no texts: the
@@ -366,7 +382,7 @@ int InsertItem(CWnd* wnd, int index, LPARAM value, bool sorted, bool combo) {
     list.checks.insert(list.checks.begin() + pos, BST_UNCHECKED);
     list.enabled.insert(list.enabled.begin() + pos, 1);
     if (list.selection >= static_cast<int>(at)) ++list.selection;
-    SyncPeer(wnd, ESync::Items);
+    SyncList(wnd, ESync::Items);
     return static_cast<int>(at);
 }
 
@@ -405,7 +421,7 @@ bool ListMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, bool com
             list.selection = -1;
         else if (list.selection > index)
             --list.selection;
-        SyncPeer(wnd, ESync::Items);
+        SyncList(wnd, ESync::Items);
         *result = count - 1;
         return true;
     case CB_RESETCONTENT:
@@ -417,7 +433,7 @@ bool ListMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, bool com
         list.enabled.clear();
         list.selection = -1;
         list.top = 0;
-        SyncPeer(wnd, ESync::Items);
+        SyncList(wnd, ESync::Items);
         *result = 0;
         return true;
     case CB_GETCOUNT:
@@ -437,7 +453,7 @@ bool ListMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, bool com
         if (combo)
             NUi::DefaultClassProc(wnd, WM_SETTEXT, 0,
                                   reinterpret_cast<LPARAM>(valid ? list.items[index].Str().c_str() : L""));
-        SyncPeer(wnd, ESync::Selection);
+        SyncList(wnd, ESync::Selection);
         *result = valid ? index : error;
         return true;
     case CB_GETLBTEXT:
@@ -582,11 +598,18 @@ LRESULT ListBoxProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CListData& list = ListData(wnd);
     switch (message) {
     case LB_GETTOPINDEX: return list.top;
+    case WM_SETREDRAW:
+        list.redraw = wParam != 0;
+        if (list.redraw && list.pending) {
+            list.pending = false;
+            SyncPeer(wnd, ESync::Items);
+        }
+        return 0;
     case LB_SETTOPINDEX: {
         const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
         if (index < 0 || (index > 0 && index >= static_cast<int>(list.items.size()))) return LB_ERR;
         list.top = index;
-        SyncPeer(wnd, ESync::Selection);
+        SyncList(wnd, ESync::Selection);
         return 0;
     }
     default: break;
@@ -604,12 +627,12 @@ LRESULT CheckListBoxProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case LB_SETCHECK_LV:
         if (!valid || lParam < BST_UNCHECKED || lParam > BST_INDETERMINATE) return LB_ERR;
         list.checks[index] = static_cast<int>(lParam);
-        SyncPeer(wnd, ESync::Check);
+        SyncList(wnd, ESync::Check);
         return 0;
     case LB_SETENABLED_LV:
         if (!valid) return LB_ERR;
         list.enabled[index] = lParam ? 1 : 0;
-        SyncPeer(wnd, ESync::Check);
+        SyncList(wnd, ESync::Check);
         return 0;
     default: return ListBoxProc(wnd, message, wParam, lParam);
     }

@@ -130,9 +130,13 @@ BOOL CDlgAboutBox::OnInitDialog() {
         MoveBy(&m_versionList, dx, dy, true);
         MoveBy(&m_productBitmap, dx, dy, true);
 
-        const CRect list = NUIWndUtils::GetCoords(&m_versionList);
         CWnd* page = GetDlgItem(kPageView);
         CWnd* credits = GetDlgItem(kCreditsView);
+        // The page's bottom follows the box down: it starts below the grown
+        // picture, and would otherwise lose what the picture gained and leave
+        // that much blank above the buttons (or vanish under a tall picture).
+        MoveBy(page, 0, dy, true);
+        const CRect list = NUIWndUtils::GetCoords(&m_versionList);
         const CRect pageRect = page ? NUIWndUtils::GetCoords(page) : list;
         if (credits) {
             credits->ShowWindow(SW_HIDE);

@@ -1,12 +1,12 @@
 // The about box on a real X display (Xvfb), driven by xdotool while it runs
-// modally: its caption, its layout around a picture smaller than its place,
-// the filled copy of the page read back with xmllint, the version list over
-// a folder of files with and without version records (service pack 5
-// installed), the versions button's three states, the box against its
-// committed grab once its picture and page have painted, and, over a
-// picture larger than its place, the growth of the box and the credits
-// shown by an xdotool Ctrl + double-click on the hot area only, taken away
-// by the timer on a clock the test moves forward.
+// modally: its caption, its layout around the program's product picture,
+// which fits its place, the filled copy of the page read back with xmllint,
+// the version list over a folder of files with and without version records
+// (service pack 5 installed), the versions button's three states, the box
+// against its committed grab once its picture and page have painted, the
+// credits shown by an xdotool Ctrl + double-click on the picture's hot area
+// only and taken away by the timer on a clock the test moves forward, and,
+// over a picture larger than its place, the growth of the box.
 #include "toolsuite/dialogs/dlgaboutbox.h"
 
 #include "hostdouble.h"
@@ -16,11 +16,13 @@
 #include "basecraft/userinfo.h"
 #include "common/services/commonmoduleinfo.h"
 #include "common/services/systeminfo.h"
+#include "lumivue/lumivueres.h"
 #include "platform/ui/input.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/timerclock.h"
 #include "platform/ui/webbrowser.h"
 #include "tagwidgets/tests/langbundles.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 #include "widgetry/wndutils.h"
@@ -45,13 +47,14 @@ constexpr int kStallSeconds = 300;
 
 bool Xdo(const std::string& args) { return NTest::Run("xdotool " + args + " 2>&1") == 0; }
 
-std::string Page() {
+// The about page; without the logo's place when logo is false.
+std::string Page(bool logo = true) {
     std::string body;
     for (const char* id : {"idCopyrightTitle", "idCopyrightStatement", "idAdditionalInfo", "idDisclaimerTitle",
                            "idDisclaimer", "idRestrictedSaleTitle", "idRestrictedSale", "idVersionsTitle",
                            "idOperatingSystemVersionTitle", "idOperatingSystemVersion", "idWorkstationVersionTitle",
                            "idWorkstationVersion", "idProduct"})
-        body += std::string("<div id=\"") + id + "\"/>\n";
+        if (logo || std::string(id) != "idAdditionalInfo") body += std::string("<div id=\"") + id + "\"/>\n";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
            "<title>About</title><link rel=\"stylesheet\" href=\"about.css\"/></head><body>\n" +
            body + "</body></html>\n";
@@ -123,7 +126,8 @@ protected:
         m_host.product.name = L"Lumivue";
         m_host.product.second = L"Reading";
         m_host.product.third = L"8.0";
-        m_host.product.bitmapId = 108;
+        // The program's product picture, of its language bundle.
+        m_host.product.bitmapId = IDB_PRODUCT;
         CGKey app;
         ASSERT_TRUE(app.OpenApp(CString(), true));
         ASSERT_TRUE(app.SetTagCString(L"SPaNr", L"5"));
@@ -227,15 +231,17 @@ protected:
         return kId;
     }
 
-    // Opening: the caption, the layout kept for a small picture, the page
-    // copy filled; the versions button's three presses; the grab as committed.
-    void CheckOpeningAndVersions();
-    // Over a picture larger than its place: box, list and picture grow by
-    // the excess, the buttons move by it. Ctrl + double-click by the pointer
-    // on the hot area shows the credits; outside it, or without Ctrl,
-    // nothing changes; the timer brings the picture back; the versions
+    // Opening: the caption, the layout kept for the product picture, the
+    // page copy filled; the versions button's three presses; the grab as
+    // committed. Ctrl + double-click by the pointer on the picture's hot
+    // area shows the credits; outside it, without Ctrl or over the version
+    // list nothing changes; the timer brings the picture back; the versions
     // button leaves the credits for the list and the page.
-    void CheckGrowthAndCredits();
+    void CheckOpeningVersionsAndCredits();
+    // Over a picture larger than its place: box, list and picture grow by
+    // the excess, the buttons move by it, the page keeps its height. The page
+    // has no place for the logo: that is logged, and the box opens.
+    void CheckGrowth();
 
     NTest::CTempDir m_files;
     NTest::CHostDouble m_host{{L"Common", L"ToolSuite"}};
@@ -244,19 +250,34 @@ protected:
     std::string m_readyState;
     bool m_asking = false;
     // The first box's layout, which the second grows from.
-    CRect m_box, m_bitmap, m_ok;
+    CRect m_box, m_bitmap, m_page, m_ok;
 };
 
-void AboutBoxOnX::CheckOpeningAndVersions() {
+void AboutBoxOnX::CheckOpeningVersionsAndCredits() {
     const std::string grab = NTest::XvfbOutDir() + "/about_open.png";
     const std::string committed = std::string(LV_TOOLSUITE_SHOTS) + "/about_open.png";
     const char* update = std::getenv("LV_UPDATE_REFERENCE");
     const bool updating = update && std::string(update) == "1";
+    // Gestures outside the hot area (its right and bottom edges excluded),
+    // without Ctrl, or while the version list covers the picture.
+    const struct {
+        CPoint at;
+        bool ctrl;
+        bool list;
+    } misses[] = {{{60, 200}, true, true}, {{24, 200}, true, false}, {{118, 200}, true, false},
+                  {{60, 179}, true, false}, {{60, 270}, true, false}, {{60, 200}, false, false}};
     CDialog* box = nullptr;
     std::string caption, opened, afterFirst, afterSecond, afterThird;
-    CRect bitmap, list, page, credits, ok, versions;
+    CRect bitmap, list, place, page, credits, ok, versions;
     std::vector<SRow> firstRows, thirdRows;
-    Drive({[&] {
+    std::vector<std::string> afterMisses;
+    std::string shownCredits, creditsPage, afterTimer, afterButton;
+    std::size_t miss = 0;
+    // (The versions button's clicks may have come as a double click too.)
+    std::size_t clicksBefore = 0;
+    CDoubleClicks clicks;
+    qApp->installEventFilter(&clicks);
+    std::vector<std::function<bool()>> steps = {[&] {
                box = ShownBox();
                return box && box->IsWindowVisible();
            },
@@ -269,6 +290,9 @@ void AboutBoxOnX::CheckOpeningAndVersions() {
                credits = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kCreditsView));
                ok = NUIWndUtils::GetCoords(Item(box, IDOK));
                versions = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kVersionsButton));
+               // The picture's place in the template.
+               place = CRect(7, 7, 7 + 286, 7 + 172);
+               box->MapDialogRect(&place);
                box->GetWindowRect(&m_box);
                return true;
            },
@@ -302,101 +326,23 @@ void AboutBoxOnX::CheckOpeningAndVersions() {
                if (!Shown(box, CDlgAboutBox::kVersionList)) return false;
                afterThird = State(box);
                thirdRows = Rows(box);
-               Click(Item(box, IDOK));
                return true;
-           }},
-          kStallSeconds);
-    CDlgAboutBox dialog(nullptr);
-    dialog.SetProgramPath(CString::FromUtf8(m_files / "program/lumivue"));
-    EXPECT_EQ(dialog.DoModal(), IDOK);
-    StopDriving();
-    ASSERT_TRUE(AllStepsDone());
-
-    EXPECT_EQ(caption, "About Lumivue 8.0");
-    EXPECT_EQ(opened, "b--p");
-    EXPECT_EQ(afterFirst, "-l-p");
-    EXPECT_EQ(afterSecond, "b--p");
-    EXPECT_EQ(afterThird, "-l-p");
-
-    // The picture (240 x 64) is smaller than its place: nothing grows, the
-    // list shares the picture's place, the page lies 10 pixels below it and
-    // the credits cover both.
-    EXPECT_EQ(list, bitmap);
-    EXPECT_GT(bitmap.Width(), 240);
-    EXPECT_EQ(page.top, list.bottom + 10);
-    EXPECT_EQ(page.left, list.left);
-    EXPECT_EQ(page.right, list.right);
-    EXPECT_EQ(credits, CRect(list.left, list.top, list.right, page.bottom));
-    EXPECT_GT(ok.top, page.bottom);
-    EXPECT_EQ(ok.top, versions.top);
-    m_bitmap = bitmap;
-    m_ok = ok;
-
-    // Files with a patch flag or a build text, in the folder's order; the
-    // service pack's row above them, its text in the third column.
-    const std::vector<SRow> expected{
-        {"", "", "Service pack 5, installed 7/15/09 2:30:00 PM"},
-        {"libtoolsuite_about_build.so", "813", ""},
-        {"libtoolsuite_about_patched.so", "812", "P1"},
-    };
-    for (std::vector<SRow>* rows : {&firstRows, &thirdRows}) {
-        ASSERT_EQ(rows->size(), expected.size());
-        // ICU versions differ in the blank before AM and PM.
-        std::string& row = (*rows)[0].patch;
-        for (std::size_t at; (at = row.find("\xE2\x80\xAF")) != std::string::npos;) row.replace(at, 3, " ");
-        EXPECT_EQ(*rows, expected);
-    }
-
-    // The copy of the page in Common's work folder, read by xmllint.
-    const std::string copy = m_files / "Common/about.html";
-    std::string out;
-    ASSERT_EQ(NTest::Run("xmllint --nonet --xpath \"concat(string(//*[@id='idWorkstationVersion']),'|',"
-                         "string(//*[@id='idProduct']),'|',string(//*[@id='idDisclaimerTitle']))\" '" +
-                             copy + "'",
-                         &out),
-              0);
-    EXPECT_EQ(out, "Lumivue Reading 8.0 (SPa05) (beta 2)|Lumivue Reading 8.0|Disclaimer\n");
-
-    if (updating) NTest::Run("cp '" + grab + "' '" + committed + "'");
-    EXPECT_TRUE(NTest::ShotWithin(grab, committed, 40));
-}
-
-void AboutBoxOnX::CheckGrowthAndCredits() {
-    m_host.product.bitmapId = AddTallPicture();
-    ASSERT_TRUE(m_tall);
-    // Gestures outside the hot area (its right and bottom edges excluded), or without Ctrl.
-    const struct {
-        CPoint at;
-        bool ctrl;
-    } misses[] = {{{24, 200}, true}, {{118, 200}, true}, {{60, 179}, true}, {{60, 270}, true}, {{60, 200}, false}};
-    CDialog* box = nullptr;
-    CRect grownBox, bitmap, list, page, ok;
-    std::vector<std::string> afterMisses;
-    std::string credits, creditsPage, afterTimer, afterButton;
-    std::size_t miss = 0;
-    CDoubleClicks clicks;
-    qApp->installEventFilter(&clicks);
-    std::vector<std::function<bool()>> steps = {
-        [&] {
-            box = ShownBox();
-            return box && box->IsWindowVisible();
-        },
-        [&] {
-            box->GetWindowRect(&grownBox);
-            bitmap = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kProductBitmap));
-            list = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kVersionList));
-            page = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kPageView));
-            ok = NUIWndUtils::GetCoords(Item(box, IDOK));
-            return PageLoaded(box);
-        }};
+           }};
+    // The misses, the first over the list, which the versions button then takes away.
     for (std::size_t i = 0; i < std::size(misses); ++i) {
         steps.push_back([&] {
+            clicksBefore = clicks.Count();
             DoubleClick(box, misses[miss].at, misses[miss].ctrl);
             return true;
         });
         steps.push_back([&] {
-            if (clicks.Count() < miss + 1) return false;
+            if (clicks.Count() <= clicksBefore) return false;
             afterMisses.push_back(State(box));
+            if (misses[miss].list) Click(Item(box, CDlgAboutBox::kVersionsButton));
+            return true;
+        });
+        steps.push_back([&] {
+            if (misses[miss].list && !Shown(box, CDlgAboutBox::kProductBitmap)) return false;
             ++miss;
             return true;
         });
@@ -408,7 +354,7 @@ void AboutBoxOnX::CheckGrowthAndCredits() {
                   },
                   [&] {
                       if (!Shown(box, CDlgAboutBox::kCreditsView)) return false;
-                      credits = State(box);
+                      shownCredits = State(box);
                       creditsPage = dynamic_cast<CWebBrowser*>(Item(box, CDlgAboutBox::kCreditsView))
                                         ->GetPermittedPage()
                                         .ToUtf8();
@@ -441,6 +387,96 @@ void AboutBoxOnX::CheckGrowthAndCredits() {
     qApp->removeEventFilter(&clicks);
     ASSERT_TRUE(AllStepsDone());
 
+    EXPECT_EQ(caption, "About Lumivue 8.0");
+    EXPECT_EQ(opened, "b--p");
+    EXPECT_EQ(afterFirst, "-l-p");
+    EXPECT_EQ(afterSecond, "b--p");
+    EXPECT_EQ(afterThird, "-l-p");
+
+    // The product picture (500 x 280) fits its place: nothing grows, and the
+    // hot area lies on the picture. The list shares the picture's place, the
+    // page lies 10 pixels below it and the credits cover both.
+    EXPECT_EQ(bitmap, place);
+    EXPECT_GE(bitmap.Height(), 270);
+    EXPECT_EQ(list, bitmap);
+    EXPECT_EQ(page.top, list.bottom + 10);
+    EXPECT_EQ(page.left, list.left);
+    EXPECT_EQ(page.right, list.right);
+    EXPECT_EQ(credits, CRect(list.left, list.top, list.right, page.bottom));
+    EXPECT_GT(ok.top, page.bottom);
+    EXPECT_EQ(ok.top, versions.top);
+    m_bitmap = bitmap;
+    m_page = page;
+    m_ok = ok;
+
+    for (std::size_t i = 0; i < afterMisses.size(); ++i)
+        EXPECT_EQ(afterMisses[i], misses[i].list ? "-l-p" : "b--p")
+            << misses[i].at.x << "," << misses[i].at.y << " ctrl " << misses[i].ctrl;
+    EXPECT_EQ(afterMisses.size(), std::size(misses));
+    EXPECT_EQ(shownCredits, "--c-");
+    EXPECT_EQ(creditsPage, "file://" + (m_files / "data/credits.html"));
+    EXPECT_EQ(afterTimer, "b--p");
+    EXPECT_EQ(afterButton, "-l-p");
+
+    // Files with a patch flag or a build text, in the folder's order; the
+    // service pack's row above them, its text in the third column.
+    const std::vector<SRow> expected{
+        {"", "", "Service pack 5, installed 7/15/09 2:30:00 PM"},
+        {"libtoolsuite_about_build.so", "813", ""},
+        {"libtoolsuite_about_patched.so", "812", "P1"},
+    };
+    for (std::vector<SRow>* rows : {&firstRows, &thirdRows}) {
+        ASSERT_EQ(rows->size(), expected.size());
+        // ICU versions differ in the blank before AM and PM.
+        std::string& row = (*rows)[0].patch;
+        for (std::size_t at; (at = row.find("\xE2\x80\xAF")) != std::string::npos;) row.replace(at, 3, " ");
+        EXPECT_EQ(*rows, expected);
+    }
+
+    // The copy of the page in Common's work folder, read by xmllint.
+    const std::string copy = m_files / "Common/about.html";
+    std::string out;
+    ASSERT_EQ(NTest::Run("xmllint --nonet --xpath \"concat(string(//*[@id='idWorkstationVersion']),'|',"
+                         "string(//*[@id='idProduct']),'|',string(//*[@id='idDisclaimerTitle']))\" '" +
+                             copy + "'",
+                         &out),
+              0);
+    EXPECT_EQ(out, "Lumivue Reading 8.0 (SPa05) (beta 2)|Lumivue Reading 8.0|Disclaimer\n");
+
+    if (updating) NTest::Run("cp '" + grab + "' '" + committed + "'");
+    EXPECT_TRUE(NTest::ShotWithin(grab, committed, 40));
+}
+
+void AboutBoxOnX::CheckGrowth() {
+    m_host.product.bitmapId = AddTallPicture();
+    ASSERT_TRUE(m_tall);
+    NTest::WriteFile(m_files / "data/about.html", Page(false));
+    NTest::CLogCapture log(m_files / "log.txt");
+    CDialog* box = nullptr;
+    CRect grownBox, bitmap, list, page, ok;
+    Drive({[&] {
+               box = ShownBox();
+               return box && box->IsWindowVisible();
+           },
+           [&] {
+               box->GetWindowRect(&grownBox);
+               bitmap = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kProductBitmap));
+               list = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kVersionList));
+               page = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kPageView));
+               ok = NUIWndUtils::GetCoords(Item(box, IDOK));
+               return PageLoaded(box);
+           },
+           [&] {
+               Click(Item(box, IDOK));
+               return true;
+           }},
+          kStallSeconds);
+    CDlgAboutBox dialog(nullptr);
+    dialog.SetProgramPath(CString::FromUtf8(m_files / "program/lumivue"));
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    StopDriving();
+    ASSERT_TRUE(AllStepsDone());
+
     // 560 x 300 against the place of the first box: grown by the excess only.
     const int dx = 560 - m_bitmap.Width();
     const int dy = 300 - m_bitmap.Height();
@@ -450,22 +486,16 @@ void AboutBoxOnX::CheckGrowthAndCredits() {
     EXPECT_EQ(grownBox.Height(), m_box.Height() + dy);
     EXPECT_EQ(bitmap, CRect(m_bitmap.left, m_bitmap.top, m_bitmap.right + dx, m_bitmap.bottom + dy));
     EXPECT_EQ(list, bitmap);
-    EXPECT_EQ(page.top, list.bottom + 10);
+    EXPECT_EQ(page, CRect(m_page.left, m_page.top + dy, m_page.right + dx, m_page.bottom + dy))
+        << "the page keeps its height below the grown picture";
     EXPECT_EQ(ok, CRect(m_ok.left + dx, m_ok.top + dy, m_ok.right + dx, m_ok.bottom + dy));
-
-    for (std::size_t i = 0; i < afterMisses.size(); ++i)
-        EXPECT_EQ(afterMisses[i], "b--p") << misses[i].at.x << "," << misses[i].at.y << " ctrl " << misses[i].ctrl;
-    EXPECT_EQ(afterMisses.size(), std::size(misses));
-    EXPECT_EQ(credits, "--c-");
-    EXPECT_EQ(creditsPage, "file://" + (m_files / "data/credits.html"));
-    EXPECT_EQ(afterTimer, "b--p");
-    EXPECT_EQ(afterButton, "-l-p");
+    EXPECT_EQ(log.Logged(31333), std::vector<std::string>{"Error initializing aboutbox: AdditionalInfo node was not found"});
 }
 
 // (The web module starts once per process: the second box runs in the same test.)
 TEST_F(AboutBoxOnX, ShowsThePageVersionsAndCredits) {
-    CheckOpeningAndVersions();
-    CheckGrowthAndCredits();
+    CheckOpeningVersionsAndCredits();
+    CheckGrowth();
 }
 
 } // namespace

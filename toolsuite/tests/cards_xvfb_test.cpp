@@ -1,8 +1,8 @@
 // The cine, zoom, annotation, mask and cutlines cards of a viewer desktop
 // on a real X display (frame numbers typed, the zoom slider dragged and a
-// distance drawn with xdotool) over pydicom's
-// CT_small, common's pydicom multi-frames and a study of crossing series
-// that pydicom writes.
+// distance drawn with xdotool; the annotation and cutlines cards left alone
+// by a running cine) over pydicom's CT_small, common's pydicom multi-frames
+// and a study of crossing series that pydicom writes.
 #include "viewerdesk.h"
 
 #include "authority/authority.h"
@@ -120,7 +120,7 @@ TEST_F(CardsOnX, TheFiveCardsMatchTheirPictures) {
 }
 
 TEST_F(CardsOnX, CineCardRangeSpeedsPauseTagAndNotifications) {
-    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm", m_dir / "xa.dcm"}));
+    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm", m_dir / "xa.dcm", m_dir / "ct12.dcm"}));
     // The measured speed's text at the ends of its clamp.
     EXPECT_EQ(CLVTabCine::FormatMeasuredSpeed(0), L"Measured:  0.0 fps");
     EXPECT_EQ(CLVTabCine::FormatMeasuredSpeed(123.4), L"Measured: 100.0 fps");
@@ -141,32 +141,33 @@ TEST_F(CardsOnX, CineCardRangeSpeedsPauseTagAndNotifications) {
     // Leaving an edit applies the range; a first after the last meets it,
     // a last before the first too.
     FocusFrame();
-    const struct {
+    struct SEdit {
         UINT edit;
         const char* typed;
         int first;
         int last;
-    } edits[] = {{30015, "5", 0, 4}, {30013, "6", 4, 4}, {30013, "4", 3, 4}, {30015, "3", 3, 3},
-                 // A number past the frames does not read: the first falls back to frame 1.
-                 {30013, "9", 0, 3}};
-    for (const auto& e : edits) {
-        SCOPED_TRACE(e.typed);
+    };
+    // Types into the edit by xdotool and leaves it: the keyboard goes to the stack-mode button.
+    auto leave = [&](CVCineContext* context, const SEdit& e) {
+        SCOPED_TRACE(std::to_string(context->GetFrameCount()) + " frames, typed " + e.typed);
         CWnd* edit = card->GetDlgItem(static_cast<int>(e.edit));
         edit->SetFocus();
         ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() && CWnd::GetFocus()->m_hWnd == edit->m_hWnd; }));
         static_cast<CEdit*>(edit)->SetSel(0, -1);
         ASSERT_TRUE(Xdo(std::string("type --delay 50 ") + e.typed));
         ASSERT_TRUE(Pump([&] { return TextOf(card, e.edit) == CString::FromUtf8(e.typed); }));
-        // Leaving: the keyboard goes to the stack-mode button.
         card->GetDlgItem(10754)->SetFocus();
         int first = -1;
         int last = -1;
         EXPECT_TRUE(Pump([&] {
-            cine->GetFrameMinMax(&first, &last);
+            context->GetFrameMinMax(&first, &last);
             return first == e.first && last == e.last;
         })) << first << ".." << last;
-    }
-
+    };
+    const SEdit edits[] = {{30015, "5", 0, 4}, {30013, "6", 4, 4}, {30013, "4", 3, 4}, {30015, "3", 3, 3},
+                           // A number past the frames does not read: the first falls back to frame 1.
+                           {30013, "9", 0, 3}};
+    for (const SEdit& e : edits) ASSERT_NO_FATAL_FAILURE(leave(cine, e));
     // A paused cine: the pause button carries the mark and the text says so.
     EXPECT_TRUE(Command(10023));
     card->UpdateFromViewport(ct);
@@ -200,10 +201,22 @@ TEST_F(CardsOnX, CineCardRangeSpeedsPauseTagAndNotifications) {
     EXPECT_FALSE(Enabled(card, 10540));
     EXPECT_FALSE(Enabled(card, 650));
     EXPECT_FALSE(Enabled(card, 30013));
+
+    // Over twelve frames: a first of 9 left with the last at 5 gives 5 to 5,
+    // a last of 3 left with the first at 4 gives 4 to 4.
+    {
+        CLVViewport* twelve = Show(4, 3);
+        ASSERT_TRUE(m_lastSeries->StartCine(twelve));
+        CVCineContext* longer = twelve->GetCineContext();
+        ASSERT_EQ(longer->GetFrameCount(), 12);
+        card->UpdateFromViewport(twelve);
+        const SEdit twelveEdits[] = {{30015, "5", 0, 4}, {30013, "9", 4, 4}, {30013, "4", 3, 4}, {30015, "3", 3, 3}};
+        for (const SEdit& e : twelveEdits) ASSERT_NO_FATAL_FAILURE(leave(longer, e));
+    }
 }
 
 TEST_F(CardsOnX, ZoomCardPresetsKindsSliderDragAndTrueSize) {
-    ASSERT_NO_FATAL_FAILURE(NewDesk());
+    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm"}));
     CLVViewport* viewport = Show(0, 0);
     CLVTabFlipRot* card = Front<CLVTabFlipRot>();
     ASSERT_NE(card, nullptr);
@@ -263,6 +276,17 @@ TEST_F(CardsOnX, ZoomCardPresetsKindsSliderDragAndTrueSize) {
     EXPECT_EQ(zoom().GetType(), CVZoom::TRUE_SIZE);
     // The test's monitors carry no calibration.
     EXPECT_FALSE(Enabled(card, 10090));
+
+    // Calibrated monitors: true size for an image with a pixel spacing only
+    // (CT_small has one, the pydicom multi-frame none).
+    CCtlMonitorSystem* monitors = CCtlMonitorSystem::Instance();
+    for (int i = 0; i < monitors->GetMonitorCount(); ++i)
+        ASSERT_TRUE(monitors->GetMonitor(i).SetCalibrationTime(CCtlMonitorSystem::Now()));
+    card->UpdateFromViewport(viewport);
+    EXPECT_TRUE(Enabled(card, 10090));
+    CLVViewport* plain = Show(2, 1);
+    card->UpdateFromViewport(plain);
+    EXPECT_FALSE(Enabled(card, 10090)) << "an image without a pixel spacing";
 }
 
 TEST_F(CardsOnX, AnnotationCardFollowsTheDisplaySwitches) {
@@ -275,7 +299,7 @@ TEST_F(CardsOnX, AnnotationCardFollowsTheDisplaySwitches) {
             CAuthority::Instance()->SetAuthorityImpl(nullptr);
         }
     } logOff;
-    ASSERT_NO_FATAL_FAILURE(NewDesk());
+    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm"}));
     // (The third column lies clear of the tool tabs, where the pointer reaches it.)
     CLVViewport* viewport = Show(0, 2);
     CLVTabAnnotation* card = Front<CLVTabAnnotation>();
@@ -318,6 +342,25 @@ TEST_F(CardsOnX, AnnotationCardFollowsTheDisplaySwitches) {
     const NVTransform::CSizeImg size = annots[0]->GetSizeImg();
     EXPECT_GT(size.cx, 0);
     EXPECT_GT(size.cy, 0);
+
+    // A running cine leaves the card as it was, also when its viewport becomes
+    // the active one; paused, the viewport is still and the card follows it.
+    CLVViewport* running = Show(2, 1);
+    ASSERT_TRUE(m_lastSeries->StartCine(running));
+    ASSERT_TRUE(Command(10021));
+    ASSERT_FALSE(running->IsStatic());
+    running->GetImageContext()->SetShowImageAnnots(false);
+    viewport->Activate(true);
+    card->UpdateFromViewport(viewport);
+    ASSERT_EQ(Checked(card, 10046), 1);
+    running->Activate(true);
+    card->UpdateFromViewport(running);
+    EXPECT_EQ(Checked(card, 10046), 1) << "a running cine";
+    EXPECT_TRUE(Enabled(card, 10536)) << "a running cine";
+    ASSERT_TRUE(Command(10023));
+    card->UpdateFromViewport(running);
+    EXPECT_EQ(Checked(card, 10046), 0) << "paused";
+    EXPECT_FALSE(Enabled(card, 10536)) << "paused";
 }
 
 TEST_F(CardsOnX, MaskCardKeepsAnOpenListAndFollowsTheShutterState) {
@@ -369,8 +412,8 @@ TEST_F(CardsOnX, CutlinesCardListsEverySetAndSwitchesOnlyTheFirstHundred) {
     std::vector<std::string> files = {m_dir / "ax1.dcm", m_dir / "ax2.dcm", m_dir / "cor1.dcm", m_dir / "cor2.dcm",
                                       m_dir / "sag1.dcm", m_dir / "sag2.dcm"};
     for (int i = 1; i <= 118; ++i) files.push_back(m_dir / ("many" + std::to_string(i) + ".dcm"));
-    ASSERT_NO_FATAL_FAILURE(NewDesk({}, files));
-    CLVViewport* viewport = Show(2, 0, 0, 0, 121);
+    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm"}, files));
+    CLVViewport* viewport = Show(3, 0, 0, 0, 121);
     ASSERT_NE(viewport, nullptr);
     CVImageContext* context = viewport->GetImageContext();
     const RGR<CVAnnotCLS>& sets = context->GetCutlineSets();
@@ -404,6 +447,24 @@ TEST_F(CardsOnX, CutlinesCardListsEverySetAndSwitchesOnlyTheFirstHundred) {
     card->UpdateFromViewport(viewport);
     EXPECT_FALSE(Enabled(card, 648));
     EXPECT_TRUE(Enabled(card, 640));
+
+    // A running cine of an image without sets leaves the list as it was,
+    // also when its viewport becomes the active one; paused, the list
+    // follows it and is empty.
+    CLVViewport* running = Show(2, 1);
+    ASSERT_TRUE(m_lastSeries->StartCine(running));
+    ASSERT_TRUE(Command(10021));
+    ASSERT_FALSE(running->IsStatic());
+    viewport->Activate(true);
+    card->UpdateFromViewport(viewport);
+    ASSERT_EQ(list->GetCount(), 120);
+    running->Activate(true);
+    card->UpdateFromViewport(running);
+    EXPECT_EQ(list->GetCount(), 120) << "a running cine";
+    ASSERT_TRUE(Command(10023));
+    card->UpdateFromViewport(running);
+    EXPECT_EQ(list->GetCount(), 0) << "paused";
+    EXPECT_FALSE(Enabled(card, 640));
 }
 
 } // namespace
