@@ -194,7 +194,7 @@ public:
     // The database double stopped and the files removed, when the road was made.
     static void Remove() {
         if (!s_road) return;
-        CLVListFacade::Config()->SetActive(nullptr);
+        CLVListFacade::Config()->SetDefault(nullptr);
         if (s_road->m_importer) s_road->m_importer->Close();
         s_road->m_service.reset();
         std::error_code ignored;
@@ -354,7 +354,10 @@ private:
         study->SetDcmSet(set);
         m_grid = new CSelectedGrid;
         m_grid->selection.Add(study.get());
-        if (!CLVListFacade::Config()->SetActive(m_grid.get())) return Fail("no active worklist");
+        // The selection desktop's worklist is the list's default control: the
+        // viewer's worklist pane leads while the viewer is open and hands the
+        // lead back to it as the viewer closes.
+        if (!CLVListFacade::Config()->SetDefault(m_grid.get())) return Fail("no active worklist");
         return true;
     }
 

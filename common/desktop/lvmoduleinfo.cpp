@@ -72,14 +72,18 @@ bool CLVModuleInfoView::Init(int moduleId, IGUnknown* host, const CString& modul
         groups.clear();
         for (int g = 0; g < groupCount; ++g) groups.push_back(g);
     }
+    // Made anew on each Init, and kept only when valid: another Init (a new
+    // log-on, a restarted module) replaces the groups instead of adding to them.
+    CCtlMonitorConfigEx monitorConfig;
     for (const int g : groups) {
-        m_systemGroups.push_back(g);
         CCtlMonitorConfig config;
         config.m_rows = system->GetMonitorGroup(g).GetRowCount();
         config.m_columns = system->GetMonitorGroup(g).GetColCount();
-        m_monitorConfig.AddMonitorGroup(config);
+        monitorConfig.AddMonitorGroup(config);
     }
-    if (!m_monitorConfig.IsValid()) return false;
+    if (!monitorConfig.IsValid()) return false;
+    m_monitorConfig = monitorConfig;
+    m_systemGroups.assign(groups.begin(), groups.end());
 
     const long long hp = static_cast<long long>(GetKeyModu().GetTagDWORD(L"MonitorGroupHP", 1)) - 1;
     const int hpIndex = hp < 0 || hp > m_monitorConfig.GetMonitorGroupCount() - 1 ? 0 : static_cast<int>(hp);

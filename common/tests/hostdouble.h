@@ -32,6 +32,13 @@ public:
         }
         return key;
     }
+    // A host kept over several tests of one process opens the keys again in
+    // the next test's registry: kept keys would read the first test's files.
+    // References handed out stay valid; they follow the new registry.
+    void ReopenKeys() {
+        for (auto& [id, key] : m_user) key.Close();
+        for (auto& [id, key] : m_modu) key.Close();
+    }
     CString GetDirWork(int moduleId) override {
         return workRoot + L"/" + m_names.at(static_cast<std::size_t>(moduleId));
     }

@@ -119,6 +119,23 @@ TEST_F(CommonModuleInfo, TheHangingProtocolManagerIsMadeForTheChosenGroup) {
     EXPECT_TRUE(protocols.OpenUser(L"Modules\\Viewing\\HangingProtocols", false));
 }
 
+TEST_F(CommonModuleInfo, AnotherInitReadsTheGroupsAnew) {
+    NTest::CHostDouble host({L"Viewing"});
+    CGKey& key = host.record.GetKeyModu(0);
+    key.SetTagCString(L"MonitorGroups", L"2;3");
+    CLVModuleInfoView view;
+    ASSERT_TRUE(view.Init(0, host.Host(), L"Viewing", 0));
+    key.SetTagCString(L"MonitorGroups", L"3");
+    key.SetTagDWORD(L"MonitorGroupHP", 2);
+    ASSERT_TRUE(view.Init(0, host.Host(), L"Viewing", 0));
+    EXPECT_EQ(view.GetMonitorConfig().ToString().ToUtf8(), "1x1");
+    // The second entry asked for is no more: the manager is of the first, group 3.
+    EXPECT_EQ(view.GetHPMgr()->GetMonitorGroup(), SystemGroup(2));
+    UseScreens({});
+    EXPECT_FALSE(view.Init(0, host.Host(), L"Viewing", 0)) << "no monitor";
+    EXPECT_EQ(view.GetMonitorConfig().ToString().ToUtf8(), "1x1") << "a failed Init keeps the groups too";
+}
+
 TEST_F(CommonModuleInfo, AFailedInitKeepsTheManagerItHad) {
     NTest::CHostDouble host({L"Viewing"});
     CLVModuleInfoView view;

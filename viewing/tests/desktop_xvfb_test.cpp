@@ -826,6 +826,10 @@ protected:
         return *s_host;
     }
     void SetUp() override {
+        // The module's keys in this test's registry, which holds its monitor
+        // groups: those of the first test read nothing from here on, and the
+        // viewer would open on one monitor in every test but the first.
+        SharedHost().record.ReopenKeys();
         ViewerDeskTopOnX::SetUp();
         if (HasFatalFailure()) return;
         // The module started as the program starts it, once: the road finds the host through it.
