@@ -496,12 +496,18 @@ TEST_F(ToolbarOnX, TheCineSpeedControlsFollowTheActiveCine) {
     CFrameCounter counter;
     const int writes = indicator->GetTextWrites();
     cine->SetPaused(false);
-    ASSERT_TRUE(Pump([&] { return counter.frames >= 60; }, 30)) << counter.frames;
+    // On a loaded machine the first measured speed may come late: the cine
+    // runs until it has shown 60 frames and the indicator the running cine.
+    ASSERT_TRUE(Pump(
+        [&] {
+            indicator->GetWindowText(text);
+            return counter.frames >= 60 && text.ToUtf8().starts_with("> ");
+        },
+        30))
+        << counter.frames << " frames, " << text.ToUtf8();
     cine->SetPaused(true);
     EXPECT_LT(indicator->GetTextWrites() - writes, counter.frames / 4) << counter.frames << " frames";
     EXPECT_GE(indicator->GetTextWrites() - writes, 1);
-    indicator->GetWindowText(text);
-    EXPECT_TRUE(text.ToUtf8().starts_with("> ")) << text.ToUtf8();
 }
 
 } // namespace
