@@ -104,6 +104,13 @@ bool PrepareBurner(CString* path, std::unique_ptr<CCDBurner>* burner) {
     return true;
 }
 
+// The attributes a capture must carry even when empty (type 2), given empty
+// where the source had none, so that the object stays a valid capture.
+void AddEmptyType2(CDContainerImpl* container, std::initializer_list<NDcm::CTag> tags) {
+    for (const NDcm::CTag tag : tags)
+        if (!container->FindValue(tag)) container->InsertValue(tag, CString());
+}
+
 bool WriteSurface(CVSurfaceGDI* surface, const CString& path, int type) {
     if (!surface) return false;
     return NVLUtils::WriteSurfaceToFile(surface, path, type == typeTIFF ? NVLUtils::FILE_FORMAT_TIFF
@@ -218,8 +225,11 @@ bool CViewport::WriteDicom(const CString& path) {
         copy->InsertValue(NDcm::tagStudyTime, series->GetString(NDcm::tagSeriesTime));
         series->SetSeriesNumber(copy->GetNewSeriesNumber());
         copy->AddSeries(std::move(series));
+        AddEmptyType2(copy.get(), {NDcm::tagStudyID, NDcm::CTag(0x0008, 0x0090), NDcm::CTag(0x0008, 0x0050)});
         patient = std::make_unique<CDPatient>();
         if (const CDPatient* owner = study->GetPatient()) patient->Init(*owner);
+        AddEmptyType2(patient.get(), {NDcm::tagPatientName, NDcm::tagPatientID, NDcm::CTag(0x0010, 0x0030),
+                                      NDcm::CTag(0x0010, 0x0040)});
         patient->AddStudy(std::move(copy));
     }
     return image->Save(path, image->GetTransferSyntax());

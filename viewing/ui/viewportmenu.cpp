@@ -163,10 +163,11 @@ bool CViewport::FillPresStateSubmenu(CMenu* menu) {
         CUIDeskTop* desktop = area ? area->GetDeskTop() : nullptr;
         auto* frame = desktop ? dynamic_cast<CLVDeskTopWnd*>(desktop->GetWindow()) : nullptr;
         CLVDynCommandMgr* commands = frame ? frame->GetDynCommandMgr() : nullptr;
-        NUIMenuUtils::AddMenuSeparator(popup.get(), 0);
-        for (int i = loaders.GetSize() - 1; i >= 0; --i) {
+        // Without the frame's command manager no loader can become a command.
+        if (commands) NUIMenuUtils::AddMenuSeparator(popup.get(), 0);
+        for (int i = loaders.GetSize() - 1; commands && i >= 0; --i) {
             IVContextLoader* loader = loaders[i];
-            if (!loader || !commands) continue;
+            if (!loader) continue;
             std::unique_ptr<CLVDynCommand> command = std::make_unique<CDynCommandContextLoader>(loader);
             const unsigned int commandId = commands->AddCommand(&command);
             if (commandId == 0) continue;
