@@ -290,6 +290,32 @@ TEST_F(ViewerViewport, FiltersApplyResetAndRefuseAnUnknownId) {
     EXPECT_TRUE(radio(30244));
 }
 
+TEST_F(ViewerViewport, CaptureAndExportAreEnabledByRoleAndWhatTheViewportShows) {
+    const auto enabled = [](CViewport* viewport, UINT id) {
+        NTest::CProbeCmdUI ui(id);
+        viewport->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.enabled;
+    };
+    CExposedViewport* viewport = ShowCine();
+    CVCineContext* cine = viewport->GetCineContext();
+    ASSERT_TRUE(cine && cine->IsCinePaused());
+    EXPECT_EQ(viewport->GetType(), CUIViewport::typeCine);
+    EXPECT_TRUE(enabled(viewport, CViewport::kCmdSecondaryCapture));
+    EXPECT_TRUE(enabled(viewport, CViewport::kCmdExportImage));
+    EXPECT_TRUE(enabled(viewport, CViewport::kCmdExportAvi));
+    cine->SetPaused(false);
+    EXPECT_FALSE(enabled(viewport, CViewport::kCmdSecondaryCapture));
+    EXPECT_FALSE(enabled(viewport, CViewport::kCmdExportImage)) << "only a still image is exported";
+    cine->SetPaused(true);
+    // A user who may only view neither captures nor exports.
+    CAuthority::Instance()->LogOff();
+    CAuthority::Instance()->SetAuthorityImpl(new NTest::CViewerOnlyAuthority);
+    ASSERT_TRUE(CAuthority::Instance()->Authenticate());
+    EXPECT_FALSE(enabled(viewport, CViewport::kCmdSecondaryCapture));
+    EXPECT_FALSE(enabled(viewport, CViewport::kCmdExportImage));
+    EXPECT_FALSE(enabled(viewport, CViewport::kCmdExportAvi));
+}
+
 TEST_F(ViewerViewport, ImageExportIntoAFolderWritesTheNextNameAndItsThumbnail) {
     ASSERT_EQ(NTest::Run("command -v tiffinfo identify >/dev/null"), 0) << "libtiff-tools and imagemagick are needed";
     CExposedViewport* viewport = ShowCt();
