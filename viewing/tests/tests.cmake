@@ -131,7 +131,7 @@ if(TARGET LvUiQt)
     LIBS Viewing Common PaneForge PixelVane ModelCore Authority Widgetry TagWidgets TagStream BaseCraft)
   target_include_directories(viewing_viewport_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests
-    ${PROJECT_SOURCE_DIR}/tagwidgets/tests)
+    ${PROJECT_SOURCE_DIR}/tagwidgets/tests ${PROJECT_SOURCE_DIR}/pixelvane/tests)
   target_compile_definitions(viewing_viewport_xvfb_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
     LV_CINE_FRAMES="${CMAKE_CURRENT_SOURCE_DIR}/tests/cine_frames.py")
   # The JPEG export loads the JPEG codec module at run time.

@@ -34,6 +34,9 @@
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/ui/exportnames.h"
 #include "viewing/ui/viewport.h"
+#include "viewing/ui/wndpresstatetab.h"
+#include "pixelvane/psgroup.h"
+#include "doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,31 @@ TEST(ViewerExportNames, UniqueNamesThumbnailsAndRefusedUIDs) {
     EXPECT_EQ(NViewExport::GetExportExtension(5), L"");
     EXPECT_EQ(NViewExport::GetTypeOfPath(L"/a/b.TIFF"), 2);
     EXPECT_EQ(NViewExport::GetTypeOfPath(L"/a/b.jpeg"), 1);
+}
+
+// One line for a loader that is no presentation-state group, four for a group.
+TEST(PresentationStateTooltip, OneLineForAViewStateFourForAGroup) {
+    ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
+    EXPECT_EQ(NPresstateTab::MakePresentationStateTooltip(nullptr), L"");
+    const ref_ptr<IVContextLoader> viewState(new NTest::CFakeLoader);
+    EXPECT_EQ(NPresstateTab::MakePresentationStateTooltip(viewState.get()), L"Label: fake");
+    const ref_ptr<CVPresentationStateGroup> group(
+        new CVPresentationStateGroup(CGUID(L"1.2.3"), L"Lung", L"Lung window", L"Reader^Anne"));
+    const std::string text = NPresstateTab::MakePresentationStateTooltip(group.get()).ToUtf8();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 4u) << text;
+    EXPECT_EQ(lines[0], "Label: Lung");
+    EXPECT_EQ(lines[1].rfind("Creator: ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("Reader"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2].rfind("Creation Date/Time: ", 0), 0u);
+    EXPECT_GT(lines[2].size(), std::string("Creation Date/Time: ").size()) << "a group is created now";
+    EXPECT_EQ(lines[3], "Description: Lung window");
 }
 
 class ViewerViewport : public NTest::CDeskOnXTest {
