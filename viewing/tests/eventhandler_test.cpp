@@ -186,9 +186,10 @@ TEST_F(ViewerPopupMenus, TheViewportListIsWholeWhenListedAndARealViewportPopupGe
     EXPECT_EQ(Contribution(2, 2, true), "none");
     CMenu menu;
     CViewEventHandler::Instance()->OnInitPopupMenu(2, 2, &menu, nullptr, false);
-    // 26 entries: the submenus of the viewport's menus (the one without a
-    // resource left out), the plain items, and the monitors' submenu last.
-    ASSERT_EQ(menu.GetMenuItemCount(), 26) << Items(&menu);
+    // 27 entries: the submenus of the viewport's menus (the presentation
+    // states' template among them), the plain items, and the monitors'
+    // submenu last.
+    ASSERT_EQ(menu.GetMenuItemCount(), 27) << Items(&menu);
     std::string plain;
     for (int i = 0; i < menu.GetMenuItemCount(); ++i)
         if (!menu.GetSubMenu(i)) plain += std::to_string(menu.GetMenuItemID(i)) + " ";
@@ -196,7 +197,7 @@ TEST_F(ViewerPopupMenus, TheViewportListIsWholeWhenListedAndARealViewportPopupGe
     CMenu single;
     ASSERT_TRUE(single.LoadMenu(10624));
     // A resource menu goes in as its first popup, one level deep.
-    EXPECT_EQ(Items(menu.GetSubMenu(25)), Items(single.GetSubMenu(0))) << "one monitor: the single-monitor menu";
+    EXPECT_EQ(Items(menu.GetSubMenu(26)), Items(single.GetSubMenu(0))) << "one monitor: the single-monitor menu";
     // Nothing for the other module origins.
     EXPECT_EQ(Contribution(1, 2, false), "none");
 }

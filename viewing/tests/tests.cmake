@@ -121,3 +121,20 @@ lv_add_tests(viewing_cdburner_tests
   SOURCES tests/cdburner_test.cpp
   LIBS Viewing BaseCraft)
 lv_runtime_data(viewing_cdburner_tests $<TARGET_FILE:LvPlatformSqlite>)
+
+# The viewer's viewport over pydicom's files on a real X display (Xvfb): the
+# feature word and popup submenus by permission, filters, the image and AVI
+# export read back by tiffinfo, identify, dcmdump, dciodvfy, ffprobe and
+# xorriso, the audit trail by sqlite3, the error boxes read and closed.
+if(TARGET LvUiQt)
+  lv_add_xvfb_test(viewing_viewport_xvfb_tests SOURCES tests/viewport_xvfb_test.cpp
+    LIBS Viewing Common PaneForge PixelVane ModelCore Authority Widgetry TagWidgets TagStream BaseCraft)
+  target_include_directories(viewing_viewport_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests
+    ${PROJECT_SOURCE_DIR}/tagwidgets/tests ${PROJECT_SOURCE_DIR}/pixelvane/tests)
+  target_compile_definitions(viewing_viewport_xvfb_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
+    LV_CINE_FRAMES="${CMAKE_CURRENT_SOURCE_DIR}/tests/cine_frames.py")
+  # The JPEG export loads the JPEG codec module at run time.
+  add_dependencies(viewing_viewport_xvfb_tests BaseJfif LvPlatformImaging)
+  lv_runtime_data(viewing_viewport_xvfb_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformAviFile>)
+endif()

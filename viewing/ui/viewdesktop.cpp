@@ -1,5 +1,7 @@
 #include "viewing/ui/viewdesktop.h"
 
+#include "viewing/ui/wndpresstatetab.h"
+
 #include "authority/permission.h"
 #include "common/desktop/lvtabcard.h"
 #include "basecraft/eventlog.h"
@@ -281,3 +283,9 @@ void CViewDeskTop::OnUpdateMainDeskTopCommand(CCmdUI* ui) { ui->Enable(IsMainDes
 void CViewDeskTop::OnUpdatePrevious(CCmdUI* ui) { ui->Enable(IsMainDeskTopFree() && m_previous); }
 
 void CViewDeskTop::OnUpdateNext(CCmdUI* ui) { ui->Enable(IsMainDeskTopFree() && m_next); }
+
+std::unique_ptr<CLVTabCard> CViewDeskTop::CreatePresentationStatesDialog(CLVTabCtrl* tabCtrl, CWnd* parent) {
+    auto card = std::make_unique<CWndPresstateTab>();
+    if (!card->Create(tabCtrl, parent)) return nullptr;
+    return card;
+}

@@ -59,6 +59,8 @@ public:
 
 protected:
     void CreateViewingArea() override;
+    // The presentation-state card (CWndPresstateTab) as a child of parent.
+    std::unique_ptr<CLVTabCard> CreatePresentationStatesDialog(CLVTabCtrl* tabCtrl, CWnd* parent) override;
 
     void OnDeleteKeyNote();
     void OnToggleKeyImagesOnly();

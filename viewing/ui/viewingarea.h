@@ -1,6 +1,7 @@
 // CViewingArea: the viewing area of a viewer desktop: the framework's
-// viewing area with the application's viewing-area windows and viewports,
-// hung by the viewer's hanging-protocol manager.
+// viewing area with the application's viewing-area window, the viewer's
+// viewports, the viewer's hanging-protocol manager, image marking as the
+// user's permission allows.
 #pragma once
 
 #include "paneforge/viewing/viewingarea.h"

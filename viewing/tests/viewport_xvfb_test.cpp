@@ -1,0 +1,449 @@
+// The viewer's viewport over pydicom's CT_small and a cine series made by
+// tests/cine_frames.py: the feature word by permission, the popup submenus it
+// adds (read from the real menu it fills), filters, and the image and AVI
+// export into a folder, read back by tiffinfo, ImageMagick's identify,
+// dcmdump, dciodvfy, ffprobe and, for the recorder, xorriso; the audit trail
+// read by sqlite3; on a real X display (Xvfb), message boxes read and closed
+// by CBoxReader.
+#include "boxreader.h"
+#include "deskonx_fixture.h"
+#include "export_fixture.h"
+#include "hostdouble.h"
+#include "langbundles.h"
+#include "viewarea_fixture.h"
+
+#include "authority/auditstore.h"
+#include "authority/audittrail.h"
+#include "authority/authority.h"
+#include "authority/noauthority.h"
+#include "basecraft/guidgen.h"
+#include "basecraft/registry.h"
+#include "common/imagesettings/lvfiltermgr.h"
+#include "modelcore/study.h"
+#include "paneforge/framework/permissiondb.h"
+#include "paneforge/viewing/contextstack.h"
+#include "paneforge/viewing/seriesarea.h"
+#include "paneforge/viewing/studyinfo.h"
+#include "paneforge/viewing/viewingmgr.h"
+#include "pixelvane/cinecontext.h"
+#include "pixelvane/filterfactory.h"
+#include "pixelvane/imagecontext.h"
+#include "tagstream/tags.h"
+#include "testsupport/logcapture.h"
+#include "testsupport/tempdir.h"
+#include "viewing/core/viewmoduleinfo.h"
+#include "viewing/ui/exportnames.h"
+#include "viewing/ui/viewport.h"
+#include "viewing/ui/wndpresstatetab.h"
+#include "pixelvane/psgroup.h"
+#include "doubles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CExposedViewport : public CViewport {
+public:
+    using CViewport::PostPopupMenu;
+    bool allowCine = true;
+    bool IsCineAllowed() const override { return allowCine; }
+};
+
+class CViewerArea : public NTest::CTestViewingArea {
+public:
+    std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea*, int) override {
+        return std::make_unique<CExposedViewport>();
+    }
+};
+
+// The items of a menu: command ids, "-" for a separator, a popup's items in brackets.
+std::string Items(const CMenu* menu) {
+    std::string text;
+    for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+        if (!text.empty()) text += " ";
+        UINT type = 0, id = 0;
+        menu->GetMenuItemInfo(i, &type, &id);
+        if (CMenu* popup = menu->GetSubMenu(i))
+            text += "[" + Items(popup) + "]";
+        else if (type & MFT_SEPARATOR)
+            text += "-";
+        else
+            text += std::to_string(id);
+    }
+    return text;
+}
+
+std::string Files(const fs::path& dir) {
+    std::string names;
+    std::vector<std::string> all;
+    for (const auto& entry : fs::directory_iterator(dir)) all.push_back(entry.path().filename().string());
+    std::sort(all.begin(), all.end());
+    for (const auto& name : all) names += name + " ";
+    return names;
+}
+
+TEST(ViewerExportNames, UniqueNamesThumbnailsAndRefusedUIDs) {
+    NTest::CTempDir dir;
+    std::ofstream(dir / "1.2.3-1.tif") << "x";
+    const CString folder = CString::FromUtf8(dir.Path());
+    EXPECT_EQ(NViewExport::MakeExportFileName(folder, CGUID(L"1.2.3"), L"tif").ToUtf8(), dir / "1.2.3-2.tif");
+    EXPECT_EQ(NViewExport::MakeExportFileName(folder + L"/", CGUID(L"1.2.3"), L"jpg").ToUtf8(), dir / "1.2.3-1.jpg");
+    EXPECT_EQ(NViewExport::MakeExportFileName(folder, CGUID(L"1.2.3"), L"avi").ToUtf8(), dir / "1.2.3avi-1.avi");
+    EXPECT_EQ(NViewExport::MakeThumbnailFileName(L"/e/1.2.3-2.tif", 1), L"/e/1.2.3-2_small.jpg");
+    EXPECT_EQ(NViewExport::MakeThumbnailFileName(L"/e/1.2.3avi-1.avi", 3), L"/e/1.2.3avi-1_small.bmp");
+    // A UID read from a file names nothing unless it is one.
+    for (const wchar_t* uid : {L"1.2/../3", L"", L"../../etc/passwd", L"1.2.", L"1..2",
+                               L"1.22222222222222222222222222222222222222222222222222222222222222222"})
+        EXPECT_TRUE(NViewExport::MakeExportFileName(folder, CGUID(uid), L"tif").IsEmpty()) << CString(uid).ToUtf8();
+    EXPECT_EQ(NViewExport::GetExportExtension(5), L"");
+    EXPECT_EQ(NViewExport::GetTypeOfPath(L"/a/b.TIFF"), 2);
+    EXPECT_EQ(NViewExport::GetTypeOfPath(L"/a/b.jpeg"), 1);
+}
+
+// One line for a loader that is no presentation-state group, four for a group.
+TEST(PresentationStateTooltip, OneLineForAViewStateFourForAGroup) {
+    ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
+    EXPECT_EQ(NPresstateTab::MakePresentationStateTooltip(nullptr), L"");
+    const ref_ptr<IVContextLoader> viewState(new NTest::CFakeLoader);
+    EXPECT_EQ(NPresstateTab::MakePresentationStateTooltip(viewState.get()), L"Label: fake");
+    const ref_ptr<CVPresentationStateGroup> group(
+        new CVPresentationStateGroup(CGUID(L"1.2.3"), L"Lung", L"Lung window", L"Reader^Anne"));
+    const std::string text = NPresstateTab::MakePresentationStateTooltip(group.get()).ToUtf8();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0;;) {
+        const std::size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 4u) << text;
+    EXPECT_EQ(lines[0], "Label: Lung");
+    EXPECT_EQ(lines[1].rfind("Creator: ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find("Reader"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2].rfind("Creation Date/Time: ", 0), 0u);
+    EXPECT_GT(lines[2].size(), std::string("Creation Date/Time: ").size()) << "a group is created now";
+    EXPECT_EQ(lines[3], "Description: Lung window");
+}
+
+class ViewerViewport : public NTest::CDeskOnXTest {
+protected:
+    void SetUp() override {
+        NTest::CDeskTest::SetUp();
+        ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
+        MachineKey(L"Modules\\Viewing");
+        NTagWidgetsTest::AddBundles(m_bundles, {"PaneForge_en-us.lvlang", "Viewing_en-us.lvlang"});
+        CAuditTrail::Instance()->Terminate();
+        CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
+        ASSERT_TRUE(CAuthority::Instance()->Authenticate());
+        Start();
+        UseGroups({L"1 2"});
+        StartOnX();
+        m_desk = NewRoot(DeskKey(L"1"));
+        m_area = new CViewerArea;
+        ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
+        m_exports = fs::path(m_dir / "exports");
+        fs::create_directories(m_exports);
+    }
+    void TearDown() override {
+        for (const wchar_t* name : {L"Filtering", L"ExportToJPEG", L"CineOperation", L"AnnotMeas", L"StudyInfo",
+                                    L"PrintToPaper", L"ExportToClipboard"})
+            Permission(name, true);
+        CPermissionDatabase::Instance()->ResetRevokedPermissions();
+        NTagWidgetsTest::RemoveBundles(m_bundles);
+        NTest::CDeskOnXTest::TearDown();
+    }
+    void Start() { ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host())); }
+    // Filtering is withdrawn in the viewer's key, the export and feature permissions in the application's.
+    static void Permission(const wchar_t* name, bool held) {
+        const bool viewer = CString(name) == L"Filtering";
+        CGRegKey key;
+        ASSERT_TRUE(key.Open(HKEY_CURRENT_USER,
+                             CGKey::StrKeyConcat(CGKey::GetKeyPrefix(),
+                                                 viewer ? L"Modules\\Viewing\\Permissions" : L"Permissions"),
+                             KEY_ALL_ACCESS, true));
+        if (held)
+            key.DeleteValue(name);
+        else
+            ASSERT_TRUE(key.SetValue(name, DWORD{0}));
+    }
+    // The set of CT images: two sharpening kernels.
+    static void UseStandardFilters() {
+        const auto make = [] {
+            auto set = std::make_unique<CLVFilterSet>(L"CT", L"");
+            RG<int> sharpen;
+            for (int c : {-1, -1, -1, -1, 9, -1, -1, -1, -1}) sharpen.Add(c);
+            set->AddFilter(CVFilterFactory::Instance()->CreateKernelFilter(L"Sharpen", 3, 3, sharpen));
+            set->AddFilter(CVFilterFactory::Instance()->CreateKernelFilter(L"Sharpen more", 3, 3, sharpen));
+            return set;
+        };
+        if (!CLVFilterMgr::Instance()->ModifyFilterSet(make())) CLVFilterMgr::Instance()->AddSortedFilterSet(make());
+    }
+    static CGKey& Key() { return CViewModuleInfo::Instance()->GetKeyModu(); }
+
+    // The study in the area's one viewport, of pydicom's files in the folder (or CT_small).
+    CExposedViewport* Show(std::unique_ptr<CDStudy> study) {
+        m_study = std::move(study);
+        RG<CDStudy*> list;
+        list.Add(m_study.get());
+        EXPECT_TRUE(m_area->SetStudyList(list));
+        auto* series = new CUISeriesArea;
+        m_area->GetViewingSubArea(0)->AddSeriesArea(series);
+        RG<CRect> rects;
+        rects.Add(CRect(100, 100, 400, 400));
+        EXPECT_TRUE(series->Create(CRect(), rects));
+        RGR<CUIContextStack> stacks;
+        m_area->GetViewingMgr()->GetStudyInfo(*m_study).GetStacks(&stacks);
+        EXPECT_EQ(stacks.GetSize(), 1);
+        series->DisplayStack(ref_ptr<CUIContextStack>(stacks[0]), 0);
+        return static_cast<CExposedViewport*>(series->GetViewportAt(0));
+    }
+    CExposedViewport* ShowCt(const wchar_t* studyUID = L"1.2.3") {
+        std::unique_ptr<CDStudy> study = NTest::CtStudy();
+        study->InsertValue(NDcm::tagStudyInstanceUID, CGUID(studyUID));
+        return Show(std::move(study));
+    }
+    // A paused cine of ten frames.
+    CExposedViewport* ShowCine() {
+        const std::string folder = m_dir / "cine";
+        std::string out;
+        EXPECT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_CINE_FRAMES + " " + folder + " 10 64 96 2>&1",
+                             &out),
+                  0)
+            << out;
+        auto study = std::make_unique<CDStudy>();
+        {
+            CDStudy::CImageBatch batch(study.get());
+            for (const auto& entry : fs::directory_iterator(folder))
+                EXPECT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(entry.path().string()))));
+        }
+        study->InsertValue(NDcm::tagStudyInstanceUID, CGUID(L"1.2.3"));
+        CExposedViewport* viewport = Show(std::move(study));
+        EXPECT_TRUE(viewport->GetSeriesArea()->StartCine(viewport));
+        return viewport;
+    }
+    std::string Out(const std::string& command) {
+        std::string out;
+        EXPECT_EQ(NTest::Run(command + " 2>&1", &out), 0) << command << "\n" << out;
+        return out;
+    }
+
+    NTest::CHostDouble m_host{{L"Viewing"}};
+    NTagWidgetsTest::BundleList m_bundles;
+    NTest::CTempDir m_dir;
+    fs::path m_exports;
+    CViewerArea* m_area = nullptr;
+    std::unique_ptr<CDStudy> m_study;
+};
+
+TEST_F(ViewerViewport, FeatureBitsFollowThePermissions) {
+    const unsigned long all = CExposedViewport().GetPopupMask();
+    struct SCase {
+        const wchar_t* permission;
+        unsigned long bits;
+    };
+    const SCase cases[] = {{L"ExportToClipboard", 0x10000}, {L"PrintToPaper", 0x20000}, {L"CineOperation", 0x60},
+                           {L"AnnotMeas", 0x200}, {L"StudyInfo", 0x8000}};
+    for (const SCase& c : cases) {
+        EXPECT_EQ(all & c.bits, c.bits);
+        Permission(c.permission, false);
+        Start();
+        EXPECT_EQ(CExposedViewport().GetPopupMask(), all & ~c.bits) << CString(c.permission).ToUtf8();
+        Permission(c.permission, true);
+        Start();
+    }
+}
+
+TEST_F(ViewerViewport, PopupMenuHoldsTheViewersSubmenusByPermission) {
+    UseStandardFilters();
+    CExposedViewport* viewport = ShowCt();
+    ASSERT_EQ(CLVFilterMgr::Instance()->FindFilterSet(viewport->GetImageContext()->GetImage())->GetCount(), 2);
+    const auto popup = [&] {
+        CMenu menu;
+        menu.CreatePopupMenu();
+        menu.AppendMenu(MF_STRING, 10062, L"Info");
+        menu.AppendMenu(MF_STRING, 10064, L"Reset");
+        viewport->PostPopupMenu(&menu);
+        return Items(&menu);
+    };
+    // Filters (reset first), presentation states (the template: no frame to
+    // make loader commands), cutlines (none), key images, study, then the
+    // export items, undo after reset.
+    const std::string filters = "[30244 30245 30246] ";
+    const std::string states = "[30398 30404 30405] [] ";
+    const std::string rest = "[30853] 10062 10064 10974 ";
+    // The key-note items only where images may be marked.
+    const std::string marking = "[10570 - 15569 - 15575 15576 15577] ", noMarking = "[- 15569 -] ";
+    EXPECT_EQ(popup(), filters + states + noMarking + rest + "30527 30837");
+    m_area->GetViewingMgr()->AllowMarkImages(true);
+    EXPECT_EQ(popup(), filters + states + marking + rest + "30527 30837");
+    Permission(L"Filtering", false);
+    Start();
+    EXPECT_EQ(popup(), states + marking + rest + "30527 30837");
+    Permission(L"ExportToJPEG", false);
+    Start();
+    EXPECT_EQ(popup(), states + marking + rest + "30837");
+}
+
+TEST_F(ViewerViewport, FiltersApplyResetAndRefuseAnUnknownId) {
+    UseStandardFilters();
+    CExposedViewport* viewport = ShowCt();
+    CVImageContext* context = viewport->GetImageContext();
+    ASSERT_TRUE(context);
+    const auto radio = [&](UINT id) {
+        NTest::CProbeCmdUI ui(id);
+        viewport->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.radio;
+    };
+    EXPECT_TRUE(radio(30244));
+    EXPECT_FALSE(radio(30245));
+    viewport->ApplyFilter(30245);
+    ASSERT_TRUE(context->GetFilter());
+    EXPECT_TRUE(radio(30245));
+    EXPECT_FALSE(radio(30244));
+    {
+        NTest::CLogCapture log(m_dir / "log.txt");
+        viewport->ApplyFilter(30300);
+        EXPECT_EQ(log.Logged(32286), std::vector<std::string>{"Unknown filter: 30300"});
+    }
+    EXPECT_TRUE(radio(30245));
+    viewport->ApplyFilter(30244);
+    EXPECT_FALSE(context->GetFilter());
+    EXPECT_TRUE(radio(30244));
+}
+
+TEST_F(ViewerViewport, CaptureAndExportAreEnabledByRoleAndWhatTheViewportShows) {
+    const auto enabled = [](CViewport* viewport, UINT id) {
+        NTest::CProbeCmdUI ui(id);
+        viewport->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.enabled;
+    };
+    CExposedViewport* viewport = ShowCine();
+    CVCineContext* cine = viewport->GetCineContext();
+    ASSERT_TRUE(cine && cine->IsCinePaused());
+    EXPECT_EQ(viewport->GetType(), CUIViewport::typeCine);
+    EXPECT_TRUE(enabled(viewport, CViewport::kCmdSecondaryCapture));
+    EXPECT_TRUE(enabled(viewport, CViewport::kCmdExportImage));
+    EXPECT_TRUE(enabled(viewport, CViewport::kCmdExportAvi));
+    cine->SetPaused(false);
+    EXPECT_FALSE(enabled(viewport, CViewport::kCmdSecondaryCapture));
+    EXPECT_FALSE(enabled(viewport, CViewport::kCmdExportImage)) << "only a still image is exported";
+    cine->SetPaused(true);
+    // A user who may only view neither captures nor exports.
+    CAuthority::Instance()->LogOff();
+    CAuthority::Instance()->SetAuthorityImpl(new NTest::CViewerOnlyAuthority);
+    ASSERT_TRUE(CAuthority::Instance()->Authenticate());
+    EXPECT_FALSE(enabled(viewport, CViewport::kCmdSecondaryCapture));
+    EXPECT_FALSE(enabled(viewport, CViewport::kCmdExportImage));
+    EXPECT_FALSE(enabled(viewport, CViewport::kCmdExportAvi));
+}
+
+TEST_F(ViewerViewport, ImageExportIntoAFolderWritesTheNextNameAndItsThumbnail) {
+    ASSERT_EQ(NTest::Run("command -v tiffinfo identify >/dev/null"), 0) << "libtiff-tools and imagemagick are needed";
+    CExposedViewport* viewport = ShowCt();
+    std::ofstream(m_exports / "1.2.3-1.tif") << "x";
+    Key().SetTagCString(L"ExportImgPath", CString::FromUtf8(m_exports.string()));
+    NViewTest::CBoxReader boxes;
+    viewport->OnExportImage();
+    EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    EXPECT_EQ(Files(m_exports), "1.2.3-1.tif 1.2.3-2.tif 1.2.3-2_small.jpg ");
+    const std::string tiff = Out("tiffinfo '" + (m_exports / "1.2.3-2.tif").string() + "'");
+    EXPECT_NE(tiff.find("Image Width: 512 Image Length: 512"), std::string::npos) << tiff;
+    EXPECT_EQ(Out("identify -format '%m %wx%h' '" + (m_exports / "1.2.3-2_small.jpg").string() + "'"), "JPEG 128x128");
+    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n");
+}
+
+TEST_F(ViewerViewport, ABadUIDOrTypeShowsTheErrorAndWritesNothing) {
+    struct SCase {
+        const wchar_t* uid;
+        int type;
+    };
+    CExposedViewport* viewport = ShowCt();
+    Key().SetTagCString(L"ExportImgPath", CString::FromUtf8(m_exports.string()));
+    for (const SCase& c : {SCase{L"1.2/../3", 2}, SCase{L"1.2.3", 5}}) {
+        // The study's UID as a file may give it.
+        m_study->InsertValue(NDcm::tagStudyInstanceUID, CGUID(c.uid));
+        Key().SetTagInt(L"ExportImgType", c.type);
+        NViewTest::CBoxReader boxes;
+        viewport->OnExportImage();
+        const auto shown = boxes.Take();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].caption, "Export Image");
+        EXPECT_EQ(Files(m_exports), "");
+        EXPECT_EQ(Files(fs::path(m_dir.Path())).find(".tif"), std::string::npos);
+        EXPECT_EQ(NTest::AuditRecords(), "");
+    }
+}
+
+TEST_F(ViewerViewport, DicomExportIsAValidCaptureOfANewStudy) {
+    ASSERT_EQ(NTest::Run("command -v dciodvfy dcmdump >/dev/null"), 0) << "dicom3tools and dcmtk are needed";
+    CExposedViewport* viewport = ShowCt();
+    Key().SetTagCString(L"ExportImgPath", CString::FromUtf8(m_exports.string()));
+    Key().SetTagInt(L"ExportImgType", 4);
+    Key().SetTagInt(L"ExportImgThumbnail", 0);
+    NViewTest::CBoxReader boxes;
+    viewport->OnExportImage();
+    EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    ASSERT_EQ(Files(m_exports), "1.2.3-1.dcm ");
+    const std::string file = (m_exports / "1.2.3-1.dcm").string();
+    std::string verdict;
+    const int status = NTest::Run("dciodvfy '" + file + "' 2>&1", &verdict);
+    EXPECT_EQ(verdict.find("Error"), std::string::npos) << verdict;
+    (void)status;
+    const std::string uid = Out("dcmdump +P StudyInstanceUID -s '" + file + "'");
+    EXPECT_EQ(uid.find("[1.2.3]"), std::string::npos) << uid;
+    EXPECT_NE(uid.find("StudyInstanceUID"), std::string::npos) << uid;
+    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n");
+}
+
+TEST_F(ViewerViewport, AviExportIntoAFolderWritesTheCineAndItsThumbnail) {
+    ASSERT_EQ(NTest::Run("command -v ffprobe identify >/dev/null"), 0) << "ffmpeg and imagemagick are needed";
+    CExposedViewport* viewport = ShowCine();
+    ASSERT_TRUE(viewport->GetCineContext());
+    Key().SetTagCString(L"ExportAviPath", CString::FromUtf8(m_exports.string()));
+    Key().SetTagCString(L"ExportAviFourCC", L"MJPG");
+    NViewTest::CBoxReader boxes;
+    viewport->OnExportAvi();
+    EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    ASSERT_EQ(Files(m_exports), "1.2.3avi-1.avi 1.2.3avi-1_small.jpg ");
+    const std::string probe = Out("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                  "stream=width,height,nb_read_frames -of csv=p=0 '" +
+                                  (m_exports / "1.2.3avi-1.avi").string() + "'");
+    // The exporter's frame: the cine's 96 x 64 image enlarged for its annotations.
+    EXPECT_EQ(probe, "384,256,10\n");
+    // The thumbnail fits the frame a third into the cine into 128 pixels.
+    EXPECT_EQ(Out("identify -format '%m %wx%h' '" + (m_exports / "1.2.3avi-1_small.jpg").string() + "'"),
+              "JPEG 128x85");
+    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n");
+}
+
+TEST_F(ViewerViewport, AviExportOnTheRecorderIsBurnedAndAFailedBurnAuditsNothing) {
+    ASSERT_EQ(NTest::Run("command -v xorriso >/dev/null"), 0) << "xorriso is needed";
+    CExposedViewport* viewport = ShowCine();
+    const std::string iso = m_dir / "disc.iso";
+    Key().SetTagCString(L"ExportAviPath", CString::FromUtf8(m_exports.string()));
+    Key().SetTagCString(L"ExportAviFourCC", L"MJPG");
+    Key().SetTagInt(L"ExportAviThumbnail", 0);
+    Key().SetTagCString(L"BurnRecorderMountPoint", CString::FromUtf8(m_exports.string()));
+    Key().SetTagCString(L"BurnRecorder", CString::FromUtf8("stdio:" + iso));
+    NViewTest::CBoxReader boxes;
+    viewport->OnExportAvi();
+    EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    EXPECT_NE(Out("xorriso -indev '" + iso + "' -find / -type f").find("1.2.3avi-1.avi"), std::string::npos);
+    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n");
+
+    Key().SetTagCString(L"BurnRecorder", L"stdio:/proc/no/such/disc.iso");
+    viewport->OnExportAvi();
+    const auto shown = boxes.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Export AVI");
+    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n");
+}
+
+} // namespace
