@@ -71,6 +71,11 @@
 #include "common/services/lvcomhandlers.h"
 #include "viewing/core/viewlistpane.h"
 #include "viewing/core/reportarea.h"
+#include "viewing/core/keyimagescard.h"
+#include "viewing/core/keynoteprops.h"
+#include "viewing/core/keynotelabels.h"
+#include "common/desktop/lvtabctrl.h"
+#include "common/desktop/lvaccessors.h"
 #include "viewing/core/autooriginlock.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/ui/viewdesktop.h"
@@ -86,6 +91,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -1081,6 +1087,144 @@ TEST_F(ReportAreaOnX, WithoutReportingTheBarExistsHidden) {
     EXPECT_FALSE(area->RemoveAllReports());
     EXPECT_EQ(log.Logged(32273), (std::vector<std::string>{"Could not remove all reports, as reports.dll was not loaded."}));
 }
+
+// ---- the key images card and the key-note properties ----
+
+struct SCardLayout {
+    bool buttonsShown;
+    CRect keyImagesOnly; // in the card's client coordinates
+    CRect frame;
+};
+
+class KeyImagesOnX : public ViewerDeskTopOnX {
+protected:
+    // A key images card made in the first frame's tool tabs, as the viewer's
+    // marking permission stands; the card shows as the current tab.
+    CViewKeyImagesDlg* MakeCard(bool mayMark) {
+        m_viewer->GetViewingMgr()->AllowMarkImages(mayMark);
+        auto* bar = dynamic_cast<CLVControlBar*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarTooltabs));
+        auto* tooltabs = bar ? dynamic_cast<CLVTooltabs*>(bar->GetChild()) : nullptr;
+        if (!tooltabs || !tooltabs->GetTabCtrl()) return nullptr;
+        auto* card = new CViewKeyImagesDlg;
+        if (!tooltabs->GetTabCtrl()->AddTab(card, nullptr, true)) {
+            delete card;
+            return nullptr;
+        }
+        Pump([card] { return card->IsWindowVisible() != FALSE; });
+        Pump([] { return false; }, 0.3);
+        return card;
+    }
+    SCardLayout Layout(CViewKeyImagesDlg* card) const {
+        const auto place = [card](UINT id) {
+            CRect r;
+            card->GetDlgItem(id)->GetWindowRect(&r);
+            card->ScreenToClient(&r);
+            return r;
+        };
+        return {card->GetDlgItem(CViewKeyImagesDlg::kCmdCreate)->IsWindowVisible() != FALSE,
+                place(CViewKeyImagesDlg::kCmdKeyImagesOnly), place(CViewKeyImagesDlg::kFrame)};
+    }
+};
+
+// Without the marking permission the card keeps only the combo box and the
+// key-images-only button, moved up into the room of the hidden buttons, in
+// a frame shorter by as much (as the committed picture shows); with it, all
+// buttons stand where the template has them.
+TEST_F(KeyImagesOnX, WithoutTheMarkingPermissionOnlyTheComboAndTheShowButtonStayInAShorterFrame) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    ASSERT_EQ(NLVAccessors::GetViewingMgr(), m_viewer->GetViewingMgr());
+    CViewKeyImagesDlg* full = MakeCard(true);
+    ASSERT_NE(full, nullptr);
+    const SCardLayout all = Layout(full);
+    // The rows of the marking buttons, from the first one's top to the show button's.
+    CRect create;
+    full->GetDlgItem(CViewKeyImagesDlg::kCmdCreate)->GetWindowRect(&create);
+    full->ScreenToClient(&create);
+    const int room = all.keyImagesOnly.top - create.top;
+    ASSERT_GT(room, 0);
+
+    CViewKeyImagesDlg* card = MakeCard(false);
+    ASSERT_NE(card, nullptr);
+    const SCardLayout few = Layout(card);
+    EXPECT_TRUE(all.buttonsShown);
+    EXPECT_FALSE(few.buttonsShown);
+    for (const UINT id : {CViewKeyImagesDlg::kCmdDelete, CViewKeyImagesDlg::kCmdEdit})
+        EXPECT_FALSE(card->GetDlgItem(id)->IsWindowVisible()) << id;
+    EXPECT_TRUE(card->GetDlgItem(CViewKeyImagesDlg::kComboKeyNotes)->IsWindowVisible());
+    EXPECT_EQ(few.keyImagesOnly.top, create.top) << "the show button moved up, right below the combo box";
+    EXPECT_EQ(few.keyImagesOnly.Height(), all.keyImagesOnly.Height());
+    EXPECT_EQ(few.frame.top, all.frame.top);
+    EXPECT_EQ(few.frame.bottom, all.frame.bottom - room) << "the frame lost that height";
+    CRect r;
+    card->GetWindowRect(&r);
+    r.bottom = r.top + few.frame.bottom + 6;
+    EXPECT_TRUE(LooksAsShot(Grab(r, "keyimages_card_nomark"), "keyimages_card_nomark"));
+}
+
+// The key-note properties over the label list: a note whose label the
+// list offers has it selected; one with a label the list lacks shows its
+// meaning and gets it back unchanged through OK; one without a label opens
+// as "Name Key Note" with the first label chosen. The description typed is returned.
+TEST_F(KeyImagesOnX, KeyNotePropertiesKeepALabelTheListDoesNotOffer) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    const RGQ<CDCodedItem>& labels = NKeyNoteLabels::Get();
+    ASSERT_GT(labels.GetSize(), 0);
+    CDCodedItem unlisted;
+    unlisted.m_codingSchemeDesignator = L"99LOCAL";
+    unlisted.m_codeValue = L"K1";
+    unlisted.m_codeMeaning = L"Teaching case";
+    struct SCase {
+        const char* name;
+        bool withLabel;
+        CDCodedItem label;
+        const char* title;
+        const char* shown;
+        CDCodedItem expected;
+    };
+    const CDCodedItem first = *labels[0];
+    const SCase cases[] = {
+        {"listed", true, first, "Edit Key Note", nullptr, first},
+        {"unlisted", true, unlisted, "Edit Key Note", "Teaching case", unlisted},
+        {"none", false, CDCodedItem(), "Name Key Note", nullptr, first},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto set = std::make_unique<NDcm::CSet>();
+        set->InsertValue(NDcm::tagSOPInstanceUID, CGUID::GenerateUID(OSTREL_UID_DATA_KEYNOTE).ToString());
+        CDKeyNote note(std::move(set));
+        if (c.withLabel) note.SetLabel(c.label);
+        note.SetDescription(L"old words");
+        CViewKeyNotePropertiesDlg dialog(Frame(0), &note);
+        CString title, shown, description;
+        CDCodedItem chosen;
+        // The user's part, once the dialog stands: read it, type, press OK.
+        std::function<void()> user = [&] {
+            if (!dialog.GetSafeHwnd() || !dialog.IsWindowVisible()) {
+                QTimer::singleShot(50, user);
+                return;
+            }
+            dialog.GetWindowText(title);
+            CUIComboBoxEx& combo = dialog.GetLabelCombo();
+            EXPECT_GE(combo.GetCurSel(), 0) << "the combo always has a selection";
+            if (combo.GetCurSel() >= 0) combo.GetLBText(combo.GetCurSel(), shown);
+            dialog.GetDlgItem(CViewKeyNotePropertiesDlg::kEditDescription)->SetWindowText(L"new words");
+            dialog.SendMessage(WM_COMMAND, IDOK, 0);
+        };
+        QTimer::singleShot(0, user);
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(title.ToUtf8(), c.title);
+        if (c.shown) {
+            EXPECT_EQ(shown.ToUtf8(), c.shown);
+        }
+        const CDCodedItem& got = dialog.GetLabel();
+        EXPECT_EQ(got.m_codeValue, c.expected.m_codeValue);
+        EXPECT_EQ(got.m_codingSchemeDesignator, c.expected.m_codingSchemeDesignator);
+        EXPECT_EQ(got.m_codingSchemeVersion, c.expected.m_codingSchemeVersion);
+        EXPECT_EQ(got.m_codeMeaning, c.expected.m_codeMeaning);
+        EXPECT_EQ(dialog.GetDescription().ToUtf8(), "new words");
+    }
+}
+
 
 class ViewRoadOnX : public ViewerDeskTopOnX {
 protected:
