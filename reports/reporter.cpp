@@ -374,7 +374,7 @@ bool CReporter::BeginEmbedded() {
     return true;
 }
 
-CReportMonitorWnd* CReporter::CreateReportWindow(CWnd* parent, const CRect& rect) {
+CUIChildWndEx* CReporter::CreateReportWindow(CWnd* parent, const CRect& rect) {
     m_windows.push_back(MakeWindow());
     CReportMonitorWnd* window = m_windows.back().get();
     // A window that could not be made is still kept and answered.

@@ -47,7 +47,7 @@ public:
     bool RemoveCurrentReport(int window) override;
     bool RemoveAllReports() override;
     bool BeginEmbedded() override;
-    CReportMonitorWnd* CreateReportWindow(CWnd* parent, const CRect& rect) override;
+    CUIChildWndEx* CreateReportWindow(CWnd* parent, const CRect& rect) override;
     bool EndEmbedded() override;
     bool IsReady() override { return true; }
     bool StoreStudyReport(CDStudy* study) override;

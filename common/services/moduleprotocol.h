@@ -138,7 +138,7 @@ protected:
 
 class CDDicomIOD;
 class CDStudy;
-class CReportMonitorWnd;
+class CUIChildWndEx;
 class CRect;
 class CSDB_Local_Client;
 namespace NDcm {
@@ -163,8 +163,9 @@ public:
     virtual bool RemoveCurrentReport(int window) = 0;
     virtual bool RemoveAllReports() = 0;
     virtual bool BeginEmbedded() = 0;
-    // The reporter owns the window it answers.
-    virtual CReportMonitorWnd* CreateReportWindow(CWnd* parent, const CRect& rect) = 0;
+    // The reporter owns the window it answers; the client places it in its
+    // own window and rescales it, so it is answered as the child window it is.
+    virtual CUIChildWndEx* CreateReportWindow(CWnd* parent, const CRect& rect) = 0;
     virtual bool EndEmbedded() = 0;
     virtual bool IsReady() = 0;
     virtual bool StoreStudyReport(CDStudy* study) = 0;

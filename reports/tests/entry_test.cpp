@@ -42,7 +42,7 @@ public:
     bool RemoveCurrentReport(int) override { return false; }
     bool RemoveAllReports() override { return false; }
     bool BeginEmbedded() override { return false; }
-    CReportMonitorWnd* CreateReportWindow(CWnd*, const CRect&) override { return nullptr; }
+    CUIChildWndEx* CreateReportWindow(CWnd*, const CRect&) override { return nullptr; }
     bool EndEmbedded() override { return false; }
     bool IsReady() override { return true; }
     bool StoreStudyReport(CDStudy*) override { return false; }

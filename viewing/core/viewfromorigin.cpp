@@ -52,7 +52,10 @@ void CViewCommandHandler::ViewFromOrigin() {
         record->SetOriginLock(std::move(lock));
         CUIWaitCursor wait;
         const RGR<IRisBase> none;
-        if (NViewLoad::ShowInNewDeskTop(none, std::move(record), true)) NViewLoad::ApplyHangingProtocols(none, nullptr);
+        if (NViewLoad::ShowInNewDeskTop(none, std::move(record), true)) {
+            NViewLoad::ApplyHangingProtocols(none, nullptr);
+            NViewLoad::RefreshReports();
+        }
         return;
     }
     CString text = CUIMsgStr(NViewRes::kTextOriginLocked, 2) << aeTitle << hostName;

@@ -43,6 +43,7 @@
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/core/viewres.h"
 #include "viewing/ui/viewdesktop.h"
+#include "viewing/core/reportarea.h"
 #include "widgetry/messagebox.h"
 #include "widgetry/messageboxes.h"
 #include "widgetry/msgstr.h"
@@ -57,7 +58,8 @@ bool IsExcluded(const RG<CGUID>& uids, const CGUID& uid) {
     return std::find(uids.begin(), uids.end(), uid) != uids.end();
 }
 
-constexpr int kLogNoViewingArea = 32252, kLogNoDatabase = 32235;
+constexpr int kLogNoViewingArea = 32252, kLogNoDatabase = 32235, kLogReportsKept = 32234,
+              kLogReportNotReady = 32236;
 constexpr NDcm::CTag kRelationMark{0x3109, 0x100C};
 
 // The viewer's Save Data dialog behind the question the leave step asks.
@@ -224,6 +226,12 @@ bool LeaveViewedStudies(const CSpecialCommand* command, bool automation) {
     if (!SaveOnLeave(studies, command, automation)) return false;
     if (CUIViewingMgr* manager = desktop ? desktop->GetViewingMgr() : nullptr)
         manager->TSubject<CUIMsgSelectStudy>::NotifyObservers(CUIMsgSelectStudy{});
+    // The reports go before their studies do: the reporter would hold them past their release.
+    auto* viewer = dynamic_cast<CViewDeskTop*>(desktop);
+    if (CReportArea* reports = viewer ? viewer->GetReportArea() : nullptr; reports && !reports->RemoveAllReports())
+        NGEventLog::LogIf(NGEventLog::Warning, kLogReportsKept, [] {
+            return NGEventLog::CMessage(L"Save Old studies could not remove all reports, as reports.dll was not loaded.");
+        });
     studies.RemoveAll();
     record->Release();
     return true;
@@ -388,7 +396,17 @@ int CheckReports(const RG<CDStudy*>& studies, bool automation) {
                    ? NViewRes::kIdNo
                    : NViewRes::kIdCancel;
     }
-    // The viewer has no report area yet, so no report can hold the leave up.
+    auto* viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    CReportArea* reports = viewer ? viewer->GetReportArea() : nullptr;
+    if (!reports) return NViewRes::kIdYes;
+    // A report being written holds the leave up; asking for one makes it the current report.
+    for (int i = 0; i < studies.GetSize(); ++i) {
+        if (!reports->SetActiveStudy(studies[i]) || reports->IsReadyToLeave(studies[i])) continue;
+        NGEventLog::LogIf(NGEventLog::Information, kLogReportNotReady,
+                          [] { return NGEventLog::CMessage(L"Viewing: Save data: report is not ready to leave"); });
+        return NViewRes::kIdCancel;
+    }
+    if (!studies.IsEmpty()) reports->SetActiveStudy(studies[0]);
     return NViewRes::kIdYes;
 }
 

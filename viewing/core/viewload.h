@@ -69,8 +69,11 @@ void OpenWorklistItem(IRisBase* item);
 // The given layout, else the layout handlers', else the area's first
 // automated protocol; a single image item is hung with that image.
 void ApplyHangingProtocols(const RGR<IRisBase>& items, CVLayout* layout);
-// Key-images-only mode, the desktop's extra commands and shortcuts, exam notes.
+// Key-images-only mode, the reports beside the images, the desktop's extra
+// commands and shortcuts, exam notes.
 void RefreshAfterLoad(const KeyNoteSelections& selections);
+// The active viewer desktop's report area shows the reports of its studies.
+void RefreshReports();
 void ShowKeyImagesOnly(const KeyNoteSelections& selections);
 void ShowExamNotes();
 void RemoveKeyNoteSelections(KeyNoteSelections* selections, const CDStudy* study);

@@ -26,6 +26,7 @@
 #include "tagstream/tags.h"
 #include "viewing/core/autooriginlock.h"
 #include "viewing/core/loaditem.h"
+#include "viewing/core/reportarea.h"
 #include "viewing/core/selectioncreator.h"
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewedpatients.h"
@@ -327,8 +328,14 @@ void ShowExamNotes() {
     IExamNotesEventHandler::DisplayExamNotes(loader);
 }
 
+void RefreshReports() {
+    auto* viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    if (CReportArea* area = viewer ? viewer->GetReportArea() : nullptr) area->FinishReports();
+}
+
 void RefreshAfterLoad(const KeyNoteSelections& selections) {
     ShowKeyImagesOnly(selections);
+    RefreshReports();
     ILVSystemInfo_01* system = NViewEntry::SystemInfo();
     if (auto* host = dynamic_cast<CLVDeskTop*>(system ? system->GetActiveDeskTop() : nullptr)) {
         host->UpdateExtraCommands();

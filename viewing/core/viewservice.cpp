@@ -60,6 +60,7 @@ bool CViewCommandHandler::View(const RGR<IRisBase>& selection, std::vector<std::
     }
     if (!NViewLoad::ShowInNewDeskTop(selection, std::move(record))) return false;
     NViewLoad::ApplyHangingProtocols(selection, nullptr);
+    NViewLoad::RefreshReports();
     return true;
 }
 

@@ -70,6 +70,12 @@
 #include "viewing/core/changenotifier.h"
 #include "common/services/lvcomhandlers.h"
 #include "viewing/core/viewlistpane.h"
+#include "viewing/core/reportarea.h"
+#include "viewing/core/keyimagescard.h"
+#include "viewing/core/keynoteprops.h"
+#include "viewing/core/keynotelabels.h"
+#include "common/desktop/lvtabctrl.h"
+#include "common/desktop/lvaccessors.h"
 #include "viewing/core/autooriginlock.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/ui/viewdesktop.h"
@@ -85,6 +91,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -816,6 +823,408 @@ private:
     std::vector<std::string> m_shown;
     std::set<HWND> m_done;
 };
+
+// ---- the report area ----
+
+// The reporting module's reporter as the tests' double: which report-area
+// window holds each study's report, after the moves the viewer asked for.
+class CRecordingReporter : public IReportingWnd {
+public:
+    // The window of the study's report; -2 when it has none.
+    int WindowOf(CDStudy* study) const {
+        for (const auto& [shown, window] : m_where)
+            if (shown == study) return window;
+        return -2;
+    }
+    int windows = 0;
+    CDStudy* active = nullptr;
+    bool readyToLeave = true;
+    int* removals = nullptr; // counts RemoveAllReports, past the reporter's life
+
+    bool SetStudyReport(CDStudy* study, const NDcm::CSet&, CSDB_Local_Client*, int window) override {
+        m_where.clear();
+        m_where.emplace_back(study, Resolve(window));
+        return true;
+    }
+    bool AddStudyReport(CDStudy* study, const NDcm::CSet&, CSDB_Local_Client*, int window, int) override {
+        m_where.emplace_back(study, Resolve(window));
+        return true;
+    }
+    bool GetStudies(RG<CDStudy*>* studies) override {
+        for (const auto& entry : m_where) studies->Add(entry.first);
+        return true;
+    }
+    bool OnObjectAdded(CDDicomIOD*) override { return true; }
+    bool RemoveReport(int, int) override { return false; }
+    bool RemoveCurrentReport(int) override { return false; }
+    bool RemoveAllReports() override {
+        m_where.clear();
+        if (removals) ++*removals;
+        return true;
+    }
+    bool BeginEmbedded() override { return true; }
+    CUIChildWndEx* CreateReportWindow(CWnd*, const CRect&) override {
+        ++windows;
+        return nullptr;
+    }
+    bool EndEmbedded() override { return true; }
+    bool IsReady() override { return true; }
+    bool StoreStudyReport(CDStudy*) override { return true; }
+    bool CheckStudyReport(CDStudy*) override { return false; }
+    bool SetActiveStudy(CDStudy* study) override {
+        active = study;
+        return WindowOf(study) != -2;
+    }
+    int GetStudyReportState(CDStudy*) override { return 4; }
+    bool CanLeaveStudyReport(CDStudy*) override { return readyToLeave; }
+    bool MoveReports(int from, int to) override {
+        for (auto& entry : m_where)
+            if (entry.second == Resolve(from)) entry.second = Resolve(to);
+        return true;
+    }
+    bool MoveStudyReport(CDStudy* study, int to) override {
+        for (auto& entry : m_where)
+            if (entry.first == study) entry.second = Resolve(to);
+        return true;
+    }
+
+private:
+    // -1 (or beyond the last) stands for the last window.
+    int Resolve(int window) const { return window < 0 || window >= windows ? windows - 1 : window; }
+    std::vector<std::pair<CDStudy*, int>> m_where;
+};
+
+class CReportsFactoryDouble : public IReportsFactory {
+public:
+    bool available = true;
+    CRecordingReporter* made = nullptr; // owned by the report area that asked
+    IGUnknown* QueryInterface(EQueryInterface) override { return nullptr; }
+    int removals = 0;
+    IReportingWnd* GetReporter() override {
+        made = new CRecordingReporter;
+        made->removals = &removals;
+        return made;
+    }
+    bool IsReportingAvailable(int origin) override { return available && origin == 2; }
+};
+
+// The viewer's report area over the reporting double, one bar per monitor's
+// frame. Its tests run before the view road's start the viewer module.
+class ReportAreaOnX : public ViewerDeskTopOnX {
+protected:
+    void SetUp() override {
+        ViewerDeskTopOnX::SetUp();
+        m_host.services[QI_REPORTS_FACTORY] = &m_reports;
+    }
+    void TearDown() override {
+        ViewerDeskTopOnX::TearDown();
+        m_host.Drop(QI_REPORTS_FACTORY);
+    }
+    CReportAreaWnd* Bar(int frame) const {
+        return dynamic_cast<CReportAreaWnd*>(Frame(frame)->GetControlBar(CLVDeskTopWnd::kBarReportArea));
+    }
+    // The viewports of the frame (monitor) that show the study.
+    std::vector<CUIViewport*> ViewportsOn(int frame, CDStudy* study) const {
+        std::vector<CUIViewport*> found;
+        RG<CUISeriesArea*> areas;
+        m_viewer->GetViewingArea()->GetAllSeriesAreas(&areas);
+        for (int a = 0; a < areas.GetSize(); ++a)
+            for (int v = 0; v < areas[a]->GetViewportCount(); ++v) {
+                CUIViewport* viewport = areas[a]->GetViewportAt(v);
+                CVImageContext* context = viewport ? viewport->GetImageContext() : nullptr;
+                if (viewport && m_viewer->GetDeskTopWndForChild(viewport) == Frame(frame) &&
+                    (!study || (context && context->GetStudy() == study)))
+                    found.push_back(viewport);
+            }
+        return found;
+    }
+    // The study's first image in the frame's first viewport, unless one there shows the study.
+    void ShowOn(int frame, CDStudy* study) {
+        if (!ViewportsOn(frame, study).empty()) return;
+        const std::vector<CUIViewport*> any = ViewportsOn(frame, nullptr);
+        ASSERT_FALSE(any.empty()) << "frame " << frame << " has no viewport";
+        std::vector<CUIViewport*> showing = ViewportsOn(0, study);
+        if (showing.empty()) showing = ViewportsOn(1, study);
+        ASSERT_FALSE(showing.empty()) << "no viewport shows the study";
+        CVImageContext* shown = showing.front()->GetImageContext();
+        any.front()->SetImageContext(
+            ref_ptr<CVImageContext>(new CVImageContext(study->GetSeries(0)->GetImage(0), 0, shown->GetContextLoader()))
+                .get());
+        ASSERT_FALSE(ViewportsOn(frame, study).empty());
+    }
+    // A viewport that closes lets go of its image first.
+    void CloseViewportsOn(int frame, CDStudy* study) {
+        for (CUIViewport* viewport : ViewportsOn(frame, study)) viewport->SetImageContext(nullptr);
+    }
+
+    CReportsFactoryDouble m_reports;
+};
+
+// A study on both monitors: its report stands in the first frame's bar;
+// once no viewport there shows it, it moves to the second frame's; shown
+// on the first again, it comes back.
+TEST_F(ReportAreaOnX, AStudyOnBothMonitorsHasItsReportOnTheLowerNumberedFrame) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CReportArea* area = m_viewer->GetReportArea();
+    ASSERT_NE(area, nullptr);
+    CRecordingReporter* reporter = m_reports.made;
+    ASSERT_NE(reporter, nullptr) << "the desktop connected the reporter";
+    ASSERT_EQ(m_viewer->GetDeskTopWndCount(), 2);
+    ASSERT_EQ(area->GetReportAreaWndCount(), 2);
+    EXPECT_EQ(reporter->windows, 2) << "one report window per frame's bar";
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        ASSERT_NE(Bar(i), nullptr);
+        EXPECT_EQ(Bar(i), area->GetReportAreaWnd(i));
+        EXPECT_TRUE(Bar(i)->IsWindowVisible());
+    }
+    CDStudy* study = m_viewer->GetActiveStudy();
+    ASSERT_NO_FATAL_FAILURE(ShowOn(0, study));
+    ASSERT_NO_FATAL_FAILURE(ShowOn(1, study));
+    ASSERT_TRUE(area->FinishReports());
+    EXPECT_EQ(reporter->WindowOf(study), 0);
+    EXPECT_EQ(reporter->active, study) << "the active viewport's study";
+
+    ASSERT_NO_FATAL_FAILURE(CloseViewportsOn(0, study));
+    EXPECT_EQ(reporter->WindowOf(study), 1) << "the viewport on the first monitor closed";
+    ASSERT_NO_FATAL_FAILURE(ShowOn(0, study));
+    EXPECT_EQ(reporter->WindowOf(study), 0) << "shown on the first monitor again";
+}
+
+// The first frame's bar dragged off both monitors floats and takes every
+// report; the other frame's bar hides. Dragged back onto its frame it
+// docks: the other bar shows again and the reports return to their frames.
+TEST_F(ReportAreaOnX, FloatingABarHidesTheOthersAndDockingRestoresThem) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CReportArea* area = m_viewer->GetReportArea();
+    CRecordingReporter* reporter = m_reports.made;
+    ASSERT_NE(reporter, nullptr);
+    CDStudy* study = m_viewer->GetActiveStudy();
+    ASSERT_NO_FATAL_FAILURE(ShowOn(1, study));
+    ASSERT_NO_FATAL_FAILURE(CloseViewportsOn(0, study));
+    ASSERT_TRUE(area->FinishReports());
+    ASSERT_EQ(reporter->WindowOf(study), 1) << "only the second monitor shows the study";
+
+    CReportAreaWnd* bar = Bar(0);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(Bar(1)->IsWindowVisible());
+    const auto drag = [&](CPoint to) {
+        CRect home;
+        bar->GetWindowRect(&home);
+        // A wide bar has its gripper along its left edge, a tall one along its top.
+        const CPoint grip = home.Width() >= home.Height() ? CPoint(home.left + 3, home.CenterPoint().y)
+                                                          : CPoint(home.CenterPoint().x, home.top + 3);
+        Xdotool("mousemove " + At(grip) + " mousedown 1 mousemove " + At(CPoint(grip.x + 40, grip.y - 40)) +
+                " mousemove " + At(to));
+        ASSERT_TRUE(Pump([&] { return bar->m_pDockContext && bar->m_pDockContext->m_ptLast == to; }))
+            << "the drag never reached its end";
+        Xdotool("mouseup 1");
+        ASSERT_TRUE(Pump([&] { return !bar->m_pDockContext->IsTracking(); }));
+        Pump([] { return false; }, 0.3);
+    };
+    // Below the left monitor lies no monitor and no frame.
+    ASSERT_NO_FATAL_FAILURE(drag(CPoint(300, 1120)));
+    ASSERT_TRUE(Frame(0)->FindBarInfo(CLVDeskTopWnd::kBarReportArea)->m_bFloating) << "the bar floats";
+    EXPECT_TRUE(area->IsFloating());
+    EXPECT_FALSE(Bar(1)->IsWindowVisible()) << "the other frame's bar hides";
+    EXPECT_EQ(reporter->WindowOf(study), 0) << "every report in the floating bar";
+
+    CRect client;
+    Frame(0)->GetClientRect(&client);
+    Frame(0)->ClientToScreen(&client);
+    ASSERT_NO_FATAL_FAILURE(drag(CPoint(client.CenterPoint().x, client.bottom - 10)));
+    ASSERT_FALSE(Frame(0)->FindBarInfo(CLVDeskTopWnd::kBarReportArea)->m_bFloating) << "the bar docks";
+    EXPECT_FALSE(area->IsFloating());
+    EXPECT_TRUE(Bar(0)->IsWindowVisible());
+    EXPECT_TRUE(Bar(1)->IsWindowVisible()) << "the other frame's bar shows again";
+    EXPECT_EQ(reporter->WindowOf(study), 1) << "the report back on the monitor of its study";
+}
+
+// A report not ready to be left holds the viewer's closing up before the
+// Save Data question; once it is ready the user is asked, and the reports
+// go before their studies.
+TEST_F(ReportAreaOnX, AReportNotReadyToLeaveKeepsTheViewerAndLeavingRemovesTheReports) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CRecordingReporter* reporter = m_reports.made;
+    ASSERT_NE(reporter, nullptr);
+    CDStudy* study = m_viewer->GetActiveStudy();
+    ASSERT_TRUE(m_viewer->GetReportArea()->FinishReports());
+    ASSERT_NE(reporter->WindowOf(study), -2);
+    reporter->readyToLeave = false;
+    EXPECT_FALSE(m_viewer->CloseViewer(false, false));
+    EXPECT_EQ(m_asked, 0) << "not asked about saving";
+    EXPECT_EQ(m_reports.removals, 0);
+    ASSERT_EQ(CViewModuleInfo::Instance()->GetDeskTopCount(), 1) << "the viewer stays";
+
+    reporter->readyToLeave = true;
+    m_answers.assign({IDNO});
+    CloseViewer();
+    EXPECT_EQ(m_asked, 1);
+    EXPECT_EQ(m_reports.removals, 1);
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetDeskTopCount(), 0);
+}
+
+// Without reporting each frame still has its report-area bar, hidden, and
+// the report area answers its defaults without a reporter.
+TEST_F(ReportAreaOnX, WithoutReportingTheBarExistsHidden) {
+    m_reports.available = false;
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    EXPECT_EQ(m_reports.made, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        ASSERT_NE(Bar(i), nullptr);
+        EXPECT_FALSE(Bar(i)->IsWindowVisible());
+        EXPECT_FALSE(Bar(i)->IsReportingAvailable());
+    }
+    EXPECT_FALSE(m_viewer->HasVisibleReportArea());
+    CReportArea* area = m_viewer->GetReportArea();
+    CDStudy* study = m_viewer->GetActiveStudy();
+    EXPECT_TRUE(area->FinishReports());
+    EXPECT_EQ(area->GetReportState(study), 4);
+    EXPECT_TRUE(area->IsReadyToLeave(study));
+    const char* out = std::getenv("LV_XVFB_OUT");
+    NTest::CLogCapture log(std::string(out ? out : ".") + "/reportarea.log");
+    EXPECT_FALSE(area->RemoveAllReports());
+    EXPECT_EQ(log.Logged(32273), (std::vector<std::string>{"Could not remove all reports, as reports.dll was not loaded."}));
+}
+
+// ---- the key images card and the key-note properties ----
+
+struct SCardLayout {
+    bool buttonsShown;
+    CRect keyImagesOnly; // in the card's client coordinates
+    CRect frame;
+};
+
+class KeyImagesOnX : public ViewerDeskTopOnX {
+protected:
+    // A key images card made in the first frame's tool tabs, as the viewer's
+    // marking permission stands; the card shows as the current tab.
+    CViewKeyImagesDlg* MakeCard(bool mayMark) {
+        m_viewer->GetViewingMgr()->AllowMarkImages(mayMark);
+        auto* bar = dynamic_cast<CLVControlBar*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarTooltabs));
+        auto* tooltabs = bar ? dynamic_cast<CLVTooltabs*>(bar->GetChild()) : nullptr;
+        if (!tooltabs || !tooltabs->GetTabCtrl()) return nullptr;
+        auto* card = new CViewKeyImagesDlg;
+        if (!tooltabs->GetTabCtrl()->AddTab(card, nullptr, true)) {
+            delete card;
+            return nullptr;
+        }
+        Pump([card] { return card->IsWindowVisible() != FALSE; });
+        Pump([] { return false; }, 0.3);
+        return card;
+    }
+    SCardLayout Layout(CViewKeyImagesDlg* card) const {
+        const auto place = [card](UINT id) {
+            CRect r;
+            card->GetDlgItem(id)->GetWindowRect(&r);
+            card->ScreenToClient(&r);
+            return r;
+        };
+        return {card->GetDlgItem(CViewKeyImagesDlg::kCmdCreate)->IsWindowVisible() != FALSE,
+                place(CViewKeyImagesDlg::kCmdKeyImagesOnly), place(CViewKeyImagesDlg::kFrame)};
+    }
+};
+
+// Without the marking permission the card keeps only the combo box and the
+// key-images-only button, moved up into the room of the hidden buttons, in
+// a frame shorter by as much (as the committed picture shows); with it, all
+// buttons stand where the template has them.
+TEST_F(KeyImagesOnX, WithoutTheMarkingPermissionOnlyTheComboAndTheShowButtonStayInAShorterFrame) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    ASSERT_EQ(NLVAccessors::GetViewingMgr(), m_viewer->GetViewingMgr());
+    CViewKeyImagesDlg* full = MakeCard(true);
+    ASSERT_NE(full, nullptr);
+    const SCardLayout all = Layout(full);
+    // The rows of the marking buttons, from the first one's top to the show button's.
+    CRect create;
+    full->GetDlgItem(CViewKeyImagesDlg::kCmdCreate)->GetWindowRect(&create);
+    full->ScreenToClient(&create);
+    const int room = all.keyImagesOnly.top - create.top;
+    ASSERT_GT(room, 0);
+
+    CViewKeyImagesDlg* card = MakeCard(false);
+    ASSERT_NE(card, nullptr);
+    const SCardLayout few = Layout(card);
+    EXPECT_TRUE(all.buttonsShown);
+    EXPECT_FALSE(few.buttonsShown);
+    for (const UINT id : {CViewKeyImagesDlg::kCmdDelete, CViewKeyImagesDlg::kCmdEdit})
+        EXPECT_FALSE(card->GetDlgItem(id)->IsWindowVisible()) << id;
+    EXPECT_TRUE(card->GetDlgItem(CViewKeyImagesDlg::kComboKeyNotes)->IsWindowVisible());
+    EXPECT_EQ(few.keyImagesOnly.top, create.top) << "the show button moved up, right below the combo box";
+    EXPECT_EQ(few.keyImagesOnly.Height(), all.keyImagesOnly.Height());
+    EXPECT_EQ(few.frame.top, all.frame.top);
+    EXPECT_EQ(few.frame.bottom, all.frame.bottom - room) << "the frame lost that height";
+    CRect r;
+    card->GetWindowRect(&r);
+    r.bottom = r.top + few.frame.bottom + 6;
+    EXPECT_TRUE(LooksAsShot(Grab(r, "keyimages_card_nomark"), "keyimages_card_nomark"));
+}
+
+// The key-note properties over the label list: a note whose label the
+// list offers has it selected; one with a label the list lacks shows its
+// meaning and gets it back unchanged through OK; one without a label opens
+// as "Name Key Note" with the first label chosen. The description typed is returned.
+TEST_F(KeyImagesOnX, KeyNotePropertiesKeepALabelTheListDoesNotOffer) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    const RGQ<CDCodedItem>& labels = NKeyNoteLabels::Get();
+    ASSERT_GT(labels.GetSize(), 0);
+    CDCodedItem unlisted;
+    unlisted.m_codingSchemeDesignator = L"99LOCAL";
+    unlisted.m_codeValue = L"K1";
+    unlisted.m_codeMeaning = L"Teaching case";
+    struct SCase {
+        const char* name;
+        bool withLabel;
+        CDCodedItem label;
+        const char* title;
+        const char* shown;
+        CDCodedItem expected;
+    };
+    const CDCodedItem first = *labels[0];
+    const SCase cases[] = {
+        {"listed", true, first, "Edit Key Note", nullptr, first},
+        {"unlisted", true, unlisted, "Edit Key Note", "Teaching case", unlisted},
+        {"none", false, CDCodedItem(), "Name Key Note", nullptr, first},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto set = std::make_unique<NDcm::CSet>();
+        set->InsertValue(NDcm::tagSOPInstanceUID, CGUID::GenerateUID(OSTREL_UID_DATA_KEYNOTE).ToString());
+        CDKeyNote note(std::move(set));
+        if (c.withLabel) note.SetLabel(c.label);
+        note.SetDescription(L"old words");
+        CViewKeyNotePropertiesDlg dialog(Frame(0), &note);
+        CString title, shown, description;
+        CDCodedItem chosen;
+        // The user's part, once the dialog stands: read it, type, press OK.
+        std::function<void()> user = [&] {
+            if (!dialog.GetSafeHwnd() || !dialog.IsWindowVisible()) {
+                QTimer::singleShot(50, user);
+                return;
+            }
+            dialog.GetWindowText(title);
+            CUIComboBoxEx& combo = dialog.GetLabelCombo();
+            EXPECT_GE(combo.GetCurSel(), 0) << "the combo always has a selection";
+            if (combo.GetCurSel() >= 0) combo.GetLBText(combo.GetCurSel(), shown);
+            dialog.GetDlgItem(CViewKeyNotePropertiesDlg::kEditDescription)->SetWindowText(L"new words");
+            dialog.SendMessage(WM_COMMAND, IDOK, 0);
+        };
+        QTimer::singleShot(0, user);
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(title.ToUtf8(), c.title);
+        if (c.shown) {
+            EXPECT_EQ(shown.ToUtf8(), c.shown);
+        }
+        const CDCodedItem& got = dialog.GetLabel();
+        EXPECT_EQ(got.m_codeValue, c.expected.m_codeValue);
+        EXPECT_EQ(got.m_codingSchemeDesignator, c.expected.m_codingSchemeDesignator);
+        EXPECT_EQ(got.m_codingSchemeVersion, c.expected.m_codingSchemeVersion);
+        EXPECT_EQ(got.m_codeMeaning, c.expected.m_codeMeaning);
+        EXPECT_EQ(dialog.GetDescription().ToUtf8(), "new words");
+    }
+}
+
 
 class ViewRoadOnX : public ViewerDeskTopOnX {
 protected:

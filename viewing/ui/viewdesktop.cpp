@@ -21,6 +21,7 @@
 #include "pixelvane/imagecontext.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/resources.h"
+#include "viewing/core/reportarea.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/core/viewres.h"
@@ -71,9 +72,14 @@ ON_UPDATE_COMMAND_UI(CViewDeskTop::kCmdPrevious, OnUpdatePrevious)
 ON_UPDATE_COMMAND_UI(CViewDeskTop::kCmdNext, OnUpdateNext)
 END_MESSAGE_MAP()
 
-CViewDeskTop::CViewDeskTop() : CLVDeskTop(MODULE_ORIGIN_VIEWER), m_currentItem(new CViewCurrentItem) {}
+CViewDeskTop::CViewDeskTop()
+    : CLVDeskTop(MODULE_ORIGIN_VIEWER), m_currentItem(new CViewCurrentItem),
+      m_reportArea(std::make_unique<CReportArea>(this)) {
+    TSubject<CUIMsgControlBarActivated>::AttachObserver(this);
+}
 
 CViewDeskTop::~CViewDeskTop() {
+    TSubject<CUIMsgControlBarActivated>::DetachObserver(this);
     CGCounter* counter = ExitCounter();
     CLogPerfCounter3 timer;
     try {
@@ -90,6 +96,8 @@ CViewDeskTop::~CViewDeskTop() {
 }
 
 bool CViewDeskTop::Create(CLVDeskTop* parent, const CGKey& moduleKey) {
+    // Before the frames: each frame's report-area bar hosts a window of the reporter.
+    m_reportArea->ConnectReporter();
     if (!CLVDeskTop::Create(parent, moduleKey)) return false;
     CViewedPatients* viewed = CViewModuleInfo::Instance()->GetViewedPatients(this);
     if (viewed && m_opensEmpty && !viewed->HasItems()) return true;
@@ -127,6 +135,16 @@ void CViewDeskTop::CreateViewingArea() {
     area->Create(this, parents);
 }
 
+bool CViewDeskTop::FinalizeCreate() {
+    if (!CLVDeskTop::FinalizeCreate()) return false;
+    m_reportArea->SetViewingMgr(GetViewingMgr());
+    return true;
+}
+
+void CViewDeskTop::OnNotify(const CUIMsgControlBarActivated& message) {
+    if (message.GetBarId() == kBarReportArea) m_reportArea->UpdateReports();
+}
+
 bool CViewDeskTop::HasVisibleReportArea() const { return GetAnyVisibleControlBar(kBarReportArea, nullptr) != nullptr; }
 
 void CViewDeskTop::UpdatePreviousNext(bool enable) {
@@ -151,6 +169,8 @@ bool CViewDeskTop::CloseViewer(bool leave, bool post) {
 
 void CViewDeskTop::ReleaseViewedItems() {
     const ref_ptr<CRefObject> busy = m_currentItem;
+    // The reporter lets go of the studies' reports before the studies go.
+    if (m_reportArea->GetReporter()) m_reportArea->RemoveAllReports();
     if (CViewedPatients* viewed = CViewModuleInfo::Instance()->GetViewedPatients(this)) viewed->DeleteAll();
     CViewModuleInfo::Instance()->SetDeskTopBusy(this, false);
 }

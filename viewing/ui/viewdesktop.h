@@ -10,10 +10,13 @@
 #include "basecraft/refobject.h"
 #include "common/desktop/lvdesktop.h"
 
+#include <memory>
+
 class CDKeyNote;
 class CDStudy;
+class CReportArea;
 
-class CViewDeskTop : public CLVDeskTop {
+class CViewDeskTop : public CLVDeskTop, public TIObserver<CUIMsgControlBarActivated> {
 public:
     // The commands the desktop enables or carries out.
     static constexpr UINT kCmdToggleKeyImagesOnly = 15569, kCmdView = 15574, kCmdCreateKeyNote = 15575,
@@ -35,8 +38,15 @@ public:
     // The viewer's frame on the monitor window; null when it cannot be made.
     CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override;
 
+    // The base's windows, then the report area follows the viewing manager's study selection.
+    bool FinalizeCreate() override;
+
     // Whether the report area shows on any window.
     bool HasVisibleReportArea() const;
+    // The reports beside the images, one bar per frame; the desktop owns it.
+    CReportArea* GetReportArea() const { return m_reportArea.get(); }
+    // The report-area bar shown or hidden: the reports go where their studies are.
+    void OnNotify(const CUIMsgControlBarActivated& message) override;
     // Asks the active worklist control for the items before and after the
     // current one (the first desktop only, when it is not busy) and tells
     // the viewing area's navigation buttons.
@@ -45,7 +55,7 @@ public:
     bool IsNextAvailable() const { return m_next; }
     // At once, or later through the posted back command.
     bool CloseViewer(bool leave, bool post);
-    // Ends the pending imports; the desktop takes no new images from then on.
+    // Removes the reports, ends the pending imports; the desktop takes no new images from then on.
     void ReleaseViewedItems();
     ref_ptr<CRefObject> GetCurrentItem() const { return m_currentItem; }
     // The loading of the studies in the status bar: (0, -1) started with
@@ -79,6 +89,7 @@ private:
     bool IsMainDeskTopFree();
 
     ref_ptr<CRefObject> m_currentItem;
+    std::unique_ptr<CReportArea> m_reportArea;
     bool m_opensEmpty = false;
     bool m_previous = false;
     bool m_next = false;

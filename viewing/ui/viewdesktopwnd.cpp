@@ -10,7 +10,10 @@
 #include "platform/ui/resources.h"
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/control/wlview.h"
+#include "viewing/core/reportarea.h"
 #include "viewing/core/viewlistpane.h"
+#include "viewing/ui/viewdesktop.h"
+#include "basecraft/eventlog.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ namespace {
 constexpr DWORD kDockLeftRight = CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT;
 constexpr DWORD kDockTopBottom = CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM;
 constexpr UINT kTextWorklistPane = 15155;
+constexpr int kLogNoReportArea = 32203;
 
 } // namespace
 
@@ -36,6 +40,24 @@ CControlBar* CViewDeskTopWnd::CreateTooltabs() {
     made->ShowTooltabs();
     if (auto* controlBar = dynamic_cast<CUIControlBar*>(bar.get())) controlBar->EnableDocking(kDockLeftRight);
     return bar.release();
+}
+
+bool CViewDeskTopWnd::FinalizeCreate() {
+    if (!CLVDeskTopWnd::FinalizeCreate()) return false;
+    // Every frame holds a report-area bar, so that the reports of its studies have their place.
+    if (!GetControlBar(kBarReportArea)) CreateControlBar(kBarReportArea);
+    return true;
+}
+
+CUIReportAreaWnd* CViewDeskTopWnd::CreateReportArea() {
+    auto* desk = dynamic_cast<CViewDeskTop*>(GetDeskTop());
+    CReportArea* area = desk ? desk->GetReportArea() : nullptr;
+    if (!area) return nullptr;
+    CUIReportAreaWnd* bar = area->AddNewReportAreaWnd(GetControlBarManager(), area, this);
+    if (!bar)
+        NGEventLog::LogIf(NGEventLog::Error, kLogNoReportArea,
+                          [] { return NGEventLog::CMessage(L"Could not create Report Area window"); });
+    return bar;
 }
 
 CControlBar* CViewDeskTopWnd::CreateListWnd() {
@@ -59,6 +81,7 @@ CControlBar* CViewDeskTopWnd::CreateListWnd() {
 void CViewDeskTopWnd::CreateControlBars() {
     CreateControlBar(kBarTooltabs);
     CreateControlBar(kBarThumbSheet);
+    CreateControlBar(kBarReportArea);
     CreateControlBar(kBarDataSelector);
     CUIDeskTop* desk = GetDeskTop();
     // The desktop's first frame may not be in its list yet while it is made.

@@ -17,7 +17,11 @@ public:
     ~CViewDeskTopWnd() override;
 
     CString GetRuntimeClassName() const override { return L"CViewDeskTopWnd"; }
+    // The base's completion; a layout saved without the report area gets it.
+    bool FinalizeCreate() override;
     CControlBar* CreateTooltabs() override;
+    // The desktop's report area makes its bar on this frame; null (logged) when it cannot.
+    CUIReportAreaWnd* CreateReportArea() override;
     // The worklist pane over the active worklist control's view, list and
     // caption; null when its window cannot be made.
     CControlBar* CreateListWnd();
@@ -25,8 +29,8 @@ public:
 protected:
     // The viewer's menu comes with its commands; none yet.
     CMenu* CreateDesktopMenu() override { return nullptr; }
-    // A fresh layout: the tool tabs, the thumbnail index, the worklist pane
-    // (hidden on every window but the desktop's first).
+    // A fresh layout: the tool tabs, the thumbnail index, the report area,
+    // the worklist pane (hidden on every window but the desktop's first).
     void CreateControlBars() override;
 };
 
