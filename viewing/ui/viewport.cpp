@@ -10,6 +10,7 @@
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
 #include "modelcore/study.h"
+#include "paneforge/framework/desktop.h"
 #include "paneforge/framework/desktopwnd.h"
 #include "paneforge/framework/uiutils.h"
 #include "paneforge/viewing/seriesarea.h"
