@@ -147,4 +147,27 @@ constexpr UINT kStrViewAllImages = 26261;
 constexpr UINT kStrViewImages = 26262;
 constexpr UINT kStrNoImageLinks = 26263;
 
+// The reporting configuration: the profile name checks (caption, empty
+// name, name in use with %1 the name), the delete question (%1 the name)
+// and its caption.
+constexpr UINT kStrProfileNameCaption = 26232;
+constexpr UINT kStrProfileNameEmpty = 26233;
+constexpr UINT kStrDeleteProfile = 26234;
+constexpr UINT kStrDeleteProfileCaption = 26235;
+constexpr UINT kStrProfileNameInUse = 26236;
+
+// Opening the reports of a worklist selection: nothing selected, no study,
+// too many studies, no reporter, no next or previous entry; the load-result
+// dialogs' title and text, a refused study, a study ready for reporting.
+constexpr UINT kStrNothingSelected = 26211;
+constexpr UINT kStrNoStudies = 26213;
+constexpr UINT kStrTooManyStudies = 26214;
+constexpr UINT kStrNoReporter = 26215;
+constexpr UINT kStrNoNextItem = 26216;
+constexpr UINT kStrNoPreviousItem = 26217;
+constexpr UINT kStrLoadResultTitle = 26248;
+constexpr UINT kStrLoadResultText = 26249;
+constexpr UINT kStrAccessRefused = 26250;
+constexpr UINT kStrReadyForReporting = 26251;
+
 } // namespace NReportsRes

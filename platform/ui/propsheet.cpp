@@ -209,7 +209,15 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
         const bool next = LOWORD(wParam) == ID_WIZNEXT;
         const LRESULT to = next ? page->OnWizardNext() : page->OnWizardBack();
         if (to == -1) return TRUE;
-        SetActivePage(m_nActive + (next ? 1 : -1));
+        // Any other answer names the template of the page to go to.
+        int target = m_nActive + (next ? 1 : -1);
+        if (to != 0) {
+            target = -1;
+            for (std::size_t i = 0; i < m_pages.size(); ++i)
+                if (m_pages[i]->GetTemplateId() == static_cast<UINT>(to)) target = static_cast<int>(i);
+            if (target < 0) return TRUE;
+        }
+        SetActivePage(target);
         return TRUE;
     }
     case ID_WIZFINISH:

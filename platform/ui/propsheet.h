@@ -40,7 +40,8 @@ public:
     virtual BOOL OnQueryCancel() { return TRUE; }
     // Called by the sheet for every page it made when the user cancels.
     virtual void OnReset() {}
-    // The page to go to: 0 the next or previous one, -1 none.
+    // The page to go to: 0 the next or previous one, -1 none, else the
+    // template id of the page (none when no page of the sheet has it).
     virtual LRESULT OnWizardBack() { return 0; }
     virtual LRESULT OnWizardNext() { return 0; }
     virtual BOOL OnWizardFinish() { return TRUE; }

@@ -141,10 +141,12 @@ TEST_F(ReportsEntry, AStartRegistersItsServicesAndStoresEverySetting) {
     EXPECT_EQ(values.at("Profiles/Default|WordReadOnlyFields"), "00100010|00100020|00080020|00100030 PatientBirthDate");
     EXPECT_EQ(values.at("Profiles/Default|AmendmentType"), "Don't allow amendments");
 
-    // The handler adds nothing to a desktop and never keeps the user there.
+    // The handler adds nothing to a desktop and never keeps the user there;
+    // 26001 is the command handler's (without a worklist control it does nothing).
     ILVEventHandler_01* handler = host.dispatcher.handlers[0];
     EXPECT_TRUE(handler->CanChange(3, nullptr, false, 0));
-    EXPECT_FALSE(handler->OnCommand(26001, 0, nullptr, nullptr));
+    EXPECT_TRUE(handler->OnCommand(26001, 0, nullptr, nullptr));
+    EXPECT_FALSE(handler->OnCommand(26002, 0, nullptr, nullptr));
     EXPECT_FALSE(handler->OnInitPopupMenu(3, MENU_ORIGIN_DESKTOP, nullptr, nullptr, true));
 }
 
