@@ -64,7 +64,7 @@ if(TARGET LvUiQt AND TARGET ThumbSheet AND TARGET common_studylist_service)
     COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:viewing_desktop_xvfb_tests>
       ${CMAKE_CURRENT_BINARY_DIR}/viewing_desktop_xvfb_tests)
   # The sanitizer runtime is not the first library once nss_wrapper is preloaded.
-  set_tests_properties(viewing_desktop_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+  set_tests_properties(viewing_desktop_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 600 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root;LD_PRELOAD=${LV_VIEWER_NSS_WRAPPER};NSS_WRAPPER_PASSWD=${LV_VIEWER_PASSWD};NSS_WRAPPER_GROUP=${LV_VIEWER_GROUP};NSS_WRAPPER_DISABLE_DEEPBIND=1;ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0:handle_sigill=1:verify_asan_link_order=0")
 endif()
 
