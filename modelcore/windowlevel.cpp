@@ -62,12 +62,15 @@ void CDWindowLevel::Init(EDWindowType type, const CString& name, const CDMinMaxP
     m_function = function;
     m_slope = slope;
     m_param0 = param0;
+    m_nameIsDefault = false;
     if (type == WT_AUTO)
         m_name = L"Auto";
     else if (type == WT_FULL_RANGE)
         m_name = L"Full range";
+    else if (name.IsEmpty())
+        m_nameIsDefault = true;
     else
-        m_name = name.IsEmpty() ? GetDefaultExplanation() : name;
+        m_name = name;
 }
 
 CString CDWindowLevel::ToString(EDWindowFunction function) {
@@ -89,12 +92,12 @@ CString CDWindowLevel::GetDefaultExplanation() const {
 }
 
 CString CDWindowLevel::GetDisplayName() const {
-    if (m_function == WF_LINEAR) return m_name;
-    return m_name + L" (" + GetDefaultExplanation() + L")";
+    if (m_function == WF_LINEAR) return Name();
+    return Name() + L" (" + GetDefaultExplanation() + L")";
 }
 
 CString CDWindowLevel::GetRegistryName() const {
-    CString name = m_name;
+    CString name = Name();
     name.Replace(L'/', L'_');
     return name;
 }
@@ -174,7 +177,7 @@ CDWindowLevel CDWindowLevel::ReadFrom(const NDcm::CSet& set, bool lutSigned) {
 void CDWindowLevel::WriteCenterWidth(NDcm::CSet* set) const {
     set->InsertValue(tagWindowCenter, GetCenter());
     set->InsertValue(tagWindowWidth, GetWidth());
-    if (!m_name.IsEmpty()) set->InsertValue(tagWindowExplanation, m_name);
+    if (const CString name = Name(); !name.IsEmpty()) set->InsertValue(tagWindowExplanation, name);
     if (m_function == WF_SIGMOID1 && IsStandardFunction()) {
         set->InsertValue(tagVOILUTFunction, L"SIGMOID");
         return;
@@ -188,7 +191,7 @@ void CDWindowLevel::WriteCenterWidth(NDcm::CSet* set) const {
         NModelLog::Log(NGEventLog::Warning, 13534, [this] {
             return NGEventLog::CMessage(L"window function %1 (%2, %3) of \"%4\" cannot be stored in DICOM: "
                                         L"saved as a linear window")
-                   << ToString(m_function) << m_slope << m_param0 << m_name;
+                   << ToString(m_function) << m_slope << m_param0 << Name();
         });
 }
 

@@ -80,8 +80,11 @@ public:
     double GetParam0() const { return m_param0; }
     const CDLookupTable* GetTable() const { return m_table.get(); }
     const CDPaletteColorLUT* GetPaletteColorLUT() const { return m_palette.get(); }
-    CString GetDicomName() const { return m_name; }
-    void SetDicomName(const CString& name) { m_name = name; }
+    CString GetDicomName() const { return Name(); }
+    void SetDicomName(const CString& name) {
+        m_name = name;
+        m_nameIsDefault = false;
+    }
     bool IsLinear() const { return m_function == WF_LINEAR; }
     bool IsUserCreated() const { return m_type == WT_USER; }
     bool IsValid() const { return m_type != WT_NONE && m_min < m_maxPrime; }
@@ -122,10 +125,16 @@ private:
     void WriteCenterWidth(NDcm::CSet* set) const;
     void Init(EDWindowType type, const CString& name, const CDMinMaxPrime& range, EDWindowFunction function,
               double slope, double param0);
+    // The name, the default explanation made when asked for.
+    CString Name() const { return m_nameIsDefault ? GetDefaultExplanation() : m_name; }
 
     EDWindowType m_type = WT_NONE;
     EDWindowFunction m_function = WF_LINEAR;
     CString m_name;
+    // The name is "center/width" (GetDefaultExplanation), made only when
+    // asked for: most settings (one per image of a study) never are, and the
+    // range it is made of is set only with it.
+    bool m_nameIsDefault = false;
     double m_min = 0;
     double m_maxPrime = 0;
     double m_slope = 0;

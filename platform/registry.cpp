@@ -61,6 +61,11 @@ struct HREGTXN__ {
     sqlite3* db = nullptr;
     // 0 for the outermost (BEGIN), else the depth of its savepoint.
     int depth = 0;
+    // A read transaction: one state of the layer for the thread's reads.
+    bool read = false;
+    // A read transaction begun inside another one on its layer (or on a
+    // layer without a file): it holds nothing, the outer one rules.
+    bool passthrough = false;
 };
 
 struct HKEY__ {
@@ -108,8 +113,9 @@ void Exec(sqlite3* db, const char* sql) {
     if (rc != SQLITE_OK) Throw(db, rc);
 }
 
-// Statements that every key's opening and every value's reading run (the
-// transaction's ends and the look-ups of a key), kept prepared on their
+// Statements that every key's opening and every value's reading or writing
+// run (the transaction's ends, the look-ups of a key, a value's writing and
+// deleting, a key's lists, a new key's row), kept prepared on their
 // connection: preparing them again for each call cost more than the calls'
 // own work. A kept statement is reset as soon as a call is done with it, so
 // that it holds no read transaction between calls, and finalised when its
@@ -150,8 +156,7 @@ int RunKept(sqlite3* db, const char* sql) noexcept {
     sqlite3_stmt* s = nullptr;
     int rc = Kept(db, sql, &s);
     if (rc != SQLITE_OK) return rc;
-    while ((rc = Sqlite().step(s)) == SQLITE_ROW) {
-    }
+    while ((rc = Sqlite().step(s)) == SQLITE_ROW) {}
     Sqlite().reset(s);
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
@@ -235,11 +240,13 @@ private:
 
 // One call's changes, whole or not at all. Inside a thread's transaction
 // the call is a savepoint of it, so that a call that fails half-way leaves
-// nothing of itself in the transaction either.
+// nothing of itself in the transaction either; a read there needs none, as
+// it leaves nothing to undo.
 class CTxn {
 public:
     CTxn(sqlite3* db, bool write) : m_db(db), m_nested(Sqlite().get_autocommit(db) == 0) {
-        ExecKept(db, m_nested ? "SAVEPOINT lv_call" : write ? "BEGIN IMMEDIATE" : "BEGIN");
+        m_done = m_nested && !write;
+        if (!m_done) ExecKept(db, m_nested ? "SAVEPOINT lv_call" : write ? "BEGIN IMMEDIATE" : "BEGIN");
     }
     ~CTxn() {
         if (m_done) return;
@@ -251,6 +258,7 @@ public:
     CTxn(const CTxn&) = delete;
     CTxn& operator=(const CTxn&) = delete;
     void Commit() {
+        if (m_done) return;
         ExecKept(m_db, m_nested ? "RELEASE lv_call" : "COMMIT");
         m_done = true;
     }
@@ -633,12 +641,22 @@ CThreadTxns& ThreadTxns() {
     return txns;
 }
 
-// The innermost transaction of this thread on the hive, or null.
+// The innermost transaction of this thread on the hive that holds one, or
+// null.
 HREGTXN__* ActiveOn(const CRegHive* hive) {
     auto& open = ThreadTxns().open;
     for (auto it = open.rbegin(); it != open.rend(); ++it)
-        if ((*it)->hive.get() == hive) return *it;
+        if ((*it)->hive.get() == hive && !(*it)->passthrough) return *it;
     return nullptr;
+}
+
+// Before its thread writes the layer, a read transaction lets go of the
+// state it has read: the write runs as it would without it (a connection
+// of its own, waiting for other writers), and the thread's next read starts
+// a state that holds it.
+void LetGoOfState(HREGTXN__* txn) {
+    ExecKept(txn->db, "COMMIT");
+    ExecKept(txn->db, "BEGIN");
 }
 
 // A connection for a writer: a spare one, or a new one. Writers wait for
@@ -689,7 +707,12 @@ void GiveBack(CRegHive& hive, sqlite3* db) {
 class CUse {
 public:
     CUse(CRegHive& hive, bool write) : m_hive(hive) {
-        if (const HREGTXN__* txn = ActiveOn(&hive)) {
+        HREGTXN__* txn = ActiveOn(&hive);
+        if (txn && txn->read && write) {
+            LetGoOfState(txn);
+            txn = nullptr;
+        }
+        if (txn) {
             m_db = txn->db;
         } else if (write) {
             m_db = TakeConnection(hive);
@@ -720,6 +743,12 @@ std::string SavepointSql(const char* verb, int depth) { return std::string(verb)
 // of a commit that did not store.
 void EndAt(HREGTXN__* txn, bool commit, LONG* result) noexcept {
     sqlite3* db = txn->db;
+    if (txn->passthrough) {
+        auto& open = ThreadTxns().open;
+        open.erase(std::find(open.begin(), open.end(), txn));
+        delete txn;
+        return;
+    }
     const auto run = [db](const std::string& sql) { return Sqlite().exec(db, sql.c_str(), nullptr, nullptr, nullptr); };
     if (txn->depth > 0) {
         const std::string release = SavepointSql("RELEASE", txn->depth);
@@ -801,7 +830,7 @@ sqlite3_int64 FindChild(sqlite3* db, sqlite3_int64 parent, const std::wstring& n
 }
 
 sqlite3_int64 AddChild(sqlite3* db, sqlite3_int64 parent, const std::wstring& name) {
-    CStmt s(db, "INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3)");
+    CStmt s(db, "INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3)", CStmt::SKept{});
     s.Bind(1, parent).Bind(2, Utf8(name)).Bind(3, Fold(name));
     s.Step();
     return Sqlite().last_insert_rowid(db);
@@ -1016,8 +1045,10 @@ LONG RegSetValueEx(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, 
         const sqlite3_int64 base = BaseId(db, t, true);
         if (!base) return ENOENT;
         const std::wstring valueName = name ? name : L"";
-        CStmt s(db, "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
-                    "ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, data=excluded.data");
+        CStmt s(db,
+                "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+                "ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, data=excluded.data",
+                CStmt::SKept{});
         s.Bind(1, base).Bind(2, Utf8(valueName)).Bind(3, Fold(valueName)).Bind(4, static_cast<sqlite3_int64>(type));
         BindValue(s, 5, type, data, byteCount);
         s.Step();
@@ -1039,7 +1070,7 @@ LONG RegDeleteValue(HKEY key, const wchar_t* name) {
         CTxn txn(db, true);
         const sqlite3_int64 base = BaseId(db, t, false);
         if (!base) return ENOENT;
-        CStmt s(db, "DELETE FROM vals WHERE key=?1 AND folded=?2");
+        CStmt s(db, "DELETE FROM vals WHERE key=?1 AND folded=?2", CStmt::SKept{});
         s.Bind(1, base).Bind(2, Fold(name ? name : L""));
         s.Step();
         if (Sqlite().changes(db) == 0) return ENOENT;
@@ -1098,6 +1129,7 @@ LONG RegDeleteTree(HKEY parent, const wchar_t* subKey) { return DeleteKeyRows(pa
 
 namespace {
 
+// sql is a literal: its statement is kept (above).
 LONG EnumNames(HKEY key, REGSAM right, const char* sql, std::vector<CString>* names) {
     return Guarded([&]() -> LONG {
         if (!names) return EINVAL;
@@ -1112,7 +1144,7 @@ LONG EnumNames(HKEY key, REGSAM right, const char* sql, std::vector<CString>* na
         CTxn txn(db, false);
         const sqlite3_int64 base = BaseId(db, t, false);
         if (!base) return t.root ? 0 : ENOENT;
-        CStmt s(db, sql);
+        CStmt s(db, sql, CStmt::SKept{});
         s.Bind(1, base);
         while (s.Step()) names->push_back(CString::FromUtf8(s.Text(0)));
         return 0;
@@ -1144,7 +1176,14 @@ LONG RegBeginTransaction(HKEY key, HREGTXN* txn) {
         if (!(t.access & KEY_SET_VALUE) || t.hive->readOnly) return EACCES;
         auto state = std::make_unique<HREGTXN__>();
         state->hive = t.hive;
-        if (const HREGTXN__* outer = ActiveOn(t.hive.get())) {
+        HREGTXN__* outer = ActiveOn(t.hive.get());
+        if (outer && outer->read) {
+            // Its writes are made on a connection of its own, as without
+            // the read transaction, which reads them once it has ended.
+            LetGoOfState(outer);
+            outer = nullptr;
+        }
+        if (outer) {
             state->db = outer->db;
             state->depth = outer->depth + 1;
             Exec(state->db, SavepointSql("SAVEPOINT", state->depth).c_str());
@@ -1176,6 +1215,33 @@ LONG RegBeginTransaction(HKEY key, HREGTXN* txn) {
             return rc;
         }
         *txn = begun;
+        return 0;
+    });
+}
+
+LONG RegBeginReadTransaction(HKEY key, HREGTXN* txn) {
+    return Guarded([&]() -> LONG {
+        if (!txn) return EINVAL;
+        *txn = nullptr;
+        CTarget t;
+        if (LONG rc = Resolve(key, false, &t)) return rc;
+        auto state = std::make_unique<HREGTXN__>();
+        state->hive = t.hive;
+        state->read = true;
+        if (!t.hive || ActiveOn(t.hive.get())) {
+            state->passthrough = true;
+        } else {
+            state->db = TakeConnection(*t.hive);
+            // Deferred: the state is taken by the first read, and no lock
+            // is held until then.
+            if (const int rc = RunKept(state->db, "BEGIN"); rc != SQLITE_OK) {
+                const LONG code = MapSqlite(state->db, rc);
+                GiveBack(*t.hive, state->db);
+                return code;
+            }
+        }
+        *txn = state.release();
+        ThreadTxns().open.push_back(*txn);
         return 0;
     });
 }

@@ -121,6 +121,17 @@ CString RegFileOfRoot(HKEY root);
 // The key must exist and be open for setting values (EACCES otherwise);
 // waiting for another writer may end in EBUSY.
 LONG RegBeginTransaction(HKEY key, HREGTXN* txn);
+// A read transaction over a key's layer, held by the thread that begins it,
+// for a run of many reads (a saved layout read value by value): until it
+// ends, that thread's reads of the layer see the one state of it that its
+// first read found, and none of them is a transaction of its own. It takes
+// no lock from writers: other threads and processes write meanwhile, and its
+// thread sees their changes once it has ended. A change its thread makes
+// meanwhile is made as without it, and from then on its reads see that
+// change. Begun inside another transaction of the thread on the layer it
+// holds nothing and the outer one rules. It ends by RegCommitTransaction or
+// RegRollbackTransaction alike, in the order the transactions above end in.
+LONG RegBeginReadTransaction(HKEY key, HREGTXN* txn);
 // Ends the transaction either way: 0 when its changes are stored, else the
 // error, with none of them stored.
 LONG RegCommitTransaction(HREGTXN txn);

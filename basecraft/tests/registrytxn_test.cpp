@@ -1,7 +1,8 @@
 // Transactions of the registry store over real SQLite files: what other
 // threads and processes see before and after the commit, nesting and the
 // order of ending, a process killed in the middle, and a failing write inside
-// a configuration key's transaction.
+// a configuration key's transaction; read transactions, which hold one
+// state of the layer for their thread and no lock from writers.
 #include "basecraft/gkey.h"
 #include "basecraft/gkeytransaction.h"
 #include "basecraft/tests/registry_fixture.h"
@@ -269,4 +270,75 @@ TEST_F(RegTransaction, AFailingWriteInsideAKeysTransactionKeepsTheStoredSet) {
     const auto logged = log.Logged(10596);
     ASSERT_EQ(logged.size(), 1u) << log.Text();
     EXPECT_NE(logged[0].find("settings not changed"), std::string::npos) << logged[0];
+}
+
+TEST_F(RegTransaction, AReadTransactionReadsOneStateWhileOthersWriteAndSeesItsOwnWrites) {
+    MakeList({L"a", L"b", L"c"});
+    HKEY list = Create(HKEY_LOCAL_MACHINE, L"List");
+    HREGTXN read = nullptr;
+    ASSERT_EQ(NPlat::RegBeginReadTransaction(HKEY_LOCAL_MACHINE, &read), 0);
+    EXPECT_EQ(Seen(), "a,b,c");
+
+    // Writers do not wait for it: another thread, and another process
+    // (sqlite3 without a busy time-out fails at once on a held lock).
+    std::thread([] { Replace({L"d"}); }).join();
+    std::string out;
+    EXPECT_EQ(NTest::Run("sqlite3 '" + MachineFile() +
+                             "' \"INSERT INTO keys(parent, name, folded) VALUES(-1, 'Cli', 'cli')\" 2>&1",
+                         &out),
+              0)
+        << out;
+    EXPECT_EQ(Seen(), "a,b,c") << "the state of its first read";
+    EXPECT_EQ(SeenByAnotherThread(), "d");
+
+    // Its thread's own writes, alone and in a transaction, are made and
+    // read as without it, with what others wrote meanwhile.
+    EXPECT_EQ(Put(list, L"e"), 0);
+    EXPECT_EQ(Seen(), "d,e");
+    EXPECT_EQ(SeenBySqlite(), "d,e");
+    HREGTXN write = nullptr;
+    ASSERT_EQ(NPlat::RegBeginTransaction(list, &write), 0);
+    Replace({L"f"});
+    EXPECT_EQ(Seen(), "f");
+    EXPECT_EQ(SeenByAnotherThread(), "d,e");
+    EXPECT_EQ(NPlat::RegCommitTransaction(read), EINVAL) << "the write transaction ends first";
+    ASSERT_EQ(NPlat::RegCommitTransaction(write), 0);
+    EXPECT_EQ(Seen(), "f");
+
+    // One begun inside it holds nothing of its own; the order of ending holds.
+    HREGTXN inner = nullptr;
+    ASSERT_EQ(NPlat::RegBeginReadTransaction(list, &inner), 0);
+    std::thread([] { Replace({L"g"}); }).join();
+    EXPECT_EQ(Seen(), "f");
+    EXPECT_EQ(NPlat::RegRollbackTransaction(read), EINVAL);
+    EXPECT_EQ(NPlat::RegCommitTransaction(inner), 0);
+    EXPECT_EQ(Seen(), "f");
+    EXPECT_EQ(NPlat::RegCommitTransaction(read), 0);
+    EXPECT_EQ(Seen(), "g") << "ended: the layer as it is";
+    EXPECT_EQ(NPlat::RegCommitTransaction(read), EINVAL) << "ended";
+
+    // Inside a write transaction it reads that transaction's changes.
+    ASSERT_EQ(NPlat::RegBeginTransaction(list, &write), 0);
+    Replace({L"h"});
+    ASSERT_EQ(NPlat::RegBeginReadTransaction(list, &inner), 0);
+    EXPECT_EQ(Seen(), "h");
+    EXPECT_EQ(NPlat::RegCommitTransaction(inner), 0);
+    ASSERT_EQ(NPlat::RegRollbackTransaction(write), 0);
+    EXPECT_EQ(Seen(), "g");
+
+    // One its thread leaves open ends with the thread; a layer with no file
+    // yet (the user's here) has nothing to hold.
+    std::thread([] {
+        HREGTXN left = nullptr;
+        ASSERT_EQ(NPlat::RegBeginReadTransaction(HKEY_LOCAL_MACHINE, &left), 0);
+        EXPECT_EQ(Seen(), "g");
+    }).join();
+    EXPECT_EQ(Put(list, L"i"), 0);
+    EXPECT_EQ(SeenBySqlite(), "g,i");
+    ASSERT_EQ(NPlat::RegBeginReadTransaction(HKEY_CURRENT_USER, &read), 0);
+    HKEY missing = nullptr;
+    EXPECT_EQ(NPlat::RegOpenKeyEx(HKEY_CURRENT_USER, L"Nothing", KEY_READ, &missing), ENOENT);
+    EXPECT_EQ(NPlat::RegCommitTransaction(read), 0);
+    EXPECT_EQ(NPlat::RegBeginReadTransaction(nullptr, &read), EBADF);
+    NPlat::RegCloseKey(list);
 }

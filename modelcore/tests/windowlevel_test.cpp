@@ -49,6 +49,19 @@ TEST(WindowLevel, NamesAndConversions) {
     EXPECT_EQ(CDWindowLevel(range, WF_SIGMOID2, 1, 2, WT_USER, L"ABDOMEN").GetDisplayName(), L"ABDOMEN (2048/4096)");
     EXPECT_EQ(CDWindowLevel(range, WT_DICOM, L"").GetDicomName(), L"2048/4096");
     EXPECT_EQ(CDWindowLevel(range, WT_DICOM, L"").GetRegistryName(), L"2048_4096");
+    // The default name goes with copies and into the data set, and a name
+    // set later replaces it, an empty one too.
+    CDWindowLevel unnamed(range, WT_DICOM, L"");
+    const CDWindowLevel copied = unnamed;
+    EXPECT_EQ(copied.GetDicomName(), L"2048/4096");
+    NDcm::CSet written;
+    copied.WriteTo(&written);
+    EXPECT_EQ(written.GetString(kExplanation), L"2048/4096");
+    unnamed.SetDicomName(L"SOFT");
+    EXPECT_EQ(unnamed.GetDicomName(), L"SOFT");
+    unnamed.SetDicomName(L"");
+    EXPECT_EQ(unnamed.GetDicomName(), L"");
+    EXPECT_EQ(copied.GetDicomName(), L"2048/4096");
     EXPECT_EQ(CDWindowLevel(range, WT_AUTO, L"anything").GetDicomName(), L"Auto");
     EXPECT_EQ(CDWindowLevel(WT_FULL_RANGE).GetDicomName(), L"Full range");
     EXPECT_FALSE(CDWindowLevel().IsValid());

@@ -11,6 +11,7 @@
 #include "paneforge/framework/uitoolbar.h"
 #include "paneforge/viewing/viewport.h"
 #include "platform/module.h"
+#include "platform/regreadscope.h"
 #include "platform/ui/accel.h"
 #include "platform/ui/toolbarmgr.h"
 #include "platform/ui/winapp.h"
@@ -180,6 +181,10 @@ BOOL CUIDeskTopWnd::CopyDockedWindowsLMtoCUWhenEmpty() const {
 BOOL CUIDeskTopWnd::LoadState(int* isDefault) {
     int ignored = FALSE;
     if (!isDefault) isDefault = &ignored;
+    // The layout and the bars' settings are read value by value, hundreds of
+    // them: in one read transaction of each layer, each read is a look-up
+    // and not a transaction of its own.
+    NPlat::CRegReadScope userLayer(HKEY_CURRENT_USER), machineLayer(HKEY_LOCAL_MACHINE);
     if (!m_pDockState) {
         m_pDockState = std::make_unique<SECDockState>();
         SECToolBarManager* manager = m_pManager.get();
