@@ -277,27 +277,42 @@ bool CLocalStoreSession::GetFilename(CGUID study, CString* folder) {
     return true;
 }
 
+namespace {
+
+// A lock of the map taken for the session when nobody holds it; whether
+// the session holds it now, and who does.
+bool TakeHeld(std::map<std::wstring, SStore::SHeld>* held, const std::wstring& key, int session, const CString& user,
+              const CString& computer, CString* holderUser, CString* holderComputer, CString* since) {
+    auto found = held->find(key);
+    if (found == held->end()) found = held->emplace(key, SStore::SHeld{session, user, computer, LockTimeNow()}).first;
+    *holderUser = found->second.user;
+    *holderComputer = found->second.computer;
+    *since = found->second.since;
+    return found->second.session == session;
+}
+
+// Only the session that holds a lock gives it back.
+void GiveBackHeld(std::map<std::wstring, SStore::SHeld>* held, const std::wstring& key, int session) {
+    const auto found = held->find(key);
+    if (found != held->end() && found->second.session == session) held->erase(found);
+}
+
+} // namespace
+
 bool CLocalStoreSession::GetWriteLock(CGUID study, CString, CString user, CString computer, EDB_LockType type,
                                       EDB_LockResult* result, bool* granted, EDBError* error, CString* holderUser,
                                       CString* holderComputer, CString* lockTime, CString*) {
     std::lock_guard guard(m_store->lock);
-    auto found = m_store->locks.find(study.ToString().GetString());
-    if (found == m_store->locks.end())
-        found = m_store->locks.emplace(study.ToString().GetString(), SStore::SHeld{m_id, user, computer, LockTimeNow()})
-                    .first;
-    *granted = found->second.session == m_id;
+    *granted = TakeHeld(&m_store->locks, study.ToString().GetString(), m_id, user, computer, holderUser,
+                        holderComputer, lockTime);
     *result = *granted ? static_cast<EDB_LockResult>(type) : EDB_LockResult{0};
     *error = *granted ? kDBErrorNone : EDBError{3};
-    *holderUser = found->second.user;
-    *holderComputer = found->second.computer;
-    *lockTime = found->second.since;
     return true;
 }
 
 bool CLocalStoreSession::ReleaseWriteLock(CGUID study) {
     std::lock_guard guard(m_store->lock);
-    const auto found = m_store->locks.find(study.ToString().GetString());
-    if (found != m_store->locks.end() && found->second.session == m_id) m_store->locks.erase(found);
+    GiveBackHeld(&m_store->locks, study.ToString().GetString(), m_id);
     return true;
 }
 
@@ -306,21 +321,15 @@ bool CLocalStoreSession::SetOriginLock(CString aeTitle, CString hostName, bool t
                                        CString* holderComputer, CString* lockTime) {
     std::lock_guard guard(m_store->lock);
     const std::wstring key = std::wstring(aeTitle.GetString()) + L'\n' + hostName.GetString();
-    auto found = m_store->origins.find(key);
     if (!take) {
-        if (found != m_store->origins.end() && found->second.session == m_id) m_store->origins.erase(found);
+        GiveBackHeld(&m_store->origins, key, m_id);
         *granted = true;
         *error = kDBErrorNone;
         return true;
     }
-    if (found == m_store->origins.end())
-        found = m_store->origins.emplace(key, SStore::SHeld{m_id, user, computer, LockTimeNow()}).first;
-    *granted = found->second.session == m_id;
+    *granted = TakeHeld(&m_store->origins, key, m_id, user, computer, holderUser, holderComputer, lockTime);
     // The origin's error, as the database reports a lock of an origin held elsewhere.
     *error = *granted ? kDBErrorNone : EDBError{5};
-    *holderUser = found->second.user;
-    *holderComputer = found->second.computer;
-    *lockTime = found->second.since;
     return true;
 }
 
