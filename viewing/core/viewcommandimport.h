@@ -10,6 +10,8 @@
 #include "basecraft/rg.h"
 #include "basecraft/rgr.h"
 
+#include <atomic>
+
 class CDPatient;
 class IRisBase;
 class IRisListCtrl;
@@ -29,8 +31,14 @@ public:
     bool IsQueued() const { return m_queued; }
     const CGUID& GetStudyUID() const { return m_studyUID; }
     const RG<CGUID>& GetKnownInstances() const { return m_knownInstances; }
+    // How many instances the study will hold once the import is done; 0
+    // until the import has asked. The import's worker writes it while the
+    // database event client reads it on another thread.
+    int GetExpectedCount() const { return m_expectedCount.load(std::memory_order_acquire); }
 
 protected:
+    void SetExpectedCount(int count) { m_expectedCount.store(count, std::memory_order_release); }
+
     ~CViewCommandImport() override;
 
 private:
@@ -41,4 +49,5 @@ private:
     CGUID m_studyUID;
     bool m_queued = false;
     bool m_finished = false;
+    std::atomic<int> m_expectedCount{0};
 };
