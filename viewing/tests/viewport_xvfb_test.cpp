@@ -470,7 +470,8 @@ TEST_F(ViewerViewport, AviExportIntoAFolderWritesTheCineAndItsThumbnail) {
     const std::string probe = Out("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                   "stream=width,height,nb_read_frames -of csv=p=0 '" +
                                   (m_exports / "1.2.3avi-1.avi").string() + "'");
-    // The exporter's frame: the cine's 96 x 64 image enlarged for its annotations.
+    // The exporter's frame follows the cine's image, not the viewport (300 x 300
+    // here): its 96 x 64 enlarged four times so that the annotations have room.
     EXPECT_EQ(probe, "384,256,10\n");
     // The thumbnail fits the frame a third into the cine into 128 pixels.
     EXPECT_EQ(Out("identify -format '%m %wx%h' '" + (m_exports / "1.2.3avi-1_small.jpg").string() + "'"),
