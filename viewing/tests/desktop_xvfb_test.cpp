@@ -30,6 +30,7 @@
 #include "layoutrules/hpmgrdialog.h"
 #include "layoutrules/hpsets.h"
 #include "pixelvane/filterfactory.h"
+#include "pixelvane/pacsviewstate.h"
 #include "pixelvane/psgroup.h"
 #include "common/services/commonmoduleinfo.h"
 #include "common/services/lvlistfacade.h"
@@ -1430,7 +1431,7 @@ TEST_F(ViewerDeskTopOnX, ARightClickOpensTheViewportsPopupWithTheViewersEntriesB
 
 // The viewer desktop makes the key images card and the presentation-state
 // card for the card that hosts them, as children of the window it is given.
-TEST_F(ViewerDeskTopOnX, TheViewerDesktopMakesItsKeyImageAndPresentationStateCardsInTheGivenWindow) {
+TEST_F(ViewerDeskTopOnX, TheViewerDesktopMakesItsCardsInTheGivenWindowAndThePresentationStateTipHasOneOrFourLines) {
     ASSERT_NO_FATAL_FAILURE(OpenViewer());
     auto* bar = dynamic_cast<CLVControlBar*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarTooltabs));
     auto* tooltabs = bar ? dynamic_cast<CLVTooltabs*>(bar->GetChild()) : nullptr;
@@ -1447,8 +1448,49 @@ TEST_F(ViewerDeskTopOnX, TheViewerDesktopMakesItsKeyImageAndPresentationStateCar
         ASSERT_TRUE(card->GetSafeHwnd());
         EXPECT_EQ(card->GetParent(), tooltabs);
         EXPECT_EQ(card->GetTabCtrl(), tooltabs->GetTabCtrl());
-        card->DestroyWindow();
     }
+
+    // The presentation-state card lists the active viewport's loaders; the tip
+    // its combo box asks for has one line for a PACS view state, four for a
+    // presentation-state group.
+    auto* stateCard = static_cast<CWndPresstateTab*>(states.get());
+    const CGUID studyUID = m_viewer->GetActiveStudy()->GetInstanceUID();
+    m_viewer->GetViewingMgr()->AddContextLoader(
+        ref_ptr<IVContextLoader>(new CVPresentationStateGroup(studyUID, L"Lung", L"Lung window", L"Reader^M")));
+    m_viewer->GetViewingMgr()->AddContextLoader(
+        ref_ptr<IVContextLoader>(new CPacsViewStateLoader(studyUID, IXMLDOMElementPtr())));
+    stateCard->UpdateFromViewport(m_viewer->GetActiveViewport());
+    auto* combo = static_cast<CComboBox*>(stateCard->GetDlgItem(CWndPresstateTab::kCombo));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_GE(combo->GetCount(), 2);
+    // The text the card answers to the tip's request, as the tip control asks; "-" when it leaves it.
+    const auto tip = [&](UINT_PTR tool, UINT flags) {
+        NMTTDISPINFOW info;
+        info.hdr.hwndFrom = nullptr;
+        info.hdr.idFrom = tool;
+        info.hdr.code = TTN_NEEDTEXTW;
+        info.uFlags = flags;
+        stateCard->SendMessage(WM_NOTIFY, tool, reinterpret_cast<LPARAM>(&info));
+        return info.lpszText ? CString(info.lpszText).ToUtf8() : std::string("-");
+    };
+    int groups = 0, others = 0;
+    for (int i = 0; i < combo->GetCount(); ++i) {
+        combo->SetCurSel(i);
+        const auto* loader = reinterpret_cast<const IVContextLoader*>(combo->GetItemData(i));
+        const bool group = dynamic_cast<const CVPresentationStateGroup*>(loader) != nullptr;
+        (group ? groups : others) += 1;
+        const std::string text = tip(CWndPresstateTab::kCombo, 0);
+        EXPECT_EQ(text.rfind("Label: " + loader->GetLabel().ToUtf8(), 0), 0u) << text;
+        std::size_t lines = 1;
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+        EXPECT_EQ(lines, group ? 4u : 1u) << text;
+    }
+    EXPECT_GT(groups, 0);
+    EXPECT_GT(others, 0);
+    EXPECT_EQ(tip(CWndPresstateTab::kCombo, TTF_IDISHWND), "-") << "a tool named by its window is not the combo's";
+    EXPECT_EQ(tip(CWndPresstateTab::kSave, 0), "-") << "another tool of the card";
+    keyImages->DestroyWindow();
+    states->DestroyWindow();
 }
 
 class ViewRoadOnX : public ViewerDeskTopOnX {
