@@ -12,6 +12,8 @@
 
 #include <signal.h>
 
+#include <cstdlib>
+
 #include <string>
 
 // UNO's runtime keeps its type descriptions and the bridge's strings to the
@@ -31,6 +33,8 @@ std::string Template(const NTest::CTempDir& dir, const std::string& name, const 
 
 class WriterDocuments : public testing::Test {
 protected:
+    // Writer without windows, whatever display the run has.
+    static void SetUpTestSuite() { setenv("LV_WRITER_HEADLESS", "1", 1); }
     static void TearDownTestSuite() {
         const int pid = NPlat::WriterProcessId();
         NPlat::StopWriter();

@@ -252,7 +252,17 @@ bool CWordCommander::SetText(CString text, CString* baseline) {
         return false;
     }
     const CString finish = m_profile->GetWordFinishScript();
-    if (result && !finish.IsEmpty()) result = RunScript(finish);
+    if (result && !finish.IsEmpty()) {
+        result = RunScript(finish);
+        // The macro runs unprotected; the report is not left open to edits
+        // outside its fields.
+        try {
+            ProtectForForms();
+        } catch (const NPlat::CWriterError& error) {
+            LogWordError(31791, NGEventLog::CMessage(L"Word 8.0 Set Text command caused error: %1") << WriterReason(error));
+            result = false;
+        }
+    }
     return result;
 }
 
