@@ -32,11 +32,14 @@ public:
     // Replaces the field's text of any length through the document's range
     // of the field; the document must not be protected for forms.
     virtual void SetRangeText(const CString& text) = 0;
-    // Whether the user may type into the field.
+    // Whether the user may type into the field (while the document is
+    // protected for forms). A locked field keeps its name, place and text.
     virtual void SetEnabled(bool enabled) = 0;
     virtual bool IsEnabled() = 0;
     // The field's maximum length, 0 for none.
     virtual int MaxLength() = 0;
+    // Puts the caret of the document's window at the start of the field's text.
+    virtual void PlaceCursor() = 0;
 };
 
 class IWriterDocument {

@@ -37,7 +37,8 @@
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
-#include <com/sun/star/text/XTextSectionsSupplier.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
@@ -59,6 +60,7 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -266,17 +268,26 @@ private:
 
 std::mutex g_lock;
 
+const char kFormText[] = "vnd.oasis.opendocument.field.FORMTEXT";
+// A locked field is kept as a bookmark of this prefix and the field's name:
+// Writer lets the user type into text form fields even in protected
+// sections, and into nothing else while the document is protected for
+// forms.
+const char kLockedPrefix[] = "LvLocked_";
+
 struct SFieldPortions {
-    Reference<text::XFormField> mark;
-    Reference<text::XTextRange> contentStart; // end of the field's start or separator
-    Reference<text::XTextRange> end;
+    OUString name;
+    Reference<text::XFormField> mark;          // the field, when it is not locked
+    Reference<text::XTextContent> lockedMark;  // its bookmark, when it is
+    Reference<text::XTextRange> contentStart;  // where the field's text starts
+    Reference<text::XTextRange> end;           // and where it ends
 };
 
 bool IsFormText(const Reference<text::XFormField>& mark) {
     // The field's type has no other getter in this API version.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    return mark.is() && mark->getFieldType() == "vnd.oasis.opendocument.field.FORMTEXT";
+    return mark.is() && mark->getFieldType() == kFormText;
 #pragma GCC diagnostic pop
 }
 
@@ -284,8 +295,7 @@ class CDocument;
 
 class CField : public NPlat::IWriterField {
 public:
-    CField(CDocument* document, Reference<text::XFormField> mark, OUString name)
-        : m_document(document), m_mark(std::move(mark)), m_name(std::move(name)) {}
+    CField(CDocument* document, OUString name) : m_document(document), m_name(std::move(name)) {}
     CString Name() override { return C(m_name); }
     CString Result() override;
     void SetResult(const CString& text) override;
@@ -293,14 +303,15 @@ public:
     void SetEnabled(bool enabled) override;
     bool IsEnabled() override;
     int MaxLength() override;
+    void PlaceCursor() override;
 
 private:
+    void Write(const CString& text);
     CDocument* m_document;
-    Reference<text::XFormField> m_mark;
     OUString m_name;
 };
 
-class CDocument : public NPlat::IWriterDocument, public std::enable_shared_from_this<CDocument> {
+class CDocument : public NPlat::IWriterDocument {
 public:
     explicit CDocument(Reference<text::XTextDocument> document) : m_document(std::move(document)) {}
     ~CDocument() override {
@@ -317,7 +328,7 @@ public:
         const std::lock_guard guard(g_lock);
         try {
             m_fields.clear();
-            Walk([this](const SFieldPortions& portions) { m_fields.push_back(portions.mark); });
+            Walk([this](const SFieldPortions& portions) { m_fields.push_back(portions.name); });
             return static_cast<int>(m_fields.size());
         } catch (const uno::Exception& error) {
             Fail(error);
@@ -327,13 +338,7 @@ public:
         const std::lock_guard guard(g_lock);
         if (index < 1 || index > static_cast<int>(m_fields.size()))
             throw NPlat::CWriterError(L"no form field at that position");
-        try {
-            const Reference<text::XFormField>& mark = m_fields[static_cast<std::size_t>(index - 1)];
-            Reference<container::XNamed> named(mark, UNO_QUERY_THROW);
-            return std::make_shared<CField>(this, mark, named->getName());
-        } catch (const uno::Exception& error) {
-            Fail(error);
-        }
+        return std::make_shared<CField>(this, m_fields[static_cast<std::size_t>(index - 1)]);
     }
     bool IsFormProtected() override {
         const std::lock_guard guard(g_lock);
@@ -378,17 +383,18 @@ public:
         }
     }
 
-    // Under the lock: the portions of the named field.
+    // Under the lock: the portions of the named field, locked or not.
     SFieldPortions Portions(const OUString& name) {
         SFieldPortions found;
         Walk([&](const SFieldPortions& portions) {
-            Reference<container::XNamed> named(portions.mark, UNO_QUERY);
-            if (!found.mark.is() && named.is() && named->getName() == name) found = portions;
+            if (found.name.isEmpty() && portions.name == name) found = portions;
         });
-        if (!found.mark.is()) throw NPlat::CWriterError(L"the form field " + C(name) + L" is gone");
+        if (found.name.isEmpty()) throw NPlat::CWriterError(L"the form field " + C(name) + L" is gone");
         return found;
     }
     Reference<text::XTextDocument> Model() const { return m_document; }
+    // The maximum lengths of locked fields, which keep no parameters.
+    std::map<OUString, OUString> m_lockedLengths;
 
 private:
     Reference<beans::XPropertySet> Settings() {
@@ -397,12 +403,14 @@ private:
                                               UNO_QUERY_THROW);
     }
 
-    // The text form fields of the body text, in document order, with the
-    // places their content starts and ends; a field may span paragraphs.
+    // The text form fields of the body text and the locked ones, in
+    // document order, with the places their text starts and ends; a field
+    // may span paragraphs.
     template <typename F> void Walk(F&& visit) {
         Reference<container::XEnumerationAccess> body(m_document->getText(), UNO_QUERY_THROW);
         Reference<container::XEnumeration> paragraphs = body->createEnumeration();
         std::vector<SFieldPortions> open;
+        const OUString prefix = U(kLockedPrefix);
         while (paragraphs->hasMoreElements()) {
             Reference<container::XEnumerationAccess> paragraph(paragraphs->nextElement(), UNO_QUERY);
             if (!paragraph.is()) continue; // a table
@@ -415,17 +423,40 @@ private:
                 portion->getPropertyValue("TextPortionType") >>= type;
                 if (type == "TextFieldStart") {
                     Reference<text::XFormField> mark(portion->getPropertyValue("Bookmark"), UNO_QUERY);
-                    if (IsFormText(mark)) open.push_back({mark, range->getEnd(), nullptr});
+                    Reference<container::XNamed> named(mark, UNO_QUERY);
+                    if (IsFormText(mark) && named.is())
+                        open.push_back({named->getName(), mark, nullptr, range->getEnd(), nullptr});
                 } else if (type == "TextFieldSeparator" && !open.empty()) {
                     open.back().contentStart = range->getEnd();
                 } else if (type == "TextFieldEnd") {
                     Reference<text::XFormField> mark(portion->getPropertyValue("Bookmark"), UNO_QUERY);
                     for (auto it = open.rbegin(); it != open.rend(); ++it) {
-                        if (it->mark != mark) continue;
+                        if (!it->mark.is() || it->mark != mark) continue;
                         it->end = range->getStart();
                         visit(*it);
                         open.erase(std::next(it).base());
                         break;
+                    }
+                } else if (type == "Bookmark") {
+                    Reference<text::XTextContent> mark(portion->getPropertyValue("Bookmark"), UNO_QUERY);
+                    Reference<container::XNamed> named(mark, UNO_QUERY);
+                    if (!named.is() || !named->getName().startsWith(prefix)) continue;
+                    const OUString name = named->getName().copy(prefix.getLength());
+                    bool start = true, collapsed = false;
+                    portion->getPropertyValue("IsStart") >>= start;
+                    portion->getPropertyValue("IsCollapsed") >>= collapsed;
+                    if (collapsed) {
+                        visit(SFieldPortions{name, nullptr, mark, range->getStart(), range->getStart()});
+                    } else if (start) {
+                        open.push_back({name, nullptr, mark, range->getStart(), nullptr});
+                    } else {
+                        for (auto it = open.rbegin(); it != open.rend(); ++it) {
+                            if (!it->lockedMark.is() || it->lockedMark != mark) continue;
+                            it->end = range->getStart();
+                            visit(*it);
+                            open.erase(std::next(it).base());
+                            break;
+                        }
                     }
                 }
             }
@@ -433,14 +464,19 @@ private:
     }
 
     Reference<text::XTextDocument> m_document;
-    std::vector<Reference<text::XFormField>> m_fields;
+    std::vector<OUString> m_fields;
 };
+
+Reference<text::XTextCursor> Span(CDocument* document, const SFieldPortions& portions) {
+    Reference<text::XTextCursor> cursor = document->Model()->getText()->createTextCursorByRange(portions.contentStart);
+    cursor->gotoRange(portions.end, true);
+    return cursor;
+}
 
 CString CField::Result() {
     const std::lock_guard guard(g_lock);
     try {
-        Reference<text::XTextContent> content(m_mark, UNO_QUERY_THROW);
-        CString text = C(content->getAnchor()->getString());
+        CString text = C(Span(m_document, m_document->Portions(m_name))->getString());
         // Writer gives paragraphs as LF; form fields speak of CR.
         text.Replace(L"\r\n", L"\r");
         text.Replace(L"\n", L"\r");
@@ -450,46 +486,78 @@ CString CField::Result() {
     }
 }
 
-void CField::SetResult(const CString& text) {
+void CField::Write(const CString& text) {
+    const SFieldPortions portions = m_document->Portions(m_name);
+    if (portions.lockedMark.is()) {
+        // A locked field's bookmark would not grow with a new text: the
+        // field takes it unlocked.
+        SetEnabled(true);
+        Write(text);
+        SetEnabled(false);
+        return;
+    }
     const std::lock_guard guard(g_lock);
     try {
-        const SFieldPortions portions = m_document->Portions(m_name);
-        Reference<text::XText> body = m_document->Model()->getText();
-        Reference<text::XTextCursor> cursor = body->createTextCursorByRange(portions.contentStart);
-        cursor->gotoRange(portions.end, true);
-        cursor->setString(U(text));
+        Span(m_document, portions)->setString(U(text));
     } catch (const uno::Exception& error) {
         Fail(error);
     }
 }
 
-void CField::SetRangeText(const CString& text) { SetResult(text); }
-
-namespace {
-OUString LockName(const OUString& field) { return "LvLocked_" + field; }
-} // namespace
+void CField::SetResult(const CString& text) { Write(text); }
+void CField::SetRangeText(const CString& text) { Write(text); }
 
 void CField::SetEnabled(bool enabled) {
     const std::lock_guard guard(g_lock);
     try {
-        // A field the user may not type into sits in a protected section
-        // of its own; enabling it lifts that protection.
-        Reference<text::XTextSectionsSupplier> supplier(m_document->Model(), UNO_QUERY_THROW);
-        Reference<container::XNameAccess> sections = supplier->getTextSections();
-        const OUString name = LockName(m_name);
-        Reference<beans::XPropertySet> section;
-        if (sections->hasByName(name)) section.set(sections->getByName(name), UNO_QUERY_THROW);
-        if (!section.is()) {
-            if (enabled) return;
-            Reference<lang::XMultiServiceFactory> factory(m_document->Model(), UNO_QUERY_THROW);
-            section.set(factory->createInstance("com.sun.star.text.TextSection"), UNO_QUERY_THROW);
-            Reference<container::XNamed>(section, UNO_QUERY_THROW)->setName(name);
-            Reference<text::XTextContent> content(m_mark, UNO_QUERY_THROW);
-            m_document->Model()->getText()->insertTextContent(content->getAnchor(),
-                                                              Reference<text::XTextContent>(section, UNO_QUERY_THROW),
-                                                              true);
+        const SFieldPortions portions = m_document->Portions(m_name);
+        if (enabled == !portions.lockedMark.is()) return;
+        Reference<text::XText> body = m_document->Model()->getText();
+        Reference<lang::XMultiServiceFactory> factory(m_document->Model(), UNO_QUERY_THROW);
+        if (!enabled) {
+            Reference<text::XTextCursor> text = Span(m_document, portions);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+            Reference<container::XNameContainer> parameters = portions.mark->getParameters();
+#pragma GCC diagnostic pop
+            OUString length;
+            if (parameters.is() && parameters->hasByName("MaxLength")) {
+                const Any any = parameters->getByName("MaxLength");
+                sal_Int32 number = 0;
+                if (!(any >>= length) && (any >>= number)) length = OUString::number(number);
+            }
+            m_document->m_lockedLengths[m_name] = length;
+            // The field goes, its text stays (the cursor follows the edit).
+            body->removeTextContent(Reference<text::XTextContent>(portions.mark, UNO_QUERY_THROW));
+            Reference<text::XTextContent> mark(factory->createInstance("com.sun.star.text.Bookmark"), UNO_QUERY_THROW);
+            Reference<container::XNamed>(mark, UNO_QUERY_THROW)->setName(U(kLockedPrefix) + m_name);
+            body->insertTextContent(Reference<text::XTextRange>(text, UNO_QUERY_THROW), mark, true);
+            return;
         }
-        section->setPropertyValue("IsProtected", Any(!enabled));
+        // A field made over several paragraphs comes out empty: it is made
+        // where its text was and takes the text afterwards.
+        Reference<text::XTextCursor> text = Span(m_document, portions);
+        const OUString content = text->getString();
+        text->setString(OUString());
+        body->removeTextContent(portions.lockedMark);
+        Reference<text::XFormField> mark(factory->createInstance("com.sun.star.text.Fieldmark"), UNO_QUERY_THROW);
+        Reference<container::XNamed>(mark, UNO_QUERY_THROW)->setName(m_name);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        // Writer takes a field's type only once the field is in the text.
+        body->insertTextContent(Reference<text::XTextRange>(text, UNO_QUERY_THROW),
+                                Reference<text::XTextContent>(mark, UNO_QUERY_THROW), true);
+        mark->setFieldType(U(kFormText));
+        const OUString length = m_document->m_lockedLengths[m_name];
+        Reference<container::XNameContainer> parameters = mark->getParameters();
+#pragma GCC diagnostic pop
+        if (!length.isEmpty() && parameters.is()) {
+            if (parameters->hasByName("MaxLength"))
+                parameters->replaceByName("MaxLength", Any(length));
+            else
+                parameters->insertByName("MaxLength", Any(length));
+        }
+        if (!content.isEmpty()) Span(m_document, m_document->Portions(m_name))->setString(content);
     } catch (const uno::Exception& error) {
         Fail(error);
     }
@@ -498,13 +566,7 @@ void CField::SetEnabled(bool enabled) {
 bool CField::IsEnabled() {
     const std::lock_guard guard(g_lock);
     try {
-        Reference<text::XTextSectionsSupplier> supplier(m_document->Model(), UNO_QUERY_THROW);
-        Reference<container::XNameAccess> sections = supplier->getTextSections();
-        if (!sections->hasByName(LockName(m_name))) return true;
-        Reference<beans::XPropertySet> section(sections->getByName(LockName(m_name)), UNO_QUERY_THROW);
-        bool locked = false;
-        section->getPropertyValue("IsProtected") >>= locked;
-        return !locked;
+        return !m_document->Portions(m_name).lockedMark.is();
     } catch (const uno::Exception& error) {
         Fail(error);
     }
@@ -513,21 +575,38 @@ bool CField::IsEnabled() {
 int CField::MaxLength() {
     const std::lock_guard guard(g_lock);
     try {
+        const SFieldPortions portions = m_document->Portions(m_name);
+        OUString value;
+        if (portions.lockedMark.is()) {
+            value = m_document->m_lockedLengths[m_name];
+        } else {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        Reference<container::XNameContainer> parameters = m_mark->getParameters();
+            Reference<container::XNameContainer> parameters = portions.mark->getParameters();
 #pragma GCC diagnostic pop
-        if (!parameters.is() || !parameters->hasByName("MaxLength")) return 0;
-        OUString value;
-        sal_Int32 number = 0;
-        const Any any = parameters->getByName("MaxLength");
-        if (any >>= number) return number > 0 ? number : 0;
-        if (any >>= value) return value.toInt32() > 0 ? value.toInt32() : 0;
-        return 0;
+            if (!parameters.is() || !parameters->hasByName("MaxLength")) return 0;
+            const Any any = parameters->getByName("MaxLength");
+            sal_Int32 number = 0;
+            if (any >>= number) return number > 0 ? number : 0;
+            any >>= value;
+        }
+        return value.toInt32() > 0 ? value.toInt32() : 0;
     } catch (const uno::Exception& error) {
         Fail(error);
     }
 }
+
+void CField::PlaceCursor() {
+    const std::lock_guard guard(g_lock);
+    try {
+        const SFieldPortions portions = m_document->Portions(m_name);
+        Reference<text::XTextViewCursorSupplier> supplier(m_document->Model()->getCurrentController(), UNO_QUERY_THROW);
+        supplier->getViewCursor()->gotoRange(portions.contentStart, false);
+    } catch (const uno::Exception& error) {
+        Fail(error);
+    }
+}
+
 
 // The script address of a Basic sub of the document: the name as given when
 // it names library and module, else the first module that defines it.

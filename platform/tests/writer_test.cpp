@@ -84,13 +84,26 @@ TEST_F(WriterDocuments, FieldsInDocumentOrderTakeAndGiveTheirText) {
     document->SetFormProtected(true);
     EXPECT_TRUE(document->IsFormProtected());
 
+    // A locked field keeps its place, its text and its maximum length, and
+    // still takes the program's text.
     auto third = Named(*document, L"ReportText3");
+    third->SetResult(L"kept");
     EXPECT_TRUE(third->IsEnabled());
     third->SetEnabled(false);
     EXPECT_FALSE(third->IsEnabled());
+    ASSERT_EQ(document->FieldCount(), 5);
+    EXPECT_EQ(document->Field(5)->Name(), L"ReportText3");
+    EXPECT_EQ(third->Result(), L"kept");
+    EXPECT_EQ(third->MaxLength(), 10);
+    third->SetResult(L"new\rtext");
+    EXPECT_FALSE(third->IsEnabled());
+    EXPECT_EQ(third->Result(), L"new\rtext");
     third->SetEnabled(true);
     EXPECT_TRUE(third->IsEnabled());
+    EXPECT_EQ(third->Result(), L"new\rtext");
+    EXPECT_EQ(third->MaxLength(), 10);
     EXPECT_EQ(document->FieldCount(), 5);
+    EXPECT_EQ(first->Result(), L"short");
 }
 
 TEST_F(WriterDocuments, MacrosRunByNameAndAMissingOneFails) {

@@ -42,6 +42,7 @@ struct CFakeField : NPlat::IWriterField {
     }
     bool IsEnabled() override { return enabled; }
     int MaxLength() override { return maxLength; }
+    void PlaceCursor() override {}
 
     CFakeDocument* document;
     CString name;
