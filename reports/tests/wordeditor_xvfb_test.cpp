@@ -150,8 +150,18 @@ TEST_F(WordEditorOnX, TheDocumentShowsOverTheEditorTakesTheReportAndLocksItsFiel
     EXPECT_NE(printed.find("Impression"), std::string::npos) << printed;
     EXPECT_FALSE(m_editor->Print(L"header", nullptr, L"lv-no-such-queue"));
 
-    // A window that shows no word-processor document has nothing to attach to.
-    EXPECT_EQ(AttachDocCommander(&m_profile, &m_host), nullptr);
+    // A browser that shows an HTML page has no document to attach to.
+    {
+        CReportSettingProfile html;
+        html.SetControlTypeStructured(1, false);
+        html.SetHtmlScriptFile(CString::FromUtf8(LV_REPORTS_DATA "/editor_page.htm"), false);
+        CBrowserCtrl page(false, &html, CString());
+        ASSERT_TRUE(page.CreateEditor(&m_host));
+        ASSERT_TRUE(page.SetText(L"text", nullptr, nullptr, nullptr));
+        ASSERT_TRUE(NTest::PumpUntil(
+            m_app, [&] { return page.IsDocumentComplete(); }, kWriterWait));
+        EXPECT_EQ(AttachDocCommander(&m_profile, page.GetBrowser()), nullptr);
+    }
 
     // Typing reaches a report field only while it is unlocked.
     TypeAndSettle(L"ReportText1", "Q");
