@@ -487,8 +487,16 @@ CString CField::Result() {
 }
 
 void CField::Write(const CString& text) {
-    const SFieldPortions portions = m_document->Portions(m_name);
-    if (portions.lockedMark.is()) {
+    bool locked = false;
+    {
+        const std::lock_guard guard(g_lock);
+        try {
+            locked = m_document->Portions(m_name).lockedMark.is();
+        } catch (const uno::Exception& error) {
+            Fail(error);
+        }
+    }
+    if (locked) {
         // A locked field's bookmark would not grow with a new text: the
         // field takes it unlocked.
         SetEnabled(true);
@@ -498,7 +506,7 @@ void CField::Write(const CString& text) {
     }
     const std::lock_guard guard(g_lock);
     try {
-        Span(m_document, portions)->setString(U(text));
+        Span(m_document, m_document->Portions(m_name))->setString(U(text));
     } catch (const uno::Exception& error) {
         Fail(error);
     }

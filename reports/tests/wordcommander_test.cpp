@@ -6,6 +6,8 @@
 // the finder and the failures each operation logs.
 #include "reports_fixture.h"
 
+#include "basecraft/canterminate.h"
+#include "platform/winthread.h"
 #include "platform/writer.h"
 #include "reports/editors/doccommander.h"
 #include "reports/editors/wordcommander.h"
@@ -35,6 +37,7 @@ struct CFakeField : NPlat::IWriterField {
         return result;
     }
     void SetResult(const CString& text) override;
+    std::function<void()> onWrite;
     void SetRangeText(const CString& text) override;
     void SetEnabled(bool on) override {
         if (failing) throw NPlat::CWriterError(L"the field cannot be changed");
@@ -101,6 +104,7 @@ void CFakeField::SetResult(const CString& text) {
     if (text.GetLength() > 255) throw NPlat::CWriterError(L"String too long");
     document->events.push_back("set " + name.ToUtf8());
     result = text;
+    if (onWrite) onWrite();
 }
 void CFakeField::SetRangeText(const CString& text) {
     if (document->protectedForForms) throw NPlat::CWriterError(L"the document is protected");
@@ -109,6 +113,32 @@ void CFakeField::SetRangeText(const CString& text) {
 }
 
 std::string U8(const CString& text) { return text.ToUtf8(); }
+
+// A framework thread with a terminate event, running a function.
+class CTerminableThread : public CWinThread, public CCanTerminate {
+public:
+    explicit CTerminableThread(std::function<void(CTerminableThread&)> body) : m_body(std::move(body)) {
+        m_bAutoDelete = false;
+    }
+    ~CTerminableThread() override {
+        if (m_hThread) NPlat::WaitForSingleObject(m_hThread, INFINITE);
+    }
+    // Starts the thread and waits for its end.
+    bool RunToEnd() {
+        if (!CreateThread()) return false;
+        NPlat::WaitForSingleObject(m_hThread, INFINITE);
+        return true;
+    }
+
+protected:
+    int Run() override {
+        m_body(*this);
+        return 0;
+    }
+
+private:
+    std::function<void(CTerminableThread&)> m_body;
+};
 
 class WordCommander : public NTest::CReportsTest {
 protected:
@@ -287,6 +317,36 @@ TEST_F(WordCommander, TagsFillTheirFieldsInTwoPassesAroundTheStartupMacro) {
     EXPECT_TRUE(Commander()->SetTags(nullptr, &set, &odd));
     EXPECT_FALSE(m_document->Named(L"Spaced").result.IsEmpty());
     EXPECT_EQ(std::count(m_document->events.begin(), m_document->events.end(), "set _0010_"), 1);
+}
+
+// A shutdown stops a fill or a text after the field at hand: the rest is
+// not written and the finish macro does not run.
+TEST_F(WordCommander, AShutdownStopsTheFillsAfterTheFieldAtHand) {
+    m_profile.SetWordFinishScript(L"FinishScript", false);
+    bool finished = false;
+    m_document->macros["FinishScript"] = [&] { finished = true; };
+    bool text = true, tags = true, early = true;
+    CTerminableThread thread([&](CTerminableThread& self) {
+        m_document->Named(L"ReportText1").onWrite = [&] { self.SetTerminateEvent(); };
+        CString baseline;
+        text = Commander()->SetText(L"Report field #1\none\nReport field #2\ntwo", &baseline);
+        const RG<CString> lines = Lines({L"00100010", L"00100030 PatientBirthDate"});
+        NDcm::CSet set;
+        m_profile.SetWordStartupScript(CString(), false);
+        tags = Commander()->SetTags(nullptr, &set, &lines);
+        early = Commander()->SetText(L"Report field #2\nlater", &baseline);
+    });
+    ASSERT_TRUE(thread.RunToEnd());
+    EXPECT_FALSE(text);
+    EXPECT_FALSE(tags);
+    EXPECT_FALSE(early);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(U8(m_document->Named(L"ReportText1").result), "one");
+    EXPECT_EQ(U8(m_document->Named(L"ReportText2").result), "");
+    EXPECT_EQ(U8(m_document->Named(L"PatientBirthDate").result), "");
+    EXPECT_EQ(Logged(31790).size(), 1u);
+    EXPECT_EQ(Logged(31799).size(), 1u);
+    EXPECT_EQ(Logged(31787).size(), 1u);
 }
 
 TEST_F(WordCommander, ReadOnlyLocksEveryReportFieldAndAFailureIsReported) {
