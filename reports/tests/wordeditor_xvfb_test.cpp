@@ -98,8 +98,17 @@ protected:
         ASSERT_FALSE(window.empty());
         ASSERT_EQ(NTest::Run("xdotool windowfocus --sync " + window + " type --delay 20 " + keys), 0);
     }
-    // Waits until typing has reached the tag field, which is never locked:
-    // keys typed before it have been handled by then.
+    // Types into a field that takes the keys and waits until it has them.
+    void TypeAndWait(const wchar_t* name, const std::string& keys) {
+        TypeInto(name, keys);
+        EXPECT_TRUE(NTest::PumpUntil(
+            m_app, [&] { return Field(name)->Result().Find(CString::FromUtf8(keys).GetString()) >= 0; },
+            kWriterWait));
+    }
+    // Types into a field that must not take the keys, then into the tag
+    // field, which is never locked, and waits until that has its key: the
+    // keys before it have been handled by then (or, had the caret moved
+    // first, went to the tag field: the locked field gets none either way).
     void TypeAndSettle(const wchar_t* name, const std::string& keys) {
         TypeInto(name, keys);
         TypeInto(L"_00100010_", "S");
@@ -164,7 +173,7 @@ TEST_F(WordEditorOnX, TheDocumentShowsOverTheEditorTakesTheReportAndLocksItsFiel
     }
 
     // Typing reaches a report field only while it is unlocked.
-    TypeAndSettle(L"ReportText1", "Q");
+    TypeAndWait(L"ReportText1", "Q");
     EXPECT_EQ(U8(Field(L"ReportText1")->Result()), "QFindings");
     EXPECT_EQ(U8(Field(L"ReportText2")->Result()), "Impression");
     EXPECT_EQ(m_editor->GetEditStatus(), eEditChanged);
@@ -179,7 +188,7 @@ TEST_F(WordEditorOnX, TheDocumentShowsOverTheEditorTakesTheReportAndLocksItsFiel
 
     commander = AttachDocCommander(&m_profile, m_editor->GetBrowser());
     EXPECT_TRUE(commander->SetReadOnly(false, CString()));
-    TypeAndSettle(L"ReportText2", "W");
+    TypeAndWait(L"ReportText2", "W");
     EXPECT_EQ(U8(Field(L"ReportText2")->Result()), "WImpression");
 }
 

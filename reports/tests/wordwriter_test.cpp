@@ -105,6 +105,7 @@ TEST_F(WordWriter, ReportTextGoesInAndComesBack) {
 
     CString back;
     EXPECT_TRUE(Commander(document)->GetText(&back));
+    EXPECT_TRUE(document->IsFormProtected());
     CString expected = text;
     expected.Replace(L"\r\n", L"\n");
     EXPECT_EQ(U8(back), U8(expected));
