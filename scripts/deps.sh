@@ -17,6 +17,7 @@ PACKAGES=(
   libcurl4-openssl-dev libacl1-dev libudev-dev acl zlib1g-dev unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
   libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs
   duktape-dev
+  libreoffice-writer libreoffice-dev
   qt6-webengine-dev qt6-webchannel-dev
   fonts-dejavu-core fonts-liberation2 fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils xdotool xclip libnss-wrapper libx11-dev libxfixes-dev
   stress-ng time orthanc iproute2

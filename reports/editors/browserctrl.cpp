@@ -10,10 +10,13 @@
 #include "platform/ui/input.h"
 #include "platform/ui/webbrowser.h"
 #include "platform/ui/winapp.h"
+#include "platform/writer.h"
 #include "reports/editors/doccommander.h"
 #include "reports/editors/pagescript.h"
+#include "reports/editors/worddocuments.h"
 #include "reports/reportsmoduleinfo.h"
 #include "reports/reportsres.h"
+#include "reports/settings/reportoptions.h"
 #include "reports/settings/reportsettingprofile.h"
 #include "reports/settings/settingmgr.h"
 #include "tagstream/set.h"
@@ -51,6 +54,7 @@ CBrowserCtrl::CBrowserCtrl(bool readOnly, CReportSettingProfile* profile, CStrin
 
 CBrowserCtrl::~CBrowserCtrl() {
     if (GetSafeHwnd()) DestroyWindow();
+    CloseWordDocument();
     if (!m_scriptCopyPath.IsEmpty()) {
         std::error_code error;
         std::filesystem::remove(NPlat::OsPath(m_scriptCopyPath), error);
@@ -160,6 +164,48 @@ void CBrowserCtrl::FitBrowser() {
     CRect client;
     GetClientRect(&client);
     browser->MoveWindow(&client);
+    if (m_wordDocument) PlaceWordWindow(IsWindowVisible() != FALSE);
+}
+
+bool CBrowserCtrl::IsWordDocument() const {
+    const bool remoteBrowser =
+        !CSettingMgr::Instance()->GetReportingLocal() && m_profile && m_profile->GetRemoteType() == eRemoteBrowser;
+    return !remoteBrowser && ReportControlType(m_profile) == 2;
+}
+
+bool CBrowserCtrl::OpenWordDocument() {
+    try {
+        m_wordDocument = NPlat::OpenWriterDocument(m_scriptCopyPath);
+    } catch (const NPlat::CWriterError& error) {
+        LogEditorError(31688, NGEventLog::CMessage(L"Caught exception during Navigation. Could not navigate to file %1")
+                                  << (m_scriptCopyPath + L": " + CString::FromUtf8(error.what())));
+        return false;
+    }
+    NWordDocuments::Show(GetBrowser(), m_wordDocument);
+    PlaceWordWindow(IsWindowVisible() != FALSE);
+    // The document is there once open: the report goes in as after a page's load.
+    PostMessage(kApplyMessage, 0, 0);
+    return true;
+}
+
+void CBrowserCtrl::PlaceWordWindow(bool show) {
+    CWebBrowser* browser = GetBrowser();
+    if (!m_wordDocument || !browser) return;
+    CRect place;
+    browser->GetWindowRect(&place);
+    try {
+        m_wordDocument->ShowWindow(show && place.Width() > 0 && place.Height() > 0, place.left, place.top,
+                                   place.Width(), place.Height());
+    } catch (const NPlat::CWriterError& error) {
+        LogEditorError(31695, NGEventLog::CMessage(L"Could not place the word-processor window: %1")
+                                  << CString::FromUtf8(error.what()));
+    }
+}
+
+void CBrowserCtrl::CloseWordDocument() {
+    if (!m_wordDocument) return;
+    NWordDocuments::Forget(GetBrowser());
+    m_wordDocument.reset();
 }
 
 LRESULT CBrowserCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -170,7 +216,13 @@ LRESULT CBrowserCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return result;
     }
     case WM_MOUSEWHEEL: return TRUE; // the page scrolls itself
-    case WM_DESTROY: m_ready = false; break;
+    case WM_SHOWWINDOW:
+        if (m_wordDocument) PlaceWordWindow(wParam != 0);
+        break;
+    case WM_DESTROY:
+        m_ready = false;
+        CloseWordDocument();
+        break;
     case WM_NOTIFY:
         if (lParam) {
             const auto* info = reinterpret_cast<const NMHDR*>(lParam);
@@ -206,6 +258,12 @@ bool CBrowserCtrl::SetText(CString text, CDStudy* study, const NDcm::CSet* tagSe
     if (m_scriptCopyPath.IsEmpty()) {
         LogEditorError(31687,
                        NGEventLog::CMessage(L"Show Word/HTML doesn't work, because copy template file name is empty"));
+        return false;
+    }
+    if (IsWordDocument()) {
+        if (m_wordDocument) return true; // opening; the report goes in when it is open
+        if (OpenWordDocument()) return true;
+        m_ready = false;
         return false;
     }
     CWebBrowser* browser = GetBrowser();

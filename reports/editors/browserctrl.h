@@ -9,6 +9,9 @@
 
 class CDocCommander;
 class CWebBrowser;
+namespace NPlat {
+class IWriterDocument;
+}
 
 class CBrowserCtrl : public CMultiLineEditCtrl {
 public:
@@ -26,6 +29,8 @@ public:
     bool GetText(CString* text) override;
 
     CWebBrowser* GetBrowser() const;
+    // The word-processor document shown, none for report pages.
+    NPlat::IWriterDocument* GetWordDocument() const { return m_wordDocument.get(); }
     const CString& GetScriptCopyPath() const { return m_scriptCopyPath; }
     bool IsReady() const { return m_ready; }
     bool IsDocumentComplete() const { return m_documentComplete; }
@@ -46,6 +51,12 @@ private:
     void FitBrowser();
     std::unique_ptr<CDocCommander> Commander();
     CString PageUrl() const;
+    // Word-processor documents open in the word processor, whose window
+    // is kept over the browser's place.
+    bool IsWordDocument() const;
+    bool OpenWordDocument();
+    void PlaceWordWindow(bool show);
+    void CloseWordDocument();
 
     CString m_baseline;
     CString m_text;
@@ -62,4 +73,5 @@ private:
     // (from inside its wait for the page) gives up.
     bool m_busy = false;
     const NDcm::CSet* m_tagSet = nullptr;
+    std::shared_ptr<NPlat::IWriterDocument> m_wordDocument;
 };

@@ -1,6 +1,7 @@
 #include "reports/editors/doccommander.h"
 
 #include "reports/editors/htmlcommander.h"
+#include "reports/editors/wordcommander.h"
 #include "reports/settings/reportoptions.h"
 #include "reports/settings/reportsettingprofile.h"
 #include "reports/settings/settingmgr.h"
@@ -21,7 +22,7 @@ std::unique_ptr<CDocCommander> CreateDocCommander(const CReportSettingProfile* p
     if (!local && profile->GetRemoteType() == eRemoteBrowser) return std::make_unique<CHTMLCommander>(profile);
     const int type = ReportControlType(profile);
     if (type == 1 || (local && type == 3)) return std::make_unique<CHTMLCommander>(profile);
-    // Word-processor documents (type 2) have no commander yet.
+    if (type == 2) return std::make_unique<CWordCommander>(profile);
     return nullptr;
 }
 

@@ -1,5 +1,5 @@
 // CDocCommander: drives one report document shown in a report page's
-// browser (an HTML page; word-processor documents have no commander yet),
+// browser (an HTML page) or in the word processor beside it,
 // for the editors and dialogs that do not know its kind. A commander lives
 // for one task: made, attached to the page shown, asked once or twice,
 // destroyed. No operation throws; failures are logged and answered false.

@@ -11,6 +11,7 @@
 #include "reports/editors/htmlcommander.h"
 #include "reports/editors/pagescript.h"
 #include "reports/editors/plaintextctrl.h"
+#include "reports/editors/wordcommander.h"
 #include "reports/settings/reportsettingprofile.h"
 
 #include "keystudy.h"
@@ -146,6 +147,7 @@ TEST_F(ReportEditors, EditorCommanderAndTagScriptFollowTheSettings) {
         }
         std::unique_ptr<CDocCommander> commander = CreateDocCommander(&profile);
         EXPECT_EQ(dynamic_cast<CHTMLCommander*>(commander.get()) != nullptr, c.html) << name;
+        EXPECT_EQ(dynamic_cast<CWordCommander*>(commander.get()) != nullptr, !c.html && c.tags == 2) << name;
         const RG<CString>* tags = GetSetTagsScript(&profile);
         EXPECT_EQ(tags == nullptr ? 0 : tags == &profile.GetHtmlSetTagsScript() ? 1 : 2, c.tags) << name;
         // A commander that finds no page attaches to nothing.
