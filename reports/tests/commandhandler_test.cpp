@@ -1,0 +1,224 @@
+// The report command of the worklist selection (26001) before any report
+// shows, on Qt's offscreen platform with OrderLink's scripted plug-in as the
+// RIS that checks access: nothing selected, sixteen studies and fifteen
+// studies, a study the RIS refuses and a PACS study, which is reported
+// without a write lock. The message boxes and the load-result dialog are
+// read and closed as they come.
+#include "reports/reportcommandhandler.h"
+#include "reports/reportsmoduleinfo.h"
+#include "reports/reportsres.h"
+#include "reports/settings/settingmgr.h"
+
+#include "reports_bundle.h"
+#include "orderlink/tests/risfixture.h"
+
+#include "basecraft/gkey.h"
+#include "common/imagesettings/lvdlgloadresult.h"
+#include "common/services/lvlistfacade.h"
+#include "common/services/lvqueuegridmgr.h"
+#include "orderlink/risstudy.h"
+#include "orderlink/rlocation.h"
+#include "paneforge/framework/permissiondb.h"
+#include "platform/ui/commctrl.h"
+#include "platform/ui/qtbackend.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/winapp.h"
+#include "platform/ui/wnd.h"
+#include "queuegrid/control/queuegrid.h"
+#include "tagstream/set.h"
+#include "tagstream/tags.h"
+#include "tagwidgets/tests/langbundles.h"
+#include "widgetry/msgstr.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A RIS study that says whether it lies in a PACS.
+class CPlacedStudy : public CRRisStudy, public IRLocation {
+public:
+    bool IsLocation(int kind, bool) override { return pacs && kind == 5; }
+    bool pacs = false;
+};
+
+// A worklist control whose selection the test sets.
+class CSelectedGrid : public CUIQueueGrid {
+public:
+    bool GetSelection(RGR<IRisBase>* items) override {
+        for (const ref_ptr<IRisBase>& item : selection) items->Add(item.get());
+        return true;
+    }
+    int GetSelectionCount() override { return selection.GetSize(); }
+    RGR<IRisBase> selection;
+};
+
+// What a dialog showed: a message box's text, or the load-result dialog's
+// text and its rows (result and study description).
+struct SShown {
+    std::string text;
+    std::vector<std::string> rows;
+};
+
+// Reads every message box and load-result dialog that shows and closes it:
+// a message box with OK, the load-result dialog with Cancel, so that no
+// report opens.
+class CDialogReader {
+public:
+    CDialogReader() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(10);
+    }
+    std::vector<SShown> Take() { return std::exchange(m_shown, {}); }
+
+private:
+    void Poll() {
+        for (CWnd* w : NUi::GetTopLevelWindows()) {
+            if (!w->IsWindowVisible() || m_done.count(w->GetSafeHwnd())) continue;
+            SShown shown;
+            CString text;
+            int button = IDOK;
+            if (auto* list = dynamic_cast<CListCtrl*>(w->GetDlgItem(CLVDlgLoadResult::kResultList))) {
+                if (CWnd* message = w->GetDlgItem(CLVDlgLoadResult::kMessageText)) message->GetWindowText(text);
+                for (int i = 0; i < list->GetItemCount(); ++i)
+                    shown.rows.push_back(list->GetItemText(i, 0).ToUtf8() + " | " + list->GetItemText(i, 3).ToUtf8());
+                button = IDCANCEL;
+            } else if (CWnd* boxText = w->GetDlgItem(1001)) {
+                boxText->GetWindowText(text);
+            } else {
+                continue;
+            }
+            shown.text = text.ToUtf8();
+            m_shown.push_back(shown);
+            m_done.insert(w->GetSafeHwnd());
+            w->PostMessage(WM_COMMAND, button);
+        }
+    }
+
+    QTimer m_timer;
+    std::vector<SShown> m_shown;
+    std::set<HWND> m_done;
+};
+
+std::string Text(unsigned id) { return CUIMsgStr(id, 0).ToString().ToUtf8(); }
+
+ref_ptr<IRisBase> Study(int n, bool pacs = false) {
+    ref_ptr<CPlacedStudy> study(new CPlacedStudy);
+    study->pacs = pacs;
+    NDcm::CSet& set = study->GetDcmSet();
+    set.InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8("1.2.826.0.1.3680043.169." + std::to_string(n)));
+    set.InsertValue(NDcm::tagStudyDescription, CString::FromUtf8("Study " + std::to_string(n)));
+    set.InsertValue(NDcm::tagPatientID, L"P169");
+    return ref_ptr<IRisBase>(study.get());
+}
+
+class ReportSelection : public NTest::CRisTest {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const std::string runtime = std::filesystem::temp_directory_path() / "lv-reportcommand-qt-runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
+        s_app = new CWinApp(L"report command test");
+        ASSERT_TRUE(NUi::InstallQtBackend(s_app));
+    }
+    static void TearDownTestSuite() {
+        NUi::RemoveQtBackend();
+        delete s_app;
+        s_app = nullptr;
+    }
+    void SetUp() override {
+        NTest::CRisTest::SetUp();
+        // The RIS checks access with the answer the test gives.
+        m_ris = Scripted(L"Checker", L"Checker", {10, 11});
+        RG<CString> kinds;
+        kinds.Add(L"18");
+        m_ris.SetTagRGCString(L"Transactions", kinds);
+        m_ris.SetTagCString(L"Access", L"TRUE");
+        Assign(L"Transaction", {L"Checker"});
+        Assign(L"Notification", {L"Checker"});
+        ASSERT_TRUE(Init());
+        NTagWidgetsTest::AddBundles(m_bundles, {"Common_en-us.lvlang", "Widgetry_en-us.lvlang"});
+        NTest::AddReportsBundle(&m_reports);
+        if (HasFatalFailure()) return;
+        CPermissionDatabase::Instance()->ResetRevokedPermissions();
+        CReportsModuleInfo::Instance()->ReadPermissions();
+        m_grid = ref_ptr<CSelectedGrid>(new CSelectedGrid);
+        CLVListFacade::Config()->SetActive(m_grid.get());
+        m_reader = std::make_unique<CDialogReader>();
+    }
+    void TearDown() override {
+        m_reader.reset();
+        CLVListFacade::Config()->SetActive(nullptr);
+        m_grid = ref_ptr<CSelectedGrid>();
+        if (m_reports) NUi::RemoveResourceBundle(m_reports.get());
+        NTagWidgetsTest::RemoveBundles(m_bundles);
+        m_ris.Close();
+        NTest::CRisTest::TearDown();
+    }
+
+    // Runs 26001 through the handler's message map; what showed.
+    std::vector<SShown> Report() {
+        EXPECT_TRUE(CReportCommandHandler::Instance()->OnCmdMsg(NReportsRes::kCmdReportSelection, 0, nullptr, nullptr));
+        return m_reader->Take();
+    }
+
+    inline static CWinApp* s_app = nullptr;
+    CGKey m_ris;
+    std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_bundles;
+    std::shared_ptr<const NUi::CResourceBundle> m_reports;
+    ref_ptr<CSelectedGrid> m_grid;
+    std::unique_ptr<CDialogReader> m_reader;
+};
+
+TEST_F(ReportSelection, NothingSelectedOrSixteenStudiesAreToldAndNothingOpens) {
+    for (unsigned id : {NReportsRes::kStrNothingSelected, NReportsRes::kStrTooManyStudies, NReportsRes::kStrAccessRefused,
+                        NReportsRes::kStrReadyForReporting})
+        ASSERT_FALSE(Text(id).empty()) << "the module's texts are loaded: " << id;
+    std::vector<SShown> shown = Report();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, Text(NReportsRes::kStrNothingSelected));
+    EXPECT_TRUE(shown[0].rows.empty());
+
+    for (int i = 1; i <= CReportCommandHandler::kMaxStudies + 1; ++i) m_grid->selection.Add(Study(i).get());
+    shown = Report();
+    ASSERT_EQ(shown.size(), 1u) << "no load result, no report";
+    EXPECT_EQ(shown[0].text, Text(NReportsRes::kStrTooManyStudies));
+}
+
+TEST_F(ReportSelection, FifteenStudiesTheRisRefusesAreEachListedAndDropped) {
+    m_ris.SetTagCString(L"Access", L"FALSE");
+    for (int i = 1; i <= CReportCommandHandler::kMaxStudies; ++i) m_grid->selection.Add(Study(i).get());
+    const std::vector<SShown> shown = Report();
+    ASSERT_EQ(shown.size(), 1u) << "fifteen are not too many";
+    EXPECT_EQ(shown[0].text, Text(NReportsRes::kStrLoadResultText));
+    std::vector<std::string> expected;
+    for (int i = 1; i <= CReportCommandHandler::kMaxStudies; ++i)
+        expected.push_back(Text(NReportsRes::kStrAccessRefused) + " | Study " + std::to_string(i));
+    EXPECT_EQ(shown[0].rows, expected);
+}
+
+// Without any database to lock in, a study that needed its lock would be
+// listed with the lock's failure; the PACS study is ready, the refused one
+// dropped, and the dialog shown for that error lets the user stop there.
+TEST_F(ReportSelection, APacsStudyIsReadyWithoutALockBesideARefusedOne) {
+    m_grid->selection.Add(Study(1, true).get());
+    m_grid->selection.Add(Study(2).get());
+    m_ris.SetTagCString(L"Access", L"FALSE");
+    const std::vector<SShown> shown = Report();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rows, (std::vector<std::string>{Text(NReportsRes::kStrReadyForReporting) + " | Study 1",
+                                                        Text(NReportsRes::kStrAccessRefused) + " | Study 2"}));
+}
+
+} // namespace
