@@ -2,8 +2,11 @@
 // shows, on Qt's offscreen platform with OrderLink's scripted plug-in as the
 // RIS that checks access: nothing selected, sixteen studies and fifteen
 // studies, a study the RIS refuses and a PACS study, which is reported
-// without a write lock. The message boxes and the load-result dialog are
-// read and closed as they come.
+// without a write lock; against the study-list database double in a process
+// of its own, a study that the local database client of a third process
+// (svcbridge's localpeer) holds is listed with its holder and dropped while
+// the others stay locked for the run and are given back after it. The
+// message boxes and the load-result dialog are read and closed as they come.
 #include "reports/reportcommandhandler.h"
 #include "reports/reportsmoduleinfo.h"
 #include "reports/reportsres.h"
@@ -13,6 +16,8 @@
 #include "orderlink/tests/risfixture.h"
 
 #include "basecraft/gkey.h"
+#include "basecraft/userinfo.h"
+#include "basecraft/terminatemgr.h"
 #include "common/imagesettings/lvdlgloadresult.h"
 #include "common/services/lvlistfacade.h"
 #include "common/services/lvqueuegridmgr.h"
@@ -28,13 +33,18 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "tagwidgets/tests/langbundles.h"
+#include "common/tests/studylistservice.h"
+#include "testsupport/tempdir.h"
 #include "widgetry/msgstr.h"
 
 #include <gtest/gtest.h>
 
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -43,6 +53,14 @@
 #include <vector>
 
 namespace {
+
+// As the application does before it exits: the shared client's session
+// closes while the process's threads and their data still live.
+class CTerminateAtExit : public ::testing::Environment {
+public:
+    void TearDown() override { CGTerminateMgr::Terminate(); }
+};
+::testing::Environment* const g_terminateAtExit = ::testing::AddGlobalTestEnvironment(new CTerminateAtExit);
 
 // A RIS study that says whether it lies in a PACS.
 class CPlacedStudy : public CRRisStudy, public IRLocation {
@@ -79,6 +97,8 @@ public:
         m_timer.start(10);
     }
     std::vector<SShown> Take() { return std::exchange(m_shown, {}); }
+    // Runs while the load-result dialog shows, before it closes.
+    std::function<void()> whileListed;
 
 private:
     void Poll() {
@@ -92,6 +112,7 @@ private:
                 for (int i = 0; i < list->GetItemCount(); ++i)
                     shown.rows.push_back(list->GetItemText(i, 0).ToUtf8() + " | " + list->GetItemText(i, 3).ToUtf8());
                 button = IDCANCEL;
+                if (whileListed) whileListed();
             } else if (CWnd* boxText = w->GetDlgItem(1001)) {
                 boxText->GetWindowText(text);
             } else {
@@ -111,11 +132,13 @@ private:
 
 std::string Text(unsigned id) { return CUIMsgStr(id, 0).ToString().ToUtf8(); }
 
+std::string Uid(int n) { return "1.2.826.0.1.3680043.169." + std::to_string(n); }
+
 ref_ptr<IRisBase> Study(int n, bool pacs = false) {
     ref_ptr<CPlacedStudy> study(new CPlacedStudy);
     study->pacs = pacs;
     NDcm::CSet& set = study->GetDcmSet();
-    set.InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8("1.2.826.0.1.3680043.169." + std::to_string(n)));
+    set.InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(Uid(n)));
     set.InsertValue(NDcm::tagStudyDescription, CString::FromUtf8("Study " + std::to_string(n)));
     set.InsertValue(NDcm::tagPatientID, L"P169");
     return ref_ptr<IRisBase>(study.get());
@@ -219,6 +242,67 @@ TEST_F(ReportSelection, APacsStudyIsReadyWithoutALockBesideARefusedOne) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rows, (std::vector<std::string>{Text(NReportsRes::kStrReadyForReporting) + " | Study 1",
                                                         Text(NReportsRes::kStrAccessRefused) + " | Study 2"}));
+}
+
+class ReportSelectionLocks : public ReportSelection {
+protected:
+    void SetUp() override {
+        ReportSelection::SetUp();
+        if (HasFatalFailure()) return;
+        // The service's socket lies below this test's data root.
+        s_pipe = "\\\\.\\pipe\\LvReportCommand" + std::to_string(::getpid()) + "\\Database";
+        NTest::StartStudyListService(LV_STUDYLIST_SERVICE, s_pipe, m_work / "service.log", m_service, m_importer);
+    }
+    void TearDown() override {
+        if (m_importer) m_importer->Close();
+        m_importer = ref_ptr<CSDB_Local_Client>();
+        // The shared client's session goes with this test's service.
+        auto* manager = dynamic_cast<CLVQueueGridMgr*>(CLVListFacade::Config());
+        if (manager && manager->LocalClientSlot()) {
+            manager->LocalClientSlot()->Close();
+            manager->LocalClientSlot() = ref_ptr<CSDB_Local_Client>();
+        }
+        m_service.reset();
+        ReportSelection::TearDown();
+    }
+    // The peer's write lock of the study: 0 granted (it then holds it), 1 refused.
+    int PeerLocks(int study) {
+        std::string out;
+        return NTest::Run("'" LV_LOCAL_PEER "' '" + s_pipe + "' " + Uid(study) + " someone 2>&1", &out);
+    }
+
+    static inline std::string s_pipe;
+    NTest::CTempDir m_work;
+    std::unique_ptr<NNetTest::CProcess> m_service;
+    ref_ptr<CSDB_Local_Client> m_importer;
+};
+
+TEST_F(ReportSelectionLocks, AStudyAnotherClientHoldsIsListedWithItsHolderAndTheOthersStayLockedForTheRun) {
+    ASSERT_EQ(PeerLocks(2), 0) << "the peer holds study 2";
+    m_grid->selection.Add(Study(1).get());
+    m_grid->selection.Add(Study(2).get());
+    m_grid->selection.Add(Study(3, true).get());
+    int freeWhileListed = -1, pacsWhileListed = -1;
+    m_reader->whileListed = [&] {
+        freeWhileListed = PeerLocks(1);
+        pacsWhileListed = PeerLocks(3);
+    };
+    const std::vector<SShown> shown = Report();
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown[0].rows.size(), 3u);
+    EXPECT_EQ(shown[0].rows[0], Text(NReportsRes::kStrReadyForReporting) + " | Study 1");
+    // The holder as the service knows it: the peer's account and computer.
+    const std::string held = shown[0].rows[1];
+    EXPECT_NE(held.find(NGUserInfo::GetUserNameW().ToUtf8()), std::string::npos) << held;
+    EXPECT_NE(held.find(NGUserInfo::GetComputerNameW().ToUtf8()), std::string::npos) << held;
+    EXPECT_NE(held.find(" | Study 2"), std::string::npos) << held;
+    EXPECT_EQ(shown[0].rows[2], Text(NReportsRes::kStrReadyForReporting) + " | Study 3");
+    EXPECT_EQ(freeWhileListed, 1) << "study 1 is locked for the run";
+    EXPECT_EQ(pacsWhileListed, 0) << "the PACS study takes no lock";
+    // The run is over: its lock is given back; the first peer's lock, not
+    // the run's to give back, stays (a new peer is refused it).
+    EXPECT_EQ(PeerLocks(1), 0);
+    EXPECT_EQ(PeerLocks(2), 1);
 }
 
 } // namespace
