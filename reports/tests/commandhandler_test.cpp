@@ -5,8 +5,11 @@
 // without a write lock; against the study-list database double in a process
 // of its own, a study that the local database client of a third process
 // (svcbridge's localpeer) holds is listed with its holder and dropped while
-// the others stay locked for the run and are given back after it. The
-// message boxes and the load-result dialog are read and closed as they come.
+// the others stay locked for the run and are given back after it; the modal
+// reporting dialog's Next and Previous step through the worklist control,
+// and a neighbour gone while the report showed is told. The message boxes,
+// the load-result dialog and the reporting dialog are read and answered as
+// they come.
 #include "reports/reportcommandhandler.h"
 #include "reports/reportsmoduleinfo.h"
 #include "reports/reportsres.h"
@@ -43,6 +46,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -80,6 +84,33 @@ public:
     RGR<IRisBase> selection;
 };
 
+// A worklist control over a list of items, the active one selected, that
+// steps to neighbours as the control does.
+class CListGrid : public CUIQueueGrid {
+public:
+    bool GetSelection(RGR<IRisBase>* selection) override {
+        if (active >= 0 && active < static_cast<int>(items.size())) selection->Add(items[active].get());
+        return true;
+    }
+    int GetSelectionCount() override { return active >= 0 && active < static_cast<int>(items.size()) ? 1 : 0; }
+    bool GetItem(ref_ptr<IRisBase>* out, IRisBase* item, bool forward) override {
+        *out = ref_ptr<IRisBase>();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].get() == item) {
+                const std::size_t at = forward ? i + 1 : i - 1;
+                if (at < items.size()) *out = items[at];
+            }
+        return bool(*out);
+    }
+    bool SetActiveItem(IRisBase* item) override {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].get() == item) active = static_cast<int>(i);
+        return true;
+    }
+    std::vector<ref_ptr<IRisBase>> items;
+    int active = -1;
+};
+
 // What a dialog showed: a message box's text, or the load-result dialog's
 // text and its rows (result and study description).
 struct SShown {
@@ -99,6 +130,15 @@ public:
     std::vector<SShown> Take() { return std::exchange(m_shown, {}); }
     // Runs while the load-result dialog shows, before it closes.
     std::function<void()> whileListed;
+    // Each showing of the modal reporting dialog is answered by the next of
+    // these (a button's id, pressed), and recorded as "report" with the
+    // enabled states of Previous and Next; past the last, Cancel.
+    void AnswerReports(std::vector<int> answers) {
+        reportAnswers = std::move(answers);
+        m_answered = 0;
+    }
+    std::vector<int> reportAnswers;
+    std::function<void()> whileReporting;
 
 private:
     void Poll() {
@@ -113,6 +153,16 @@ private:
                     shown.rows.push_back(list->GetItemText(i, 0).ToUtf8() + " | " + list->GetItemText(i, 3).ToUtf8());
                 button = IDCANCEL;
                 if (whileListed) whileListed();
+            } else if (reinterpret_cast<std::uintptr_t>(w->GetProp(L"ID")) == kReportingTemplate) {
+                CWnd* previous = w->GetDlgItem(NReportsRes::kCtrlPreviousItem);
+                CWnd* next = w->GetDlgItem(NReportsRes::kCtrlNextItem);
+                if (!previous || !next) continue;
+                text = L"report";
+                shown.rows.push_back(std::string("previous ") + (previous->IsWindowEnabled() ? "on" : "off") +
+                                     ", next " + (next->IsWindowEnabled() ? "on" : "off"));
+                button = m_answered < reportAnswers.size() ? reportAnswers[m_answered] : IDCANCEL;
+                ++m_answered;
+                if (whileReporting) whileReporting();
             } else if (CWnd* boxText = w->GetDlgItem(1001)) {
                 boxText->GetWindowText(text);
             } else {
@@ -121,9 +171,11 @@ private:
             shown.text = text.ToUtf8();
             m_shown.push_back(shown);
             m_done.insert(w->GetSafeHwnd());
-            w->PostMessage(WM_COMMAND, button);
+            w->PostMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED));
         }
     }
+    static constexpr std::uintptr_t kReportingTemplate = 26105;
+    std::size_t m_answered = 0;
 
     QTimer m_timer;
     std::vector<SShown> m_shown;
@@ -303,6 +355,84 @@ TEST_F(ReportSelectionLocks, AStudyAnotherClientHoldsIsListedWithItsHolderAndThe
     // the run's to give back, stays (a new peer is refused it).
     EXPECT_EQ(PeerLocks(1), 0);
     EXPECT_EQ(PeerLocks(2), 1);
+}
+
+// Reports kept behind the RIS (the default profile's HIS/RIS interface).
+class ReportSelectionSteps : public ReportSelectionLocks {
+protected:
+    void SetUp() override {
+        ReportSelectionLocks::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(CSettingMgr::Instance()->Initialize(MachineKey(L"Modules\\Reports")));
+        CSettingMgr::Instance()->SetReportingLocal(false, false);
+        m_list = ref_ptr<CListGrid>(new CListGrid);
+        for (int i = 1; i <= 3; ++i) m_list->items.push_back(Study(i));
+        CLVListFacade::Config()->SetActive(m_list.get());
+    }
+    void TearDown() override {
+        CLVListFacade::Config()->SetActive(nullptr);
+        m_list = ref_ptr<CListGrid>();
+        CSettingMgr::Instance()->Terminate();
+        ReportSelectionLocks::TearDown();
+    }
+    // Runs 26001 from the active entry with the answers; each showing of the
+    // reporting dialog as "<study>: previous on|off, next on|off", each message
+    // box as its text. vanish(showing) runs while the dialog shows.
+    std::vector<std::string> Steps(int active, std::vector<int> answers, const std::function<void(int)>& vanish = {}) {
+        m_list->active = active;
+        int showing = 0;
+        std::vector<std::string> studies;
+        m_reader->whileReporting = [&] {
+            studies.push_back(
+                m_list->items[m_list->active]->GetDcmSet().GetString(NDcm::tagStudyDescription).ToUtf8());
+            if (vanish) vanish(++showing);
+        };
+        m_reader->AnswerReports(std::move(answers));
+        std::vector<std::string> seen;
+        std::size_t next = 0;
+        for (const SShown& s : Report())
+            seen.push_back(s.text == "report" ? studies.at(next++) + ": " + s.rows.at(0) : s.text);
+        m_reader->whileReporting = nullptr;
+        return seen;
+    }
+    void Erase(int study) {
+        const std::string description = "Study " + std::to_string(study);
+        for (auto at = m_list->items.begin(); at != m_list->items.end(); ++at)
+            if ((*at)->GetDcmSet().GetString(NDcm::tagStudyDescription).ToUtf8() == description) {
+                // The active entry keeps its place.
+                if (at - m_list->items.begin() < m_list->active) --m_list->active;
+                m_list->items.erase(at);
+                return;
+            }
+    }
+
+    ref_ptr<CListGrid> m_list;
+};
+
+TEST_F(ReportSelectionSteps, NextAndPreviousStepToTheNeighboursWhichTheDialogOffers) {
+    EXPECT_EQ(Steps(1, {NReportsRes::kCtrlNextItem, NReportsRes::kCtrlPreviousItem, NReportsRes::kCtrlPreviousItem}),
+              (std::vector<std::string>{"Study 2: previous on, next on", "Study 3: previous on, next off",
+                                        "Study 2: previous on, next on", "Study 1: previous off, next on"}));
+    EXPECT_EQ(m_list->active, 0);
+}
+
+// The list changes while a report shows: the neighbour the dialog offered is
+// gone, which is told, and the same entry shows again.
+TEST_F(ReportSelectionSteps, ANeighbourGoneWhileTheReportShowedIsTold) {
+    const auto gone = [this](std::initializer_list<int> studies) {
+        return [this, studies](int showing) {
+            if (showing == 1)
+                for (int s : studies) Erase(s);
+        };
+    };
+    EXPECT_EQ(Steps(0, {NReportsRes::kCtrlNextItem}, gone({2, 3})),
+              (std::vector<std::string>{"Study 1: previous off, next on", Text(NReportsRes::kStrNoNextItem),
+                                        "Study 1: previous off, next off"}));
+    m_list->items.clear();
+    for (int i = 1; i <= 3; ++i) m_list->items.push_back(Study(i));
+    EXPECT_EQ(Steps(2, {NReportsRes::kCtrlPreviousItem}, gone({1, 2})),
+              (std::vector<std::string>{"Study 3: previous on, next off", Text(NReportsRes::kStrNoPreviousItem),
+                                        "Study 3: previous off, next off"}));
 }
 
 } // namespace
