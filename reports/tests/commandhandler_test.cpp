@@ -7,18 +7,28 @@
 // (svcbridge's localpeer) holds is listed with its holder and dropped while
 // the others stay locked for the run and are given back after it; the modal
 // reporting dialog's Next and Previous step through the worklist control,
-// and a neighbour gone while the report showed is told. The message boxes,
+// a neighbour gone while the report showed is told, and View Images hands
+// the loaded patient and the held lock to a viewer double. The message boxes,
 // the load-result dialog and the reporting dialog are read and answered as
 // they come.
 #include "reports/reportcommandhandler.h"
 #include "reports/reportsmoduleinfo.h"
 #include "reports/reportsres.h"
+#include "reports/settings/reportoptions.h"
 #include "reports/settings/settingmgr.h"
 
 #include "reports_bundle.h"
 #include "orderlink/tests/risfixture.h"
 
 #include "basecraft/gkey.h"
+#include "basecraft/guid.h"
+#include "basecraft/guidgen.h"
+#include "caseshelf/loadstrategy.h"
+#include "caseshelf/savestrategy.h"
+#include "common/tests/hostdouble.h"
+#include "modelcore/patient.h"
+#include "modelcore/study.h"
+#include "svcbridge/database/autowritelock.h"
 #include "basecraft/userinfo.h"
 #include "basecraft/terminatemgr.h"
 #include "common/imagesettings/lvdlgloadresult.h"
@@ -47,6 +57,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -433,6 +444,95 @@ TEST_F(ReportSelectionSteps, ANeighbourGoneWhileTheReportShowedIsTold) {
     EXPECT_EQ(Steps(2, {NReportsRes::kCtrlPreviousItem}, gone({1, 2})),
               (std::vector<std::string>{"Study 3: previous on, next off", Text(NReportsRes::kStrNoPreviousItem),
                                         "Study 3: previous off, next off"}));
+}
+
+// The viewer as the handler hands it the studies: what it was given, and
+// whether the handed locks still hold while it has them.
+class CViewerDouble : public ILVViewing {
+public:
+    IGUnknown* QueryInterface(EQueryInterface) override { return nullptr; }
+    bool View(const RGR<IRisBase>& selection, std::vector<std::unique_ptr<CDPatient>>* given,
+              std::vector<std::unique_ptr<CAutoWriteLock>>* handed) override {
+        viewed = selection.GetSize();
+        for (auto& patient : *given) patients.push_back(std::move(patient));
+        for (auto& lock : *handed) locks.push_back(std::move(lock));
+        given->clear();
+        handed->clear();
+        if (whileViewing) whileViewing();
+        return true;
+    }
+    bool SelectImage(const CDImage*, int) override { return true; }
+    bool IsPriorViewEnabled() override { return false; }
+    bool AddSecondaryCapture(CUIViewport*) override { return false; }
+    bool AddPatient(std::unique_ptr<CDPatient>) override { return false; }
+    CWnd* GetWindow() override { return nullptr; }
+    void GetViewedItems(std::vector<std::unique_ptr<IViewedItem>>*) override {}
+    CDPatient* FindPatient(const CGUID&) override { return nullptr; }
+    bool IsBusy() override { return false; }
+
+    int viewed = -1;
+    std::vector<std::unique_ptr<CDPatient>> patients;
+    std::vector<std::unique_ptr<CAutoWriteLock>> locks;
+    std::function<void()> whileViewing;
+};
+
+// A study of one CT image made by DCMTK's dump2dcm and dcmmkdir and saved
+// in our store; its folder.
+std::string StoredStudy(const std::string& work, const std::string& uid) {
+    const std::string medium = work + "/medium";
+    std::filesystem::create_directories(medium + "/SUB");
+    std::ofstream(medium + "/dump.txt")
+        << "(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" << uid << ".1.1]\n(0008,0060) CS [CT]\n"
+        << "(0008,0020) DA [20240105]\n(0008,1030) LO [Stored]\n(0010,0010) PN [Stored^One]\n"
+        << "(0010,0020) LO [P169]\n(0020,000d) UI [" << uid << "]\n(0020,000e) UI [" << uid << ".1]\n"
+        << "(0020,0011) IS [1]\n(0020,0013) IS [1]\n(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n"
+        << "(0028,0010) US 2\n(0028,0011) US 2\n(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n"
+        << "(0028,0103) US 0\n(7fe0,0010) OW 0001\\0002\\0003\\0004\n(0008,0030) TM [101500]\n"
+        << "(0008,0050) SH [ACC5]\n(0020,0010) SH [ST5]\n(0010,0030) DA [19700101]\n(0010,0040) CS [O]\n"
+        << "(0008,0008) CS [ORIGINAL\\PRIMARY\\AXIAL]\n(0018,0050) DS [1]\n(0020,0032) DS [0\\0\\0]\n"
+        << "(0020,0037) DS [1\\0\\0\\0\\1\\0]\n(0028,0030) DS [1\\1]\n";
+    std::string out;
+    EXPECT_EQ(NTest::Run("cd '" + medium + "' && dump2dcm -q -g +te dump.txt SUB/I1 2>&1 && dcmmkdir -q +id . SUB/I1 2>&1",
+                         &out),
+              0)
+        << out;
+    std::unique_ptr<CDPatient> foreign =
+        NCaseShelf::CLoadStrategy(CString::FromUtf8(medium), false, false).LoadForeign(CGUID(CString::FromUtf8(uid)), {}, {});
+    EXPECT_TRUE(foreign);
+    const std::string folder = work + "/store/" + uid;
+    if (foreign) {
+        NCaseShelf::CSaveStrategy save(CString::FromUtf8(folder), NCaseShelf::CSaveStrategy::typeStudy, CString());
+        EXPECT_TRUE(save.SaveStudy(*foreign->GetStudy(0), nullptr, COstrelTick()));
+    }
+    return folder;
+}
+
+TEST_F(ReportSelectionSteps, ViewImagesHandsTheLoadedPatientsAndTheHeldLocksToTheViewer) {
+    // Our store names its transactions by new UIDs.
+    CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"169");
+    ref_ptr<IRisBase> stored = Study(4);
+    stored->GetDcmSet().InsertValue(NDcm::tagStudyFolder, CString::FromUtf8(StoredStudy(m_work.Path(), Uid(4))));
+    m_list->items = {stored};
+    NTest::CHostDouble host({L"Reports"});
+    CViewerDouble viewer;
+    ASSERT_TRUE(host.RegisterInterface(QI_VIEWING, &viewer));
+    CReportsModuleInfo::Instance()->SetSystemInfo(&host);
+    CSettingMgr::Instance()->SetReportingInViewing(eViewingEnabled, false);
+    int lockedWhileViewing = -1;
+    viewer.whileViewing = [&] { lockedWhileViewing = PeerLocks(4); };
+    const std::vector<std::string> seen = Steps(0, {NReportsRes::kCtrlViewImages});
+    CReportsModuleInfo::Instance()->SetSystemInfo(nullptr);
+    // The report parked in the store while the viewer took the study shows once more, without navigation.
+    EXPECT_EQ(seen, (std::vector<std::string>{"Study 4: previous off, next off", "Study 4: previous off, next off"}));
+    EXPECT_EQ(viewer.viewed, 1);
+    ASSERT_EQ(viewer.patients.size(), 1u);
+    ASSERT_EQ(viewer.patients[0]->GetStudyCount(), 1);
+    EXPECT_EQ(viewer.patients[0]->GetStudy(0)->GetInstanceUID().ToString().ToUtf8(), Uid(4));
+    ASSERT_EQ(viewer.locks.size(), 1u);
+    EXPECT_EQ(viewer.locks[0]->GetUIDStudy().ToString().ToUtf8(), Uid(4));
+    EXPECT_EQ(lockedWhileViewing, 1) << "the viewer has the study's lock";
+    viewer.locks.clear();
+    EXPECT_EQ(PeerLocks(4), 0) << "given back once the viewer lets it go";
 }
 
 } // namespace
