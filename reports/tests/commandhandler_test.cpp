@@ -5,13 +5,16 @@
 // without a write lock; against the study-list database double in a process
 // of its own, a study that the local database client of a third process
 // (svcbridge's localpeer) holds is listed with its holder and dropped while
-// the others stay locked for the run and are given back after it; the modal
+// the others stay locked for the run and are given back after it; fifteen
+// studies open as the tabs of one reporting dialog; the modal
 // reporting dialog's Next and Previous step through the worklist control,
 // a neighbour gone while the report showed is told, and View Images hands
 // the loaded patient and the held lock to a viewer double. The message boxes,
 // the load-result dialog and the reporting dialog are read and answered as
 // they come.
 #include "reports/reportcommandhandler.h"
+#include "reports/reporter.h"
+#include "reports/windows/reportmonitorwnd.h"
 #include "reports/reportsmoduleinfo.h"
 #include "reports/reportsres.h"
 #include "reports/settings/reportoptions.h"
@@ -425,6 +428,26 @@ TEST_F(ReportSelectionSteps, NextAndPreviousStepToTheNeighboursWhichTheDialogOff
               (std::vector<std::string>{"Study 2: previous on, next on", "Study 3: previous on, next off",
                                         "Study 2: previous on, next on", "Study 1: previous off, next on"}));
     EXPECT_EQ(m_list->active, 0);
+}
+
+TEST_F(ReportSelectionSteps, FifteenStudiesOpenAsTheTabsOfOneReportingDialogEachLockedForTheRun) {
+    ref_ptr<CSelectedGrid> grid(new CSelectedGrid);
+    for (int i = 1; i <= CReportCommandHandler::kMaxStudies; ++i) grid->selection.Add(Study(i).get());
+    CLVListFacade::Config()->SetActive(grid.get());
+    int reports = -1, lastLocked = -1;
+    m_reader->whileReporting = [&] {
+        CReporter* reporter = CReporter::Current();
+        reports = reporter && reporter->GetWindowCount() > 0 ? reporter->GetWindow(0)->GetReportCount() : -1;
+        lastLocked = PeerLocks(CReportCommandHandler::kMaxStudies);
+    };
+    m_reader->AnswerReports({});
+    const std::vector<SShown> shown = Report();
+    ASSERT_EQ(shown.size(), 1u) << "no load result: every study was locked and set";
+    EXPECT_EQ(shown[0].text, "report");
+    EXPECT_EQ(shown[0].rows, (std::vector<std::string>{"previous off, next off"})) << "no navigation for many";
+    EXPECT_EQ(reports, CReportCommandHandler::kMaxStudies);
+    EXPECT_EQ(lastLocked, 1);
+    EXPECT_EQ(PeerLocks(CReportCommandHandler::kMaxStudies), 0) << "given back after the run";
 }
 
 // The list changes while a report shows: the neighbour the dialog offered is
