@@ -1,10 +1,12 @@
 // The module's start against the host double: where each missing service,
 // taken id or unusable key stops it, what a successful start registers and
-// stores (read with sqlite3), and the permissions it reads and follows.
+// stores (read with sqlite3), the permissions it reads and follows, and the
+// viewer report command's enabling that follows them.
 #include "reports_fixture.h"
 
 #include "reports/reportcommandhandler.h"
 #include "reports/reporteventhandler.h"
+#include "reports/settings/reportoptions.h"
 #include "reports/settings/reportsettingprofile.h"
 
 #include <algorithm>
@@ -202,3 +204,42 @@ TEST_F(ReportsEntry, AHeldReporterGoesToTheNextCallerOnly) {
 }
 
 } // namespace
+
+// The enabling of a command as the handler's update answers it.
+class CEnableRecord : public CCmdUI {
+public:
+    void Enable(BOOL on) override { enabled = on != FALSE; }
+    bool enabled = false;
+};
+
+TEST_F(ReportsEntry, TheViewersReportCommandIsEnabledOnlyWithReportingInViewingAndReadReports) {
+    NTest::CHostDouble host({L"Reports"});
+    ASSERT_EQ(InitLVModule(0, host.Host(), nullptr), 1);
+    struct SCase {
+        int inViewing;
+        bool readRevoked;
+        bool enabled;
+    };
+    const SCase cases[] = {
+        {eViewingEnabled, false, true},
+        {eViewingDisabled, false, false},
+        {eViewingEnabled, true, false},
+        {eViewingDisabled, true, false},
+        // A stored value beyond the option's two is no "Enabled".
+        {7, false, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.inViewing) + (c.readRevoked ? " without ReadReports" : " with ReadReports"));
+        CPermissionDatabase::Instance()->ResetRevokedPermissions();
+        if (c.readRevoked)
+            CPermissionDatabase::Instance()->SetRevokedPermission(MODULE_ORIGIN_REPORTING, ENormalizedPermission(1));
+        (new CMsgPermissionChanged(static_cast<CMsgPermissionChanged::EReason>(1)))->Send();
+        ASSERT_EQ(CReportsModuleInfo::Instance()->HasPermission(EReportPermission::ReadReports), !c.readRevoked);
+        CSettingMgr::Instance()->SetReportingInViewing(c.inViewing, false);
+        CEnableRecord ui;
+        ui.enabled = !c.enabled;
+        ui.m_nID = 30347;
+        EXPECT_TRUE(ui.DoUpdate(CReportCommandHandler::Instance(), TRUE)) << "the handler answers it";
+        EXPECT_EQ(ui.enabled, c.enabled);
+    }
+}
