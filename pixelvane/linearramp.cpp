@@ -131,59 +131,80 @@ template <class S, bool kFirst>
 // The products run on clamp(i) rather than clamp(i) - lo, with b moved by
 // a lo: they may wrap, but they wrap back to the value below 2^31 that
 // a (clamp(i) - lo) + b is.
-template <class S, class P, bool kFirst>
-[[gnu::always_inline]] inline void RampRow(const S* samples, int count, unsigned char* out, std::uint16_t first,
-                                          std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
-                                          std::int32_t b, int shift) {
+// The parameters of the rows: those of the ramp, by value.
+struct CRowParams {
+    std::uint16_t first, mask, lo, hi, yLo, yHi, bias;
+    int shift;
+};
+
+template <class S, class P, bool kFirst, bool kClamp>
+[[gnu::always_inline]] inline void RampRow(const S* samples, int count, unsigned char* out, const CRowParams& r,
+                                          std::int32_t a, std::int32_t b) {
     typedef P PixelVec __attribute__((vector_size(kLanes * sizeof(P))));
     typedef std::int32_t PairVec __attribute__((vector_size(kLanes * 2)));
     typedef std::uint32_t UPairVec __attribute__((vector_size(kLanes * 2)));
-    const IndexVec low = IndexVec{} + lo, high = IndexVec{} + hi;
+    const IndexVec low = IndexVec{} + r.lo, high = IndexVec{} + r.hi;
+    const PairVec yLo = PairVec{} + r.yLo, yHi = PairVec{} + r.yHi;
+    const int shift = r.shift;
     const auto ua = static_cast<std::uint32_t>(a);
-    const std::uint32_t ub = static_cast<std::uint32_t>(b) - ua * lo;
+    const std::uint32_t ub = static_cast<std::uint32_t>(b) - ua * r.lo;
     int c = 0;
     for (; c + kLanes <= count; c += kLanes) {
         IndexVec i;
-        Indices<S, kFirst>(samples + c, first, mask, low, high, &i);
+        Indices<S, kFirst>(samples + c, r.first, r.mask, low, high, &i);
         const auto pair = reinterpret_cast<UPairVec>(i);
-        const PairVec even = reinterpret_cast<PairVec>((pair & 0xffffu) * ua + ub) >> shift;
-        const PairVec odd = reinterpret_cast<PairVec>((pair >> 16) * ua + ub) >> shift;
+        PairVec even = reinterpret_cast<PairVec>((pair & 0xffffu) * ua + ub) >> shift;
+        PairVec odd = reinterpret_cast<PairVec>((pair >> 16) * ua + ub) >> shift;
+        if constexpr (kClamp) {
+            even = even < yLo ? yLo : even > yHi ? yHi : even;
+            odd = odd < yLo ? yLo : odd > yHi ? yHi : odd;
+        }
         const auto y = reinterpret_cast<IndexVec>(reinterpret_cast<UPairVec>(even) | reinterpret_cast<UPairVec>(odd) << 16);
         const PixelVec p = __builtin_convertvector(y, PixelVec);
         std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
     }
     for (; c < count; ++c) {
-        const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - first) & mask);
-        const P p = static_cast<P>((a * (std::clamp(i, lo, hi) - lo) + b) >> shift);
+        const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - r.first) & r.mask);
+        std::int32_t y = (a * (std::clamp(i, r.lo, r.hi) - r.lo) + b) >> shift;
+        if constexpr (kClamp) y = std::clamp<std::int32_t>(y, r.yLo, r.yHi);
+        const P p = static_cast<P>(y);
         std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
     }
 }
 
 template <class S, class P>
-[[gnu::always_inline]] inline void RampRowAny(const S* samples, int count, unsigned char* out, std::uint16_t first,
-                                             std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
-                                             std::int32_t b, int shift) {
-    if (first != 0) RampRow<S, P, true>(samples, count, out, first, mask, lo, hi, a, b, shift);
-    else RampRow<S, P, false>(samples, count, out, first, mask, lo, hi, a, b, shift);
+[[gnu::always_inline]] inline void RampRowAny(const S* samples, int count, unsigned char* out, const CRowParams& r,
+                                             std::int32_t a, std::int32_t b, bool clamp) {
+    if (r.first != 0) {
+        if (clamp) RampRow<S, P, true, true>(samples, count, out, r, a, b);
+        else RampRow<S, P, true, false>(samples, count, out, r, a, b);
+    } else {
+        if (clamp) RampRow<S, P, false, true>(samples, count, out, r, a, b);
+        else RampRow<S, P, false, false>(samples, count, out, r, a, b);
+    }
 }
 
 template <class S, class P>
-void RampRowPlain(const S* samples, int count, unsigned char* out, std::uint16_t first, std::uint16_t mask,
-                  std::uint16_t lo, std::uint16_t hi, std::int32_t a, std::int32_t b, int shift) {
-    RampRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift);
+void RampRowPlain(const S* samples, int count, unsigned char* out, const CRowParams& r, std::int32_t a,
+                  std::int32_t b, bool clamp) {
+    RampRowAny<S, P>(samples, count, out, r, a, b, clamp);
 }
 
 // The wide form, sixteen pixels at a time: the clamped indices, made
 // positive terms, are taken four 64-bit lanes at a time, each lane holding
 // four of them; each is cut out, multiplied (32 by 16 bits), shifted, and
 // put back in its place, so that the results again fall in pixel order.
-template <class S, class P, bool kFirst, bool kFalling>
-[[gnu::always_inline]] inline void WideRow(const S* samples, int count, unsigned char* out, std::uint16_t first,
-                                           std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::uint32_t a,
-                                           std::uint64_t b, int shift) {
+template <class S, class P, bool kFirst, bool kFalling, bool kClamp>
+[[gnu::always_inline]] inline void WideRow(const S* samples, int count, unsigned char* out, const CRowParams& r,
+                                           std::uint32_t a, std::uint64_t b) {
     typedef P PixelVec __attribute__((vector_size(kLanes * sizeof(P))));
     typedef std::uint64_t QuadVec __attribute__((vector_size(kLanes * 2)));
+    const std::uint16_t lo = r.lo, hi = r.hi;
+    const int shift = r.shift;
     const IndexVec low = IndexVec{} + lo, high = IndexVec{} + hi;
+    // The clamp on the biased levels, which the bias keeps within 16 bits.
+    const IndexVec yLo = IndexVec{} + static_cast<std::uint16_t>(r.yLo + r.bias),
+                   yHi = IndexVec{} + static_cast<std::uint16_t>(r.yHi + r.bias);
     const QuadVec wa = QuadVec{} + a, wb = QuadVec{} + b, cut = QuadVec{} + 0xffffu;
     const auto term = [lo, hi](std::uint16_t i) {
         i = std::clamp(i, lo, hi);
@@ -192,55 +213,66 @@ template <class S, class P, bool kFirst, bool kFalling>
     int c = 0;
     for (; c + kLanes <= count; c += kLanes) {
         IndexVec i;
-        Indices<S, kFirst>(samples + c, first, mask, low, high, &i);
+        Indices<S, kFirst>(samples + c, r.first, r.mask, low, high, &i);
         i = kFalling ? high - i : i - low;
         const auto quad = reinterpret_cast<QuadVec>(i);
         QuadVec y = ((quad & cut) * wa + wb) >> shift;
         y |= (((quad >> 16) & cut) * wa + wb) >> shift << 16;
         y |= (((quad >> 32) & cut) * wa + wb) >> shift << 32;
         y |= ((quad >> 48) * wa + wb) >> shift << 48;
-        const PixelVec p = __builtin_convertvector(reinterpret_cast<IndexVec>(y), PixelVec);
+        auto v = reinterpret_cast<IndexVec>(y);
+        if constexpr (kClamp) {
+            v = v < yLo ? yLo : v > yHi ? yHi : v;
+            v -= r.bias;
+        }
+        const PixelVec p = __builtin_convertvector(v, PixelVec);
         std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
     }
     for (; c < count; ++c) {
-        const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - first) & mask);
-        const P p = static_cast<P>((a * std::uint64_t{term(i)} + b) >> shift);
+        const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - r.first) & r.mask);
+        auto y = static_cast<std::int32_t>((a * std::uint64_t{term(i)} + b) >> shift);
+        if constexpr (kClamp) y = std::clamp<std::int32_t>(y - r.bias, r.yLo, r.yHi);
+        const P p = static_cast<P>(y);
         std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
     }
 }
 
-template <class S, class P>
-[[gnu::always_inline]] inline void WideRowAny(const S* samples, int count, unsigned char* out, std::uint16_t first,
-                                              std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::uint32_t a,
-                                              std::uint64_t b, int shift, bool falling) {
-    if (first != 0) {
-        if (falling) WideRow<S, P, true, true>(samples, count, out, first, mask, lo, hi, a, b, shift);
-        else WideRow<S, P, true, false>(samples, count, out, first, mask, lo, hi, a, b, shift);
+template <class S, class P, bool kFirst>
+[[gnu::always_inline]] inline void WideRowOf(const S* samples, int count, unsigned char* out, const CRowParams& r,
+                                             std::uint32_t a, std::uint64_t b, bool falling, bool clamp) {
+    if (falling) {
+        if (clamp) WideRow<S, P, kFirst, true, true>(samples, count, out, r, a, b);
+        else WideRow<S, P, kFirst, true, false>(samples, count, out, r, a, b);
     } else {
-        if (falling) WideRow<S, P, false, true>(samples, count, out, first, mask, lo, hi, a, b, shift);
-        else WideRow<S, P, false, false>(samples, count, out, first, mask, lo, hi, a, b, shift);
+        if (clamp) WideRow<S, P, kFirst, false, true>(samples, count, out, r, a, b);
+        else WideRow<S, P, kFirst, false, false>(samples, count, out, r, a, b);
     }
 }
 
 template <class S, class P>
-void WideRowPlain(const S* samples, int count, unsigned char* out, std::uint16_t first, std::uint16_t mask,
-                  std::uint16_t lo, std::uint16_t hi, std::uint32_t a, std::uint64_t b, int shift, bool falling) {
-    WideRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift, falling);
+[[gnu::always_inline]] inline void WideRowAny(const S* samples, int count, unsigned char* out, const CRowParams& r,
+                                              std::uint32_t a, std::uint64_t b, bool falling, bool clamp) {
+    if (r.first != 0) WideRowOf<S, P, true>(samples, count, out, r, a, b, falling, clamp);
+    else WideRowOf<S, P, false>(samples, count, out, r, a, b, falling, clamp);
+}
+
+template <class S, class P>
+void WideRowPlain(const S* samples, int count, unsigned char* out, const CRowParams& r, std::uint32_t a,
+                  std::uint64_t b, bool falling, bool clamp) {
+    WideRowAny<S, P>(samples, count, out, r, a, b, falling, clamp);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 template <class S, class P>
-[[gnu::target("avx2")]] void WideRowAvx2(const S* samples, int count, unsigned char* out, std::uint16_t first,
-                                         std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::uint32_t a,
-                                         std::uint64_t b, int shift, bool falling) {
-    WideRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift, falling);
+[[gnu::target("avx2")]] void WideRowAvx2(const S* samples, int count, unsigned char* out, const CRowParams& r,
+                                         std::uint32_t a, std::uint64_t b, bool falling, bool clamp) {
+    WideRowAny<S, P>(samples, count, out, r, a, b, falling, clamp);
 }
 
 template <class S, class P>
-[[gnu::target("avx2")]] void RampRowAvx2(const S* samples, int count, unsigned char* out, std::uint16_t first,
-                                         std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
-                                         std::int32_t b, int shift) {
-    RampRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift);
+[[gnu::target("avx2")]] void RampRowAvx2(const S* samples, int count, unsigned char* out, const CRowParams& r,
+                                         std::int32_t a, std::int32_t b, bool clamp) {
+    RampRowAny<S, P>(samples, count, out, r, a, b, clamp);
 }
 
 template <class D>
@@ -260,6 +292,39 @@ CSpreadOf<D> Spread(const std::int32_t* e, std::size_t n, D a, int shift) {
 
 } // namespace
 
+namespace {
+
+// The least intercept b of a line with step a from the lower flat end's
+// last entry (t = 0, level eLo) to the upper one's first (t = range, level
+// eHi), both fixed-point numbers of shift bits, that meets the entries
+// between them exactly, their d = (e << shift) - a t spanning dMin..dMax
+// (nothing between when dMin > dMax), and the ends up to the clamp to their
+// levels: rising, at most eLo at 0 and at least eHi at range, falling the
+// other way round.
+std::optional<std::int64_t> InterceptFor(std::int64_t eLo, std::int64_t eHi, std::int64_t range, std::int64_t a,
+                                         int shift, std::int64_t dMin, std::int64_t dMax) {
+    const std::int64_t one = std::int64_t{1} << shift;
+    std::int64_t low = std::numeric_limits<std::int64_t>::min(), high = std::numeric_limits<std::int64_t>::max();
+    if (dMin <= dMax) {
+        low = dMax;
+        high = dMin + one - 1;
+    }
+    if (eHi > eLo) {
+        high = std::min(high, eLo * one + one - 1);
+        low = std::max(low, eHi * one - a * range);
+    } else {
+        low = std::max(low, eLo * one);
+        high = std::min(high, eHi * one + one - 1 - a * range);
+    }
+    if (low > high) return std::nullopt;
+    return low;
+}
+
+// floor(v / 2^shift).
+std::int64_t Level(std::int64_t v, int shift) { return v >> shift; }
+
+} // namespace
+
 std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t count, int first, double rise) {
     if (!e || count == 0 || count > 65536 || (count & (count - 1)) != 0 || !std::isfinite(rise)) return std::nullopt;
     CLinearRamp ramp;
@@ -271,41 +336,64 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
     if (lo + 1 == count) {
         if (e[0] < 0 || e[0] > 0xffff) return std::nullopt;
         ramp.m_b = e[0];
+        ramp.m_yLo = ramp.m_yHi = static_cast<std::uint16_t>(e[0]);
         return ramp;
     }
     const std::size_t hi = count - RunOf(e, count, e[count - 1], false);
     if (hi <= lo || rise == 0 || std::min(e[lo], e[hi]) < 0 || std::max(e[lo], e[hi]) > 0xffff) return std::nullopt;
     const std::int64_t range = static_cast<std::int64_t>(hi - lo), rising = std::int64_t{e[hi]} - e[lo];
+    ramp.m_lo = static_cast<std::uint16_t>(lo);
+    ramp.m_hi = static_cast<std::uint16_t>(hi);
+    ramp.m_yLo = static_cast<std::uint16_t>(std::min(e[lo], e[hi]));
+    ramp.m_yHi = static_cast<std::uint16_t>(std::max(e[lo], e[hi]));
+
+    // Each entry y between the ends at t = i - lo asks y << shift <= a t + b
+    // < (y + 1) << shift, that is d <= b <= d + one - 1 with d = (y << shift)
+    // - a t: one a serves when the d of all of them lie within one - 1 and
+    // the ends agree (InterceptFor). The seed, off by less than a unit from
+    // the LUT's own step, is tried first and then its neighbours; a ramp too
+    // long for the precision finds none of them and costs three passes over
+    // its entries. A line that overshoots the ends by a step asks for more
+    // room than the ends' levels: a smaller shift is tried for it.
+    const std::int32_t* inner = e + lo + 1;
+    const std::size_t n = hi - lo - 1;
+    const std::int64_t top = std::max(std::abs(e[lo]), std::abs(e[hi]));
+    const auto fitAt = [&](int shift) -> std::optional<CLinearRamp> {
+        const std::int64_t one = std::int64_t{1} << shift;
+        // A palette that reverses the grey levels turns the ramp over.
+        const double seed = std::round(std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift));
+        if (!(std::abs(seed) < static_cast<double>(INT_MAX))) return std::nullopt;
+        for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
+                                     static_cast<std::int64_t>(seed) - 1}) {
+            // Every d and every a t + b of the line stays in an int.
+            if ((top + 1) * one + std::abs(a) * range >= (std::int64_t{1} << 31)) continue;
+            std::int64_t dMin = 1, dMax = 0;
+            if (n > 0) {
+                // (The spread counts t from the first entry between the ends.)
+                const CSpread s = Spread(inner, n, static_cast<std::int32_t>(a), shift);
+                if (s.eMin < ramp.m_yLo || s.eMax > ramp.m_yHi) return std::nullopt;
+                dMin = std::int64_t{s.dMin} - a;
+                dMax = std::int64_t{s.dMax} - a;
+            }
+            const auto b = InterceptFor(e[lo], e[hi], range, a, shift, dMin, dMax);
+            if (!b || std::abs(*b) >= (std::int64_t{1} << 31) || std::abs(a * range + *b) >= (std::int64_t{1} << 31))
+                continue;
+            CLinearRamp fitted = ramp;
+            fitted.m_a = static_cast<std::int32_t>(a);
+            fitted.m_b = static_cast<std::int32_t>(*b);
+            fitted.m_shift = shift;
+            fitted.m_clamp = Level(*b, shift) != e[lo] || Level(a * range + *b, shift) != e[hi];
+            return fitted;
+        }
+        return std::nullopt;
+    };
     const int shift = ShiftFor(e[lo], e[hi]);
     if (shift < 0) return std::nullopt;
-    const std::int64_t one = std::int64_t{1} << shift;
-    // A palette that reverses the grey levels turns the ramp over.
-    const double seed = std::round(std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift));
-    if (!(std::abs(seed) < static_cast<double>(INT_MAX))) return std::nullopt;
-
-    // Each entry y at t = i - lo asks y << shift <= a t + b < (y + 1) << shift,
-    // that is d <= b <= d + one - 1 with d = (y << shift) - a t: one a serves
-    // when the d of all entries lie within one - 1, with b their greatest.
-    // The seed, off by less than a unit from the LUT's own step, is tried
-    // first and then its neighbours; a ramp too long for the precision
-    // finds none of them and costs three passes over its entries.
-    const std::int32_t* ramp0 = e + lo;
-    const std::size_t n = hi - lo + 1;
-    for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
-                                 static_cast<std::int64_t>(seed) - 1}) {
-        // Between its ends a line rises by less than one step more or less
-        // than they do, and no entry lies beyond them; this keeps d in an int.
-        if (std::abs(a) * range >= (std::abs(rising) + 1) * one) continue;
-        const CSpread s = Spread(ramp0, n, static_cast<std::int32_t>(a), shift);
-        if (s.eMin < std::min(e[lo], e[hi]) || s.eMax > std::max(e[lo], e[hi])) return std::nullopt;
-        if (std::int64_t{s.dMax} - s.dMin <= one - 1) {
-            ramp.m_lo = static_cast<std::uint16_t>(lo);
-            ramp.m_hi = static_cast<std::uint16_t>(hi);
-            ramp.m_a = static_cast<std::int32_t>(a);
-            ramp.m_b = s.dMax;
-            ramp.m_shift = shift;
-            return ramp;
-        }
+    if (auto fitted = fitAt(shift)) return fitted;
+    // Room for an overshoot of two steps at the ends.
+    const int roomy = ShiftFor(e[lo], e[hi] + (rising < 0 ? -1 : 1) * (2 * static_cast<std::int64_t>(std::ceil(std::abs(rise))) + 2));
+    if (roomy >= 0 && roomy < shift) {
+        if (auto fitted = fitAt(roomy)) return fitted;
     }
     return FitWide(ramp, e, lo, hi, rise);
 }
@@ -321,25 +409,36 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int
     while (shift > 0 && std::ldexp(std::abs(rise), shift) >= static_cast<double>(INT_MAX)) --shift;
     const std::int64_t one = std::int64_t{1} << shift;
     const double seed = std::round(std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift));
-    const std::int32_t* ramp0 = e + lo;
-    const std::size_t n = hi - lo + 1;
+    const std::int32_t* inner = e + lo + 1;
+    const std::size_t n = hi - lo - 1;
     for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
                                  static_cast<std::int64_t>(seed) - 1}) {
-        if (a == 0 || std::abs(a) > INT_MAX || std::abs(a) * range >= (std::abs(rising) + 1) * one) continue;
-        const CSpreadWide s = Spread(ramp0, n, a, shift);
-        if (s.eMin < std::min(e[lo], e[hi]) || s.eMax > std::max(e[lo], e[hi])) return std::nullopt;
-        if (s.dMax - s.dMin <= one - 1) {
-            ramp.m_lo = static_cast<std::uint16_t>(lo);
-            ramp.m_hi = static_cast<std::uint16_t>(hi);
-            ramp.m_shift = shift;
-            ramp.m_wide = true;
-            ramp.m_falling = a < 0;
-            ramp.m_wideA = static_cast<std::uint32_t>(std::abs(a));
-            // Falling, a t + b = |a| (range - t) + (b + a range), which the
-            // entry at the ramp's end keeps at least 0.
-            ramp.m_wideB = static_cast<std::uint64_t>(a < 0 ? s.dMax + a * range : s.dMax);
-            return ramp;
+        if (a == 0 || std::abs(a) > INT_MAX) continue;
+        std::int64_t dMin = 1, dMax = 0;
+        if (n > 0) {
+            const CSpreadWide s = Spread(inner, n, a, shift);
+            if (s.eMin < ramp.m_yLo || s.eMax > ramp.m_yHi) return std::nullopt;
+            dMin = s.dMin - a;
+            dMax = s.dMax - a;
         }
+        const auto b = InterceptFor(e[lo], e[hi], range, a, shift, dMin, dMax);
+        if (!b) continue;
+        // The levels at the ends, which may lie beyond the flat ones by up
+        // to a step: the bias lifts the lower one to 0, and both must then
+        // stay within 16 bits.
+        const std::int64_t at0 = Level(*b, shift), atRange = Level(a * range + *b, shift);
+        const std::int64_t bias = std::max<std::int64_t>(0, -std::min(at0, atRange));
+        if (std::max(at0, atRange) + bias > 0xffff) continue;
+        ramp.m_shift = shift;
+        ramp.m_wide = true;
+        ramp.m_falling = a < 0;
+        ramp.m_wideA = static_cast<std::uint32_t>(std::abs(a));
+        ramp.m_bias = static_cast<std::uint16_t>(bias);
+        ramp.m_clamp = at0 != e[lo] || atRange != e[hi];
+        // Falling, a t + b = |a| (range - t) + (b + a range), which the bias
+        // keeps at least 0 at the ramp's end.
+        ramp.m_wideB = static_cast<std::uint64_t>((a < 0 ? *b + a * range : *b) + bias * one);
+        return ramp;
     }
     return std::nullopt;
 }
@@ -347,32 +446,36 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int
 std::int32_t CLinearRamp::operator()(std::int64_t stored) const {
     const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(stored) - m_first) & m_mask);
     const std::int32_t t = std::clamp(i, m_lo, m_hi) - m_lo;
+    std::int32_t y;
     if (m_wide) {
         const auto term = static_cast<std::uint64_t>(m_falling ? m_hi - m_lo - t : t);
-        return static_cast<std::int32_t>((m_wideA * term + m_wideB) >> m_shift);
+        y = static_cast<std::int32_t>((m_wideA * term + m_wideB) >> m_shift) - m_bias;
+    } else {
+        y = (m_a * t + m_b) >> m_shift;
     }
-    return (m_a * t + m_b) >> m_shift;
+    return m_clamp ? std::clamp<std::int32_t>(y, m_yLo, m_yHi) : y;
 }
 
 template <class S, class P>
 void CLinearRamp::Row(const S* samples, int count, unsigned char* out) const {
+    const CRowParams r{m_first, m_mask, m_lo, m_hi, m_yLo, m_yHi, m_bias, m_shift};
     if (m_wide) {
 #if defined(__x86_64__) || defined(__i386__)
         if (NPixelVane::HasAvx2()) {
-            WideRowAvx2<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_wideA, m_wideB, m_shift, m_falling);
+            WideRowAvx2<S, P>(samples, count, out, r, m_wideA, m_wideB, m_falling, m_clamp);
             return;
         }
 #endif
-        WideRowPlain<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_wideA, m_wideB, m_shift, m_falling);
+        WideRowPlain<S, P>(samples, count, out, r, m_wideA, m_wideB, m_falling, m_clamp);
         return;
     }
 #if defined(__x86_64__) || defined(__i386__)
     if (NPixelVane::HasAvx2()) {
-        RampRowAvx2<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_a, m_b, m_shift);
+        RampRowAvx2<S, P>(samples, count, out, r, m_a, m_b, m_clamp);
         return;
     }
 #endif
-    RampRowPlain<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_a, m_b, m_shift);
+    RampRowPlain<S, P>(samples, count, out, r, m_a, m_b, m_clamp);
 }
 
 template void CLinearRamp::Row<std::uint8_t, std::uint8_t>(const std::uint8_t*, int, unsigned char*) const;
