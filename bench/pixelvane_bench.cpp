@@ -1,11 +1,14 @@
 // Display LUTs claimed while levelling a 512 x 512 frame (16 and 12 bits
 // stored, LINEAR, rescaled), a LUT found in the cache, and beside them DCMTK's
 // DicomImage::setWindow with getOutputData(8) on a 16-bit frame of the same
-// data, in the same run; and a new window drawn onto a surface's pixels
-// beside setWindow with getOutputData(8) on the 12-bit frame; a 2048 x 2048
-// frame fitted to 1024 x 1024 with interpolation beside DCMTK's bilinear
-// createScaledImage, and a 512 x 512 CT file loaded, windowed and drawn
-// beside DicomImage's load, setWindow and getOutputData(8).
+// data, in the same run; and windows drawn onto a surface's pixels beside
+// setWindow with getOutputData(8): a new one on the 12-bit frame, a new one
+// and the same one again on the 16-bit frame (16 of 16 bits stored), wide
+// and narrow, each drawing checked against DCMTK's pixels within one grey
+// level; a 2048 x 2048 frame fitted to 1024 x 1024 with interpolation beside
+// DCMTK's bilinear createScaledImage, and a 512 x 512 CT file loaded,
+// windowed and drawn beside DicomImage's load, setWindow and
+// getOutputData(8).
 #include "pixelvane/dibcomputer.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/lut.h"
