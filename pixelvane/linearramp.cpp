@@ -133,7 +133,7 @@ template <class S, bool kFirst>
 // a (clamp(i) - lo) + b is.
 // The parameters of the rows: those of the ramp, by value.
 struct CRowParams {
-    std::uint16_t first, mask, lo, hi, yLo, yHi, bias;
+    std::uint16_t first, mask, lo, hi, yLo, yHi, eLo, eHi;
     int shift;
 };
 
@@ -202,36 +202,44 @@ template <class S, class P, bool kFirst, bool kFalling, bool kClamp>
     const std::uint16_t lo = r.lo, hi = r.hi;
     const int shift = r.shift;
     const IndexVec low = IndexVec{} + lo, high = IndexVec{} + hi;
-    // The clamp on the biased levels, which the bias keeps within 16 bits.
-    const IndexVec yLo = IndexVec{} + static_cast<std::uint16_t>(r.yLo + r.bias),
-                   yHi = IndexVec{} + static_cast<std::uint16_t>(r.yHi + r.bias);
+    // Clamped, the line is only asked between the ends (lo < hi - 1 then),
+    // and the ends take their own levels.
+    const std::uint16_t in0 = kClamp ? lo + 1 : lo, in1 = kClamp ? hi - 1 : hi;
+    const IndexVec inLow = IndexVec{} + in0, inHigh = IndexVec{} + in1;
+    const IndexVec eLo = IndexVec{} + r.eLo, eHi = IndexVec{} + r.eHi;
     const QuadVec wa = QuadVec{} + a, wb = QuadVec{} + b, cut = QuadVec{} + 0xffffu;
-    const auto term = [lo, hi](std::uint16_t i) {
-        i = std::clamp(i, lo, hi);
+    const auto term = [lo, hi, in0, in1](std::uint16_t i) {
+        i = std::clamp(i, in0, in1);
         return static_cast<std::uint16_t>(kFalling ? hi - i : i - lo);
     };
     int c = 0;
     for (; c + kLanes <= count; c += kLanes) {
         IndexVec i;
         Indices<S, kFirst>(samples + c, r.first, r.mask, low, high, &i);
-        i = kFalling ? high - i : i - low;
-        const auto quad = reinterpret_cast<QuadVec>(i);
+        IndexVec t = i;
+        if constexpr (kClamp) {
+            t = t < inLow ? inLow : t;
+            t = t > inHigh ? inHigh : t;
+        }
+        t = kFalling ? high - t : t - low;
+        const auto quad = reinterpret_cast<QuadVec>(t);
         QuadVec y = ((quad & cut) * wa + wb) >> shift;
         y |= (((quad >> 16) & cut) * wa + wb) >> shift << 16;
         y |= (((quad >> 32) & cut) * wa + wb) >> shift << 32;
         y |= ((quad >> 48) * wa + wb) >> shift << 48;
         auto v = reinterpret_cast<IndexVec>(y);
         if constexpr (kClamp) {
-            v = v < yLo ? yLo : v > yHi ? yHi : v;
-            v -= r.bias;
+            v = i == low ? eLo : v;
+            v = i == high ? eHi : v;
         }
         const PixelVec p = __builtin_convertvector(v, PixelVec);
         std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
     }
     for (; c < count; ++c) {
-        const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - r.first) & r.mask);
+        const auto i = std::clamp(
+            static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - r.first) & r.mask), lo, hi);
         auto y = static_cast<std::int32_t>((a * std::uint64_t{term(i)} + b) >> shift);
-        if constexpr (kClamp) y = std::clamp<std::int32_t>(y - r.bias, r.yLo, r.yHi);
+        if constexpr (kClamp) y = i == lo ? r.eLo : i == hi ? r.eHi : y;
         const P p = static_cast<P>(y);
         std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
     }
@@ -407,10 +415,11 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int
     if (rising == 0) return std::nullopt;
     int shift = 46;
     while (shift > 0 && std::ldexp(std::abs(rise), shift) >= static_cast<double>(INT_MAX)) --shift;
-    const std::int64_t one = std::int64_t{1} << shift;
     const double seed = std::round(std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift));
     const std::int32_t* inner = e + lo + 1;
     const std::size_t n = hi - lo - 1;
+    // (Two flat ends side by side are whole steps, which 32 bits hold.)
+    if (n == 0) return std::nullopt;
     for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
                                  static_cast<std::int64_t>(seed) - 1}) {
         if (a == 0 || std::abs(a) > INT_MAX) continue;
@@ -423,42 +432,41 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int
         }
         const auto b = InterceptFor(e[lo], e[hi], range, a, shift, dMin, dMax);
         if (!b) continue;
-        // The levels at the ends, which may lie beyond the flat ones by up
-        // to a step: the bias lifts the lower one to 0, and both must then
-        // stay within 16 bits.
-        const std::int64_t at0 = Level(*b, shift), atRange = Level(a * range + *b, shift);
-        const std::int64_t bias = std::max<std::int64_t>(0, -std::min(at0, atRange));
-        if (std::max(at0, atRange) + bias > 0xffff) continue;
         ramp.m_shift = shift;
         ramp.m_wide = true;
         ramp.m_falling = a < 0;
         ramp.m_wideA = static_cast<std::uint32_t>(std::abs(a));
-        ramp.m_bias = static_cast<std::uint16_t>(bias);
-        ramp.m_clamp = at0 != e[lo] || atRange != e[hi];
-        // Falling, a t + b = |a| (range - t) + (b + a range), which the bias
-        // keeps at least 0 at the ramp's end.
-        ramp.m_wideB = static_cast<std::uint64_t>((a < 0 ? *b + a * range : *b) + bias * one);
+        // A line that leaves the ends' levels at the ends is only asked
+        // between them, where it meets the entries, so lies within 16 bits.
+        ramp.m_clamp = Level(*b, shift) != e[lo] || Level(a * range + *b, shift) != e[hi];
+        // Falling, a t + b = |a| (range - t) + (b + a range). That may be
+        // below 0 at the ramp's far end when the ends are clamped: the sums
+        // then wrap back to the line's value, at least 0, between them.
+        ramp.m_wideB = static_cast<std::uint64_t>(a < 0 ? *b + a * range : *b);
         return ramp;
     }
     return std::nullopt;
 }
 
 std::int32_t CLinearRamp::operator()(std::int64_t stored) const {
-    const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(stored) - m_first) & m_mask);
-    const std::int32_t t = std::clamp(i, m_lo, m_hi) - m_lo;
-    std::int32_t y;
+    const auto i = std::clamp(static_cast<std::uint16_t>((static_cast<std::uint16_t>(stored) - m_first) & m_mask),
+                              m_lo, m_hi);
     if (m_wide) {
+        // The ends' own levels, when clamped: the line only between them.
+        if (m_clamp && (i == m_lo || i == m_hi)) return (i == m_lo) != m_falling ? m_yLo : m_yHi;
+        const std::int32_t t = i - m_lo;
         const auto term = static_cast<std::uint64_t>(m_falling ? m_hi - m_lo - t : t);
-        y = static_cast<std::int32_t>((m_wideA * term + m_wideB) >> m_shift) - m_bias;
-    } else {
-        y = (m_a * t + m_b) >> m_shift;
+        return static_cast<std::int32_t>((m_wideA * term + m_wideB) >> m_shift);
     }
+    const std::int32_t y = (m_a * (i - m_lo) + m_b) >> m_shift;
     return m_clamp ? std::clamp<std::int32_t>(y, m_yLo, m_yHi) : y;
 }
 
 template <class S, class P>
 void CLinearRamp::Row(const S* samples, int count, unsigned char* out) const {
-    const CRowParams r{m_first, m_mask, m_lo, m_hi, m_yLo, m_yHi, m_bias, m_shift};
+    // The levels at lo and hi: the lower one first unless the ramp falls.
+    const std::uint16_t eLo = m_falling ? m_yHi : m_yLo, eHi = m_falling ? m_yLo : m_yHi;
+    const CRowParams r{m_first, m_mask, m_lo, m_hi, m_yLo, m_yHi, eLo, eHi, m_shift};
     if (m_wide) {
 #if defined(__x86_64__) || defined(__i386__)
         if (NPixelVane::HasAvx2()) {

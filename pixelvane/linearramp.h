@@ -45,11 +45,11 @@ private:
     // A long ramp (a wide window over 16 stored bits) asks for a step finer
     // than 32 bits hold: then entry(i) = (m_wideA * t + m_wideB) >> m_shift
     // in 64 bits, t = clamp(i) - m_lo rising or m_hi - clamp(i) falling, so
-    // that every term is positive and the product one of 32 by 16 bits;
-    // m_bias levels added to m_wideB keep a line that dips below 0 there
-    // positive, and are taken off again before the clamp.
+    // that every term is positive and the product one of 32 by 16 bits.
+    // Clamped, the wide form gives the ends their levels by index instead,
+    // and asks the line only between them, where it stays within 16 bits
+    // (onto 16-bit pixels, a line past 65535 at an end would not).
     bool m_wide = false, m_falling = false;
     std::uint32_t m_wideA = 0;
     std::uint64_t m_wideB = 0;
-    std::uint16_t m_bias = 0;
 };

@@ -188,8 +188,12 @@ TEST(LinearRamp, WindowsOvershootingTheirEndsAreComputedAndClamped) {
         {"the whole range and more", 16, -32768, -40000.5, 80001, 255, true},
         {"a huge width", 16, 0, -1e9, 3e9, 255, true},
         {"onto 12-bit pixels", 16, 0, 2000.3, 300.7, 4095, true},
-        {"onto 16-bit pixels, long", 16, 0, 1000.5, 60000.25, 65535, false},
-        {"onto 16-bit pixels, narrow", 16, -32768, 10.5, 80.5, 65535, false},
+        {"onto 16-bit pixels, long", 16, 0, 1000.5, 60000.25, 65535, true},
+        {"onto 16-bit pixels, narrow", 16, -32768, 10.5, 80.5, 65535, true},
+        // Steps of more than a level over tens of thousands of entries: the
+        // 64-bit form, its line past 0 and 65535 at the ends.
+        {"onto 16-bit pixels, long and steep", 16, 0, 1000.3, 30000.4, 65535, true},
+        {"onto 16-bit pixels, long and steep, signed", 16, -32768, -20000.7, 25000.3, 65535, true},
     };
     // The edge values of both signednesses and of the window, then every
     // value in a scrambled order, so that each vector mixes both ends.
