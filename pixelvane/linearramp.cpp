@@ -135,6 +135,11 @@ template <class S, bool kFirst>
 struct CRowParams {
     std::uint16_t first, mask, lo, hi, yLo, yHi, eLo, eHi;
     int shift;
+    // The wide form's 32-bit parts, and its whole 64-bit step and start.
+    std::uint32_t al, ah, rl, rh;
+    std::int32_t q;
+    std::uint32_t wideA;
+    std::uint64_t wideB;
 };
 
 template <class S, class P, bool kFirst, bool kClamp>
@@ -190,27 +195,38 @@ void RampRowPlain(const S* samples, int count, unsigned char* out, const CRowPar
     RampRowAny<S, P>(samples, count, out, r, a, b, clamp);
 }
 
-// The wide form, sixteen pixels at a time: the clamped indices, made
-// positive terms, are taken four 64-bit lanes at a time, each lane holding
-// four of them; each is cut out, multiplied (32 by 16 bits), shifted, and
-// put back in its place, so that the results again fall in pixel order.
-template <class S, class P, bool kFirst, bool kFalling, bool kClamp>
-[[gnu::always_inline]] inline void WideRow(const S* samples, int count, unsigned char* out, const CRowParams& r,
-                                           std::uint32_t a, std::uint64_t b) {
+// The wide form, sixteen pixels at a time. Where 32-bit products are one
+// instruction (kSplit, AVX2) in 32-bit steps: with A = ah 2^16 + al and B =
+// q 2^shift + rh 2^16 + rl (0 <= rh < 2^(shift - 16)), (A t + B) >> shift =
+// q + ((ah t + rh + ((al t + rl) >> 16)) >> (shift - 16)), where al t + rl
+// stays below 2^32 and the sum below 2^31 + 2^30 + 2^16 for terms t of 16
+// bits; as in the 32-bit form, each 32-bit lane holds an even and an odd
+// pixel's term. Else in 64 bits: four 64-bit lanes at a time, each holding
+// four terms, each cut out, multiplied (32 by 16 bits), shifted and put
+// back in its place (B wraps there, to the same line). Either way the
+// results fall back into pixel order.
+template <class V>
+[[gnu::always_inline]] inline void WideLine(const V& t, const CRowParams& r, V* y) {
+    *y = (((((t * r.al + r.rl) >> 16) + t * r.ah + r.rh) >> (r.shift - 16)) + static_cast<std::uint32_t>(r.q));
+}
+
+template <class S, class P, bool kFirst, bool kFalling, bool kClamp, bool kSplit>
+[[gnu::always_inline]] inline void WideRow(const S* samples, int count, unsigned char* out, const CRowParams& r) {
     typedef P PixelVec __attribute__((vector_size(kLanes * sizeof(P))));
+    typedef std::uint32_t UPairVec __attribute__((vector_size(kLanes * 2)));
     typedef std::uint64_t QuadVec __attribute__((vector_size(kLanes * 2)));
-    const std::uint16_t lo = r.lo, hi = r.hi;
+    const QuadVec wa = QuadVec{} + r.wideA, wb = QuadVec{} + r.wideB, cut = QuadVec{} + 0xffffu;
     const int shift = r.shift;
+    const std::uint16_t lo = r.lo, hi = r.hi;
     const IndexVec low = IndexVec{} + lo, high = IndexVec{} + hi;
     // Clamped, the line is only asked between the ends (lo < hi - 1 then),
     // and the ends take their own levels.
     const std::uint16_t in0 = kClamp ? lo + 1 : lo, in1 = kClamp ? hi - 1 : hi;
     const IndexVec inLow = IndexVec{} + in0, inHigh = IndexVec{} + in1;
     const IndexVec eLo = IndexVec{} + r.eLo, eHi = IndexVec{} + r.eHi;
-    const QuadVec wa = QuadVec{} + a, wb = QuadVec{} + b, cut = QuadVec{} + 0xffffu;
     const auto term = [lo, hi, in0, in1](std::uint16_t i) {
         i = std::clamp(i, in0, in1);
-        return static_cast<std::uint16_t>(kFalling ? hi - i : i - lo);
+        return static_cast<std::uint32_t>(kFalling ? hi - i : i - lo);
     };
     int c = 0;
     for (; c + kLanes <= count; c += kLanes) {
@@ -222,12 +238,21 @@ template <class S, class P, bool kFirst, bool kFalling, bool kClamp>
             t = t > inHigh ? inHigh : t;
         }
         t = kFalling ? high - t : t - low;
-        const auto quad = reinterpret_cast<QuadVec>(t);
-        QuadVec y = ((quad & cut) * wa + wb) >> shift;
-        y |= (((quad >> 16) & cut) * wa + wb) >> shift << 16;
-        y |= (((quad >> 32) & cut) * wa + wb) >> shift << 32;
-        y |= ((quad >> 48) * wa + wb) >> shift << 48;
-        auto v = reinterpret_cast<IndexVec>(y);
+        IndexVec v;
+        if constexpr (kSplit) {
+            const auto pair = reinterpret_cast<UPairVec>(t);
+            UPairVec even, odd;
+            WideLine<UPairVec>(pair & 0xffffu, r, &even);
+            WideLine<UPairVec>(pair >> 16, r, &odd);
+            v = reinterpret_cast<IndexVec>(even | odd << 16);
+        } else {
+            const auto quad = reinterpret_cast<QuadVec>(t);
+            QuadVec y = ((quad & cut) * wa + wb) >> shift;
+            y |= (((quad >> 16) & cut) * wa + wb) >> shift << 16;
+            y |= (((quad >> 32) & cut) * wa + wb) >> shift << 32;
+            y |= ((quad >> 48) * wa + wb) >> shift << 48;
+            v = reinterpret_cast<IndexVec>(y);
+        }
         if constexpr (kClamp) {
             v = i == low ? eLo : v;
             v = i == high ? eHi : v;
@@ -238,43 +263,46 @@ template <class S, class P, bool kFirst, bool kFalling, bool kClamp>
     for (; c < count; ++c) {
         const auto i = std::clamp(
             static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - r.first) & r.mask), lo, hi);
-        auto y = static_cast<std::int32_t>((a * std::uint64_t{term(i)} + b) >> shift);
+        std::uint32_t line;
+        WideLine(term(i), r, &line);
+        auto y = static_cast<std::int32_t>(line);
         if constexpr (kClamp) y = i == lo ? r.eLo : i == hi ? r.eHi : y;
         const P p = static_cast<P>(y);
         std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
     }
 }
 
-template <class S, class P, bool kFirst>
+template <class S, class P, bool kFirst, bool kSplit>
 [[gnu::always_inline]] inline void WideRowOf(const S* samples, int count, unsigned char* out, const CRowParams& r,
-                                             std::uint32_t a, std::uint64_t b, bool falling, bool clamp) {
+                                             bool falling, bool clamp) {
     if (falling) {
-        if (clamp) WideRow<S, P, kFirst, true, true>(samples, count, out, r, a, b);
-        else WideRow<S, P, kFirst, true, false>(samples, count, out, r, a, b);
+        if (clamp) WideRow<S, P, kFirst, true, true, kSplit>(samples, count, out, r);
+        else WideRow<S, P, kFirst, true, false, kSplit>(samples, count, out, r);
     } else {
-        if (clamp) WideRow<S, P, kFirst, false, true>(samples, count, out, r, a, b);
-        else WideRow<S, P, kFirst, false, false>(samples, count, out, r, a, b);
+        if (clamp) WideRow<S, P, kFirst, false, true, kSplit>(samples, count, out, r);
+        else WideRow<S, P, kFirst, false, false, kSplit>(samples, count, out, r);
     }
 }
 
-template <class S, class P>
+template <class S, class P, bool kSplit>
 [[gnu::always_inline]] inline void WideRowAny(const S* samples, int count, unsigned char* out, const CRowParams& r,
-                                              std::uint32_t a, std::uint64_t b, bool falling, bool clamp) {
-    if (r.first != 0) WideRowOf<S, P, true>(samples, count, out, r, a, b, falling, clamp);
-    else WideRowOf<S, P, false>(samples, count, out, r, a, b, falling, clamp);
+                                              bool falling, bool clamp) {
+    if (r.first != 0) WideRowOf<S, P, true, kSplit>(samples, count, out, r, falling, clamp);
+    else WideRowOf<S, P, false, kSplit>(samples, count, out, r, falling, clamp);
 }
 
+// (Without SSE4.1 a 32-bit product takes several instructions: the 64-bit
+// steps cost less there.)
 template <class S, class P>
-void WideRowPlain(const S* samples, int count, unsigned char* out, const CRowParams& r, std::uint32_t a,
-                  std::uint64_t b, bool falling, bool clamp) {
-    WideRowAny<S, P>(samples, count, out, r, a, b, falling, clamp);
+void WideRowPlain(const S* samples, int count, unsigned char* out, const CRowParams& r, bool falling, bool clamp) {
+    WideRowAny<S, P, false>(samples, count, out, r, falling, clamp);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 template <class S, class P>
 [[gnu::target("avx2")]] void WideRowAvx2(const S* samples, int count, unsigned char* out, const CRowParams& r,
-                                         std::uint32_t a, std::uint64_t b, bool falling, bool clamp) {
-    WideRowAny<S, P>(samples, count, out, r, a, b, falling, clamp);
+                                         bool falling, bool clamp) {
+    WideRowAny<S, P, true>(samples, count, out, r, falling, clamp);
 }
 
 template <class S, class P>
@@ -415,6 +443,9 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int
     if (rising == 0) return std::nullopt;
     int shift = 46;
     while (shift > 0 && std::ldexp(std::abs(rise), shift) >= static_cast<double>(INT_MAX)) --shift;
+    // The rows take the first 16 bits of the shift in their low part; a
+    // step too steep for that spans few entries, which 32 bits serve.
+    if (shift < 16) return std::nullopt;
     const double seed = std::round(std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift));
     const std::int32_t* inner = e + lo + 1;
     const std::size_t n = hi - lo - 1;
@@ -435,14 +466,22 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int
         ramp.m_shift = shift;
         ramp.m_wide = true;
         ramp.m_falling = a < 0;
-        ramp.m_wideA = static_cast<std::uint32_t>(std::abs(a));
+        const std::int64_t wideA = std::abs(a);
         // A line that leaves the ends' levels at the ends is only asked
         // between them, where it meets the entries, so lies within 16 bits.
         ramp.m_clamp = Level(*b, shift) != e[lo] || Level(a * range + *b, shift) != e[hi];
-        // Falling, a t + b = |a| (range - t) + (b + a range). That may be
-        // below 0 at the ramp's far end when the ends are clamped: the sums
-        // then wrap back to the line's value, at least 0, between them.
-        ramp.m_wideB = static_cast<std::uint64_t>(a < 0 ? *b + a * range : *b);
+        // Falling, a t + b = |a| (range - t) + (b + a range). B may be below
+        // 0 when the ends are clamped: q is then negative, and the line
+        // between the ends at least 0.
+        const std::int64_t wideB = a < 0 ? *b + a * range : *b;
+        const std::int64_t q = Level(wideB, shift), rest = wideB - q * (std::int64_t{1} << shift);
+        ramp.m_al = static_cast<std::uint32_t>(wideA & 0xffff);
+        ramp.m_ah = static_cast<std::uint32_t>(wideA >> 16);
+        ramp.m_rl = static_cast<std::uint32_t>(rest & 0xffff);
+        ramp.m_rh = static_cast<std::uint32_t>(rest >> 16);
+        ramp.m_q = static_cast<std::int32_t>(q);
+        ramp.m_wideA = static_cast<std::uint32_t>(wideA);
+        ramp.m_wideB = static_cast<std::uint64_t>(wideB);
         return ramp;
     }
     return std::nullopt;
@@ -454,9 +493,9 @@ std::int32_t CLinearRamp::operator()(std::int64_t stored) const {
     if (m_wide) {
         // The ends' own levels, when clamped: the line only between them.
         if (m_clamp && (i == m_lo || i == m_hi)) return (i == m_lo) != m_falling ? m_yLo : m_yHi;
-        const std::int32_t t = i - m_lo;
-        const auto term = static_cast<std::uint64_t>(m_falling ? m_hi - m_lo - t : t);
-        return static_cast<std::int32_t>((m_wideA * term + m_wideB) >> m_shift);
+        const auto t = static_cast<std::uint32_t>(m_falling ? m_hi - i : i - m_lo);
+        return static_cast<std::int32_t>(
+            ((((t * m_al + m_rl) >> 16) + t * m_ah + m_rh) >> (m_shift - 16)) + static_cast<std::uint32_t>(m_q));
     }
     const std::int32_t y = (m_a * (i - m_lo) + m_b) >> m_shift;
     return m_clamp ? std::clamp<std::int32_t>(y, m_yLo, m_yHi) : y;
@@ -466,15 +505,16 @@ template <class S, class P>
 void CLinearRamp::Row(const S* samples, int count, unsigned char* out) const {
     // The levels at lo and hi: the lower one first unless the ramp falls.
     const std::uint16_t eLo = m_falling ? m_yHi : m_yLo, eHi = m_falling ? m_yLo : m_yHi;
-    const CRowParams r{m_first, m_mask, m_lo, m_hi, m_yLo, m_yHi, eLo, eHi, m_shift};
+    const CRowParams r{m_first, m_mask, m_lo, m_hi, m_yLo, m_yHi, eLo,  eHi,  m_shift,
+                       m_al,    m_ah,   m_rl, m_rh, m_q,  m_wideA, m_wideB};
     if (m_wide) {
 #if defined(__x86_64__) || defined(__i386__)
         if (NPixelVane::HasAvx2()) {
-            WideRowAvx2<S, P>(samples, count, out, r, m_wideA, m_wideB, m_falling, m_clamp);
+            WideRowAvx2<S, P>(samples, count, out, r, m_falling, m_clamp);
             return;
         }
 #endif
-        WideRowPlain<S, P>(samples, count, out, r, m_wideA, m_wideB, m_falling, m_clamp);
+        WideRowPlain<S, P>(samples, count, out, r, m_falling, m_clamp);
         return;
     }
 #if defined(__x86_64__) || defined(__i386__)
