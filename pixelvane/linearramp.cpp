@@ -359,6 +359,16 @@ std::optional<std::int64_t> InterceptFor(std::int64_t eLo, std::int64_t eHi, std
 // floor(v / 2^shift).
 std::int64_t Level(std::int64_t v, int shift) { return v >> shift; }
 
+// Whether a step a cannot fit entries that rise by ideal per entry (both
+// fixed-point numbers of one): between the ends, t from 1 to range - 1,
+// the d of the entries, (ideal - a) t less one times their fractions, then
+// spread by more than the one - 1 that a fit leaves. Spares the passes of
+// steps the precision cannot hold (a wrong ideal costs the ramp, never an
+// entry).
+bool SureToDrift(double ideal, std::int64_t a, std::int64_t range, std::int64_t one) {
+    return std::abs(ideal - static_cast<double>(a)) * static_cast<double>(range - 2) >= 2.0 * static_cast<double>(one);
+}
+
 } // namespace
 
 std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t count, int first, double rise) {
@@ -394,15 +404,26 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
     const std::int32_t* inner = e + lo + 1;
     const std::size_t n = hi - lo - 1;
     const std::int64_t top = std::max(std::abs(e[lo]), std::abs(e[hi]));
+    bool cramped = false;
     const auto fitAt = [&](int shift) -> std::optional<CLinearRamp> {
         const std::int64_t one = std::int64_t{1} << shift;
         // A palette that reverses the grey levels turns the ramp over.
-        const double seed = std::round(std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift));
-        if (!(std::abs(seed) < static_cast<double>(INT_MAX))) return std::nullopt;
+        const double ideal = std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift);
+        const double seed = std::round(ideal);
+        // (A step of more than a level per entry, as a window narrower than
+        // a stored step makes, asks for a smaller shift too.)
+        if (!(std::abs(seed) < static_cast<double>(INT_MAX))) {
+            cramped = true;
+            return std::nullopt;
+        }
         for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
                                      static_cast<std::int64_t>(seed) - 1}) {
             // Every d and every a t + b of the line stays in an int.
-            if ((top + 1) * one + std::abs(a) * range >= (std::int64_t{1} << 31)) continue;
+            if ((top + 1) * one + std::abs(a) * range >= (std::int64_t{1} << 31)) {
+                cramped = true;
+                continue;
+            }
+            if (SureToDrift(ideal, a, range, one)) continue;
             std::int64_t dMin = 1, dMax = 0;
             if (n > 0) {
                 // (The spread counts t from the first entry between the ends.)
@@ -426,10 +447,14 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
     const int shift = ShiftFor(e[lo], e[hi]);
     if (shift < 0) return std::nullopt;
     if (auto fitted = fitAt(shift)) return fitted;
-    // Room for an overshoot of two steps at the ends.
-    const int roomy = ShiftFor(e[lo], e[hi] + (rising < 0 ? -1 : 1) * (2 * static_cast<std::int64_t>(std::ceil(std::abs(rise))) + 2));
-    if (roomy >= 0 && roomy < shift) {
-        if (auto fitted = fitAt(roomy)) return fitted;
+    // A line past the ends asked for more room than their levels: a step
+    // and more at each end.
+    if (cramped) {
+        const std::int64_t room = 2 * static_cast<std::int64_t>(std::ceil(std::abs(rise))) + 2;
+        const int roomy = ShiftFor(e[lo], e[hi] + (rising < 0 ? -room : room));
+        if (roomy >= 0 && roomy < shift) {
+            if (auto fitted = fitAt(roomy)) return fitted;
+        }
     }
     return FitWide(ramp, e, lo, hi, rise);
 }
@@ -446,14 +471,15 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int
     // The rows take the first 16 bits of the shift in their low part; a
     // step too steep for that spans few entries, which 32 bits serve.
     if (shift < 16) return std::nullopt;
-    const double seed = std::round(std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift));
+    const double seedIdeal = std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift);
+    const double seed = std::round(seedIdeal);
     const std::int32_t* inner = e + lo + 1;
     const std::size_t n = hi - lo - 1;
     // (Two flat ends side by side are whole steps, which 32 bits hold.)
     if (n == 0) return std::nullopt;
     for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
                                  static_cast<std::int64_t>(seed) - 1}) {
-        if (a == 0 || std::abs(a) > INT_MAX) continue;
+        if (a == 0 || std::abs(a) > INT_MAX || SureToDrift(seedIdeal, a, range, std::int64_t{1} << shift)) continue;
         std::int64_t dMin = 1, dMax = 0;
         if (n > 0) {
             const CSpreadWide s = Spread(inner, n, a, shift);

@@ -182,6 +182,10 @@ TEST(LinearRamp, WindowsOvershootingTheirEndsAreComputedAndClamped) {
         {"width 1", 16, 0, 30000.5, 1, 255, true},
         {"width 1 at the top value", 16, 0, 65534.5, 1, 255, true},
         {"width 1 at the lowest signed value", 16, -32768, -32768.5, 1, 255, true},
+        // Narrower than a stored step (a rescale slope above the width):
+        // one step from end to end, far steeper than a level per entry.
+        {"narrower than a stored step", 16, 0, 30000.2, 0.3, 255, true},
+        {"narrower than a stored step, onto 16-bit pixels", 16, -32768, 7.6, 0.01, 65535, true},
         {"a step wider than a level", 16, 0, 100.25, 2.5, 255, true},
         {"long, between whole values", 16, 0, 1000.37, 49000.3, 255, true},
         {"long, signed", 16, -32768, -30000.61, 62000.9, 255, true},
