@@ -369,6 +369,13 @@ bool SureToDrift(double ideal, std::int64_t a, std::int64_t range, std::int64_t 
     return std::abs(ideal - static_cast<double>(a)) * static_cast<double>(range - 2) >= 2.0 * static_cast<double>(one);
 }
 
+// Whether a neighbour of the seed cannot fit where the seed's d spread by
+// seedSpread (negative when not measured): a step one unit away moves each
+// d by t, so narrows their spread by at most range - 2.
+bool FarFromSeed(std::int64_t seedSpread, std::int64_t range, std::int64_t one) {
+    return seedSpread >= 0 && seedSpread - (range - 2) > one - 1;
+}
+
 } // namespace
 
 std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t count, int first, double rise) {
@@ -410,6 +417,7 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
         // A palette that reverses the grey levels turns the ramp over.
         const double ideal = std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift);
         const double seed = std::round(ideal);
+        std::int64_t seedSpread = -1;
         // (A step of more than a level per entry, as a window narrower than
         // a stored step makes, asks for a smaller shift too.)
         if (!(std::abs(seed) < static_cast<double>(INT_MAX))) {
@@ -423,7 +431,7 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
                 cramped = true;
                 continue;
             }
-            if (SureToDrift(ideal, a, range, one)) continue;
+            if (SureToDrift(ideal, a, range, one) || FarFromSeed(seedSpread, range, one)) continue;
             std::int64_t dMin = 1, dMax = 0;
             if (n > 0) {
                 // (The spread counts t from the first entry between the ends.)
@@ -431,6 +439,7 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
                 if (s.eMin < ramp.m_yLo || s.eMax > ramp.m_yHi) return std::nullopt;
                 dMin = std::int64_t{s.dMin} - a;
                 dMax = std::int64_t{s.dMax} - a;
+                if (a == static_cast<std::int64_t>(seed)) seedSpread = dMax - dMin;
             }
             const auto b = InterceptFor(e[lo], e[hi], range, a, shift, dMin, dMax);
             if (!b || std::abs(*b) >= (std::int64_t{1} << 31) || std::abs(a * range + *b) >= (std::int64_t{1} << 31))
@@ -473,19 +482,24 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int
     if (shift < 16) return std::nullopt;
     const double seedIdeal = std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift);
     const double seed = std::round(seedIdeal);
+    std::int64_t seedSpread = -1;
     const std::int32_t* inner = e + lo + 1;
     const std::size_t n = hi - lo - 1;
     // (Two flat ends side by side are whole steps, which 32 bits hold.)
     if (n == 0) return std::nullopt;
     for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
                                  static_cast<std::int64_t>(seed) - 1}) {
-        if (a == 0 || std::abs(a) > INT_MAX || SureToDrift(seedIdeal, a, range, std::int64_t{1} << shift)) continue;
+        const std::int64_t one = std::int64_t{1} << shift;
+        if (a == 0 || std::abs(a) > INT_MAX || SureToDrift(seedIdeal, a, range, one) ||
+            FarFromSeed(seedSpread, range, one))
+            continue;
         std::int64_t dMin = 1, dMax = 0;
         if (n > 0) {
             const CSpreadWide s = Spread(inner, n, a, shift);
             if (s.eMin < ramp.m_yLo || s.eMax > ramp.m_yHi) return std::nullopt;
             dMin = s.dMin - a;
             dMax = s.dMax - a;
+            if (a == static_cast<std::int64_t>(seed)) seedSpread = dMax - dMin;
         }
         const auto b = InterceptFor(e[lo], e[hi], range, a, shift, dMin, dMax);
         if (!b) continue;
