@@ -404,10 +404,11 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
     // < (y + 1) << shift, that is d <= b <= d + one - 1 with d = (y << shift)
     // - a t: one a serves when the d of all of them lie within one - 1 and
     // the ends agree (InterceptFor). The seed, off by less than a unit from
-    // the LUT's own step, is tried first and then its neighbours; a ramp too
-    // long for the precision finds none of them and costs three passes over
-    // its entries. A line that overshoots the ends by a step asks for more
-    // room than the ends' levels: a smaller shift is tried for it.
+    // the LUT's own step, is tried first and then its neighbours, unless
+    // the seed's spread or the step's drift rules them out; a ramp too long
+    // for the precision costs one to three passes over its entries. A line
+    // that overshoots the ends by a step asks for more room than the ends'
+    // levels: a smaller shift is tried for it.
     const std::int32_t* inner = e + lo + 1;
     const std::size_t n = hi - lo - 1;
     const std::int64_t top = std::max(std::abs(e[lo]), std::abs(e[hi]));
