@@ -111,7 +111,6 @@ void FillDcmtkDataset(DcmDataset* dataset, int bitsStored, int size = kSize, dou
     dataset->putAndInsertUint16Array(DCM_PixelData, samples.data(), static_cast<unsigned long>(samples.size()));
 }
 
-
 // The windows of the drawing benchmarks, in rescaled values: the default
 // one, from the intercept to three quarters of the range (a ramp of tens of
 // thousands of stored values over 16 bits, at slope 2), or one of a given
