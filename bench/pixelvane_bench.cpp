@@ -1,11 +1,14 @@
 // Display LUTs claimed while levelling a 512 x 512 frame (16 and 12 bits
 // stored, LINEAR, rescaled), a LUT found in the cache, and beside them DCMTK's
 // DicomImage::setWindow with getOutputData(8) on a 16-bit frame of the same
-// data, in the same run; and a new window drawn onto a surface's pixels
-// beside setWindow with getOutputData(8) on the 12-bit frame; a 2048 x 2048
-// frame fitted to 1024 x 1024 with interpolation beside DCMTK's bilinear
-// createScaledImage, and a 512 x 512 CT file loaded, windowed and drawn
-// beside DicomImage's load, setWindow and getOutputData(8).
+// data, in the same run; and windows drawn onto a surface's pixels beside
+// setWindow with getOutputData(8): a new one on the 12-bit frame, a new one
+// and the same one again on the 16-bit frame (16 of 16 bits stored), wide
+// and narrow, each drawing checked against DCMTK's pixels within one grey
+// level; a 2048 x 2048 frame fitted to 1024 x 1024 with interpolation beside
+// DCMTK's bilinear createScaledImage, and a 512 x 512 CT file loaded,
+// windowed and drawn beside DicomImage's load, setWindow and
+// getOutputData(8).
 #include "pixelvane/dibcomputer.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/lut.h"
@@ -53,11 +56,11 @@ const std::vector<std::uint16_t>& Samples(int size = kSize) {
     return size == kCrSize ? cr : ct;
 }
 
-std::unique_ptr<CDImage> OurImage(int bitsStored, int size = kSize) {
+std::unique_ptr<CDImage> OurImage(int bitsStored, int size = kSize, double slope = kSlope) {
     std::vector<int> samples(Samples(size).begin(), Samples(size).end());
     for (int& v : samples) v >>= 16 - bitsStored;
     auto image = NTest::GreyImage(samples, bitsStored, false, PI_MONOCHROME2, nullptr, size);
-    image->InsertValue(NDcm::CTag(0x0028, 0x1053), CString(L"2"));
+    image->InsertValue(NDcm::CTag(0x0028, 0x1053), CString::FromUtf8(std::to_string(slope)));
     image->InsertValue(NDcm::CTag(0x0028, 0x1052), CString(L"-1024"));
     return image;
 }
@@ -91,7 +94,7 @@ void LumivueLutHit(benchmark::State& state) {
 }
 
 // The frame of Samples() as DCMTK's data set, its samples cut to bits stored.
-void FillDcmtkDataset(DcmDataset* dataset, int bitsStored, int size = kSize) {
+void FillDcmtkDataset(DcmDataset* dataset, int bitsStored, int size = kSize, double slope = kSlope) {
     dataset->putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.2");
     dataset->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
     dataset->putAndInsertUint16(DCM_SamplesPerPixel, 1);
@@ -101,73 +104,126 @@ void FillDcmtkDataset(DcmDataset* dataset, int bitsStored, int size = kSize) {
     dataset->putAndInsertUint16(DCM_BitsStored, static_cast<Uint16>(bitsStored));
     dataset->putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(bitsStored - 1));
     dataset->putAndInsertUint16(DCM_PixelRepresentation, 0);
-    dataset->putAndInsertString(DCM_RescaleSlope, "2");
+    dataset->putAndInsertString(DCM_RescaleSlope, std::to_string(slope).c_str());
     dataset->putAndInsertString(DCM_RescaleIntercept, "-1024");
     std::vector<std::uint16_t> samples(Samples(size));
     for (auto& v : samples) v = static_cast<std::uint16_t>(v >> (16 - bitsStored));
     dataset->putAndInsertUint16Array(DCM_PixelData, samples.data(), static_cast<unsigned long>(samples.size()));
 }
 
-// DCMTK's new window with 8-bit output, on the frame cut to bits stored.
-void DcmtkSetWindowOutput(benchmark::State& state, int bitsStored) {
-    DcmDataset dataset;
-    FillDcmtkDataset(&dataset, bitsStored);
-    DicomImage image(&dataset, EXS_LittleEndianExplicit);
-    if (image.getStatus() != EIS_Normal) {
-        state.SkipWithError("DicomImage failed");
-        return;
-    }
+// The windows of the drawing benchmarks, in rescaled values: the default
+// one, from the intercept to three quarters of the range (a ramp of tens of
+// thousands of stored values over 16 bits, at slope 2), or one of a given
+// width about a centre that moves as levelling by the mouse moves it, by a
+// thousandth of the width each time (a CT brain window, 80 stored values at
+// slope 1, mostly between whole values). step counts the windows shown.
+struct CWindow {
+    double centre, width;
+};
+
+CWindow WindowAt(int bitsStored, double width, int step) {
     const double top = kSlope * ((1 << bitsStored) - 1) + kIntercept;
-    int i = 0;
-    for (auto _ : state) {
-        const double low = kIntercept + (i++ % 1000), high = top * 0.75;
-        image.setWindow((low + high) / 2, high - low);
-        benchmark::DoNotOptimize(image.getOutputData(8));
-    }
+    if (width > 0) return {40 + 0.08 * (step % 1000), width};
+    const double low = kIntercept + step % 1000, high = top * 0.75;
+    return {(low + high) / 2, high - low};
 }
 
-void DcmtkSetWindowOutput16(benchmark::State& state) { DcmtkSetWindowOutput(state, 16); }
-void DcmtkSetWindowOutput12(benchmark::State& state) { DcmtkSetWindowOutput(state, 12); }
+CDWindowLevel OurWindow(const CWindow& w) {
+    return CDWindowLevel(CDMinMaxPrime::FromCW(w.centre, w.width), WF_LINEAR, 1, 0, WT_USER, L"W");
+}
+
+// Our pixels beside DCMTK's getOutputData(8) for the same frame and window:
+// the benchmark is only read when no pixel is off by more than one grey
+// level (the counter "off" says how many are off by one).
+// (At a slope other than 1 a narrow window tells the two apart: ours ends
+// one stored step below max prime, DCMTK's one rescaled unit below it.)
+bool MatchesDcmtk(benchmark::State& state, const NTest::CBufferSurface& surface, int bitsStored, double slope,
+                  const CWindow& window) {
+    DcmDataset dataset;
+    FillDcmtkDataset(&dataset, bitsStored, kSize, slope);
+    DicomImage image(&dataset, EXS_LittleEndianExplicit);
+    if (image.getStatus() != EIS_Normal || !image.setWindow(window.centre, window.width)) {
+        state.SkipWithError("DicomImage failed");
+        return false;
+    }
+    const auto* peer = static_cast<const std::uint8_t*>(image.getOutputData(8));
+    if (!peer) {
+        state.SkipWithError("DicomImage gave no pixels");
+        return false;
+    }
+    int off = 0, far = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const int d = static_cast<int>(surface.Pixel(x, y)) - peer[y * kSize + x];
+            off += d != 0;
+            far += d > 1 || d < -1;
+        }
+    state.counters["off"] = off;
+    if (far > 0) {
+        state.SkipWithError(("pixels differ from DCMTK's by more than 1: " + std::to_string(far)).c_str());
+        return false;
+    }
+    return true;
+}
 
 // A window on the frame cut to bits stored, drawn onto 8-bit surface pixels:
 // the LUT built (for a new window) and every pixel written, as DCMTK's
 // setWindow with getOutputData(8) does.
-void WindowToSurface(benchmark::State& state, int bitsStored, bool newWindow) {
-    auto image = OurImage(bitsStored);
+void WindowToSurface(benchmark::State& state, int bitsStored, bool newWindow, double width = 0,
+                     double slope = kSlope) {
+    auto image = OurImage(bitsStored, kSize, slope);
     NTest::CBufferSurface surface(eDisplayStaticGray, CSize(kSize, kSize));
     ref_ptr<CVImageContext> context(new CVImageContext(image.get(), 0, static_cast<IVContextLoader*>(nullptr)));
     context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
     surface.SetImageContext(context.get());
-    const double top = kSlope * ((1 << bitsStored) - 1) + kIntercept;
-    context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime(kIntercept, top * 0.75), WT_USER, L"W"));
-    int i = 0;
+    int step = 0;
+    CWindow window = WindowAt(bitsStored, width, step);
+    context->SetWindowLevel(OurWindow(window));
     for (auto _ : state) {
         if (newWindow) {
-            const double low = kIntercept + (i++ % 1000);
-            context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime(low, top * 0.75), WT_USER, L"W"));
+            window = WindowAt(bitsStored, width, step++);
+            context->SetWindowLevel(OurWindow(window));
         }
         surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, 0, kSize, kSize));
         benchmark::DoNotOptimize(surface.Pixel(1, 1));
     }
+    MatchesDcmtk(state, surface, bitsStored, slope, window);
 }
 
 void LumivueWindowToSurface12(benchmark::State& state) { WindowToSurface(state, 12, true); }
 void LumivueWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, true); }
 void LumivueSameWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, false); }
+void LumivueNarrowWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, true, 80, 1); }
+void LumivueSameNarrowWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, false, 80, 1); }
 
-// DCMTK's output of the 16-bit frame again with the window unchanged.
-void DcmtkSameWindowOutput16(benchmark::State& state) {
+// DCMTK's output of a frame cut to bits stored, through a new window each
+// time or the same one again.
+void DcmtkWindowOutput(benchmark::State& state, int bitsStored, bool newWindow, double width = 0,
+                       double slope = kSlope) {
     DcmDataset dataset;
-    FillDcmtkDataset(&dataset, 16);
+    FillDcmtkDataset(&dataset, bitsStored, kSize, slope);
     DicomImage image(&dataset, EXS_LittleEndianExplicit);
     if (image.getStatus() != EIS_Normal) {
         state.SkipWithError("DicomImage failed");
         return;
     }
-    const double top = kSlope * 65535 + kIntercept, low = kIntercept, high = top * 0.75;
-    image.setWindow((low + high) / 2, high - low);
-    for (auto _ : state) benchmark::DoNotOptimize(image.getOutputData(8));
+    int step = 0;
+    CWindow window = WindowAt(bitsStored, width, step);
+    image.setWindow(window.centre, window.width);
+    for (auto _ : state) {
+        if (newWindow) {
+            window = WindowAt(bitsStored, width, step++);
+            image.setWindow(window.centre, window.width);
+        }
+        benchmark::DoNotOptimize(image.getOutputData(8));
+    }
 }
+
+void DcmtkSetWindowOutput12(benchmark::State& state) { DcmtkWindowOutput(state, 12, true); }
+void DcmtkSetWindowOutput16(benchmark::State& state) { DcmtkWindowOutput(state, 16, true); }
+void DcmtkSameWindowOutput16(benchmark::State& state) { DcmtkWindowOutput(state, 16, false); }
+void DcmtkNarrowWindowOutput16(benchmark::State& state) { DcmtkWindowOutput(state, 16, true, 80, 1); }
+void DcmtkSameNarrowWindowOutput16(benchmark::State& state) { DcmtkWindowOutput(state, 16, false, 80, 1); }
 
 // A 2048 x 2048 12-bit CR frame fitted to 1024 x 1024 with interpolation,
 // beside DCMTK's bilinear createScaledImage with getOutputData(8).
@@ -274,5 +330,9 @@ BENCHMARK(DcmtkSetWindowOutput16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueWindowToSurface16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueSameWindowToSurface16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DcmtkSameWindowOutput16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LumivueNarrowWindowToSurface16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DcmtkNarrowWindowOutput16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LumivueSameNarrowWindowToSurface16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DcmtkSameNarrowWindowOutput16)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -131,116 +131,184 @@ template <class S, bool kFirst>
 // The products run on clamp(i) rather than clamp(i) - lo, with b moved by
 // a lo: they may wrap, but they wrap back to the value below 2^31 that
 // a (clamp(i) - lo) + b is.
-template <class S, class P, bool kFirst>
-[[gnu::always_inline]] inline void RampRow(const S* samples, int count, unsigned char* out, std::uint16_t first,
-                                          std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
-                                          std::int32_t b, int shift) {
+// The parameters of the rows: those of the ramp, by value.
+struct CRowParams {
+    std::uint16_t first, mask, lo, hi, yLo, yHi, eLo, eHi;
+    int shift;
+    // The wide form's 32-bit parts, and its whole 64-bit step and start.
+    std::uint32_t al, ah, rl, rh;
+    std::int32_t q;
+    std::uint32_t wideA;
+    std::uint64_t wideB;
+};
+
+template <class S, class P, bool kFirst, bool kClamp>
+[[gnu::always_inline]] inline void RampRow(const S* samples, int count, unsigned char* out, const CRowParams& r,
+                                          std::int32_t a, std::int32_t b) {
     typedef P PixelVec __attribute__((vector_size(kLanes * sizeof(P))));
     typedef std::int32_t PairVec __attribute__((vector_size(kLanes * 2)));
     typedef std::uint32_t UPairVec __attribute__((vector_size(kLanes * 2)));
-    const IndexVec low = IndexVec{} + lo, high = IndexVec{} + hi;
+    const IndexVec low = IndexVec{} + r.lo, high = IndexVec{} + r.hi;
+    const PairVec yLo = PairVec{} + r.yLo, yHi = PairVec{} + r.yHi;
+    const int shift = r.shift;
     const auto ua = static_cast<std::uint32_t>(a);
-    const std::uint32_t ub = static_cast<std::uint32_t>(b) - ua * lo;
+    const std::uint32_t ub = static_cast<std::uint32_t>(b) - ua * r.lo;
     int c = 0;
     for (; c + kLanes <= count; c += kLanes) {
         IndexVec i;
-        Indices<S, kFirst>(samples + c, first, mask, low, high, &i);
+        Indices<S, kFirst>(samples + c, r.first, r.mask, low, high, &i);
         const auto pair = reinterpret_cast<UPairVec>(i);
-        const PairVec even = reinterpret_cast<PairVec>((pair & 0xffffu) * ua + ub) >> shift;
-        const PairVec odd = reinterpret_cast<PairVec>((pair >> 16) * ua + ub) >> shift;
+        PairVec even = reinterpret_cast<PairVec>((pair & 0xffffu) * ua + ub) >> shift;
+        PairVec odd = reinterpret_cast<PairVec>((pair >> 16) * ua + ub) >> shift;
+        if constexpr (kClamp) {
+            even = even < yLo ? yLo : even > yHi ? yHi : even;
+            odd = odd < yLo ? yLo : odd > yHi ? yHi : odd;
+        }
         const auto y = reinterpret_cast<IndexVec>(reinterpret_cast<UPairVec>(even) | reinterpret_cast<UPairVec>(odd) << 16);
         const PixelVec p = __builtin_convertvector(y, PixelVec);
         std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
     }
     for (; c < count; ++c) {
-        const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - first) & mask);
-        const P p = static_cast<P>((a * (std::clamp(i, lo, hi) - lo) + b) >> shift);
+        const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - r.first) & r.mask);
+        std::int32_t y = (a * (std::clamp(i, r.lo, r.hi) - r.lo) + b) >> shift;
+        if constexpr (kClamp) y = std::clamp<std::int32_t>(y, r.yLo, r.yHi);
+        const P p = static_cast<P>(y);
         std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
     }
 }
 
 template <class S, class P>
-[[gnu::always_inline]] inline void RampRowAny(const S* samples, int count, unsigned char* out, std::uint16_t first,
-                                             std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
-                                             std::int32_t b, int shift) {
-    if (first != 0) RampRow<S, P, true>(samples, count, out, first, mask, lo, hi, a, b, shift);
-    else RampRow<S, P, false>(samples, count, out, first, mask, lo, hi, a, b, shift);
+[[gnu::always_inline]] inline void RampRowAny(const S* samples, int count, unsigned char* out, const CRowParams& r,
+                                             std::int32_t a, std::int32_t b, bool clamp) {
+    if (r.first != 0) {
+        if (clamp) RampRow<S, P, true, true>(samples, count, out, r, a, b);
+        else RampRow<S, P, true, false>(samples, count, out, r, a, b);
+    } else {
+        if (clamp) RampRow<S, P, false, true>(samples, count, out, r, a, b);
+        else RampRow<S, P, false, false>(samples, count, out, r, a, b);
+    }
 }
 
 template <class S, class P>
-void RampRowPlain(const S* samples, int count, unsigned char* out, std::uint16_t first, std::uint16_t mask,
-                  std::uint16_t lo, std::uint16_t hi, std::int32_t a, std::int32_t b, int shift) {
-    RampRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift);
+void RampRowPlain(const S* samples, int count, unsigned char* out, const CRowParams& r, std::int32_t a,
+                  std::int32_t b, bool clamp) {
+    RampRowAny<S, P>(samples, count, out, r, a, b, clamp);
 }
 
-// The wide form, sixteen pixels at a time: the clamped indices, made
-// positive terms, are taken four 64-bit lanes at a time, each lane holding
-// four of them; each is cut out, multiplied (32 by 16 bits), shifted, and
-// put back in its place, so that the results again fall in pixel order.
-template <class S, class P, bool kFirst, bool kFalling>
-[[gnu::always_inline]] inline void WideRow(const S* samples, int count, unsigned char* out, std::uint16_t first,
-                                           std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::uint32_t a,
-                                           std::uint64_t b, int shift) {
+// The wide form, sixteen pixels at a time. Where 32-bit products are one
+// instruction (kSplit, AVX2) in 32-bit steps: with A = ah 2^16 + al and B =
+// q 2^shift + rh 2^16 + rl (0 <= rh < 2^(shift - 16)), (A t + B) >> shift =
+// q + ((ah t + rh + ((al t + rl) >> 16)) >> (shift - 16)), where al t + rl
+// stays below 2^32 and the sum below 2^31 + 2^30 + 2^16 for terms t of 16
+// bits; as in the 32-bit form, each 32-bit lane holds an even and an odd
+// pixel's term. Else in 64 bits: four 64-bit lanes at a time, each holding
+// four terms, each cut out, multiplied (32 by 16 bits), shifted and put
+// back in its place (B wraps there, to the same line). Either way the
+// results fall back into pixel order.
+template <class V>
+[[gnu::always_inline]] inline void WideLine(const V& t, const CRowParams& r, V* y) {
+    *y = (((((t * r.al + r.rl) >> 16) + t * r.ah + r.rh) >> (r.shift - 16)) + static_cast<std::uint32_t>(r.q));
+}
+
+template <class S, class P, bool kFirst, bool kFalling, bool kClamp, bool kSplit>
+[[gnu::always_inline]] inline void WideRow(const S* samples, int count, unsigned char* out, const CRowParams& r) {
     typedef P PixelVec __attribute__((vector_size(kLanes * sizeof(P))));
+    typedef std::uint32_t UPairVec __attribute__((vector_size(kLanes * 2)));
     typedef std::uint64_t QuadVec __attribute__((vector_size(kLanes * 2)));
+    const QuadVec wa = QuadVec{} + r.wideA, wb = QuadVec{} + r.wideB, cut = QuadVec{} + 0xffffu;
+    const int shift = r.shift;
+    const std::uint16_t lo = r.lo, hi = r.hi;
     const IndexVec low = IndexVec{} + lo, high = IndexVec{} + hi;
-    const QuadVec wa = QuadVec{} + a, wb = QuadVec{} + b, cut = QuadVec{} + 0xffffu;
-    const auto term = [lo, hi](std::uint16_t i) {
-        i = std::clamp(i, lo, hi);
-        return static_cast<std::uint16_t>(kFalling ? hi - i : i - lo);
+    // Clamped, the line is only asked between the ends (lo < hi - 1 then),
+    // and the ends take their own levels.
+    const std::uint16_t in0 = kClamp ? lo + 1 : lo, in1 = kClamp ? hi - 1 : hi;
+    const IndexVec inLow = IndexVec{} + in0, inHigh = IndexVec{} + in1;
+    const IndexVec eLo = IndexVec{} + r.eLo, eHi = IndexVec{} + r.eHi;
+    const auto term = [lo, hi, in0, in1](std::uint16_t i) {
+        i = std::clamp(i, in0, in1);
+        return static_cast<std::uint32_t>(kFalling ? hi - i : i - lo);
     };
     int c = 0;
     for (; c + kLanes <= count; c += kLanes) {
         IndexVec i;
-        Indices<S, kFirst>(samples + c, first, mask, low, high, &i);
-        i = kFalling ? high - i : i - low;
-        const auto quad = reinterpret_cast<QuadVec>(i);
-        QuadVec y = ((quad & cut) * wa + wb) >> shift;
-        y |= (((quad >> 16) & cut) * wa + wb) >> shift << 16;
-        y |= (((quad >> 32) & cut) * wa + wb) >> shift << 32;
-        y |= ((quad >> 48) * wa + wb) >> shift << 48;
-        const PixelVec p = __builtin_convertvector(reinterpret_cast<IndexVec>(y), PixelVec);
+        Indices<S, kFirst>(samples + c, r.first, r.mask, low, high, &i);
+        IndexVec t = i;
+        if constexpr (kClamp) {
+            t = t < inLow ? inLow : t;
+            t = t > inHigh ? inHigh : t;
+        }
+        t = kFalling ? high - t : t - low;
+        IndexVec v;
+        if constexpr (kSplit) {
+            const auto pair = reinterpret_cast<UPairVec>(t);
+            UPairVec even, odd;
+            WideLine<UPairVec>(pair & 0xffffu, r, &even);
+            WideLine<UPairVec>(pair >> 16, r, &odd);
+            v = reinterpret_cast<IndexVec>(even | odd << 16);
+        } else {
+            const auto quad = reinterpret_cast<QuadVec>(t);
+            QuadVec y = ((quad & cut) * wa + wb) >> shift;
+            y |= (((quad >> 16) & cut) * wa + wb) >> shift << 16;
+            y |= (((quad >> 32) & cut) * wa + wb) >> shift << 32;
+            y |= ((quad >> 48) * wa + wb) >> shift << 48;
+            v = reinterpret_cast<IndexVec>(y);
+        }
+        if constexpr (kClamp) {
+            v = i == low ? eLo : v;
+            v = i == high ? eHi : v;
+        }
+        const PixelVec p = __builtin_convertvector(v, PixelVec);
         std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
     }
     for (; c < count; ++c) {
-        const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - first) & mask);
-        const P p = static_cast<P>((a * std::uint64_t{term(i)} + b) >> shift);
+        const auto i = std::clamp(
+            static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - r.first) & r.mask), lo, hi);
+        std::uint32_t line;
+        WideLine(term(i), r, &line);
+        auto y = static_cast<std::int32_t>(line);
+        if constexpr (kClamp) y = i == lo ? r.eLo : i == hi ? r.eHi : y;
+        const P p = static_cast<P>(y);
         std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
     }
 }
 
-template <class S, class P>
-[[gnu::always_inline]] inline void WideRowAny(const S* samples, int count, unsigned char* out, std::uint16_t first,
-                                              std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::uint32_t a,
-                                              std::uint64_t b, int shift, bool falling) {
-    if (first != 0) {
-        if (falling) WideRow<S, P, true, true>(samples, count, out, first, mask, lo, hi, a, b, shift);
-        else WideRow<S, P, true, false>(samples, count, out, first, mask, lo, hi, a, b, shift);
+template <class S, class P, bool kFirst, bool kSplit>
+[[gnu::always_inline]] inline void WideRowOf(const S* samples, int count, unsigned char* out, const CRowParams& r,
+                                             bool falling, bool clamp) {
+    if (falling) {
+        if (clamp) WideRow<S, P, kFirst, true, true, kSplit>(samples, count, out, r);
+        else WideRow<S, P, kFirst, true, false, kSplit>(samples, count, out, r);
     } else {
-        if (falling) WideRow<S, P, false, true>(samples, count, out, first, mask, lo, hi, a, b, shift);
-        else WideRow<S, P, false, false>(samples, count, out, first, mask, lo, hi, a, b, shift);
+        if (clamp) WideRow<S, P, kFirst, false, true, kSplit>(samples, count, out, r);
+        else WideRow<S, P, kFirst, false, false, kSplit>(samples, count, out, r);
     }
 }
 
+template <class S, class P, bool kSplit>
+[[gnu::always_inline]] inline void WideRowAny(const S* samples, int count, unsigned char* out, const CRowParams& r,
+                                              bool falling, bool clamp) {
+    if (r.first != 0) WideRowOf<S, P, true, kSplit>(samples, count, out, r, falling, clamp);
+    else WideRowOf<S, P, false, kSplit>(samples, count, out, r, falling, clamp);
+}
+
+// (Without SSE4.1 a 32-bit product takes several instructions: the 64-bit
+// steps cost less there.)
 template <class S, class P>
-void WideRowPlain(const S* samples, int count, unsigned char* out, std::uint16_t first, std::uint16_t mask,
-                  std::uint16_t lo, std::uint16_t hi, std::uint32_t a, std::uint64_t b, int shift, bool falling) {
-    WideRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift, falling);
+void WideRowPlain(const S* samples, int count, unsigned char* out, const CRowParams& r, bool falling, bool clamp) {
+    WideRowAny<S, P, false>(samples, count, out, r, falling, clamp);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 template <class S, class P>
-[[gnu::target("avx2")]] void WideRowAvx2(const S* samples, int count, unsigned char* out, std::uint16_t first,
-                                         std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::uint32_t a,
-                                         std::uint64_t b, int shift, bool falling) {
-    WideRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift, falling);
+[[gnu::target("avx2")]] void WideRowAvx2(const S* samples, int count, unsigned char* out, const CRowParams& r,
+                                         bool falling, bool clamp) {
+    WideRowAny<S, P, true>(samples, count, out, r, falling, clamp);
 }
 
 template <class S, class P>
-[[gnu::target("avx2")]] void RampRowAvx2(const S* samples, int count, unsigned char* out, std::uint16_t first,
-                                         std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
-                                         std::int32_t b, int shift) {
-    RampRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift);
+[[gnu::target("avx2")]] void RampRowAvx2(const S* samples, int count, unsigned char* out, const CRowParams& r,
+                                         std::int32_t a, std::int32_t b, bool clamp) {
+    RampRowAny<S, P>(samples, count, out, r, a, b, clamp);
 }
 
 template <class D>
@@ -260,6 +328,56 @@ CSpreadOf<D> Spread(const std::int32_t* e, std::size_t n, D a, int shift) {
 
 } // namespace
 
+namespace {
+
+// The least intercept b of a line with step a from the lower flat end's
+// last entry (t = 0, level eLo) to the upper one's first (t = range, level
+// eHi), both fixed-point numbers of shift bits, that meets the entries
+// between them exactly, their d = (e << shift) - a t spanning dMin..dMax
+// (nothing between when dMin > dMax), and the ends up to the clamp to their
+// levels: rising, at most eLo at 0 and at least eHi at range, falling the
+// other way round.
+std::optional<std::int64_t> InterceptFor(std::int64_t eLo, std::int64_t eHi, std::int64_t range, std::int64_t a,
+                                         int shift, std::int64_t dMin, std::int64_t dMax) {
+    const std::int64_t one = std::int64_t{1} << shift;
+    std::int64_t low = std::numeric_limits<std::int64_t>::min(), high = std::numeric_limits<std::int64_t>::max();
+    if (dMin <= dMax) {
+        low = dMax;
+        high = dMin + one - 1;
+    }
+    if (eHi > eLo) {
+        high = std::min(high, eLo * one + one - 1);
+        low = std::max(low, eHi * one - a * range);
+    } else {
+        low = std::max(low, eLo * one);
+        high = std::min(high, eHi * one + one - 1 - a * range);
+    }
+    if (low > high) return std::nullopt;
+    return low;
+}
+
+// floor(v / 2^shift).
+std::int64_t Level(std::int64_t v, int shift) { return v >> shift; }
+
+// Whether a step a cannot fit entries that rise by ideal per entry (both
+// fixed-point numbers of one): between the ends, t from 1 to range - 1,
+// the d of the entries, (ideal - a) t less one times their fractions, then
+// spread by more than the one - 1 that a fit leaves. Spares the passes of
+// steps the precision cannot hold (a wrong ideal costs the ramp, never an
+// entry).
+bool SureToDrift(double ideal, std::int64_t a, std::int64_t range, std::int64_t one) {
+    return std::abs(ideal - static_cast<double>(a)) * static_cast<double>(range - 2) >= 2.0 * static_cast<double>(one);
+}
+
+// Whether a neighbour of the seed cannot fit where the seed's d spread by
+// seedSpread (negative when not measured): a step one unit away moves each
+// d by t, so narrows their spread by at most range - 2.
+bool FarFromSeed(std::int64_t seedSpread, std::int64_t range, std::int64_t one) {
+    return seedSpread >= 0 && seedSpread - (range - 2) > one - 1;
+}
+
+} // namespace
+
 std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t count, int first, double rise) {
     if (!e || count == 0 || count > 65536 || (count & (count - 1)) != 0 || !std::isfinite(rise)) return std::nullopt;
     CLinearRamp ramp;
@@ -271,40 +389,81 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
     if (lo + 1 == count) {
         if (e[0] < 0 || e[0] > 0xffff) return std::nullopt;
         ramp.m_b = e[0];
+        ramp.m_yLo = ramp.m_yHi = static_cast<std::uint16_t>(e[0]);
         return ramp;
     }
     const std::size_t hi = count - RunOf(e, count, e[count - 1], false);
     if (hi <= lo || rise == 0 || std::min(e[lo], e[hi]) < 0 || std::max(e[lo], e[hi]) > 0xffff) return std::nullopt;
     const std::int64_t range = static_cast<std::int64_t>(hi - lo), rising = std::int64_t{e[hi]} - e[lo];
+    ramp.m_lo = static_cast<std::uint16_t>(lo);
+    ramp.m_hi = static_cast<std::uint16_t>(hi);
+    ramp.m_yLo = static_cast<std::uint16_t>(std::min(e[lo], e[hi]));
+    ramp.m_yHi = static_cast<std::uint16_t>(std::max(e[lo], e[hi]));
+
+    // Each entry y between the ends at t = i - lo asks y << shift <= a t + b
+    // < (y + 1) << shift, that is d <= b <= d + one - 1 with d = (y << shift)
+    // - a t: one a serves when the d of all of them lie within one - 1 and
+    // the ends agree (InterceptFor). The seed, off by less than a unit from
+    // the LUT's own step, is tried first and then its neighbours, unless
+    // the seed's spread or the step's drift rules them out; a ramp too long
+    // for the precision costs one to three passes over its entries. A line
+    // that overshoots the ends by a step asks for more room than the ends'
+    // levels: a smaller shift is tried for it.
+    const std::int32_t* inner = e + lo + 1;
+    const std::size_t n = hi - lo - 1;
+    const std::int64_t top = std::max(std::abs(e[lo]), std::abs(e[hi]));
+    bool cramped = false;
+    const auto fitAt = [&](int shift) -> std::optional<CLinearRamp> {
+        const std::int64_t one = std::int64_t{1} << shift;
+        // A palette that reverses the grey levels turns the ramp over.
+        const double ideal = std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift);
+        const double seed = std::round(ideal);
+        std::int64_t seedSpread = -1;
+        // (A step of more than a level per entry, as a window narrower than
+        // a stored step makes, asks for a smaller shift too.)
+        if (!(std::abs(seed) < static_cast<double>(INT_MAX))) {
+            cramped = true;
+            return std::nullopt;
+        }
+        for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
+                                     static_cast<std::int64_t>(seed) - 1}) {
+            // Every d and every a t + b of the line stays in an int.
+            if ((top + 1) * one + std::abs(a) * range >= (std::int64_t{1} << 31)) {
+                cramped = true;
+                continue;
+            }
+            if (SureToDrift(ideal, a, range, one) || FarFromSeed(seedSpread, range, one)) continue;
+            std::int64_t dMin = 1, dMax = 0;
+            if (n > 0) {
+                // (The spread counts t from the first entry between the ends.)
+                const CSpread s = Spread(inner, n, static_cast<std::int32_t>(a), shift);
+                if (s.eMin < ramp.m_yLo || s.eMax > ramp.m_yHi) return std::nullopt;
+                dMin = std::int64_t{s.dMin} - a;
+                dMax = std::int64_t{s.dMax} - a;
+                if (a == static_cast<std::int64_t>(seed)) seedSpread = dMax - dMin;
+            }
+            const auto b = InterceptFor(e[lo], e[hi], range, a, shift, dMin, dMax);
+            if (!b || std::abs(*b) >= (std::int64_t{1} << 31) || std::abs(a * range + *b) >= (std::int64_t{1} << 31))
+                continue;
+            CLinearRamp fitted = ramp;
+            fitted.m_a = static_cast<std::int32_t>(a);
+            fitted.m_b = static_cast<std::int32_t>(*b);
+            fitted.m_shift = shift;
+            fitted.m_clamp = Level(*b, shift) != e[lo] || Level(a * range + *b, shift) != e[hi];
+            return fitted;
+        }
+        return std::nullopt;
+    };
     const int shift = ShiftFor(e[lo], e[hi]);
     if (shift < 0) return std::nullopt;
-    const std::int64_t one = std::int64_t{1} << shift;
-    // A palette that reverses the grey levels turns the ramp over.
-    const double seed = std::round(std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift));
-    if (!(std::abs(seed) < static_cast<double>(INT_MAX))) return std::nullopt;
-
-    // Each entry y at t = i - lo asks y << shift <= a t + b < (y + 1) << shift,
-    // that is d <= b <= d + one - 1 with d = (y << shift) - a t: one a serves
-    // when the d of all entries lie within one - 1, with b their greatest.
-    // The seed, off by less than a unit from the LUT's own step, is tried
-    // first and then its neighbours; a ramp too long for the precision
-    // finds none of them and costs three passes over its entries.
-    const std::int32_t* ramp0 = e + lo;
-    const std::size_t n = hi - lo + 1;
-    for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
-                                 static_cast<std::int64_t>(seed) - 1}) {
-        // Between its ends a line rises by less than one step more or less
-        // than they do, and no entry lies beyond them; this keeps d in an int.
-        if (std::abs(a) * range >= (std::abs(rising) + 1) * one) continue;
-        const CSpread s = Spread(ramp0, n, static_cast<std::int32_t>(a), shift);
-        if (s.eMin < std::min(e[lo], e[hi]) || s.eMax > std::max(e[lo], e[hi])) return std::nullopt;
-        if (std::int64_t{s.dMax} - s.dMin <= one - 1) {
-            ramp.m_lo = static_cast<std::uint16_t>(lo);
-            ramp.m_hi = static_cast<std::uint16_t>(hi);
-            ramp.m_a = static_cast<std::int32_t>(a);
-            ramp.m_b = s.dMax;
-            ramp.m_shift = shift;
-            return ramp;
+    if (auto fitted = fitAt(shift)) return fitted;
+    // A line past the ends asked for more room than their levels: a step
+    // and more at each end.
+    if (cramped) {
+        const std::int64_t room = 2 * static_cast<std::int64_t>(std::ceil(std::abs(rise))) + 2;
+        const int roomy = ShiftFor(e[lo], e[hi] + (rising < 0 ? -room : room));
+        if (roomy >= 0 && roomy < shift) {
+            if (auto fitted = fitAt(roomy)) return fitted;
         }
     }
     return FitWide(ramp, e, lo, hi, rise);
@@ -319,60 +478,93 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int
     if (rising == 0) return std::nullopt;
     int shift = 46;
     while (shift > 0 && std::ldexp(std::abs(rise), shift) >= static_cast<double>(INT_MAX)) --shift;
-    const std::int64_t one = std::int64_t{1} << shift;
-    const double seed = std::round(std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift));
-    const std::int32_t* ramp0 = e + lo;
-    const std::size_t n = hi - lo + 1;
+    // The rows take the first 16 bits of the shift in their low part; a
+    // step too steep for that spans few entries, which 32 bits serve.
+    if (shift < 16) return std::nullopt;
+    const double seedIdeal = std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift);
+    const double seed = std::round(seedIdeal);
+    std::int64_t seedSpread = -1;
+    const std::int32_t* inner = e + lo + 1;
+    const std::size_t n = hi - lo - 1;
+    // (Two flat ends side by side are whole steps, which 32 bits hold.)
+    if (n == 0) return std::nullopt;
     for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
                                  static_cast<std::int64_t>(seed) - 1}) {
-        if (a == 0 || std::abs(a) > INT_MAX || std::abs(a) * range >= (std::abs(rising) + 1) * one) continue;
-        const CSpreadWide s = Spread(ramp0, n, a, shift);
-        if (s.eMin < std::min(e[lo], e[hi]) || s.eMax > std::max(e[lo], e[hi])) return std::nullopt;
-        if (s.dMax - s.dMin <= one - 1) {
-            ramp.m_lo = static_cast<std::uint16_t>(lo);
-            ramp.m_hi = static_cast<std::uint16_t>(hi);
-            ramp.m_shift = shift;
-            ramp.m_wide = true;
-            ramp.m_falling = a < 0;
-            ramp.m_wideA = static_cast<std::uint32_t>(std::abs(a));
-            // Falling, a t + b = |a| (range - t) + (b + a range), which the
-            // entry at the ramp's end keeps at least 0.
-            ramp.m_wideB = static_cast<std::uint64_t>(a < 0 ? s.dMax + a * range : s.dMax);
-            return ramp;
+        const std::int64_t one = std::int64_t{1} << shift;
+        if (a == 0 || std::abs(a) > INT_MAX || SureToDrift(seedIdeal, a, range, one) ||
+            FarFromSeed(seedSpread, range, one))
+            continue;
+        std::int64_t dMin = 1, dMax = 0;
+        if (n > 0) {
+            const CSpreadWide s = Spread(inner, n, a, shift);
+            if (s.eMin < ramp.m_yLo || s.eMax > ramp.m_yHi) return std::nullopt;
+            dMin = s.dMin - a;
+            dMax = s.dMax - a;
+            if (a == static_cast<std::int64_t>(seed)) seedSpread = dMax - dMin;
         }
+        const auto b = InterceptFor(e[lo], e[hi], range, a, shift, dMin, dMax);
+        if (!b) continue;
+        ramp.m_shift = shift;
+        ramp.m_wide = true;
+        ramp.m_falling = a < 0;
+        const std::int64_t wideA = std::abs(a);
+        // A line that leaves the ends' levels at the ends is only asked
+        // between them, where it meets the entries, so lies within 16 bits.
+        ramp.m_clamp = Level(*b, shift) != e[lo] || Level(a * range + *b, shift) != e[hi];
+        // Falling, a t + b = |a| (range - t) + (b + a range). B may be below
+        // 0 when the ends are clamped: q is then negative, and the line
+        // between the ends at least 0.
+        const std::int64_t wideB = a < 0 ? *b + a * range : *b;
+        const std::int64_t q = Level(wideB, shift), rest = wideB - q * (std::int64_t{1} << shift);
+        ramp.m_al = static_cast<std::uint32_t>(wideA & 0xffff);
+        ramp.m_ah = static_cast<std::uint32_t>(wideA >> 16);
+        ramp.m_rl = static_cast<std::uint32_t>(rest & 0xffff);
+        ramp.m_rh = static_cast<std::uint32_t>(rest >> 16);
+        ramp.m_q = static_cast<std::int32_t>(q);
+        ramp.m_wideA = static_cast<std::uint32_t>(wideA);
+        ramp.m_wideB = static_cast<std::uint64_t>(wideB);
+        return ramp;
     }
     return std::nullopt;
 }
 
 std::int32_t CLinearRamp::operator()(std::int64_t stored) const {
-    const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(stored) - m_first) & m_mask);
-    const std::int32_t t = std::clamp(i, m_lo, m_hi) - m_lo;
+    const auto i = std::clamp(static_cast<std::uint16_t>((static_cast<std::uint16_t>(stored) - m_first) & m_mask),
+                              m_lo, m_hi);
     if (m_wide) {
-        const auto term = static_cast<std::uint64_t>(m_falling ? m_hi - m_lo - t : t);
-        return static_cast<std::int32_t>((m_wideA * term + m_wideB) >> m_shift);
+        // The ends' own levels, when clamped: the line only between them.
+        if (m_clamp && (i == m_lo || i == m_hi)) return (i == m_lo) != m_falling ? m_yLo : m_yHi;
+        const auto t = static_cast<std::uint32_t>(m_falling ? m_hi - i : i - m_lo);
+        return static_cast<std::int32_t>(
+            ((((t * m_al + m_rl) >> 16) + t * m_ah + m_rh) >> (m_shift - 16)) + static_cast<std::uint32_t>(m_q));
     }
-    return (m_a * t + m_b) >> m_shift;
+    const std::int32_t y = (m_a * (i - m_lo) + m_b) >> m_shift;
+    return m_clamp ? std::clamp<std::int32_t>(y, m_yLo, m_yHi) : y;
 }
 
 template <class S, class P>
 void CLinearRamp::Row(const S* samples, int count, unsigned char* out) const {
+    // The levels at lo and hi: the lower one first unless the ramp falls.
+    const std::uint16_t eLo = m_falling ? m_yHi : m_yLo, eHi = m_falling ? m_yLo : m_yHi;
+    const CRowParams r{m_first, m_mask, m_lo, m_hi, m_yLo, m_yHi, eLo,  eHi,  m_shift,
+                       m_al,    m_ah,   m_rl, m_rh, m_q,  m_wideA, m_wideB};
     if (m_wide) {
 #if defined(__x86_64__) || defined(__i386__)
         if (NPixelVane::HasAvx2()) {
-            WideRowAvx2<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_wideA, m_wideB, m_shift, m_falling);
+            WideRowAvx2<S, P>(samples, count, out, r, m_falling, m_clamp);
             return;
         }
 #endif
-        WideRowPlain<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_wideA, m_wideB, m_shift, m_falling);
+        WideRowPlain<S, P>(samples, count, out, r, m_falling, m_clamp);
         return;
     }
 #if defined(__x86_64__) || defined(__i386__)
     if (NPixelVane::HasAvx2()) {
-        RampRowAvx2<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_a, m_b, m_shift);
+        RampRowAvx2<S, P>(samples, count, out, r, m_a, m_b, m_clamp);
         return;
     }
 #endif
-    RampRowPlain<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_a, m_b, m_shift);
+    RampRowPlain<S, P>(samples, count, out, r, m_a, m_b, m_clamp);
 }
 
 template void CLinearRamp::Row<std::uint8_t, std::uint8_t>(const std::uint8_t*, int, unsigned char*) const;

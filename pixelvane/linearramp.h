@@ -32,16 +32,29 @@ private:
     static std::optional<CLinearRamp> FitWide(CLinearRamp ramp, const std::int32_t* entries, std::size_t lo,
                                               std::size_t hi, double rise);
 
-    // entry(i) = (m_a * (clamp(i, m_lo, m_hi) - m_lo) + m_b) >> m_shift,
-    // i = (stored - m_first) & m_mask; no step leaves 32 bits.
+    // entry(i) = clamp((m_a * (clamp(i, m_lo, m_hi) - m_lo) + m_b) >> m_shift,
+    // m_yLo, m_yHi), i = (stored - m_first) & m_mask; no step leaves 32 bits.
     std::uint16_t m_first = 0, m_mask = 0, m_lo = 0, m_hi = 0;
     std::int32_t m_a = 0, m_b = 0;
     int m_shift = 0;
+    // The levels of the flat ends. The window's own line rarely meets them
+    // at the ends: a narrow window between whole values overshoots both by
+    // up to a step, which the clamp of the value (m_clamp) takes back.
+    std::uint16_t m_yLo = 0, m_yHi = 0;
+    bool m_clamp = false;
     // A long ramp (a wide window over 16 stored bits) asks for a step finer
-    // than 32 bits hold: then entry(i) = (m_wideA * t + m_wideB) >> m_shift
-    // in 64 bits, t = clamp(i) - m_lo rising or m_hi - clamp(i) falling, so
-    // that every term is positive and the product one of 32 by 16 bits.
+    // than 32 bits hold: then entry(i) = (A t + B) >> m_shift, a 64-bit
+    // line with a step A of 31 bits and m_shift of 16 to 46, t = clamp(i) -
+    // m_lo rising or m_hi - clamp(i) falling, so that every term is
+    // positive (A = m_wideA; B = m_wideB, which may wrap below 0). It is
+    // also kept in 32-bit parts, A = m_ah 2^16 + m_al and B = m_q 2^m_shift
+    // + m_rh 2^16 + m_rl, for machines whose 32-bit products are cheap.
+    // Clamped, the wide form gives the ends their levels by index instead,
+    // and asks the line only between them, where it stays within 16 bits
+    // (onto 16-bit pixels, a line past 65535 at an end would not).
     bool m_wide = false, m_falling = false;
     std::uint32_t m_wideA = 0;
     std::uint64_t m_wideB = 0;
+    std::uint32_t m_al = 0, m_ah = 0, m_rl = 0, m_rh = 0;
+    std::int32_t m_q = 0;
 };

@@ -107,14 +107,19 @@ const bool g_attached = (Cache(), true);
 // that whole steps stay whole. Levelling builds one per window, so the loop is
 // optimised in every build (sanitized debug ones included), in vectors where
 // the machine has AVX2: the same operations on each entry, so the same
-// entries (an int index converts to a double in vectors, a std::size_t does not).
-[[gnu::always_inline]] inline void FillLinearAny(std::int32_t* out, std::size_t count, double from, double step,
-                                                 double span, double n, std::int32_t flip) {
+// entries (an int index converts to a double in vectors, a std::size_t does
+// not). Entries begin to end of the whole table.
+[[gnu::always_inline]] inline std::int32_t LinearLevel(std::int32_t i, double from, double step, double span,
+                                                       double n, std::int32_t high) {
+    const double x = (from + step * static_cast<double>(i)) / span;
+    return x <= 0 ? 0 : x >= n ? high : static_cast<std::int32_t>(x);
+}
+
+[[gnu::always_inline]] inline void FillLinearAny(std::int32_t* out, std::int32_t begin, std::int32_t end, double from,
+                                                 double step, double span, double n, std::int32_t flip) {
     const auto high = static_cast<std::int32_t>(n);
-    const auto entries = static_cast<std::int32_t>(count);
-    for (std::int32_t i = 0; i < entries; ++i) {
-        const double x = (from + step * static_cast<double>(i)) / span;
-        const std::int32_t y = x <= 0 ? 0 : x >= n ? high : static_cast<std::int32_t>(x);
+    for (std::int32_t i = begin; i < end; ++i) {
+        const std::int32_t y = LinearLevel(i, from, step, span, n, high);
         out[i] = flip < 0 ? y : flip - y;
     }
 }
@@ -122,27 +127,61 @@ const bool g_attached = (Cache(), true);
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("O2", "tree-vectorize", "vect-cost-model=dynamic")))
 #endif
-void FillLinearPlain(std::int32_t* out, std::size_t count, double from, double step, double span, double n,
-                     std::int32_t flip) {
-    FillLinearAny(out, count, from, step, span, n, flip);
+void FillLinearPlain(std::int32_t* out, std::int32_t begin, std::int32_t end, double from, double step, double span,
+                     double n, std::int32_t flip) {
+    FillLinearAny(out, begin, end, from, step, span, n, flip);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("O2", "tree-vectorize", "vect-cost-model=dynamic")))
 #endif
-[[gnu::target("avx2")]] void FillLinearAvx2(std::int32_t* out, std::size_t count, double from, double step,
-                                            double span, double n, std::int32_t flip) {
-    FillLinearAny(out, count, from, step, span, n, flip);
+[[gnu::target("avx2")]] void FillLinearAvx2(std::int32_t* out, std::int32_t begin, std::int32_t end, double from,
+                                            double step, double span, double n, std::int32_t flip) {
+    FillLinearAny(out, begin, end, from, step, span, n, flip);
 }
 #endif
 
+// A window narrower than the stored range leaves most entries of a 16-bit
+// LUT on its two flat ends. Each operation of an entry's level rounds
+// monotonically in its index (span > 0), so the level is monotonic too: the
+// entries of the first entry's level are a run from the start and those of
+// the last entry's a run to the end, found by bisection with the same
+// operations and written without a division each.
 void FillLinear(std::int32_t* out, std::size_t count, double from, double step, double span, double n,
                 std::int32_t flip) {
+    const auto entries = static_cast<std::int32_t>(count);
+    std::int32_t begin = 0, end = entries;
+    if (entries > 2 && std::isfinite(from) && std::isfinite(step) && span > 0 && std::isfinite(span)) {
+        const auto high = static_cast<std::int32_t>(n);
+        const auto level = [&](std::int32_t i) { return LinearLevel(i, from, step, span, n, high); };
+        const std::int32_t first = level(0), last = level(entries - 1);
+        if (first == last) {
+            begin = end = entries; // one level throughout
+        } else {
+            // level(lo) == first, level(hi) != first.
+            std::int32_t lo = 0, hi = entries - 1;
+            while (hi - lo > 1) {
+                const std::int32_t mid = lo + (hi - lo) / 2;
+                (level(mid) == first ? lo : hi) = mid;
+            }
+            begin = hi;
+            // level(lo) != last, level(hi) == last.
+            lo = begin - 1;
+            hi = entries - 1;
+            while (hi - lo > 1) {
+                const std::int32_t mid = lo + (hi - lo) / 2;
+                (level(mid) == last ? hi : lo) = mid;
+            }
+            end = hi;
+        }
+        std::fill(out, out + begin, flip < 0 ? first : flip - first);
+        std::fill(out + end, out + entries, flip < 0 ? last : flip - last);
+    }
 #if defined(__x86_64__) || defined(__i386__)
-    if (NPixelVane::HasAvx2()) return FillLinearAvx2(out, count, from, step, span, n, flip);
+    if (NPixelVane::HasAvx2()) return FillLinearAvx2(out, begin, end, from, step, span, n, flip);
 #endif
-    FillLinearPlain(out, count, from, step, span, n, flip);
+    FillLinearPlain(out, begin, end, from, step, span, n, flip);
 }
 
 } // namespace

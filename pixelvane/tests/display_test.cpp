@@ -4,6 +4,7 @@
 #include "codec/codec.h"
 #include "modelcore/frame.h"
 #include "modelcore/image.h"
+#include "modelcore/lookuptable.h"
 #include "modelcore/metapixeldata.h"
 #include "modelcore/pixeldata.h"
 #include "pixelvane/algorithm.h"
@@ -15,6 +16,7 @@
 #include "pixelvane/langtable.h"
 #include "pixelvane/linearramp.h"
 #include "pixelvane/lut.h"
+#include "tagstream/value.h"
 
 #include "buffersurface.h"
 #include "doubles.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <set>
@@ -279,12 +282,25 @@ TEST(DibComputer, AStraightWindowDrawnWholeGivesTheLutsEntries) {
     }
 }
 
+// A VOI LUT item of 16-bit entries over the stored values from first on.
+ref_ptr<const CDLookupTable> VoiTable(int first, const std::vector<unsigned>& entries) {
+    NDcm::CSet item;
+    NDcm::CValue descriptor(NDcm::EVR_US);
+    descriptor.Set(RG<int>{static_cast<int>(entries.size()), first, 16});
+    item.InsertValueImpl(NDcm::CTag(0x0028, 0x3002), &descriptor);
+    RG<unsigned int> data;
+    for (unsigned e : entries) data.Add(e);
+    item.InsertValue(NDcm::CTag(0x0028, 0x3006), data);
+    return CDLookupTable::ReadFrom(item, false, false, false);
+}
+
 // A LUT keeps what whole windows derive from it, the table of pixels and
 // the arithmetic, for its next draw. A draw after any change of what the LUT
-// stands for (window, polarity, window function, presentation and modality
-// LUTs, bits stored, signedness) shows the new LUT's entries, upright (the
-// arithmetic where it fits) and mirrored (the table), as does the same
-// window drawn again.
+// stands for (window, even by one value, width 1 or huge, polarity, window
+// function, VOI LUT, presentation LUT, rescale slope or intercept, bits
+// stored, signedness) shows the entries of a LUT built afresh, not one the
+// cache kept, upright (the arithmetic where it fits) and mirrored (the
+// table), as does the same window drawn again.
 TEST(DibComputer, ADrawAfterAnyChangeShowsTheNewLutsEntries) {
     constexpr int kSide = 256; // as many pixels as 16 bits have values
     std::vector<int> noise;
@@ -303,6 +319,12 @@ TEST(DibComputer, ADrawAfterAnyChangeShowsTheNewLutsEntries) {
     const auto linear = [](double c, double w) {
         return CDWindowLevel(CDMinMaxPrime::FromCW(c, w), WF_LINEAR, 1, 0, WT_USER, L"test");
     };
+    // Two VOI LUTs over the same values, one the other turned over.
+    std::vector<unsigned> up;
+    for (unsigned i = 0; i < 4096; ++i) up.push_back(i * i / 256);
+    const std::vector<unsigned> down(up.rbegin(), up.rend());
+    const ref_ptr<const CDLookupTable> rising = VoiTable(10000, up), falling = VoiTable(10000, down);
+    ASSERT_TRUE(rising && falling);
     struct CStep {
         const char* name;
         CDImage* image;
@@ -321,11 +343,21 @@ TEST(DibComputer, ADrawAfterAnyChangeShowsTheNewLutsEntries) {
         {"a presentation LUT", unsigned16.get(), &noise, linear(20000, 50000), false,
          NTest::PresentationTable({4095, 3000, 1000, 0}), {}},
         {"rescaled", unsigned16.get(), &noise, linear(20000, 50000), false, nullptr, CDModalityLUT(-1024, 2)},
+        {"another intercept", unsigned16.get(), &noise, linear(20000, 50000), false, nullptr, CDModalityLUT(-1000, 2)},
+        {"another slope", unsigned16.get(), &noise, linear(20000, 50000), false, nullptr, CDModalityLUT(-1000, 2.5)},
         {"12 bits stored", unsigned12.get(), &twelve, linear(20000, 50000), false, nullptr, {}},
         {"signed", signed16.get(), &centred, linear(20000, 50000), false, nullptr, {}},
         {"MONOCHROME1", monochrome1.get(), &noise, linear(20000, 50000), false, nullptr, {}},
+        {"a window one value wider", monochrome1.get(), &noise, linear(20000, 50001), false, nullptr, {}},
+        {"a window moved by half a value", monochrome1.get(), &noise, linear(20000.5, 50001), false, nullptr, {}},
+        {"a window 1 wide", unsigned16.get(), &noise, linear(30000.5, 1), false, nullptr, {}},
+        {"a narrow window between whole values", unsigned16.get(), &noise, linear(30000.3, 61.7), false, nullptr, {}},
+        {"a huge window", unsigned16.get(), &noise, linear(30000, 1e7), false, nullptr, {}},
+        {"a VOI LUT", unsigned16.get(), &noise, CDWindowLevel(rising.get()), false, nullptr, {}},
+        {"another VOI LUT", unsigned16.get(), &noise, CDWindowLevel(falling.get()), false, nullptr, {}},
     };
     NTest::CBufferSurface surface(eDisplayStaticGray, CSize(kSide, kSide));
+    std::vector<std::uint8_t> before, mirroredBefore;
     for (const CStep& step : steps)
         for (const bool mirrored : {false, true}) {
             SCOPED_TRACE(testing::Message() << step.name << (mirrored ? ", mirrored" : ""));
@@ -339,17 +371,28 @@ TEST(DibComputer, ADrawAfterAnyChangeShowsTheNewLutsEntries) {
             context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
             surface.SetImageContext(context.get());
             surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, 0, kSide, kSide));
-            const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(context.get(), &surface);
+            // Built afresh, past the cache: a LUT the cache kept for an
+            // earlier step would show that step's picture.
+            const ref_ptr<const CVLUT> lut = CVLUT::Make(context.get(), &surface, {});
             int differ = 0;
             std::set<std::uint32_t> levels;
+            std::vector<std::uint8_t> picture;
             for (int py = 0; py < kSide; ++py)
                 for (int px = 0; px < kSide; ++px) {
                     const int sample = (*step.samples)[static_cast<std::size_t>(py * kSide + (mirrored ? kSide - 1 - px : px))];
                     differ += surface.Pixel(px, py) != (static_cast<std::uint32_t>((*lut)[sample]) & 0xFF);
                     levels.insert(surface.Pixel(px, py));
+                    picture.push_back(static_cast<std::uint8_t>(surface.Pixel(px, py)));
                 }
             EXPECT_EQ(differ, 0);
-            EXPECT_GT(levels.size(), 3u);
+            // (A huge window shows a single grey.)
+            EXPECT_GT(levels.size(), std::strcmp(step.name, "a huge window") == 0 ? 0u : 1u);
+            // Each step but the repeat changes the picture, so that a LUT
+            // kept for the step before would be seen.
+            if (&step != &steps[1]) {
+                EXPECT_NE(picture, (mirrored ? mirroredBefore : before));
+            }
+            (mirrored ? mirroredBefore : before) = std::move(picture);
             surface.SetImageContext(nullptr);
         }
 }

@@ -150,4 +150,105 @@ TEST(LinearRamp, RowsGiveTheEntryOfEachSample) {
     check(*ramp8, unsigned8.data(), static_cast<int>(unsigned8.size()), std::uint8_t{});
 }
 
+// A window as the LUT makes it: entry i = floor((first + i - low) * top /
+// span) clamped to 0..top, turned over when asked, over 2^bits entries.
+std::vector<std::int32_t> LutWindow(int bits, int first, double low, double span, int top, bool turned) {
+    std::vector<std::int32_t> e(std::size_t{1} << bits);
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        const double x = (first + static_cast<double>(i) - low) * top / span;
+        const auto y = static_cast<std::int32_t>(std::clamp(std::floor(x), 0.0, static_cast<double>(top)));
+        e[i] = turned ? top - y : y;
+    }
+    return e;
+}
+
+// A window whose line meets neither flat end's level where that end begins
+// (narrow windows between whole values, as levelling by the mouse makes
+// them, and the long ramps of 16 stored bits) is still computed, its value
+// clamped to the ends' levels. The rows, in vectors, give the entry of every
+// sample, the edge values of both signednesses among them, onto 8- and
+// 16-bit pixels, as the scalar arithmetic and the table do.
+TEST(LinearRamp, WindowsOvershootingTheirEndsAreComputedAndClamped) {
+    struct CCase {
+        const char* name;
+        int bits, first;
+        double low, span;
+        int top;
+        bool computed; // else the arithmetic may decline, never be wrong
+    } const cases[] = {
+        {"narrow between whole values", 16, 0, 5245.7, 61.6, 255, true},
+        {"narrow, signed", 16, -32768, -40.3, 79, 255, true},
+        {"a CT window of 12 bits", 12, -2048, 0.4, 399, 255, true},
+        {"width 1", 16, 0, 30000.5, 1, 255, true},
+        {"width 1 at the top value", 16, 0, 65534.5, 1, 255, true},
+        {"width 1 at the lowest signed value", 16, -32768, -32768.5, 1, 255, true},
+        // Narrower than a stored step (a rescale slope above the width):
+        // one step from end to end, far steeper than a level per entry.
+        {"narrower than a stored step", 16, 0, 30000.2, 0.3, 255, true},
+        {"narrower than a stored step, onto 16-bit pixels", 16, -32768, 7.6, 0.01, 65535, true},
+        {"a step wider than a level", 16, 0, 100.25, 2.5, 255, true},
+        {"long, between whole values", 16, 0, 1000.37, 49000.3, 255, true},
+        {"long, signed", 16, -32768, -30000.61, 62000.9, 255, true},
+        {"the whole range and more", 16, -32768, -40000.5, 80001, 255, true},
+        {"a huge width", 16, 0, -1e9, 3e9, 255, true},
+        {"onto 12-bit pixels", 16, 0, 2000.3, 300.7, 4095, true},
+        {"onto 16-bit pixels, long", 16, 0, 1000.5, 60000.25, 65535, true},
+        {"onto 16-bit pixels, narrow", 16, -32768, 10.5, 80.5, 65535, true},
+        // Steps of more than a level over tens of thousands of entries: the
+        // 64-bit form, its line past 0 and 65535 at the ends.
+        {"onto 16-bit pixels, long and steep", 16, 0, 1000.3, 30000.4, 65535, true},
+        {"onto 16-bit pixels, long and steep, signed", 16, -32768, -20000.7, 25000.3, 65535, true},
+    };
+    // The edge values of both signednesses and of the window, then every
+    // value in a scrambled order, so that each vector mixes both ends.
+    std::vector<int> values = {0, 1, 65535, 65534, 32767, 32768, -32768, -32767, -1};
+    for (int i = 0; i < 65536; ++i) values.push_back(static_cast<int>((static_cast<unsigned>(i) * 40503u) & 0xffff));
+    for (const CCase& c : cases)
+        for (const bool turned : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (turned ? ", turned" : ""));
+            const std::vector<std::int32_t> e = LutWindow(c.bits, c.first, c.low, c.span, c.top, turned);
+            const double rise = (turned ? -1 : 1) * c.top / c.span;
+            const auto ramp = CLinearRamp::Fit(e.data(), e.size(), c.first, rise);
+            if (c.computed) {
+                ASSERT_TRUE(ramp);
+            } else if (!ramp) {
+                continue;
+            }
+            const int mask = (1 << c.bits) - 1;
+            const auto entry = [&](int stored) { return e[static_cast<std::size_t>((stored - c.first) & mask)]; };
+            int differ = 0;
+            for (int i = 0; i < (1 << c.bits); ++i) differ += (*ramp)(c.first + i) != entry(c.first + i);
+            EXPECT_EQ(differ, 0);
+            // 16-bit samples as stored: unsigned, or signed from the same bits.
+            std::vector<std::uint16_t> asUnsigned;
+            std::vector<std::int16_t> asSigned;
+            for (const int v : values) {
+                asUnsigned.push_back(static_cast<std::uint16_t>(v));
+                asSigned.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
+            }
+            const int count = static_cast<int>(values.size());
+            std::vector<std::uint8_t> out8(values.size() + 1, 0xAB);
+            std::vector<std::uint8_t> out16(values.size() * 2 + 1, 0xAB);
+            int differ8 = 0, differ16 = 0;
+            if (c.first < 0) {
+                ramp->Row<std::int16_t, std::uint8_t>(asSigned.data(), count, out8.data());
+                ramp->Row<std::int16_t, std::uint16_t>(asSigned.data(), count, out16.data());
+            } else {
+                ramp->Row<std::uint16_t, std::uint8_t>(asUnsigned.data(), count, out8.data());
+                ramp->Row<std::uint16_t, std::uint16_t>(asUnsigned.data(), count, out16.data());
+            }
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                const int stored = c.first < 0 ? asSigned[k] : asUnsigned[k];
+                std::uint16_t p16;
+                std::memcpy(&p16, out16.data() + 2 * k, 2);
+                differ8 += out8[k] != static_cast<std::uint8_t>(entry(stored));
+                differ16 += p16 != static_cast<std::uint16_t>(entry(stored));
+            }
+            EXPECT_EQ(differ8, 0);
+            EXPECT_EQ(differ16, 0);
+            EXPECT_EQ(out8.back(), 0xAB);
+            EXPECT_EQ(out16.back(), 0xAB);
+        }
+}
+
 } // namespace

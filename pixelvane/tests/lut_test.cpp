@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -103,6 +105,60 @@ TEST_F(Lut, StagesOnEveryEntry) {
             ASSERT_EQ((*lut)[v], static_cast<int>(std::floor(exact.MapValue(v, 0, 255)))) << v;
         EXPECT_EQ((*lut)[36], 25);
         EXPECT_EQ((*lut)[45], 255);
+    }
+}
+
+// A straight window over 16 stored bits is the exact level of every entry,
+// floor((v slope + intercept - min) n / (max prime - slope - min)) within
+// 0..n, also where most entries lie on its flat ends (found apart from the
+// ramp), off either end, turned over and under a falling rescale. The
+// windows and rescales are whole eighths, so that the level is worked out
+// here in integers.
+TEST_F(Lut, AStraightSixteenBitWindowIsTheExactLevelOfEveryEntry) {
+    struct CCase {
+        const char* name;
+        bool isSigned;
+        double slope, intercept, min, maxPrime;
+        bool inverted;
+        EVDisplayMode mode;
+    } const cases[] = {
+        {"narrow", false, 1, -1024, 40 - 40, 40 + 40, false, eDisplayStaticGray},
+        {"narrow between whole values", false, 1, -1024, 0.375, 80.625, false, eDisplayStaticGray},
+        {"narrow, signed, turned over", true, 1, 0, -100.25, -20.5, true, eDisplayStaticGray},
+        {"1 wide", false, 1, 0, 30000.5, 30002.5, false, eDisplayStaticGray},
+        {"at slope 2", false, 2, -1024, 1000.125, 1400.875, false, eDisplayStaticGray},
+        {"at slope one half", true, 0.5, 3, -10.25, 90.75, false, eDisplayStaticGray},
+        {"a falling rescale", false, -1, 1000, -200.5, 600.25, false, eDisplayStaticGray},
+        {"wide", false, 2, -1024, -1024, 97000, false, eDisplayStaticGray},
+        {"the lower end only", false, 1, 0, 65000.5, 70000, false, eDisplayStaticGray},
+        {"the upper end only", true, 1, 0, -40000, -32000.25, false, eDisplayStaticGray},
+        {"beyond the range", false, 1, 0, 70000, 70100, false, eDisplayStaticGray},
+        {"onto 16-bit pixels", false, 1, 0, 2000.5, 2300.125, true, eDisplayGray16},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = NTest::GreyImage({0}, 16, c.isSigned, PI_MONOCHROME2);
+        ref_ptr<CFakeLoader> loader(new CFakeLoader);
+        loader->m_window = CDWindowLevel(CDMinMaxPrime(c.min, c.maxPrime), WT_USER, L"W");
+        loader->m_inverted = c.inverted;
+        loader->m_modality = CDModalityLUT(c.intercept, c.slope);
+        ref_ptr<CVImageContext> context(new CVImageContext(image.get(), 0, loader.get()));
+        CFakeSurface surface(c.mode);
+        const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(context.get(), &surface);
+        ASSERT_EQ(lut->GetEntryCount(), 65536);
+        const std::int64_t n = c.mode == eDisplayGray16 ? 65535 : 255;
+        // In eighths: level = floor(8 (v slope + intercept - min) n / 8 span).
+        const auto eighths = [](double v) { return static_cast<std::int64_t>(std::llround(v * 8)); };
+        const std::int64_t q = eighths(c.maxPrime - c.slope - c.min);
+        ASSERT_GT(q, 0);
+        int differ = 0;
+        for (int v = lut->GetFirstValue(); v < lut->GetFirstValue() + 65536; ++v) {
+            const std::int64_t p = (eighths(c.slope) * v + eighths(c.intercept) - eighths(c.min)) * n;
+            const std::int64_t floor = p >= 0 ? p / q : -((-p + q - 1) / q);
+            const std::int64_t level = std::clamp<std::int64_t>(floor, 0, n);
+            differ += (*lut)[v] != (c.inverted ? n - level : level);
+        }
+        EXPECT_EQ(differ, 0);
     }
 }
 
