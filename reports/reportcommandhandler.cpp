@@ -42,6 +42,8 @@ namespace {
 
 constexpr UINT kCmdViewerReports = 30347;
 constexpr EDB_LockType kReportLock{2};
+// The database's error for a study another client has locked.
+constexpr unsigned long kHeldElsewhere = 3;
 
 bool HasReports(ERisItem kind) {
     return kind == RIS_ITEM_WORKLISTITEM || kind == RIS_ITEM_PATIENT || kind == RIS_ITEM_STUDY;
@@ -175,11 +177,9 @@ void CReportCommandHandler::OnReportSelection() {
     CUIWaitCursor wait;
     CUIQueueGrid* control = CLVListFacade::Config()->GetActive();
     if (!control) return;
-    if (CSettingMgr::Instance()->GetReportingInViewing() == eViewingEnabled) {
-        if (!m_viewing) m_viewing = Viewer();
-    } else {
-        m_viewing = nullptr;
-    }
+    // Asked again at every run: a viewer service kept from an earlier run
+    // may have gone with its module.
+    m_viewing = CSettingMgr::Instance()->GetReportingInViewing() == eViewingEnabled ? Viewer() : nullptr;
     if (control->GetSelectionCount() == 0) {
         Warn(NReportsRes::kStrNothingSelected);
         return;
@@ -243,8 +243,14 @@ void CReportCommandHandler::OnReportSelection() {
             }
             const auto answer = static_cast<std::uint32_t>(result);
             if (answer == 0 || answer == 1) {
-                // Held by someone else: reported all the same, the holder named.
-                first.AddFailure(study, NLVCommonUtils::FormatError(lock.get()));
+                // Held by someone else: reported all the same, the holder
+                // named. A granted lock carries no error of its own, so the
+                // holder is told as a refusal would tell it.
+                const bool told = lock->GetError() != kDBErrorNone;
+                first.AddFailure(study, told ? NLVCommonUtils::FormatError(lock.get())
+                                             : NLVCommonUtils::FormatLockError(kHeldElsewhere, lock->GetUser(),
+                                                                               lock->GetComputer(),
+                                                                               lock->GetDateTime()));
                 if (answer == 1) conflict = true;
             } else {
                 first.AddSuccess(study, Text(NReportsRes::kStrReadyForReporting));

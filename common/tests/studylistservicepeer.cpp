@@ -8,7 +8,10 @@
 // that session releases it, also after the session ended, as a lock of a
 // workstation that went away does; everyone else is refused and told the
 // holder's user, computer and lock time. Each release asked for is written
-// to standard error.
+// to standard error. With LV_STUDYLIST_READ_BESIDE_WRITE set in its
+// environment the service answers a write lock that someone else holds as a
+// service with shared reads does: granted as a read lock (result 1), the
+// holder told, nothing recorded.
 #include "locktime.h"
 #include "platform/ospath.h"
 #include "svcbridge/database/tests/localserverdouble.h"
@@ -19,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -93,6 +97,11 @@ protected:
         *granted = found->second.session == m_id;
         *result = *granted ? static_cast<EDB_LockResult>(type) : EDB_LockResult{0};
         *error = *granted ? kDBErrorNone : EDBError{3};
+        if (!*granted && std::getenv("LV_STUDYLIST_READ_BESIDE_WRITE")) {
+            *granted = true;
+            *result = EDB_LockResult{1};
+            *error = kDBErrorNone;
+        }
         *holderUser = found->second.user;
         *holderComputer = found->second.computer;
         *time = found->second.since;

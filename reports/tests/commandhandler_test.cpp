@@ -153,6 +153,8 @@ public:
     }
     std::vector<int> reportAnswers;
     std::function<void()> whileReporting;
+    // The load-result dialog's answer.
+    int listedAnswer = IDCANCEL;
 
 private:
     void Poll() {
@@ -165,7 +167,7 @@ private:
                 if (CWnd* message = w->GetDlgItem(CLVDlgLoadResult::kMessageText)) message->GetWindowText(text);
                 for (int i = 0; i < list->GetItemCount(); ++i)
                     shown.rows.push_back(list->GetItemText(i, 0).ToUtf8() + " | " + list->GetItemText(i, 3).ToUtf8());
-                button = IDCANCEL;
+                button = listedAnswer;
                 if (whileListed) whileListed();
             } else if (reinterpret_cast<std::uintptr_t>(w->GetProp(L"ID")) == kReportingTemplate) {
                 CWnd* previous = w->GetDlgItem(NReportsRes::kCtrlPreviousItem);
@@ -448,6 +450,42 @@ TEST_F(ReportSelectionSteps, FifteenStudiesOpenAsTheTabsOfOneReportingDialogEach
     EXPECT_EQ(reports, CReportCommandHandler::kMaxStudies);
     EXPECT_EQ(lastLocked, 1);
     EXPECT_EQ(PeerLocks(CReportCommandHandler::kMaxStudies), 0) << "given back after the run";
+}
+
+// A service that grants a read lock beside another client's write lock: the
+// study is listed with its holder, and reported after the user accepts the
+// list, beside the free one.
+class ReportSelectionReadLocks : public ReportSelectionSteps {
+protected:
+    void SetUp() override {
+        setenv("LV_STUDYLIST_READ_BESIDE_WRITE", "1", 1);
+        ReportSelectionSteps::SetUp();
+        unsetenv("LV_STUDYLIST_READ_BESIDE_WRITE");
+    }
+};
+
+TEST_F(ReportSelectionReadLocks, AStudyHeldElsewhereIsListedWithItsHolderAndKept) {
+    ASSERT_EQ(PeerLocks(2), 0) << "the peer holds study 2";
+    ref_ptr<CSelectedGrid> grid(new CSelectedGrid);
+    grid->selection.Add(Study(1).get());
+    grid->selection.Add(Study(2).get());
+    CLVListFacade::Config()->SetActive(grid.get());
+    int reports = -1;
+    m_reader->whileReporting = [&] {
+        CReporter* reporter = CReporter::Current();
+        reports = reporter && reporter->GetWindowCount() > 0 ? reporter->GetWindow(0)->GetReportCount() : -1;
+    };
+    m_reader->listedAnswer = IDOK;
+    m_reader->AnswerReports({});
+    const std::vector<SShown> shown = Report();
+    ASSERT_EQ(shown.size(), 2u) << "the list for the lock conflict, then the report";
+    ASSERT_EQ(shown[0].rows.size(), 2u);
+    EXPECT_EQ(shown[0].rows[0], Text(NReportsRes::kStrReadyForReporting) + " | Study 1");
+    const std::string held = shown[0].rows[1];
+    EXPECT_NE(held.find(NGUserInfo::GetComputerNameW().ToUtf8()), std::string::npos) << held;
+    EXPECT_NE(held.find(" | Study 2"), std::string::npos) << held;
+    EXPECT_EQ(shown[1].text, "report");
+    EXPECT_EQ(reports, 2) << "the held study is reported too";
 }
 
 // The list changes while a report shows: the neighbour the dialog offered is
