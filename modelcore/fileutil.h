@@ -1,7 +1,8 @@
 // NDFileUtil: reading and writing single Part 10 files for the object
 // model: the meta information and the data set up to a stop tag, with the
 // header's UIDs repaired from the data set; whole files written so that
-// they replace the old one only when complete; the bytes below a folder.
+// they replace the old one only when complete; the bytes below a folder;
+// the patient tree of one file.
 #pragma once
 
 #include "platform/cstring.h"

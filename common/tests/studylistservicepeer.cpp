@@ -3,7 +3,7 @@
 //   studylistservicepeer <pipe>   serves the local database protocol on the
 //                                 pipe until it is killed.
 // An add-data request of a store folder indexes the study of the Part 10
-// files in it, and the study's folder is named from then on. A study's
+// files in it (the first one readable, in name order), and the study's folder is named from then on. A study's
 // write lock goes to the first session that asks and stays with it until
 // that session releases it, also after the session ended, as a lock of a
 // workstation that went away does; everyone else is refused and told the
@@ -82,12 +82,12 @@ protected:
         CString study;
         std::error_code error;
         std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(NPlat::OsPath(path), error)) {
-            CString uid;
-            if (!entry.is_regular_file() || entry.path().filename() == "DICOMDIR") continue;
-            files.push_back(entry.path());
-            if (ReadStudyUid(entry.path(), &uid)) study = uid;
-        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(NPlat::OsPath(path), error))
+            if (entry.is_regular_file() && entry.path().filename() != "DICOMDIR") files.push_back(entry.path());
+        // The study of the first file, in name order, that can be read.
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files)
+            if (ReadStudyUid(file, &study)) break;
         if (study.IsEmpty()) return false;
         const int at = folder.Find(L'@');
         if (at >= 0 && IsLocked(study)) {
@@ -141,7 +141,6 @@ private:
     }
     static void TellNewImages(const CString& aeTitle, const CString& host, const CGUID& study,
                               std::vector<std::filesystem::path> files) {
-        std::sort(files.begin(), files.end());
         RG<CGUID> uids;
         RG<CString> names;
         CGUID series;

@@ -70,6 +70,8 @@ void CCommandLoadStudy::ReadFiles() {
     for (const CString& file : m_fileNames) {
         if (IsCanceled()) return;
         std::unique_ptr<CDPatient> read = NDFileUtil::CreateInstancePatient(file);
+        // Only the study the event names joins the viewer: it is the one that was checked.
+        if (read && (read->GetStudyCount() != 1 || read->GetStudy(0)->GetInstanceUID() != m_studyUID)) read.reset();
         if (!read) {
             NGEventLog::LogIf(NGEventLog::Error, kLogLiveLoadUnreadable,
                               [&] { return CMessage(L"Could not load new data: %1") << file; });

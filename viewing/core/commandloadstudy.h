@@ -1,9 +1,10 @@
 // CCommandLoadStudy: the loading of images that the database service
 // stored for a study the viewer shows or awaits, one command per event on
 // the database event client's "StudyLoader" processor. The worker reads
-// the files; every step that touches the viewer runs on the user-interface
-// thread while the worker waits, and the new tree is offered to the
-// desktop every 500 ms until no other operation holds the desktop.
+// the files (those of another study than the event's are not taken); each
+// step that touches the viewer runs on the user-interface thread while the
+// worker waits, and the new tree is offered to the desktop every 500 ms
+// until no other operation holds the desktop.
 #pragma once
 
 #include "basecraft/cmdprocessor/cmd.h"

@@ -1734,14 +1734,14 @@ protected:
         ASSERT_TRUE(info->Init(1, m_host.Host()));
     }
     // New images of the study on show, sent by storescu into storescp's folder.
-    void Send(std::initializer_list<int> numbers) {
+    void Send(std::initializer_list<int> numbers, const char* study = kRoadStudy, const char* series = kRoadSeries) {
         const std::string medium = m_dir / "sent";
         std::filesystem::remove_all(medium);
         std::filesystem::create_directories(medium);
         std::string files;
         for (int number : numbers) {
             const std::string name = "I" + std::to_string(number);
-            ASSERT_NO_FATAL_FAILURE(NViewTest::CStoredStudies::MakeImage(medium, name, kRoadStudy, kRoadSeries, number));
+            ASSERT_NO_FATAL_FAILURE(NViewTest::CStoredStudies::MakeImage(medium, name, study, series, number));
             files += " " + name;
         }
         std::string out;
@@ -1791,10 +1791,14 @@ TEST_F(LiveLoadOnX, StoredImagesJoinTheOpenStudyOnceTheDesktopIsFreeWithTheProgr
     ASSERT_NE(service, nullptr);
     EXPECT_FALSE(service->IsBusy());
 
-    // Two images and a file that the store named but that cannot be read.
+    // Two images, a file that the store named but that cannot be read, and
+    // an image of another study, which the event does not name.
     ASSERT_NO_FATAL_FAILURE(Send({3, 4}));
+    ASSERT_NO_FATAL_FAILURE(Send({1}, "1.2.826.0.1.3680043.157.90", "1.2.826.0.1.3680043.157.90.1"));
     const std::filesystem::path broken = m_incoming / "CT.1.2.826.0.1.3680043.157.10.1.99";
     std::ofstream(broken) << "not a DICOM file";
+    const std::filesystem::path foreign = m_incoming / "CT.1.2.826.0.1.3680043.157.90.1.1";
+    ASSERT_TRUE(std::filesystem::exists(foreign));
     {
         // Another operation holds the desktop: the tree is offered again and again, never taken.
         const ref_ptr<CRefObject> busy = m_viewer->GetCurrentItem();
@@ -1809,10 +1813,12 @@ TEST_F(LiveLoadOnX, StoredImagesJoinTheOpenStudyOnceTheDesktopIsFreeWithTheProgr
     }
     ASSERT_TRUE(Live([&] { return ShownImages() == 4; })) << ShownImages();
     EXPECT_EQ(m_taken, 1);
-    // Read once, logged once, the other files still read.
+    // Each file not taken logged once, the other files still read.
     const std::vector<std::string> unreadable = log.Logged(32191);
-    ASSERT_EQ(unreadable.size(), 1u) << log.Text();
+    ASSERT_EQ(unreadable.size(), 2u) << log.Text();
     EXPECT_EQ(unreadable[0], "Could not load new data: " + broken.string());
+    EXPECT_EQ(unreadable[1], "Could not load new data: " + foreign.string());
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(m_viewer)->GetCount(), 1) << "no other study joined";
     EXPECT_EQ(Frame(0)->GetStatusBar()->GetPaneText(0).ToUtf8(), "Loading studies 4 / 6");
     // What arrived counts as stored: nothing of it to save, every study "NEW".
     CDStudy* study = ShownStudy();
