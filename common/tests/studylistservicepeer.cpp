@@ -9,13 +9,14 @@
 // workstation that went away does; everyone else is refused and told the
 // holder's user, computer and lock time. Each release asked for is written
 // to standard error.
-// New images of a study that a session holds locked arrive as the service
-// stores them: an add-data request of a folder of such images, with the
-// sender as "<AE title>@<host>" in place of the database folder, keeps
-// the study's folder and tells every client (event 0x1000A) the files of
-// the folder in name order with their SOP instance UIDs (read from each
-// file, else the part of its name after the first "."), as the store
-// names what it was sent.
+// New images of a study that a session holds locked, or of an origin that
+// a session locked, arrive as the service stores them: an add-data request
+// of a folder of such images, with the sender as "<AE title>@<host>" in
+// place of the database folder, keeps the study's folder and tells every
+// client (event 0x1000A) the files of the folder in name order with their
+// SOP instance UIDs (read from each file, else the part of its name after
+// the first "."), as the store names what it was sent. Origin locks are
+// granted to every session.
 #include "locktime.h"
 #include "platform/ospath.h"
 #include "svcbridge/database/dbevents.h"
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +49,8 @@ struct SStore {
     std::mutex lock;
     std::map<std::wstring, CString> folders;
     std::map<std::wstring, SHeld> locks;
+    // The origins locked, as "<AE title>@<host>" in lower case.
+    std::set<std::wstring> origins;
     std::atomic<int> sessions{0};
 };
 
@@ -90,7 +94,7 @@ protected:
             if (ReadStudyUid(file, &study)) break;
         if (study.IsEmpty()) return false;
         const int at = folder.Find(L'@');
-        if (at >= 0 && IsLocked(study)) {
+        if (at >= 0 && (IsLocked(study) || IsOriginLocked(folder))) {
             TellNewImages(folder.Left(at), folder.Mid(at + 1), CGUID(study), std::move(files));
             *added = CGUID(study);
             return true;
@@ -134,7 +138,26 @@ protected:
         return true;
     }
 
+    // Remembered, so that the images of a locked origin are announced.
+    bool SetOriginLock(CString aeTitle, CString hostName, bool take, CString, CString, CString, bool* granted,
+                       EDBError*, CString*, CString*, CString*) override {
+        CString origin = aeTitle + L"@" + hostName;
+        origin.MakeLower();
+        std::lock_guard guard(Store().lock);
+        if (take)
+            Store().origins.insert(origin.GetString());
+        else
+            Store().origins.erase(origin.GetString());
+        *granted = true;
+        return true;
+    }
+
 private:
+    static bool IsOriginLocked(CString origin) {
+        origin.MakeLower();
+        std::lock_guard guard(Store().lock);
+        return Store().origins.count(origin.GetString()) > 0;
+    }
     static bool IsLocked(const CString& study) {
         std::lock_guard guard(Store().lock);
         return Store().locks.count(study.GetString()) > 0;

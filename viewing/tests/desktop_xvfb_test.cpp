@@ -1848,4 +1848,50 @@ TEST_F(LiveLoadOnX, EndingTheClientEndsACommandThatWaitsForTheDesktop) {
     EXPECT_EQ(ShownImages(), 2);
 }
 
+// A whole origin viewed before any of its data came: the first images the
+// origin sends lock their study for the viewer, are read and shown; later
+// ones join the study under the same lock.
+TEST_F(LiveLoadOnX, AnAwaitedOriginsFirstImagesLockTheirStudyAndAreShown) {
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    CViewCommandHandler::SetOriginChooser([](CWnd*, CString* aeTitle, CString* host) {
+        *aeTitle = L"MODALITY";
+        *host = L"modality.example";
+        return true;
+    });
+    CViewCommandHandler::Instance()->OnCmdMsg(CViewCommandHandler::kCmdViewFromOrigin, CN_COMMAND, nullptr, nullptr);
+    CViewCommandHandler::SetOriginChooser(nullptr);
+    m_viewer = dynamic_cast<CViewDeskTop*>(info->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    CViewedPatients* viewed = info->GetViewedPatients(m_viewer);
+    ASSERT_NE(viewed, nullptr);
+    ASSERT_EQ(viewed->GetCount(), 0);
+
+    constexpr const char* kAwaited = "1.2.826.0.1.3680043.157.20";
+    constexpr const char* kAwaitedSeries = "1.2.826.0.1.3680043.157.20.1";
+    const auto announce = [this] {
+        CGUID added;
+        // The origin's AE title in another case is still the origin.
+        ASSERT_TRUE(m_stored.Other()->AddData(CString::FromUtf8(m_incoming.string()), RG<CGUID>(),
+                                              L"modality@modality.example", false, &added));
+    };
+    ASSERT_NO_FATAL_FAILURE(Send({1, 2}, kAwaited, kAwaitedSeries));
+    ASSERT_NO_FATAL_FAILURE(announce());
+    ASSERT_TRUE(Live([&] { return viewed->GetCount() == 1; }));
+    CDStudy* study = viewed->GetPatient(0)->GetStudy(0);
+    EXPECT_EQ(study->GetInstanceUID(), CGUID(kAwaited));
+    EXPECT_EQ(study->GetImageCount(), 2);
+    EXPECT_NE(viewed->FindLock(CGUID(kAwaited)), nullptr) << "the viewer holds the study's lock";
+    EXPECT_FALSE(m_stored.OtherLocks(kAwaited));
+    const CStudyInfo* studyInfo = m_viewer->GetViewingMgr()->FindStudyInfo(CGUID(kAwaited));
+    ASSERT_NE(studyInfo, nullptr);
+    EXPECT_TRUE(studyInfo->IsDirectView());
+
+    ASSERT_NO_FATAL_FAILURE(Send({3}, kAwaited, kAwaitedSeries));
+    const int taken = m_taken;
+    ASSERT_NO_FATAL_FAILURE(announce());
+    ASSERT_TRUE(Live([&] { return m_taken > taken && study->GetImageCount() == 3; })) << study->GetImageCount();
+    EXPECT_EQ(viewed->GetCount(), 1);
+    EXPECT_EQ(viewed->GetLockCount(), 1) << "one lock, given back once";
+}
+
 } // namespace
