@@ -1810,6 +1810,8 @@ TEST_F(LiveLoadOnX, StoredImagesJoinTheOpenStudyOnceTheDesktopIsFreeWithTheProgr
         // A Direct View import of the study says how many instances will come.
         CViewModuleInfo::Instance()->GetViewedPatients(m_viewer)->AddImport(
             ref_ptr<CViewCommandImport>(new CExpectingImport(StoreItem(kRoadStudy).get(), 6)));
+        // A key-image note made here meanwhile is no instance the store brought.
+        ASSERT_TRUE(ShownStudy()->AddKeyNote(CDKeyNote::CreateInstance(99, 1)));
     }
     ASSERT_TRUE(Live([&] { return ShownImages() == 4; })) << ShownImages();
     EXPECT_EQ(m_taken, 1);
