@@ -19,8 +19,8 @@ inline const NVAnnot::INFO kFakeAnnotInfo{NVAnnot::TYPE_MARKER, 0, true, true};
 template <class Base, class Self>
 class CFakeAnnotT : public Base {
 public:
-    explicit CFakeAnnotT(NVAnnot::EROIType role = NVAnnot::ROI_NONE)
-        : Base(kFakeAnnotInfo, std::make_unique<CVAnnot::CSettings>(role)) {}
+    explicit CFakeAnnotT(NVAnnot::EROIType role = NVAnnot::ROI_NONE, const NVAnnot::INFO& info = kFakeAnnotInfo)
+        : Base(info, std::make_unique<CVAnnot::CSettings>(role)) {}
     int m_invalidated = 0;
     int m_drawn = 0;
     int m_contextChanges = 0;

@@ -4,6 +4,7 @@
 #include "common/desktop/lvbuttonmap.h"
 #include "common/desktop/lvcombobtn.h"
 #include "common/desktop/lvdesktop.h"
+#include "common/desktop/lvtooltabs.h"
 #include "common/services/lvlistfacade.h"
 #include "common/services/lvqueuegridmgr.h"
 #include "orderlink/rislist.h"
@@ -15,6 +16,7 @@
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/ui/viewdesktop.h"
+#include "viewing/ui/viewtabcard.h"
 #include "widgetry/monitorsystem.h"
 
 #include <atomic>
@@ -199,7 +201,11 @@ void CViewEventHandler::OnDeskTopDestroyed(int moduleOrigin, CLVDeskTop*) {
     if (moduleOrigin == MODULE_ORIGIN_VIEWER) CViewCommandHandler::Instance()->OnDeskTopLeft();
 }
 
-void CViewEventHandler::AddTooltabs(int, CLVTooltabs*) {}
+void CViewEventHandler::AddTooltabs(int moduleOrigin, CLVTooltabs* tooltabs) {
+    // The data-selection desktops offer viewing with a layout; the viewer's own
+    // desktops get their key-image and presentation-state cards from the desktop.
+    if (moduleOrigin == kOriginDataSelection && tooltabs) tooltabs->AddTab(std::make_unique<CViewTabCard>(), nullptr);
+}
 
 bool CViewEventHandler::OnCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
     return CViewCommandHandler::Instance()->OnCmdMsg(id, code, extra, handlerInfo) != FALSE;

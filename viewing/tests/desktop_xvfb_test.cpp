@@ -22,6 +22,16 @@
 #include "common/desktop/lvcombobtn.h"
 #include "common/desktop/lvdesktopwnd.h"
 #include "common/desktop/lvtooltabs.h"
+#include "common/imagesettings/lvfiltermgr.h"
+#include "basecraft/keyenum.h"
+#include "basecraft/registry.h"
+#include "layoutrules/hangingprotocol.h"
+#include "layoutrules/hpmgr.h"
+#include "layoutrules/hpmgrdialog.h"
+#include "layoutrules/hpsets.h"
+#include "pixelvane/filterfactory.h"
+#include "pixelvane/pacsviewstate.h"
+#include "pixelvane/psgroup.h"
 #include "common/services/commonmoduleinfo.h"
 #include "common/services/lvlistfacade.h"
 #include "common/services/lvqueuegridmgr.h"
@@ -83,8 +93,14 @@
 #include "viewing/core/viewingdbclient.h"
 #include "viewing/ui/viewdesktop.h"
 #include "viewing/ui/viewdesktopwnd.h"
+#include "viewing/ui/viewport.h"
+#include "viewing/ui/viewtabcard.h"
+#include "viewing/ui/wndpresstatetab.h"
 #include "widgetry/monitorsystem.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -122,6 +138,57 @@ void Xdotool(const std::string& args) {
 }
 
 std::string At(const CPoint& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+
+// An entry of a popup menu as the display shows it: a command, a separator
+// or a submenu with its entries.
+struct SShownEntry {
+    UINT id = 0;
+    std::string text;
+    bool separator = false;
+    std::vector<SShownEntry> items;
+    bool IsPopup() const { return !items.empty(); }
+};
+
+std::vector<SShownEntry> ReadShownMenu(const QMenu* menu) {
+    std::vector<SShownEntry> entries;
+    for (const QAction* action : menu->actions()) {
+        SShownEntry entry;
+        entry.text = action->text().toStdString();
+        if (action->isSeparator())
+            entry.separator = true;
+        else if (action->menu())
+            entry.items = ReadShownMenu(action->menu());
+        else
+            entry.id = action->data().toUInt();
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// Ids, "-" for a separator, a submenu's entries in brackets.
+std::string Ids(const std::vector<SShownEntry>& entries) {
+    std::string text;
+    for (const SShownEntry& e : entries) {
+        if (!text.empty()) text += " ";
+        text += e.separator ? "-" : e.IsPopup() ? "[" + Ids(e.items) + "]" : std::to_string(e.id);
+    }
+    return text;
+}
+
+// The submenu holding the command; null when none does.
+const SShownEntry* SubmenuWith(const std::vector<SShownEntry>& entries, UINT id) {
+    for (const SShownEntry& e : entries)
+        for (const SShownEntry& item : e.items)
+            if (!item.IsPopup() && !item.separator && item.id == id) return &e;
+    return nullptr;
+}
+
+// The position of the command among the entries; -1 when absent.
+int PositionOf(const std::vector<SShownEntry>& entries, UINT id) {
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].IsPopup() && !entries[i].separator && entries[i].id == id) return static_cast<int>(i);
+    return -1;
+}
 
 // The data-selection desktop the viewer opens over: frames without bars.
 class CSelectionWnd : public CLVDeskTopWnd {
@@ -177,6 +244,11 @@ public:
     void OnDeskTopDestroyed(int module, CLVDeskTop* desktop) override {
         NTest::CRecordingDispatcher::OnDeskTopDestroyed(module, desktop);
         CViewEventHandler::Instance()->OnDeskTopDestroyed(module, desktop);
+    }
+    // The cards the viewer offers to a desktop's tool tabs.
+    void AddTooltabs(int module, CLVTooltabs* tooltabs) override {
+        NTest::CRecordingDispatcher::AddTooltabs(module, tooltabs);
+        CViewEventHandler::Instance()->AddTooltabs(module, tooltabs);
     }
 };
 
@@ -1229,6 +1301,201 @@ TEST_F(KeyImagesOnX, KeyNotePropertiesKeepALabelTheListDoesNotOffer) {
 }
 
 
+// The first window of the type below the window, depth first; null when none is.
+template <class T>
+T* FindChild(CWnd* parent) {
+    for (CWnd* child = parent ? parent->GetWindow(GW_CHILD) : nullptr; child; child = child->GetWindow(GW_HWNDNEXT)) {
+        if (auto* found = dynamic_cast<T*>(child)) return found;
+        if (T* found = FindChild<T>(child)) return found;
+    }
+    return nullptr;
+}
+
+// A right click of the user on the viewport of a viewer desktop over
+// pydicom's CT slice opens its popup, read as the display shows it: the
+// filters of the image's set of two (reset first), the two presentation
+// states A and B as the frame's commands (the same ids at every display), a
+// separator and the template's entries, undo right after reset; without the
+// filtering permission no filter submenu, without the export permission no
+// export item.
+TEST_F(ViewerDeskTopOnX, ARightClickOpensTheViewportsPopupWithTheViewersEntriesByPermission) {
+    const auto filters = [] {
+        auto set = std::make_unique<CLVFilterSet>(L"CT", L"");
+        RG<int> sharpen;
+        for (int c : {-1, -1, -1, -1, 9, -1, -1, -1, -1}) sharpen.Add(c);
+        set->AddFilter(CVFilterFactory::Instance()->CreateKernelFilter(L"Sharpen", 3, 3, sharpen));
+        set->AddFilter(CVFilterFactory::Instance()->CreateKernelFilter(L"Sharpen more", 3, 3, sharpen));
+        return set;
+    };
+    if (!CLVFilterMgr::Instance()->ModifyFilterSet(filters())) CLVFilterMgr::Instance()->AddSortedFilterSet(filters());
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CUIViewport* viewport = m_viewer->GetActiveViewport();
+    ASSERT_NE(dynamic_cast<CViewport*>(viewport), nullptr);
+    ASSERT_EQ(CLVFilterMgr::Instance()->FindFilterSet(viewport->GetImageContext()->GetImage())->GetCount(), 2);
+    CDStudy* study = m_viewer->GetActiveStudy();
+    // Each added loader goes first: B, then A.
+    for (const wchar_t* label : {L"B", L"A"})
+        m_viewer->GetViewingMgr()->AddContextLoader(ref_ptr<IVContextLoader>(
+            new CVPresentationStateGroup(study->GetInstanceUID(), label, L"", L"Reader^M")));
+    RGR<IVContextLoader> loaders;
+    m_viewer->GetViewingMgr()->GetContextLoaders(&loaders, study->GetInstanceUID());
+    std::vector<std::string> labels;
+    for (int i = 0; i < loaders.GetSize(); ++i) labels.push_back(loaders[i]->GetLabel().ToUtf8());
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels[0], "A");
+    EXPECT_EQ(labels[1], "B");
+
+    const auto permission = [](const wchar_t* name, bool held) {
+        const bool viewer = CString(name) == L"Filtering";
+        CGRegKey key;
+        ASSERT_TRUE(key.Open(HKEY_CURRENT_USER,
+                             CGKey::StrKeyConcat(CGKey::GetKeyPrefix(),
+                                                 viewer ? L"Modules\\Viewing\\Permissions" : L"Permissions"),
+                             KEY_ALL_ACCESS, true));
+        if (held)
+            key.DeleteValue(name);
+        else
+            ASSERT_TRUE(key.SetValue(name, DWORD{0}));
+        CViewModuleInfo::Instance()->RefreshPermissions(false);
+    };
+    // The menu on the display, read while it is open and then closed.
+    // Each click at another point, so that no two make a double click.
+    int clicks = 0;
+    const auto rightClick = [&] {
+        std::vector<SShownEntry> shown;
+        bool read = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (read || !menu || !menu->isVisible()) return;
+            shown = ReadShownMenu(menu);
+            read = true;
+            menu->close();
+        });
+        timer.start(50);
+        CRect r;
+        viewport->GetWindowRect(&r);
+        CPoint at = r.CenterPoint();
+        at.Offset(20 * clicks, 20 * clicks);
+        Xdotool("mousemove " + At(at) + " click 3");
+        ++clicks;
+        EXPECT_TRUE(Pump([&] { return read; })) << "no popup menu opened";
+        timer.stop();
+        Pump([] { return false; }, 0.5);
+        return shown;
+    };
+
+    struct SCase {
+        const wchar_t* withdrawn;
+        bool filters;
+        bool exportImage;
+    } const cases[] = {{nullptr, true, true}, {L"Filtering", false, true}, {L"ExportToJPEG", true, false}};
+    UINT idA = 0, idB = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.withdrawn ? CString(c.withdrawn).ToUtf8() : std::string("every permission held"));
+        if (c.withdrawn) {
+            ASSERT_NO_FATAL_FAILURE(permission(c.withdrawn, false));
+        }
+        const std::vector<SShownEntry> shown = rightClick();
+        if (c.withdrawn) {
+            ASSERT_NO_FATAL_FAILURE(permission(c.withdrawn, true));
+        }
+        ASSERT_FALSE(shown.empty());
+        const SShownEntry* filterMenu = SubmenuWith(shown, CViewport::kCmdFirstFilter);
+        EXPECT_EQ(filterMenu != nullptr, c.filters) << Ids(shown);
+        if (filterMenu) {
+            EXPECT_EQ(Ids(filterMenu->items), "30244 30245 30246");
+            EXPECT_EQ(filterMenu->items[1].text, "Sharpen");
+        }
+        const SShownEntry* states = SubmenuWith(shown, 30398);
+        ASSERT_NE(states, nullptr) << Ids(shown);
+        // The study's loaders in their order (A, B, then the one of the image as stored), a separator, the template.
+        ASSERT_EQ(states->items.size(), labels.size() + 4) << Ids(states->items);
+        for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(states->items[i].text, labels[i]) << i;
+        EXPECT_TRUE(states->items[labels.size()].separator);
+        EXPECT_EQ(Ids({states->items.begin() + static_cast<std::ptrdiff_t>(labels.size()) + 1, states->items.end()}),
+                  "30398 30404 30405");
+        if (!idA) {
+            idA = states->items[0].id;
+            idB = states->items[1].id;
+            EXPECT_NE(idA, 0u);
+            EXPECT_NE(idA, idB);
+        } else {
+            EXPECT_EQ(states->items[0].id, idA) << "the frame's command keeps its id";
+            EXPECT_EQ(states->items[1].id, idB);
+        }
+        EXPECT_EQ(PositionOf(shown, CViewport::kCmdExportImage) >= 0, c.exportImage) << Ids(shown);
+        EXPECT_GE(PositionOf(shown, CViewport::kCmdExportAvi), 0);
+        const int reset = PositionOf(shown, CViewport::kCmdReset);
+        ASSERT_GE(reset, 0) << Ids(shown);
+        EXPECT_EQ(PositionOf(shown, CViewport::kCmdUndo), reset + 1) << Ids(shown);
+    }
+}
+
+// The viewer desktop makes the key images card and the presentation-state
+// card for the card that hosts them, as children of the window it is given.
+TEST_F(ViewerDeskTopOnX, TheViewerDesktopMakesItsCardsInTheGivenWindowAndThePresentationStateTipHasOneOrFourLines) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    auto* bar = dynamic_cast<CLVControlBar*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarTooltabs));
+    auto* tooltabs = bar ? dynamic_cast<CLVTooltabs*>(bar->GetChild()) : nullptr;
+    ASSERT_TRUE(tooltabs && tooltabs->GetTabCtrl());
+    CLVDeskTop* desk = m_viewer;
+    std::unique_ptr<CLVTabCard> keyImages = desk->CreateKeyImagesDialog(tooltabs->GetTabCtrl(), tooltabs);
+    std::unique_ptr<CLVTabCard> states = desk->CreatePresentationStatesDialog(tooltabs->GetTabCtrl(), tooltabs);
+    ASSERT_TRUE(keyImages && states);
+    EXPECT_NE(dynamic_cast<CViewKeyImagesDlg*>(keyImages.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CWndPresstateTab*>(states.get()), nullptr);
+    EXPECT_EQ(keyImages->GetTabType(), TAB_KEY_IMAGES);
+    EXPECT_EQ(states->GetTabType(), TAB_PRESENTATION_STATES);
+    for (CLVTabCard* card : {keyImages.get(), states.get()}) {
+        ASSERT_TRUE(card->GetSafeHwnd());
+        EXPECT_EQ(card->GetParent(), tooltabs);
+        EXPECT_EQ(card->GetTabCtrl(), tooltabs->GetTabCtrl());
+    }
+
+    // The presentation-state card lists the active viewport's loaders; the tip
+    // its combo box asks for has one line for a PACS view state, four for a
+    // presentation-state group.
+    auto* stateCard = static_cast<CWndPresstateTab*>(states.get());
+    const CGUID studyUID = m_viewer->GetActiveStudy()->GetInstanceUID();
+    m_viewer->GetViewingMgr()->AddContextLoader(
+        ref_ptr<IVContextLoader>(new CVPresentationStateGroup(studyUID, L"Lung", L"Lung window", L"Reader^M")));
+    m_viewer->GetViewingMgr()->AddContextLoader(
+        ref_ptr<IVContextLoader>(new CPacsViewStateLoader(studyUID, IXMLDOMElementPtr())));
+    stateCard->UpdateFromViewport(m_viewer->GetActiveViewport());
+    auto* combo = static_cast<CComboBox*>(stateCard->GetDlgItem(CWndPresstateTab::kCombo));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_GE(combo->GetCount(), 2);
+    // The text the card answers to the tip's request, as the tip control asks; "-" when it leaves it.
+    const auto tip = [&](UINT_PTR tool, UINT flags) {
+        NMTTDISPINFOW info;
+        info.hdr.hwndFrom = nullptr;
+        info.hdr.idFrom = tool;
+        info.hdr.code = TTN_NEEDTEXTW;
+        info.uFlags = flags;
+        stateCard->SendMessage(WM_NOTIFY, tool, reinterpret_cast<LPARAM>(&info));
+        return info.lpszText ? CString(info.lpszText).ToUtf8() : std::string("-");
+    };
+    int groups = 0, others = 0;
+    for (int i = 0; i < combo->GetCount(); ++i) {
+        combo->SetCurSel(i);
+        const auto* loader = reinterpret_cast<const IVContextLoader*>(combo->GetItemData(i));
+        const bool group = dynamic_cast<const CVPresentationStateGroup*>(loader) != nullptr;
+        (group ? groups : others) += 1;
+        const std::string text = tip(CWndPresstateTab::kCombo, 0);
+        EXPECT_EQ(text.rfind("Label: " + loader->GetLabel().ToUtf8(), 0), 0u) << text;
+        std::size_t lines = 1;
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) ++lines;
+        EXPECT_EQ(lines, group ? 4u : 1u) << text;
+    }
+    EXPECT_GT(groups, 0);
+    EXPECT_GT(others, 0);
+    EXPECT_EQ(tip(CWndPresstateTab::kCombo, TTF_IDISHWND), "-") << "a tool named by its window is not the combo's";
+    EXPECT_EQ(tip(CWndPresstateTab::kSave, 0), "-") << "another tool of the card";
+    keyImages->DestroyWindow();
+    states->DestroyWindow();
+}
+
 class ViewRoadOnX : public ViewerDeskTopOnX {
 protected:
     ViewRoadOnX() : ViewerDeskTopOnX(SharedHost()) {}
@@ -1676,6 +1943,106 @@ TEST_F(ViewRoadOnX, AFiveHundredImageCTStudyOpenedFromThePaneIsLoadedWholeAndSho
     EXPECT_TRUE(LooksAsShot(Grab(r, "viewer_ct500_hung"), "viewer_ct500_hung"));
     CloseViewer();
     g_pEventDispatcher = &m_host.dispatcher;
+}
+
+// A default protocol whose one series area holds the viewports side by side.
+std::unique_ptr<CVHangingProtocol> DefaultProtocol(const wchar_t* name, int viewports, int priority) {
+    CString definition = L"[L LayoutName(\"" + CString(name) + L"\") SplitNone [S No(0) ";
+    definition += viewports > 1 ? L"SplitVer " + CString(std::to_wstring(viewports).c_str()) : CString(L"SplitNone");
+    for (int i = 0; i < viewports; ++i) definition += L" [V No(" + CString(std::to_wstring(i).c_str()) + L") V]";
+    definition += L" S] L]";
+    auto protocol = std::make_unique<CVHangingProtocol>(definition, CString(), CCtlMonitorConfig{1, 2}, true, true);
+    protocol->SetPriority(priority);
+    return protocol;
+}
+
+// The protocol manager's dialog as a user leaves it: OK with the default set
+// edited, one protocol added, the options as they were.
+class CAddingProtocolDialog : public IUIDlgHPMgr {
+public:
+    explicit CAddingProtocolDialog(const CUIDlgHPMgrArgs& args) : m_args(args) {}
+    int DoModal() override { return IDOK; }
+    void GetOptions(bool* startWithAutomated, bool* useFunctionality, bool* bestOneOnly) const override {
+        *startWithAutomated = m_args.startWithAutomated;
+        *useFunctionality = m_args.useFunctionality;
+        *bestOneOnly = m_args.bestOneOnly;
+    }
+    unsigned GetEditedSets() const override { return editedDefault; }
+    void GetHPLists(bool defaultSet, RGQ<CVHangingProtocol>* added, RGQ<CVHangingProtocol>*,
+                    RG<CVHangingProtocol*>*) override {
+        if (defaultSet) added->Add(DefaultProtocol(L"Three", 3, 2));
+    }
+
+private:
+    CUIDlgHPMgrArgs m_args;
+};
+
+// The viewer's card in the tool tabs of the selection desktop: its layout
+// buttons are those of the default protocols, made again (the old window
+// destroyed) when the protocol manager saves a changed default set; the
+// third button views the worklist's selection hung with its layout.
+TEST_F(ViewRoadOnX, TheViewerTabCardRebuildsItsLayoutButtonsAndTheThirdViewsWithItsLayout) {
+    MachineKey(L"Modules\\Viewing\\HangingProtocols");
+    {
+        CGKey config;
+        ASSERT_TRUE(config.OpenUser(L"Modules\\Viewing\\HangingProtocols"));
+        CGKeyEnumParent parent;
+        ASSERT_TRUE(parent.SetKey(config, L"Buttons 1x2"));
+        RGQ<CVHangingProtocol> added, changed, set;
+        RG<CVHangingProtocol*> removed;
+        added.Add(DefaultProtocol(L"One", 1, 0));
+        added.Add(DefaultProtocol(L"Two", 2, 1));
+        ASSERT_TRUE(NHPSets::SaveHPChanges(added, changed, removed, parent, set));
+    }
+    ASSERT_TRUE(CViewModuleInfo::Instance()->Init(1, m_host.Host()));
+
+    // The selection desktop's tool tabs as its frame makes them; the viewer offers its card.
+    auto* frame = dynamic_cast<CLVDeskTopWnd*>(m_root->GetDeskTopWnd(0));
+    ASSERT_NE(frame, nullptr);
+    auto made = std::make_unique<CLVTooltabs>(m_root, frame);
+    CLVTooltabs* tooltabs = made.get();
+    std::unique_ptr<CControlBar> bar = CLVTooltabs::CreateControlbar(frame, std::move(made));
+    ASSERT_TRUE(bar);
+    // A child of the frame that deletes itself with its window, as the frame's own bars do.
+    bar->m_bAutoDelete = TRUE;
+    (void)bar.release();
+    EXPECT_EQ(tooltabs->GetPendingCount(), 1);
+    RG<ETabType> order;
+    order.Add(TAB_VIEWER);
+    tooltabs->SetTabOrder(order);
+    tooltabs->ShowTooltabs();
+    EXPECT_EQ(tooltabs->GetPendingCount(), 0);
+    CViewTabCard* card = FindChild<CViewTabCard>(tooltabs);
+    ASSERT_NE(card, nullptr) << "the card is on a tab";
+    ASSERT_TRUE(card->GetSafeHwnd());
+    CLVLayoutButtonsWnd* before = card->GetLayoutButtons();
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(before->GetButtonCount(), 2);
+    const HWND old = before->GetSafeHwnd();
+
+    NHPUtils::SetManagerDialogFactory(
+        [](const CUIDlgHPMgrArgs& args) { return std::make_unique<CAddingProtocolDialog>(args); });
+    const bool saved = CViewModuleInfo::Instance()->GetHPMgr()->ShowDialog(nullptr, L"Protocols");
+    NHPUtils::SetManagerDialogFactory(nullptr);
+    ASSERT_TRUE(saved);
+    CLVLayoutButtonsWnd* after = card->GetLayoutButtons();
+    ASSERT_NE(after, nullptr);
+    EXPECT_FALSE(::IsWindow(old)) << "the old buttons' window is destroyed";
+    ASSERT_EQ(after->GetButtonCount(), 3);
+    const ref_ptr<CVLayout> third = after->GetLayout(CLVLayoutButtonsWnd::kFirstDefaultId + 2);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->GetName(), L"Three");
+
+    // The third button pressed, as its click tells the buttons' window.
+    CLVLayoutButton* button = after->GetButton(2);
+    after->SendMessage(WM_COMMAND, MAKEWPARAM(button->GetDlgCtrlID(), BN_CLICKED),
+                       reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr) << "the selection is viewed";
+    RG<CUISeriesArea*> areas;
+    m_viewer->GetViewingArea()->GetAllSeriesAreas(&areas);
+    ASSERT_EQ(areas.GetSize(), 1);
+    EXPECT_EQ(areas[0]->GetViewportCount(), 3) << "hung with the third layout";
 }
 
 // Live loading under Direct View: the database double tells the viewer of

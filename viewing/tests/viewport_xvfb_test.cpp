@@ -19,6 +19,9 @@
 #include "basecraft/guidgen.h"
 #include "basecraft/registry.h"
 #include "common/imagesettings/lvfiltermgr.h"
+#include "modelcore/image.h"
+#include "modelcore/keynote.h"
+#include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "paneforge/framework/permissiondb.h"
 #include "paneforge/viewing/contextstack.h"
@@ -28,6 +31,8 @@
 #include "pixelvane/cinecontext.h"
 #include "pixelvane/filterfactory.h"
 #include "pixelvane/imagecontext.h"
+#include "pixelvane/surface.h"
+#include "platform/ui/tooltipctrl.h"
 #include "tagstream/tags.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
@@ -52,6 +57,8 @@ namespace fs = std::filesystem;
 class CExposedViewport : public CViewport {
 public:
     using CViewport::PostPopupMenu;
+    using CViewport::GetSurface;
+    using CViewport::OnAnnotClick;
     bool allowCine = true;
     bool IsCineAllowed() const override { return allowCine; }
 };
@@ -62,6 +69,50 @@ public:
         return std::make_unique<CExposedViewport>();
     }
 };
+
+inline const NVAnnot::INFO kCutlineSetInfo{NVAnnot::TYPE_CUTLINESET, 0, false, false};
+
+// A cutline set over the whole image whose every point stands for one image.
+class CTestCutlines : public NTest::CFakeAnnotT<CVAnnotCLS, CTestCutlines> {
+public:
+    CTestCutlines() : CFakeAnnotT(NVAnnot::ROI_NONE, kCutlineSetInfo) {}
+    CString description;
+    CGUID series{CString()}, image{CString()};
+    CString GetDescription() const override { return description; }
+    CGUID GetSeriesUID() const override { return series; }
+    CGUID GetIntersectImageUID(CPoint) override { return image; }
+    CGUID StartDrag(CPoint) override { return CGUID(CString()); }
+    CGUID EndDrag(bool) override { return CGUID(CString()); }
+    void SetDesktop(CVDesktop*) override {}
+};
+
+// An annotation over the whole image that counts how often the base mouse
+// handling asks it for its cursor.
+class CCursorAnnot : public NTest::CFakeAnnotT<CVAnnot, CCursorAnnot> {
+public:
+    mutable int cursors = 0;
+    HICON GetCursor(CPoint) const override {
+        ++cursors;
+        return nullptr;
+    }
+};
+
+// A context loader that gives the image the cutline sets the test made.
+class CCutlineLoader : public NTest::CFakeLoader {
+public:
+    RGR<CVAnnotCLS> sets;
+    void LoadImageAnnots(ref_ptr<CVAnnot>*, RGR<CVAnnot>*, RGR<CVAnnotCLS>* cutlines, const CDImage*, int,
+                         const CVDisplayedArea&) override {
+        for (int i = 0; i < sets.GetSize(); ++i) cutlines->Add(sets[i]);
+    }
+};
+
+void Xdotool(const std::string& args) {
+    std::string output;
+    ASSERT_EQ(NTest::Run("xdotool " + args + " 2>&1", &output), 0) << "xdotool " << args << ": " << output;
+}
+
+std::string At(CPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
 // The items of a menu: command ids, "-" for a separator, a popup's items in brackets.
 std::string Items(const CMenu* menu) {
@@ -209,8 +260,8 @@ protected:
         study->InsertValue(NDcm::tagStudyInstanceUID, CGUID(studyUID));
         return Show(std::move(study));
     }
-    // A paused cine of ten frames.
-    CExposedViewport* ShowCine() {
+    // The study of ten images of one series that tests/cine_frames.py writes.
+    std::unique_ptr<CDStudy> CineStudy() {
         const std::string folder = m_dir / "cine";
         std::string out;
         EXPECT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_CINE_FRAMES + " " + folder + " 10 64 96 2>&1",
@@ -224,7 +275,11 @@ protected:
                 EXPECT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(entry.path().string()))));
         }
         study->InsertValue(NDcm::tagStudyInstanceUID, CGUID(L"1.2.3"));
-        CExposedViewport* viewport = Show(std::move(study));
+        return study;
+    }
+    // A paused cine of ten frames.
+    CExposedViewport* ShowCine() {
+        CExposedViewport* viewport = Show(CineStudy());
         EXPECT_TRUE(viewport->GetSeriesArea()->StartCine(viewport));
         return viewport;
     }
@@ -415,7 +470,8 @@ TEST_F(ViewerViewport, AviExportIntoAFolderWritesTheCineAndItsThumbnail) {
     const std::string probe = Out("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                   "stream=width,height,nb_read_frames -of csv=p=0 '" +
                                   (m_exports / "1.2.3avi-1.avi").string() + "'");
-    // The exporter's frame: the cine's 96 x 64 image enlarged for its annotations.
+    // The exporter's frame follows the cine's image, not the viewport (300 x 300
+    // here): its 96 x 64 enlarged four times so that the annotations have room.
     EXPECT_EQ(probe, "384,256,10\n");
     // The thumbnail fits the frame a third into the cine into 128 pixels.
     EXPECT_EQ(Out("identify -format '%m %wx%h' '" + (m_exports / "1.2.3avi-1_small.jpg").string() + "'"),
@@ -444,6 +500,153 @@ TEST_F(ViewerViewport, AviExportOnTheRecorderIsBurnedAndAFailedBurnAuditsNothing
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "Export AVI");
     EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n");
+}
+
+// A study with 120 cutline sets: the menu has room for the commands 30412 to
+// 30510, so the 99 first sets are offered, in order and checked when shown,
+// and the cut is logged once.
+TEST_F(ViewerViewport, TheCutlineMenuOffersNinetyNineSetsAndLogsTheCutOnce) {
+    CExposedViewport* viewport = ShowCt();
+    CVImageContext* context = viewport->GetStaticContext();
+    ASSERT_TRUE(context);
+    const ref_ptr<CCutlineLoader> loader(new CCutlineLoader);
+    for (int i = 0; i < 120; ++i) {
+        const ref_ptr<CTestCutlines> set(new CTestCutlines);
+        set->description = L"Set " + CString(std::to_wstring(i).c_str());
+        set->SetVisibleFlag(i % 2 == 0);
+        loader->sets.Add(set.get());
+    }
+    context->SetContextLoader(loader.get());
+    ASSERT_EQ(context->GetCutlineSets().GetSize(), 120);
+    NTest::CLogCapture log(m_dir / "cutlines.txt");
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, 10062, L"Info");
+    viewport->PostPopupMenu(&menu);
+    CMenu* cutlines = nullptr;
+    for (int i = 0; i < menu.GetMenuItemCount() && !cutlines; ++i)
+        if (CMenu* sub = menu.GetSubMenu(i); sub && sub->GetMenuState(CViewport::kCmdFirstCutline, MF_BYCOMMAND) !=
+                                                          static_cast<UINT>(-1))
+            cutlines = sub;
+    ASSERT_NE(cutlines, nullptr) << Items(&menu);
+    std::vector<UINT> ids;
+    for (int i = 0; i < cutlines->GetMenuItemCount(); ++i) {
+        const UINT id = cutlines->GetMenuItemID(i);
+        if (id < CViewport::kCmdFirstCutline || id > CViewport::kCmdLastCutline + 1) continue;
+        const int n = static_cast<int>(id - CViewport::kCmdFirstCutline);
+        CString text;
+        cutlines->GetMenuString(id, text, MF_BYCOMMAND);
+        EXPECT_EQ(text, L"Set " + CString(std::to_wstring(n).c_str()));
+        EXPECT_EQ((cutlines->GetMenuState(id, MF_BYCOMMAND) & MF_CHECKED) != 0, n % 2 == 0) << id;
+        ids.push_back(id);
+    }
+    ASSERT_EQ(ids.size(), 99u) << Items(cutlines);
+    EXPECT_EQ(ids.front(), 30412u);
+    EXPECT_EQ(ids.back(), 30510u);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(log.Logged(32277).size(), 1u) << log.Text();
+}
+
+// With the pointer over the key-image icon of a frame the active key note
+// holds, the tip shows the note's description and the base mouse handling
+// (which asks the annotation under the pointer for its cursor) does not run;
+// off the icon the tip goes and the base handling runs again.
+TEST_F(ViewerViewport, TheKeyImageTooltipShowsTheNotesDescriptionInsteadOfTheBaseMouseHandling) {
+    CExposedViewport* viewport = ShowCt();
+    CVImageContext* context = viewport->GetStaticContext();
+    ASSERT_TRUE(context);
+    const ref_ptr<CCursorAnnot> annot(new CCursorAnnot);
+    context->AddImageAnnot(annot.get());
+    CStudyInfo& info = m_area->GetViewingMgr()->GetStudyInfo(*m_study);
+    auto set = std::make_unique<NDcm::CSet>();
+    set->InsertValue(NDcm::tagSOPInstanceUID, CGUID::GenerateUID(OSTREL_UID_DATA_KEYNOTE).ToString());
+    set->InsertValue(NDcm::tagStudyInstanceUID, m_study->GetInstanceUID().ToString());
+    auto made = std::make_unique<CDKeyNote>(std::move(set));
+    made->SetDescription(L"Nodule, right upper lobe");
+    CDKeyNote* note = made.get();
+    info.AddKeyNote(std::move(made));
+    info.SetActiveKeyNote(note);
+    info.AddKeyFrame(note, context->GetImage(), -1);
+    ASSERT_TRUE(note->IsFrameReferenced(context->GetImage(), context->GetFrameIndex()));
+    ASSERT_TRUE(Pump([&] { return viewport->IsWindowVisible() != FALSE; }));
+    const CRect hidden(4, 4, 4, 4);
+    ASSERT_TRUE(Pump([&] {
+        viewport->Refresh();
+        viewport->Invalidate();
+        return viewport->GetSurface() && viewport->GetSurface()->GetIconRect(2) != hidden;
+    })) << "the key-image icon is drawn";
+    CPoint icon = viewport->GetSurface()->GetIconRect(2).CenterPoint();
+    viewport->ClientToScreen(&icon);
+    CRect client;
+    viewport->GetClientRect(&client);
+    CPoint off = client.CenterPoint();
+    viewport->ClientToScreen(&off);
+    ASSERT_FALSE(viewport->GetSurface()->GetIconRect(2).PtInRect(client.CenterPoint()));
+
+    const auto tip = [&](CPoint at) {
+        CString text;
+        CRect area;
+        return NUi::FindToolTip(viewport, at, &text, &area) ? text : CString();
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Xdotool("mousemove " + At(off));
+        ASSERT_TRUE(Pump([&] { return annot->cursors > 0; })) << "off the icon the base handling runs";
+        EXPECT_EQ(tip(off), L"");
+        annot->cursors = 0;
+        Xdotool("mousemove " + At(icon));
+        ASSERT_TRUE(Pump([&] { return tip(icon) == L"Nodule, right upper lobe"; }));
+        Pump([] { return false; }, 0.3);
+        EXPECT_EQ(annot->cursors, 0) << "over the icon the base handling is skipped";
+    }
+}
+
+// A click on a cutline selects the image it stands for in the first other
+// stack view that can show it; the clicked viewport's own stack stays.
+TEST_F(ViewerViewport, ACutlineClickSelectsItsImageInTheOtherStackViewThatShowsIt) {
+    m_study = CineStudy();
+    RG<CDStudy*> list;
+    list.Add(m_study.get());
+    ASSERT_TRUE(m_area->SetStudyList(list));
+    RGR<CUIContextStack> stacks;
+    m_area->GetViewingMgr()->GetStudyInfo(*m_study).GetStacks(&stacks);
+    ASSERT_EQ(stacks.GetSize(), 1);
+    CUISeriesArea* areas[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        areas[i] = new CUISeriesArea;
+        m_area->GetViewingSubArea(0)->AddSeriesArea(areas[i]);
+        RG<CRect> rects;
+        rects.Add(CRect(100 + 320 * i, 100, 400 + 320 * i, 400));
+        ASSERT_TRUE(areas[i]->Create(CRect(), rects));
+        areas[i]->DisplayStack(ref_ptr<CUIContextStack>(stacks[0]), 0);
+    }
+    auto* clicked = static_cast<CExposedViewport*>(areas[0]->GetViewportAt(0));
+    CUIViewport* other = areas[1]->GetViewportAt(0);
+    CVImageContext* context = clicked->GetStaticContext();
+    ASSERT_TRUE(context);
+    CDImage* first = context->GetImage();
+    CDImage* target = stacks[0]->GetImageContexts()[6]->GetImage();
+    ASSERT_NE(first, target);
+    const ref_ptr<CTestCutlines> cutline(new CTestCutlines);
+    cutline->series = target->GetSeries()->GetInstanceUID();
+    cutline->image = target->GetUID(NDcm::tagSOPInstanceUID);
+    const ref_ptr<CCutlineLoader> loader(new CCutlineLoader);
+    loader->sets.Add(cutline.get());
+    context->SetContextLoader(loader.get());
+    context->SetCutlinesShow(static_cast<EVCutlinesShow>(0));
+    ASSERT_EQ(context->GetCutlineSets().GetSize(), 1);
+    ASSERT_TRUE(Pump([&] { return clicked->IsWindowVisible() && other->IsWindowVisible(); }));
+    clicked->Activate(true);
+
+    CRect r;
+    clicked->GetWindowRect(&r);
+    Xdotool("mousemove " + At(r.CenterPoint()) + " click 1");
+    ASSERT_TRUE(Pump([&] { return other->GetImageContext() && other->GetImageContext()->GetImage() == target; }))
+        << "the other series area shows the cutline's image";
+    EXPECT_EQ(clicked->GetImageContext()->GetImage(), first) << "the clicked viewport's own stack stays";
+    // A cutline of an image the study does not hold is no click of a cutline.
+    cutline->image = CGUID(L"1.2.3.999");
+    EXPECT_FALSE(clicked->OnAnnotClick(cutline.get(), CPoint(10, 10)));
 }
 
 } // namespace

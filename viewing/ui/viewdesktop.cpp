@@ -4,6 +4,7 @@
 
 #include "authority/permission.h"
 #include "common/desktop/lvtabcard.h"
+#include "common/desktop/lvtabctrl.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/logperfcounter.h"
 #include "basecraft/mdlogger.h"
@@ -21,6 +22,7 @@
 #include "pixelvane/imagecontext.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/resources.h"
+#include "viewing/core/keyimagescard.h"
 #include "viewing/core/reportarea.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewmoduleinfo.h"
@@ -303,6 +305,13 @@ void CViewDeskTop::OnUpdateMainDeskTopCommand(CCmdUI* ui) { ui->Enable(IsMainDes
 void CViewDeskTop::OnUpdatePrevious(CCmdUI* ui) { ui->Enable(IsMainDeskTopFree() && m_previous); }
 
 void CViewDeskTop::OnUpdateNext(CCmdUI* ui) { ui->Enable(IsMainDeskTopFree() && m_next); }
+
+std::unique_ptr<CLVTabCard> CViewDeskTop::CreateKeyImagesDialog(CLVTabCtrl* tabCtrl, CWnd* parent) {
+    auto card = std::make_unique<CViewKeyImagesDlg>();
+    if (!card->Create(tabCtrl)) return nullptr;
+    if (parent && parent != tabCtrl) card->SetParent(parent);
+    return card;
+}
 
 std::unique_ptr<CLVTabCard> CViewDeskTop::CreatePresentationStatesDialog(CLVTabCtrl* tabCtrl, CWnd* parent) {
     auto card = std::make_unique<CWndPresstateTab>();

@@ -69,6 +69,8 @@ public:
 
 protected:
     void CreateViewingArea() override;
+    // The key images card (CViewKeyImagesDlg) as a child of parent; null when its window cannot be made.
+    std::unique_ptr<CLVTabCard> CreateKeyImagesDialog(CLVTabCtrl* tabCtrl, CWnd* parent) override;
     // The presentation-state card (CWndPresstateTab) as a child of parent.
     std::unique_ptr<CLVTabCard> CreatePresentationStatesDialog(CLVTabCtrl* tabCtrl, CWnd* parent) override;
 
