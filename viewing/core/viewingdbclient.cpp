@@ -149,8 +149,10 @@ void CViewing_DB_Client::AddLoadedPatient(std::unique_ptr<CDPatient> patient) {
     int loaded = study->GetDicomInstanceCount();
     for (int i = 0; i < study->GetKeyNoteCount(); ++i)
         if (study->GetKeyNote(i)->GetDataStatus() == NDcm::dataCreated) --loaded;
-    if (auto* viewer = dynamic_cast<CViewDeskTop*>(desktop))
-        viewer->ShowLoadProgress(loaded, GetExpectedCount(*record, uid));
+    // More than the import expected (instances it did not count) is done, not past the end.
+    const int expected = GetExpectedCount(*record, uid);
+    if (expected > 0 && loaded > expected) loaded = expected;
+    if (auto* viewer = dynamic_cast<CViewDeskTop*>(desktop)) viewer->ShowLoadProgress(loaded, expected);
 }
 
 void CViewing_DB_Client::ShowPatient(std::unique_ptr<CDPatient> patient, CViewedPatients* record) {

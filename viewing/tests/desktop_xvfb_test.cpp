@@ -2189,6 +2189,11 @@ TEST_F(LiveLoadOnX, StoredImagesJoinTheOpenStudyOnceTheDesktopIsFreeWithTheProgr
     EXPECT_EQ(unreadable[1], "Could not load new data: " + foreign.string());
     EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(m_viewer)->GetCount(), 1) << "no other study joined";
     EXPECT_EQ(Frame(0)->GetStatusBar()->GetPaneText(0).ToUtf8(), "Loading studies 4 / 6");
+    // More than the import expected: the loading is done, not past its end.
+    ASSERT_NO_FATAL_FAILURE(Send({5, 6, 7}));
+    ASSERT_NO_FATAL_FAILURE(Announce());
+    ASSERT_TRUE(Live([&] { return ShownImages() == 7; })) << ShownImages();
+    EXPECT_EQ(Frame(0)->GetStatusBar()->GetPaneText(0).ToUtf8(), "");
     // What arrived counts as stored: nothing of it to save, every study "NEW".
     CDStudy* study = ShownStudy();
     ASSERT_NE(study, nullptr);
