@@ -1,14 +1,20 @@
 // NDFileUtil: reading and writing single Part 10 files for the object
 // model: the meta information and the data set up to a stop tag, with the
 // header's UIDs repaired from the data set; whole files written so that
-// they replace the old one only when complete; the bytes below a folder.
+// they replace the old one only when complete; the bytes below a folder;
+// the patient tree of one file.
 #pragma once
 
 #include "platform/cstring.h"
 #include "platform/types.h"
 #include "tagstream/tag.h"
 
+#include <memory>
+
+class CDPatient;
+
 namespace NDcm {
+class CCharsetInfo;
 class CSet;
 struct PART10INFO;
 } // namespace NDcm
@@ -33,5 +39,11 @@ bool SaveFile(const CString& path, const NDcm::CSet& set, const NDcm::PART10INFO
 // The bytes of every file below folder; symbolic links are neither counted
 // nor followed. 0 for a path that is no folder.
 LONGLONG GetFileSize(const CString& folder);
+
+// The patient tree of the one object of a Part 10 file, read whole, its
+// study and patient made from the object; nothing of it marked changed.
+// Texts are decoded with charsets when given. Null (logged by the reader)
+// when the file cannot be read or holds no object the model knows.
+std::unique_ptr<CDPatient> CreateInstancePatient(const CString& path, const NDcm::CCharsetInfo* charsets = nullptr);
 
 } // namespace NDFileUtil

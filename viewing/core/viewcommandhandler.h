@@ -14,6 +14,7 @@
 #include <functional>
 #include <set>
 
+class CUIDeskTop;
 class CVLayout;
 class CUIQueueGrid;
 class CViewListDlg;
@@ -87,8 +88,12 @@ public:
     // Automation clients hear StudyChanged for each new (0) or replacing
     // (2) object, after the merge whether it worked or not.
     bool AddPatient(std::unique_ptr<CDPatient> patient) override;
+    // The same into the studies of the given desktop.
+    bool AddPatientTo(CUIDeskTop* desktop, std::unique_ptr<CDPatient> patient);
     void GetViewedItems(std::vector<std::unique_ptr<IViewedItem>>* items) override;
     CDPatient* FindPatient(const CGUID& studyUID) override;
+    // A Direct View import of the active desktop runs, or the database
+    // event client reads or hands over new images.
     bool IsBusy() override;
 
     // Every monitor calibrated in turn; stored only when all were.

@@ -26,6 +26,7 @@
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/vieweditem.h"
 #include "viewing/core/viewentry.h"
+#include "viewing/core/viewingdbclient.h"
 #include "viewing/core/viewload.h"
 #include "viewing/core/viewmoduleinfo.h"
 
@@ -85,7 +86,10 @@ bool CViewCommandHandler::AddSecondaryCapture(CUIViewport* viewport) {
 }
 
 bool CViewCommandHandler::AddPatient(std::unique_ptr<CDPatient> patient) {
-    CUIDeskTop* desk = CViewModuleInfo::Instance()->GetActiveDeskTop();
+    return AddPatientTo(CViewModuleInfo::Instance()->GetActiveDeskTop(), std::move(patient));
+}
+
+bool CViewCommandHandler::AddPatientTo(CUIDeskTop* desk, std::unique_ptr<CDPatient> patient) {
     CViewedPatients* record = desk ? CViewModuleInfo::Instance()->GetViewedPatients(desk) : nullptr;
     if (!record || !patient) return false;
     // Declared first: it tells the clients after the merge, failed or not.
@@ -145,5 +149,7 @@ bool CViewCommandHandler::IsBusy() {
     for (int i = 0; i < record->GetImportCount(); ++i)
         if (const ref_ptr<CViewCommandImport> import = record->GetImport(i); import && !import->IsFinished())
             return true;
-    return false;
+    // New images of a viewed study are still being read or handed over.
+    const ref_ptr<CViewing_DB_Client> client = CViewModuleInfo::Instance()->GetDBClient();
+    return client && client->IsProcessing();
 }

@@ -88,6 +88,9 @@
 #include "common/desktop/lvaccessors.h"
 #include "viewing/core/autooriginlock.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/core/commandloadstudy.h"
+#include "viewing/core/viewcommandimport.h"
+#include "viewing/core/viewingdbclient.h"
 #include "viewing/ui/viewdesktop.h"
 #include "viewing/ui/viewdesktopwnd.h"
 #include "viewing/ui/viewport.h"
@@ -2040,6 +2043,229 @@ TEST_F(ViewRoadOnX, TheViewerTabCardRebuildsItsLayoutButtonsAndTheThirdViewsWith
     m_viewer->GetViewingArea()->GetAllSeriesAreas(&areas);
     ASSERT_EQ(areas.GetSize(), 1);
     EXPECT_EQ(areas[0]->GetViewportCount(), 3) << "hung with the third layout";
+}
+
+// Live loading under Direct View: the database double tells the viewer of
+// images that DCMTK's storescu stored for the study on show; the viewer
+// reads them into the open study while nobody else works on the desktop.
+class LiveLoadOnX : public ViewRoadOnX {
+protected:
+    void SetUp() override {
+        ViewRoadOnX::SetUp();
+        if (HasFatalFailure()) return;
+        // The channel the loader's steps reach this (the user-interface) thread through.
+        NMessageImpl::InitMsg();
+        ASSERT_NO_FATAL_FAILURE(DirectView(true));
+        m_incoming = m_dir / "incoming";
+        std::filesystem::create_directories(m_incoming);
+        m_scp = std::make_unique<NNetTest::CStoreScp>(m_incoming, m_dir / "storescp.log");
+        ASSERT_TRUE(m_scp->m_listening) << m_scp->Log();
+        CCommandLoadStudy::SetOfferObserver([this](bool taken) { ++(taken ? m_taken : m_refused); });
+    }
+    void TearDown() override {
+        CCommandLoadStudy::SetOfferObserver(nullptr);
+        if (m_viewer) {
+            // A Direct View import still runs: the user lets it go on without the viewer.
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&timer] {
+                CDialog* box = NTest::ShownDialog();
+                if (!box) return;
+                timer.stop();
+                CWnd* yes = box->GetDlgItem(IDYES);
+                box->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDYES), BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(yes ? yes->m_hWnd : nullptr));
+            });
+            timer.start(10);
+            CloseViewer();
+            timer.stop();
+        }
+        m_scp.reset();
+        DirectView(false);
+        ViewRoadOnX::TearDown();
+        NMessageImpl::ExitMsg();
+    }
+    // The toolkit's events and the messages sent to this thread.
+    bool Live(const std::function<bool()>& done, double seconds = 20) {
+        return Pump(
+            [&] {
+                NMessageImpl::DispatchMessages();
+                return done();
+            },
+            seconds);
+    }
+    void DirectView(bool on) {
+        CViewModuleInfo* info = CViewModuleInfo::Instance();
+        CGKey key;
+        ASSERT_TRUE(key.Open(info->GetKeyUser(), L"DirectView", true));
+        ASSERT_TRUE(key.SetTagBool(L"Enabled", on));
+        ASSERT_TRUE(info->Init(1, m_host.Host()));
+    }
+    // New images of the study on show, sent by storescu into storescp's folder.
+    void Send(std::initializer_list<int> numbers, const char* study = kRoadStudy, const char* series = kRoadSeries) {
+        const std::string medium = m_dir / "sent";
+        std::filesystem::remove_all(medium);
+        std::filesystem::create_directories(medium);
+        std::string files;
+        for (int number : numbers) {
+            const std::string name = "I" + std::to_string(number);
+            ASSERT_NO_FATAL_FAILURE(NViewTest::CStoredStudies::MakeImage(medium, name, study, series, number));
+            files += " " + name;
+        }
+        std::string out;
+        ASSERT_EQ(NTest::Run("cd '" + medium + "' && storescu -aet MODALITY -aec STORESCP 127.0.0.1 " +
+                                 std::to_string(m_scp->m_port) + files + " 2>&1",
+                             &out),
+                  0)
+            << out;
+    }
+    // The store takes the folder and tells the clients, as from the modality.
+    void Announce() {
+        CGUID added;
+        ASSERT_TRUE(m_stored.Other()->AddData(CString::FromUtf8(m_incoming.string()), RG<CGUID>(), L"MODALITY@modality.example",
+                                              false, &added));
+        EXPECT_EQ(added, CGUID(kRoadStudy));
+    }
+    CDStudy* ShownStudy() const {
+        CViewedPatients* viewed = CViewModuleInfo::Instance()->GetViewedPatients(m_viewer);
+        return viewed && viewed->GetCount() == 1 ? viewed->GetPatient(0)->GetStudy(0) : nullptr;
+    }
+    int ShownImages() const { return ShownStudy() ? ShownStudy()->GetImageCount() : -1; }
+
+    // An import of the study that expects this many instances in all.
+    class CExpectingImport : public CViewCommandImport {
+    public:
+        CExpectingImport(IRisBase* study, int expected) : CViewCommandImport(nullptr, study, {}, nullptr) {
+            SetExpectedCount(expected);
+        }
+    };
+
+    std::filesystem::path m_incoming;
+    std::unique_ptr<NNetTest::CStoreScp> m_scp;
+    int m_taken = 0;
+    int m_refused = 0;
+};
+
+TEST_F(LiveLoadOnX, StoredImagesJoinTheOpenStudyOnceTheDesktopIsFreeWithTheProgressAgainstTheImport) {
+    NTest::CLogCapture log(m_dir / "live.log");
+    View();
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    ASSERT_EQ(ShownImages(), 2);
+    const ref_ptr<CViewing_DB_Client> client = CViewModuleInfo::Instance()->GetDBClient();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->IsActive());
+    auto* service = dynamic_cast<ILVViewing*>(CViewCommandHandler::Instance()->QueryInterface(QI_VIEWING));
+    ASSERT_NE(service, nullptr);
+    EXPECT_FALSE(service->IsBusy());
+
+    // Two images, a file that the store named but that cannot be read, and
+    // an image of another study, which the event does not name.
+    ASSERT_NO_FATAL_FAILURE(Send({3, 4}));
+    ASSERT_NO_FATAL_FAILURE(Send({1}, "1.2.826.0.1.3680043.157.90", "1.2.826.0.1.3680043.157.90.1"));
+    const std::filesystem::path broken = m_incoming / "CT.1.2.826.0.1.3680043.157.10.1.99";
+    std::ofstream(broken) << "not a DICOM file";
+    const std::filesystem::path foreign = m_incoming / "CT.1.2.826.0.1.3680043.157.90.1.1";
+    ASSERT_TRUE(std::filesystem::exists(foreign));
+    {
+        // Another operation holds the desktop: the tree is offered again and again, never taken.
+        const ref_ptr<CRefObject> busy = m_viewer->GetCurrentItem();
+        ASSERT_NO_FATAL_FAILURE(Announce());
+        ASSERT_TRUE(Live([&] { return m_refused >= 3; })) << "offers refused: " << m_refused;
+        EXPECT_EQ(m_taken, 0);
+        EXPECT_EQ(ShownImages(), 2);
+        EXPECT_TRUE(service->IsBusy()) << "the loader still holds new images";
+        // A Direct View import of the study says how many instances will come.
+        CViewModuleInfo::Instance()->GetViewedPatients(m_viewer)->AddImport(
+            ref_ptr<CViewCommandImport>(new CExpectingImport(StoreItem(kRoadStudy).get(), 6)));
+        // A key-image note made here meanwhile is no instance the store brought.
+        ASSERT_TRUE(ShownStudy()->AddKeyNote(CDKeyNote::CreateInstance(99, 1)));
+    }
+    ASSERT_TRUE(Live([&] { return ShownImages() == 4; })) << ShownImages();
+    EXPECT_EQ(m_taken, 1);
+    // Each file not taken logged once, the other files still read.
+    const std::vector<std::string> unreadable = log.Logged(32191);
+    ASSERT_EQ(unreadable.size(), 2u) << log.Text();
+    EXPECT_EQ(unreadable[0], "Could not load new data: " + broken.string());
+    EXPECT_EQ(unreadable[1], "Could not load new data: " + foreign.string());
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(m_viewer)->GetCount(), 1) << "no other study joined";
+    EXPECT_EQ(Frame(0)->GetStatusBar()->GetPaneText(0).ToUtf8(), "Loading studies 4 / 6");
+    // More than the import expected: the loading is done, not past its end.
+    ASSERT_NO_FATAL_FAILURE(Send({5, 6, 7}));
+    ASSERT_NO_FATAL_FAILURE(Announce());
+    ASSERT_TRUE(Live([&] { return ShownImages() == 7; })) << ShownImages();
+    EXPECT_EQ(Frame(0)->GetStatusBar()->GetPaneText(0).ToUtf8(), "");
+    // What arrived counts as stored: nothing of it to save, every study "NEW".
+    CDStudy* study = ShownStudy();
+    ASSERT_NE(study, nullptr);
+    const CDImage* added = study->FindImage(CGUID(std::string(kRoadSeries) + ".4"), false);
+    ASSERT_NE(added, nullptr);
+    EXPECT_FALSE(added->HasChanged());
+    EXPECT_FALSE(m_stored.OtherLocks(kRoadStudy)) << "the viewer still holds the study's lock";
+}
+
+TEST_F(LiveLoadOnX, EndingTheClientEndsACommandThatWaitsForTheDesktop) {
+    View();
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    const ref_ptr<CViewing_DB_Client> client = CViewModuleInfo::Instance()->GetDBClient();
+    ASSERT_TRUE(client);
+    ASSERT_NO_FATAL_FAILURE(Send({5}));
+    const ref_ptr<CRefObject> busy = m_viewer->GetCurrentItem();
+    ASSERT_NO_FATAL_FAILURE(Announce());
+    ASSERT_TRUE(Live([&] { return m_refused >= 1; }));
+    EXPECT_TRUE(client->IsProcessing());
+    client->Terminate();
+    EXPECT_FALSE(client->IsProcessing());
+    const int offers = m_refused + m_taken;
+    Live([] { return false; }, 2.0 * CCommandLoadStudy::kRetryMs / 1000);
+    EXPECT_EQ(m_refused + m_taken, offers) << "the command has ended";
+    EXPECT_EQ(ShownImages(), 2);
+}
+
+// A whole origin viewed before any of its data came: the first images the
+// origin sends lock their study for the viewer, are read and shown; later
+// ones join the study under the same lock.
+TEST_F(LiveLoadOnX, AnAwaitedOriginsFirstImagesLockTheirStudyAndAreShown) {
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    CViewCommandHandler::SetOriginChooser([](CWnd*, CString* aeTitle, CString* host) {
+        *aeTitle = L"MODALITY";
+        *host = L"modality.example";
+        return true;
+    });
+    CViewCommandHandler::Instance()->OnCmdMsg(CViewCommandHandler::kCmdViewFromOrigin, CN_COMMAND, nullptr, nullptr);
+    CViewCommandHandler::SetOriginChooser(nullptr);
+    m_viewer = dynamic_cast<CViewDeskTop*>(info->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    CViewedPatients* viewed = info->GetViewedPatients(m_viewer);
+    ASSERT_NE(viewed, nullptr);
+    ASSERT_EQ(viewed->GetCount(), 0);
+
+    constexpr const char* kAwaited = "1.2.826.0.1.3680043.157.20";
+    constexpr const char* kAwaitedSeries = "1.2.826.0.1.3680043.157.20.1";
+    const auto announce = [this] {
+        CGUID added;
+        // The origin's AE title in another case is still the origin.
+        ASSERT_TRUE(m_stored.Other()->AddData(CString::FromUtf8(m_incoming.string()), RG<CGUID>(),
+                                              L"modality@modality.example", false, &added));
+    };
+    ASSERT_NO_FATAL_FAILURE(Send({1, 2}, kAwaited, kAwaitedSeries));
+    ASSERT_NO_FATAL_FAILURE(announce());
+    ASSERT_TRUE(Live([&] { return viewed->GetCount() == 1; }));
+    CDStudy* study = viewed->GetPatient(0)->GetStudy(0);
+    EXPECT_EQ(study->GetInstanceUID(), CGUID(kAwaited));
+    EXPECT_EQ(study->GetImageCount(), 2);
+    EXPECT_NE(viewed->FindLock(CGUID(kAwaited)), nullptr) << "the viewer holds the study's lock";
+    EXPECT_FALSE(m_stored.OtherLocks(kAwaited));
+    const CStudyInfo* studyInfo = m_viewer->GetViewingMgr()->FindStudyInfo(CGUID(kAwaited));
+    ASSERT_NE(studyInfo, nullptr);
+    EXPECT_TRUE(studyInfo->IsDirectView());
+
+    ASSERT_NO_FATAL_FAILURE(Send({3}, kAwaited, kAwaitedSeries));
+    const int taken = m_taken;
+    ASSERT_NO_FATAL_FAILURE(announce());
+    ASSERT_TRUE(Live([&] { return m_taken > taken && study->GetImageCount() == 3; })) << study->GetImageCount();
+    EXPECT_EQ(viewed->GetCount(), 1);
+    EXPECT_EQ(viewed->GetLockCount(), 1) << "one lock, given back once";
 }
 
 } // namespace

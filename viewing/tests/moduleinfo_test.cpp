@@ -11,6 +11,7 @@
 #include "viewing/core/autooriginlock.h"
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewedpatients.h"
+#include "svcbridge/database/dbevents.h"
 #include "viewing/core/viewingdbclient.h"
 #include "viewing/core/viewmoduleinfo.h"
 
@@ -240,6 +241,29 @@ TEST_F(ViewerDeskTops, TheLastDesktopIsActiveTheFirstIsMainAndOnlyItServesDirect
     EXPECT_FALSE(info->IsMainDeskTop(nullptr));
     EXPECT_FALSE(info->IsMainDeskTop(&first));
     EXPECT_EQ(info->GetActiveItems().GetSize(), 0);
+}
+
+// The database event client's pipe from "DatabaseClientInterface": a host
+// after two backslashes is kept, anything else is a path on this computer;
+// before it knows a desktop, an event queues nothing.
+TEST_F(ViewerDeskTops, TheEventClientsPipeKeepsAGivenHostAndNothingQueuesBeforeItIsConnected) {
+    const struct {
+        const wchar_t* value;
+        const wchar_t* pipe;
+    } cases[] = {
+        {CViewing_DB_Client::kDefaultPipe, CViewing_DB_Client::kDefaultPipe},
+        {L"\\\\pacs-db\\pipe\\Ostrel2\\Database\\ClientInterface", L"\\\\pacs-db\\pipe\\Ostrel2\\Database\\ClientInterface"},
+        {L"\\pipe\\Local\\Database", L"\\\\.\\pipe\\Local\\Database"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CViewing_DB_Client::MakePipeName(c.value), CString(c.pipe)) << CString(c.value).ToUtf8();
+
+    const ref_ptr<CViewing_DB_Client> client(new CViewing_DB_Client);
+    const CSDB_EventNewImageLockedStudy2 event(L"AE", L"host", CGUID(L"1.2.3"), CGUID(L"1.2.3.1"),
+                                               RG<CGUID>{CGUID(L"1.2.3.1.1")}, RG<CString>{L"/store/1"});
+    EXPECT_FALSE(client->QueueNewImages(event));
+    EXPECT_FALSE(client->IsProcessing());
+    client->Terminate();
 }
 
 } // namespace

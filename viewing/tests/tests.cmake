@@ -139,3 +139,15 @@ if(TARGET LvUiQt)
   add_dependencies(viewing_viewport_xvfb_tests BaseJfif LvPlatformImaging)
   lv_runtime_data(viewing_viewport_xvfb_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformAviFile>)
 endif()
+
+# The database event client's ending while its loader waits for the
+# user-interface thread, under ThreadSanitizer (label "tsan").
+if(LV_TSAN)
+  add_executable(viewing_liveload_tsan_tests tests/liveload_tsan_test.cpp)
+  target_include_directories(viewing_liveload_tsan_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+  target_link_libraries(viewing_liveload_tsan_tests PRIVATE Viewing PaneForge SvcBridge BaseCraft LvTestSupport
+    GTest::gtest GTest::gtest_main)
+  lv_runtime_data(viewing_liveload_tsan_tests $<TARGET_FILE:LvPlatformSqlite>)
+  lv_discover_tests(viewing_liveload_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS tsan)
+endif()
