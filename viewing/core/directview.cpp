@@ -3,7 +3,6 @@
 #include "basecraft/cmdprocessor/cmdprocessor.h"
 #include "basecraft/cmdprocessor/cmdqueue.h"
 #include "basecraft/eventlog.h"
-#include "common/services/lvselectionutils.h"
 #include "svcbridge/connection/cnclient.h"
 #include "svcbridge/database/dbimport.h"
 #include "svcbridge/database/qrclient.h"
@@ -93,7 +92,7 @@ bool FindOrigin(CString* host, unsigned long* port, const CString& aeTitle, CSCN
     return false;
 }
 
-ref_ptr<CSDB_QR_Client> GetRetrieveClient(IRisBase* studyItem, const CString& fallbackAETitle,
+ref_ptr<CSDB_QR_Client> GetRetrieveClient(ref_ptr<CSDB_QR_Client> studyClient, const CString& fallbackAETitle,
                                           CSCN_CIClient* connection) {
     std::unique_lock<std::timed_mutex> choice(ChoiceLock(), kChoiceTimeout);
     if (!choice.owns_lock()) return {};
@@ -119,7 +118,7 @@ ref_ptr<CSDB_QR_Client> GetRetrieveClient(IRisBase* studyItem, const CString& fa
             });
         }
     }
-    return NLVSelectionUtils::GetClientQR(studyItem);
+    return studyClient;
 }
 
 } // namespace NDirectView

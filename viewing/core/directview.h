@@ -10,7 +10,6 @@ class CGCmdProcessor;
 class CSCN_CIClient;
 class CSDBImport;
 class CSDB_QR_Client;
-class IRisBase;
 
 namespace NDirectView {
 
@@ -30,9 +29,11 @@ bool GetTransmissionParameters(CSDBImport* import, ref_ptr<CSCN_CIClient> connec
 bool FindOrigin(CString* host, unsigned long* port, const CString& aeTitle, CSCN_CIClient* connection,
                 CString* originAETitle = nullptr);
 // A client of the fallback retrieve AE title when the service knows and
-// reaches it (32260 and 32487 when not), else the study item's own
-// client. Null when another thread holds the choice past its time-out.
-ref_ptr<CSDB_QR_Client> GetRetrieveClient(IRisBase* studyItem, const CString& fallbackAETitle,
+// reaches it (32260 and 32487 when not), else the study's own client
+// (NLVSelectionUtils::GetClientQR of the study item, taken by the caller on
+// the user-interface thread). Null when another thread holds the choice
+// past its time-out.
+ref_ptr<CSDB_QR_Client> GetRetrieveClient(ref_ptr<CSDB_QR_Client> studyClient, const CString& fallbackAETitle,
                                           CSCN_CIClient* connection);
 
 } // namespace NDirectView

@@ -10,6 +10,7 @@
 #include "basecraft/messages.h"
 #include "basecraft/cmdprocessor/cmdprocessor.h"
 #include "common/services/commonutils.h"
+#include "common/services/lvselectionutils.h"
 #include "modelcore/dicomiod.h"
 #include "modelcore/image.h"
 #include "modelcore/nonimageiod.h"
@@ -139,6 +140,7 @@ CViewCommandImport::~CViewCommandImport() = default;
 bool CViewCommandImport::Queue() {
     if (m_queued) return true;
     m_fallbackAETitle = CViewModuleInfo::Instance()->GetRetrieveAETitle();
+    if (m_studyItem) m_studyClient = NLVSelectionUtils::GetClientQR(m_studyItem.get());
     m_queued = NDirectView::Processor().AddCommand(ref_ptr<CGCmd>(this)) >= 0;
     return m_queued;
 }
@@ -192,7 +194,7 @@ bool CViewCommandImport::Import() {
     ref_ptr<CSCN_CIClient> connection;
     if (!NDirectView::ConnectToConnectionService(&connection)) return Fail(kTextNoConnectionService);
     ref_ptr<CSDB_QR_Client> client =
-        NDirectView::GetRetrieveClient(m_studyItem.get(), m_fallbackAETitle, connection.get());
+        NDirectView::GetRetrieveClient(m_studyClient, m_fallbackAETitle, connection.get());
     {
         std::lock_guard guard(m_importLock);
         m_client = client;

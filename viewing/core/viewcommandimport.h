@@ -82,8 +82,10 @@ private:
     int m_itemsExpected = 0;
     RG<CGUID> m_itemSeries, m_itemInstances;
     CString m_displayName;
-    // The fallback retrieve AE title as set when the command was queued.
+    // The fallback retrieve AE title as set when the command was queued, and
+    // the study's own client then.
     CString m_fallbackAETitle;
+    ref_ptr<CSDB_QR_Client> m_studyClient;
     bool m_queued = false;
     std::atomic<bool> m_finished{false};
     std::atomic<int> m_expectedCount{0};
