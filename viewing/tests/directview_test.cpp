@@ -398,7 +398,7 @@ TEST_F(DirectViewImport, WithoutTheConnectionServiceNothingStarts) {
     EXPECT_EQ(log.Logged(32262).size(), 1u);
 }
 
-TEST_F(DirectViewImport, LeavingDuringTheImportAsksAndNoKeepsTheStudies) {
+TEST_F(DirectViewImport, LeavingDuringTheImportAsksNoKeepsTheStudiesAndACancelledWaitingImportAsksNothing) {
     // An origin that takes the association and never answers: movescu waits
     // on it until the import is cancelled. The client keeps the node that
     // its connection test could not reach before the node listens.
@@ -448,10 +448,27 @@ TEST_F(DirectViewImport, LeavingDuringTheImportAsksAndNoKeepsTheStudies) {
     EXPECT_EQ(studies.GetSize(), 1) << "No keeps the studies";
     EXPECT_EQ(shown->GetImportCount(), 1);
 
+    // One import at a time: a second one waits behind the running one, and
+    // cancelled there it never asks the service.
+    ref_ptr<CServedStudy> otherItem = Study(kStudyB, silent, 1);
+    RGR<IRisBase> otherItems;
+    otherItems.Add(otherItem.get());
+    ref_ptr<CViewCommandImport> waiting(new CViewCommandImport(nullptr, otherItem.get(), otherItems, nullptr));
+    ASSERT_TRUE(waiting->Queue());
+    EXPECT_EQ(waiting->CloneState()->GetState(), CMD_QUEUED);
+    waiting->CancelImport();
+
     // Cancelled at the service: the command ends cancelled, and the leave
     // step has nothing left to wait for.
     shown->GetImport(0)->CancelImport();
     ASSERT_TRUE(WaitUntil([&] { return Ended(command); }));
+    ASSERT_TRUE(WaitUntil([&] { return Ended(waiting); }));
+    EXPECT_EQ(waiting->CloneState()->GetState(), CMD_CANCELED);
+    EXPECT_EQ(Error(waiting), Text(15142));
+    uids.RemoveAll();
+    names.RemoveAll();
+    ASSERT_TRUE(m_service->GetReceiveList(&uids, &names));
+    EXPECT_EQ(uids.GetSize(), 1) << "the cancelled import asked for nothing";
     EXPECT_EQ(command->CloneState()->GetState(), CMD_CANCELED);
     EXPECT_FALSE(command->IsFinished());
     CSCNReceive receive;
