@@ -7,6 +7,7 @@
 #include "svcbridge/database/dbimport.h"
 #include "svcbridge/database/qrclient.h"
 #include "svcbridge/protocolutils.h"
+#include "svcbridge/timedmutex.h"
 
 #include <chrono>
 #include <mutex>
@@ -20,8 +21,8 @@ constexpr int kLogNoConnectionService = 32262, kLogNoTransmissionParameters = 32
               kLogNoOrigin = 32259, kLogNoFallbackOrigin = 32260, kLogFallbackUnreachable = 32487;
 
 // Serialises the choice of the query/retrieve client between imports.
-std::timed_mutex& ChoiceLock() {
-    static std::timed_mutex lock;
+NSvcBridge::CTimedMutex& ChoiceLock() {
+    static NSvcBridge::CTimedMutex lock;
     return lock;
 }
 
@@ -94,7 +95,7 @@ bool FindOrigin(CString* host, unsigned long* port, const CString& aeTitle, CSCN
 
 ref_ptr<CSDB_QR_Client> GetRetrieveClient(ref_ptr<CSDB_QR_Client> studyClient, const CString& fallbackAETitle,
                                           CSCN_CIClient* connection) {
-    std::unique_lock<std::timed_mutex> choice(ChoiceLock(), kChoiceTimeout);
+    std::unique_lock<NSvcBridge::CTimedMutex> choice(ChoiceLock(), kChoiceTimeout);
     if (!choice.owns_lock()) return {};
     if (!fallbackAETitle.IsEmpty()) {
         CString host;

@@ -146,6 +146,8 @@ bool CViewCommandImport::Queue() {
 }
 
 void CViewCommandImport::CancelImport() {
+    // A finished import has nothing left at the service to stop.
+    if (m_finished) return;
     std::shared_ptr<CSDB_QR_Client::CDataImporter> importer;
     {
         // Under the lock, so that an importer made meanwhile sees the cancel.
