@@ -486,6 +486,10 @@ bool WaitForImport(CUIDeskTop* desktop, CViewedPatients* record) {
     for (int i = record->GetImportCount() - 1; i >= 0; --i) {
         ref_ptr<CViewCommandImport> import = record->GetImport(i);
         if (!import || import->IsFinished()) continue;
+        // An import that ended, failed or cancelled, has nothing left to wait for.
+        if (const std::unique_ptr<CGCmdState> state = import->CloneState();
+            state && (state->GetState() == CMD_FINISHED || state->GetState() == CMD_CANCELED))
+            continue;
         CUIMessageBoxShift box(NViewLoad::GetMainWindow(), CUIMsgStr(NViewRes::kTextWaitForImport, 0),
                                CUIMsgStr(NViewRes::kCaptionWaitForImport, 0),
                                NViewRes::kMbYesNo | NViewRes::kMbIconWarning, true,

@@ -652,6 +652,90 @@ TEST_F(ViewerDeskTopOnX, KeyNoteCommandsEnableAsTheActiveNoteAndTheRolesAllow) {
     check({"named, a viewer only", off, off, {true, 0}});
 }
 
+// The user's part in the key-note properties whenever they show: the label
+// entry to choose, the description to type, and OK or Cancel.
+class CKeyNotePropsUser {
+public:
+    CKeyNotePropsUser() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(20);
+    }
+    int entry = 0;
+    CString description;
+    bool confirm = true;
+    int shown = 0;
+
+private:
+    void Poll() {
+        for (CWnd* w : NUi::GetTopLevelWindows()) {
+            auto* dialog = dynamic_cast<CViewKeyNotePropertiesDlg*>(w);
+            if (!dialog || !dialog->IsWindowVisible() || m_done.count(dialog->GetSafeHwnd())) continue;
+            m_done.insert(dialog->GetSafeHwnd());
+            ++shown;
+            dialog->GetLabelCombo().SetCurSel(entry);
+            dialog->GetDlgItem(CViewKeyNotePropertiesDlg::kEditDescription)->SetWindowText(description);
+            dialog->PostMessage(WM_COMMAND, confirm ? IDOK : IDCANCEL);
+        }
+    }
+    QTimer m_timer;
+    std::set<HWND> m_done;
+};
+
+// The key-note commands of the card's buttons: 15575 names the active
+// unnamed note, 15577 changes a named one, both through the properties
+// dialog; Cancel changes nothing, and a stored note opens no dialog.
+TEST_F(ViewerDeskTopOnX, KeyNoteCommandsNameAndEditTheActiveNoteThroughItsProperties) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    const RGQ<CDCodedItem>& labels = NKeyNoteLabels::Get();
+    ASSERT_GE(labels.GetSize(), 2);
+    CDStudy* study = m_viewer->GetActiveStudy();
+    CUIViewingMgr* mgr = m_viewer->GetViewingMgr();
+    CStudyInfo& info = mgr->GetStudyInfo(*study);
+    auto set = std::make_unique<NDcm::CSet>();
+    set->InsertValue(NDcm::tagSOPInstanceUID, CGUID::GenerateUID(OSTREL_UID_DATA_KEYNOTE).ToString());
+    set->InsertValue(NDcm::tagStudyInstanceUID, study->GetInstanceUID().ToString());
+    auto made = std::make_unique<CDKeyNote>(std::move(set));
+    CDKeyNote* note = made.get();
+    info.AddKeyNote(std::move(made));
+    info.SetActiveKeyNote(note);
+    info.AddKeyFrame(note, study->GetSeries(0)->GetImage(0), -1);
+    const auto run = [&](UINT command) { m_viewer->OnCmdMsg(command, CN_COMMAND, nullptr, nullptr); };
+    const auto sameLabel = [](const CDCodedItem& a, const CDCodedItem& b) {
+        return a.m_codingSchemeDesignator == b.m_codingSchemeDesignator && a.m_codeValue == b.m_codeValue &&
+               a.m_codeMeaning == b.m_codeMeaning;
+    };
+
+    CKeyNotePropsUser user;
+    user.description = L"named";
+    run(CViewDeskTop::kCmdCreateKeyNote);
+    EXPECT_EQ(user.shown, 1);
+    EXPECT_TRUE(sameLabel(note->GetLabel(), *labels[0])) << "an unnamed note opens with the first label";
+    EXPECT_EQ(note->GetDescription().ToUtf8(), "named");
+
+    user.entry = 1;
+    user.description = L"changed";
+    run(CViewDeskTop::kCmdEditKeyNote);
+    EXPECT_EQ(user.shown, 2);
+    EXPECT_TRUE(sameLabel(note->GetLabel(), *labels[1]));
+    EXPECT_EQ(note->GetDescription().ToUtf8(), "changed");
+
+    user.entry = 0;
+    user.description = L"not taken";
+    user.confirm = false;
+    run(CViewDeskTop::kCmdEditKeyNote);
+    EXPECT_EQ(user.shown, 3);
+    EXPECT_TRUE(sameLabel(note->GetLabel(), *labels[1])) << "Cancel changes nothing";
+    EXPECT_EQ(note->GetDescription().ToUtf8(), "changed");
+
+    // Stored, the note is the archive's and is not edited here.
+    note->MarkChanged(false);
+    user.confirm = true;
+    run(CViewDeskTop::kCmdEditKeyNote);
+    EXPECT_EQ(user.shown, 3);
+    EXPECT_EQ(note->GetDescription().ToUtf8(), "changed");
+    info.SetActiveKeyNote(nullptr);
+}
+
 // The navigation and closing commands: only the first viewer desktop
 // navigates, and previous and next only with a worklist item there.
 TEST_F(ViewerDeskTopOnX, NavigationIsTheFirstDesktopsAndPreviousNextFollowTheWorklist) {

@@ -35,6 +35,22 @@ if(TARGET LvUiQt AND TARGET common_studylist_service)
     $<TARGET_FILE:orderlink_scripted> $<TARGET_FILE:lumivue_dbservice>)
 endif()
 
+# The Direct View import against real peers: DCMTK's dcmqrscp (filled by
+# storescu) as the study's origin and the connection-service double, whose
+# movescu imports into a storescp of the test; the leave question on Qt's
+# offscreen platform.
+if(TARGET LvUiQt AND TARGET svcbridge_cn_peer)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  lv_add_tests(viewing_directview_tests
+    SOURCES tests/directview_test.cpp
+    LIBS Viewing Common PaneForge QueueGrid OrderLink SvcBridge ModelCore TagStream Authority LvUiQt Qt6::Widgets)
+  target_include_directories(viewing_directview_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
+  target_compile_definitions(viewing_directview_tests PRIVATE LV_CN_PEER="$<TARGET_FILE:svcbridge_cn_peer>"
+    LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/directview_runtime")
+  lv_runtime_data(viewing_directview_tests $<TARGET_FILE:svcbridge_cn_peer> $<TARGET_FILE:LvPlatformSqlite>)
+endif()
+
 # The viewer desktop on a real X display of two RandR monitors (label
 # "xvfb"), driven by xdotool, each monitor's frame compared with its
 # committed grab; the status bar names the user nss_wrapper gives.

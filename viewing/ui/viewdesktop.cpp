@@ -26,6 +26,7 @@
 #include "viewing/core/reportarea.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/core/keynoteprops.h"
 #include "viewing/core/viewres.h"
 #include "viewing/ui/viewdesktopwnd.h"
 #include "viewing/ui/viewingarea.h"
@@ -60,6 +61,8 @@ CString LoadText(UINT id) {
 } // namespace
 
 BEGIN_MESSAGE_MAP(CViewDeskTop, CLVDeskTop)
+ON_COMMAND(CViewDeskTop::kCmdCreateKeyNote, OnCreateKeyNote)
+ON_COMMAND(CViewDeskTop::kCmdEditKeyNote, OnEditKeyNote)
 ON_COMMAND(CViewDeskTop::kCmdDeleteKeyNote, OnDeleteKeyNote)
 ON_COMMAND(CViewDeskTop::kCmdToggleKeyImagesOnly, OnToggleKeyImagesOnly)
 ON_CONTROL(kComboSelEndOk, CViewDeskTop::kComboKeyNotes, OnSelectKeyNote)
@@ -210,6 +213,31 @@ CDKeyNote* CViewDeskTop::GetActiveKeyNote(CDStudy** study) const {
     *study = GetActiveStudy();
     CUIViewingMgr* mgr = const_cast<CViewDeskTop*>(this)->GetViewingMgr();
     return *study && mgr ? mgr->GetActiveKeyNote(*study) : nullptr;
+}
+
+void CViewDeskTop::OnCreateKeyNote() {
+    ChangeActiveKeyNote(NViewRes::kTextCreateKeyNoteFailed, NViewRes::kCaptionCreateKeyNote);
+}
+
+void CViewDeskTop::OnEditKeyNote() {
+    CDStudy* study = nullptr;
+    const CDKeyNote* note = GetActiveKeyNote(&study);
+    // A stored note (one the PACS delivered, say), or one still unnamed, is not edited.
+    if (!note || note->GetDataStatus() != NDcm::dataCreated || note->GetLabel().m_codingSchemeDesignator.IsEmpty())
+        return;
+    ChangeActiveKeyNote(NViewRes::kTextEditKeyNoteFailed, NViewRes::kCaptionEditKeyNote);
+}
+
+void CViewDeskTop::ChangeActiveKeyNote(UINT failedText, UINT failedCaption) {
+    CDStudy* study = nullptr;
+    CDKeyNote* note = GetActiveKeyNote(&study);
+    CUIViewingMgr* mgr = GetViewingMgr();
+    if (!note || !mgr) return;
+    CViewKeyNotePropertiesDlg dialog(GetWindow(), note);
+    if (dialog.DoModal() == IDOK && !mgr->ModifyActiveKeyNote(study, dialog.GetLabel(), dialog.GetDescription()))
+        NUIWndUtils::MessageBoxW(failedText, failedCaption, NViewRes::kMbOk | NViewRes::kMbIconWarning, GetWindow());
+    if (CLVDeskTopWnd* wnd = GetLVDeskTopWnd())
+        if (CLVTabCard* card = wnd->GetActiveTabCard()) card->Invalidate();
 }
 
 void CViewDeskTop::OnDeleteKeyNote() {

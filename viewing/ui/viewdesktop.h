@@ -74,8 +74,13 @@ protected:
     // The presentation-state card (CWndPresstateTab) as a child of parent.
     std::unique_ptr<CLVTabCard> CreatePresentationStatesDialog(CLVTabCtrl* tabCtrl, CWnd* parent) override;
 
+    void OnCreateKeyNote();
+    void OnEditKeyNote();
     void OnDeleteKeyNote();
     void OnToggleKeyImagesOnly();
+    // The properties dialog over the active note; OK changes it, a refused
+    // change shows the text under the caption given.
+    void ChangeActiveKeyNote(UINT failedText, UINT failedCaption);
     void OnSelectKeyNote();
     void OnUpdateToggleKeyImagesOnly(CCmdUI* ui);
     void OnUpdateCreateKeyNote(CCmdUI* ui);
