@@ -14,11 +14,21 @@ namespace NDcm {
 
 namespace {
 
-// FNV-1a of 64 bits, as a table's "source" line gives it for its XML file.
-std::uint64_t Fnv1a64(const std::string& bytes) {
+// The hash a table's "source" line gives for its XML file: FNV-1a of 64
+// bits over the bytes taken eight at a time as little-endian words (the last
+// padded with zeros), then over their count. A study's first image waits for
+// the check; over single bytes it took most of the time of reading a table.
+std::uint64_t SourceHash(const std::string& bytes) {
+    constexpr std::uint64_t kPrime = 0x100000001B3ULL;
     std::uint64_t hash = 0xCBF29CE484222325ULL;
-    for (const unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001B3ULL;
-    return hash;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    for (std::size_t at = 0; at < size; at += 8) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < 8 && at + i < size; ++i) word |= std::uint64_t(data[at + i]) << (8 * i);
+        hash = (hash ^ word) * kPrime;
+    }
+    return (hash ^ size) * kPrime;
 }
 
 bool ReadBytes(const CString& path, std::string* bytes) {
@@ -38,7 +48,7 @@ bool ReadDefinitionTable(const CString& table, const CString& xml, std::vector<s
     std::string text, source;
     if (!ReadBytes(table, &text) || !ReadBytes(xml, &source)) return false;
     char hash[32];
-    std::snprintf(hash, sizeof hash, "source\t%016llx", static_cast<unsigned long long>(Fnv1a64(source)));
+    std::snprintf(hash, sizeof hash, "source\t%016llx", static_cast<unsigned long long>(SourceHash(source)));
     bool matched = false;
     std::vector<std::string_view> views;
     std::size_t start = 0;

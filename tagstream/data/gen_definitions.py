@@ -33,6 +33,7 @@ so that builds need neither:
 import argparse
 import os
 import re
+import struct
 import sys
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import quoteattr, escape
@@ -634,16 +635,20 @@ def early_cut(rows):
     return kept
 
 
-def fnv1a64(data):
+def source_hash(data):
+    """FNV-1a (64 bits) over the bytes taken eight at a time as little-endian
+    words, the last padded with zeros, and then over their count: the toolkit
+    checks a table against its XML file in an eighth of the steps of FNV-1a
+    over bytes, and any change of one word still changes the hash."""
     h = 0xCBF29CE484222325
-    for byte in data:
-        h = ((h ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
-    return h
+    for (word,) in struct.iter_unpack("<Q", data + b"\0" * (-len(data) % 8)):
+        h = ((h ^ word) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return ((h ^ len(data)) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
 
 
 def write_table(path, xml_lines, rows, what=None):
     """A table beside an XML file (dcmiod.tab, dicomdir.tab, dcmiodearly.tab):
-    "source" and the FNV-1a hash (64 bits) of the XML file's bytes, then the
+    "source" and the hash of the XML file's bytes (source_hash), then the
     XML file's content (or the part of it that the lines of "what" name in
     the table's heading), one entry a line, its fields separated by tabs."""
     xml = ("\n".join(xml_lines) + "\n").encode("utf-8")
@@ -652,7 +657,7 @@ def write_table(path, xml_lines, rows, what=None):
         out = ["# Written by gen_definitions.py: %s in tab-separated lines, read in its place while" % name]
     else:
         out = ["# Written by gen_definitions.py: " + what[0]] + ["# " + line for line in what[1:]]
-    out += ["# \"source\" is the FNV-1a hash (64 bits) of its bytes.", "source\t%016x" % fnv1a64(xml)]
+    out += ["# \"source\" is the hash of its bytes (FNV-1a over 64-bit words).", "source\t%016x" % source_hash(xml)]
     for row in rows:
         for field in row:
             if any(c in field for c in "\t\r\n"):
