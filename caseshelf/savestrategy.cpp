@@ -36,6 +36,7 @@ using NGEventLog::CMessage;
 using NGEventLog::LogIf;
 
 constexpr NDcm::CTag kIconImageSequence{0x0088, 0x0200};
+constexpr NDcm::CTag kNumberOfFrames{0x0028, 0x0008};
 
 // Set once at start-up; read by every strategy made later.
 CSize g_defaultIconSize(0, 0);
@@ -327,8 +328,15 @@ CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGU
     const bool forceFull = m_type == typeForeign || object->IsValueOverridden(tagPixelData);
     CString fileId;
     bool written = false;
+    // A store's image record carries the frame count, or lists it among the
+    // absent keys, so that a load cuts the study's stacks without reading
+    // every image's file.
+    const bool framesInRecord = m_type != typeForeign && object->GetType() == NDDicomIOD::typeImage;
     if (IsFullSaveRequired(object) || forceFull) {
         if (!DoSaveIOD(path, object, transferSyntax, forceFull, &written)) return nullptr;
+        // Its header costs little beside the save, and is read once: the
+        // record gives the count from then on.
+        if (framesInRecord) object->FindValue(kNumberOfFrames);
         // A file taken over keeps its encoding, and its record must name
         // that one: a reader decodes the file by it.
         if (!written && object->GetType() != NDDicomIOD::typeImage && object->GetLoader()) {
@@ -346,6 +354,7 @@ CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGU
     // record of a report or note would else carry its whole content tree.
     RG<NDcm::CTag> extra;
     if (!forceFull && !written) object->GetOverrideTags(&extra);
+    if (framesInRecord && object->IsValueAtHand(kNumberOfFrames)) extra.Add(kNumberOfFrames);
     bool charsetFound = true;
     std::unique_ptr<NDcm::CSet> set = m_layout.MakeRecordSet(*type, object, extra, nullptr, &charsetFound);
     if (!charsetFound)

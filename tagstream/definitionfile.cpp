@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,11 +15,36 @@ namespace NDcm {
 
 namespace {
 
-// FNV-1a of 64 bits, as a table's "source" line gives it for its XML file.
-std::uint64_t Fnv1a64(const std::string& bytes) {
-    std::uint64_t hash = 0xCBF29CE484222325ULL;
-    for (const unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001B3ULL;
-    return hash;
+// The hash a table's "source" line gives for its XML file: FNV-1a of 64
+// bits over the bytes taken eight at a time as little-endian words (the last
+// padded with zeros), then over their count. A study's first image waits for
+// the check; over single bytes it took most of the time of reading a table.
+// The file is read in blocks: a buffer of its size would cost a mapping of
+// fresh pages each time.
+bool HashFile(const CString& path, std::uint64_t* hash) {
+    constexpr std::uint64_t kPrime = 0x100000001B3ULL;
+    constexpr std::size_t kBlock = 64 * 1024; // whole words: only the last block ends inside one
+    std::ifstream in(NPlat::OsPath(path), std::ios::binary);
+    if (!in) return false;
+    // (Below the allocator's threshold for a mapping of its own.)
+    const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlock]);
+    unsigned char* const block = buffer.get();
+    std::uint64_t h = 0xCBF29CE484222325ULL;
+    std::uint64_t size = 0;
+    for (;;) {
+        in.read(reinterpret_cast<char*>(block), kBlock);
+        const auto got = static_cast<std::size_t>(in.gcount());
+        for (std::size_t at = 0; at < got; at += 8) {
+            std::uint64_t word = 0;
+            for (std::size_t i = 0; i < 8 && at + i < got; ++i) word |= std::uint64_t(block[at + i]) << (8 * i);
+            h = (h ^ word) * kPrime;
+        }
+        size += got;
+        if (got < kBlock) break;
+    }
+    if (in.bad()) return false;
+    *hash = (h ^ size) * kPrime;
+    return true;
 }
 
 bool ReadBytes(const CString& path, std::string* bytes) {
@@ -35,10 +61,11 @@ bool ReadBytes(const CString& path, std::string* bytes) {
 
 bool ReadDefinitionTable(const CString& table, const CString& xml, std::vector<std::vector<CString>>* lines,
                          const CTableCut& cut) {
-    std::string text, source;
-    if (!ReadBytes(table, &text) || !ReadBytes(xml, &source)) return false;
+    std::string text;
+    std::uint64_t source = 0;
+    if (!ReadBytes(table, &text) || !HashFile(xml, &source)) return false;
     char hash[32];
-    std::snprintf(hash, sizeof hash, "source\t%016llx", static_cast<unsigned long long>(Fnv1a64(source)));
+    std::snprintf(hash, sizeof hash, "source\t%016llx", static_cast<unsigned long long>(source));
     bool matched = false;
     std::vector<std::string_view> views;
     std::size_t start = 0;

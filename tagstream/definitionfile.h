@@ -28,7 +28,8 @@ IXMLDOMDocument2Ptr LoadDefinitionFile(const CString& path, bool validate, bool 
 // The lines of table (a file the generator writes beside the XML file xml,
 // the same content in tab-separated lines) after its "source" line, each
 // split at its tabs, when both files are there and that line names the
-// FNV-1a hash of the XML file's bytes; false (logged 10323 when the table is
+// hash of the XML file's bytes (FNV-1a over 64-bit words, as the generator's
+// source_hash has it); false (logged 10323 when the table is
 // there) otherwise, and the XML file is to be read. cut, when given, sees
 // each line's fields before they become texts, and may drop some of them,
 // or the whole line by answering false: a reader that wants a small part

@@ -150,11 +150,19 @@ const CIodModel* CIodModel::OfEarlyTags() {
     return g_earlyTags
         .Get([] {
             const CString folder = NGUserInfo::GetApplicationDataURL();
-            const CString table = folder + L"/dcmiod.tab";
+            const CString xml = folder + L"/dcmiod.xml";
+            // The generator's cut of the table, a seventh of its size, else
+            // the whole table cut here as it was read.
+            CString table = folder + L"/dcmiodearly.tab";
             std::vector<std::vector<CString>> lines;
             auto model = std::make_unique<std::unique_ptr<const CIodModel>>();
-            if (ReadDefinitionTable(table, folder + L"/dcmiod.xml", &lines, CutToEarlyTags()))
-                *model = std::make_unique<const CIodModel>(lines, table);
+            bool read = ReadDefinitionTable(table, xml, &lines, CutToEarlyTags());
+            if (!read) {
+                lines.clear();
+                table = folder + L"/dcmiod.tab";
+                read = ReadDefinitionTable(table, xml, &lines, CutToEarlyTags());
+            }
+            if (read) *model = std::make_unique<const CIodModel>(lines, table);
             return std::unique_ptr<const std::unique_ptr<const CIodModel>>(std::move(model));
         })
         .get();

@@ -51,11 +51,12 @@ public:
     // its first image's display ask of each image's IOD (Number of Frames,
     // Shutter Shape, Cassette Orientation and Size).
     static bool IsEarlyTag(CTag tag);
-    // The model cut down to the early tags, read from "dcmiod.tab" without
-    // the rest: the whole model takes milliseconds to build, which the first
-    // image would wait for. Its levels of the early tags are the whole
-    // model's. Null while the table does not stand for the XML file (whose
-    // reading gives the whole model).
+    // The model cut down to the early tags, read from "dcmiodearly.tab" (the
+    // generator's cut of the table, a seventh of its size), else from
+    // "dcmiod.tab" without the rest: the whole model takes milliseconds to
+    // build, which the first image would wait for. Its levels of the early
+    // tags are the whole model's. Null while neither table stands for the
+    // XML file (whose reading gives the whole model).
     static const CIodModel* OfEarlyTags();
     // Forgets the models so that the next use loads the file again. For
     // tools and tests: references handed out before become invalid.

@@ -419,6 +419,72 @@ TEST_F(SaveStrategy, AbsentKeysStayAbsentThroughSaves) {
     EXPECT_NE(std::find(absent.begin(), absent.end(), NDcm::tagStudyDate.GetValue()), absent.end());
 }
 
+// A store's image records give each image's frame count, the file's
+// Number of Frames or none (listed among the absent keys), so that the load
+// knows it without reading a file; the same count once the file is read. A
+// foreign set's records carry only the standard's keys.
+TEST_F(SaveStrategy, StoredImageRecordsGiveTheFrameCount) {
+    const NDcm::CTag frames(0x0028, 0x0008);
+    const struct {
+        const char* file;
+        const wchar_t* uid;
+        const wchar_t* frames;
+        int count;
+    } images[] = {{"FRAMES", L"2.25.701", L"3", 3}, {"SINGLE", L"2.25.703", nullptr, 1}};
+    CDStudy study;
+    for (const auto& image : images) {
+        std::unique_ptr<NDcm::CSet> set = NTest::MakeSet({{NDcm::tagSOPClassUID, NTest::kMR},
+                                                          {NDcm::tagSOPInstanceUID, image.uid},
+                                                          {NDcm::tagStudyInstanceUID, L"2.25.700"},
+                                                          {NDcm::tagSeriesInstanceUID, L"2.25.702"},
+                                                          {NDcm::tagModality, L"MR"}});
+        if (image.frames) set->InsertValue(frames, CString(image.frames));
+        NTest::WritePart10(*set, m_work / image.file);
+        // Not read before the save.
+        auto object =
+            CDDicomIOD::CreateInstance(std::make_unique<CDLoadIODFromFile>(W(m_work / image.file), nullptr));
+        ASSERT_TRUE(object && study.AddIOD(std::move(object)));
+    }
+    for (const CSaveStrategy::EType type : {CSaveStrategy::typeStudy, CSaveStrategy::typeForeign}) {
+        SCOPED_TRACE(type);
+        const std::string folder = m_store / (type == CSaveStrategy::typeStudy ? "study" : "foreign");
+        CSaveStrategy save(W(folder), type, CString());
+        ASSERT_TRUE(save.SaveStudy(study, nullptr, COstrelTick()));
+        if (type == CSaveStrategy::typeForeign) ASSERT_TRUE(save.WriteDicomDir());
+        std::string out;
+        ASSERT_EQ(NTest::Run("dcmdump -q +P 0028,0008 +P 4103,1001 " + folder + "/DICOMDIR", &out), 0);
+        if (type == CSaveStrategy::typeForeign) {
+            EXPECT_EQ(out.find("(0028,0008)"), std::string::npos) << out;
+            continue;
+        }
+        // The bare files lack the keys of the records above the images.
+        for (const std::string& error : NTest::StoreDicomDirErrors(folder))
+            EXPECT_TRUE(error.find("Image") == std::string::npos && error.find("Frames") == std::string::npos)
+                << error;
+        const std::vector<std::string> lines = NTest::NonEmptyLines(out);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.find("(0028,0008) IS [3]") == 0; }),
+                  1)
+            << out;
+
+        std::unique_ptr<CDPatient> back = CLoadStrategy(W(folder), false, false).LoadAll();
+        ASSERT_TRUE(back);
+        const CDSeries* series = back->GetStudy(0)->GetSeries(0);
+        ASSERT_EQ(series->GetImageCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const CDImage* image = series->GetImage(i);
+            const auto& expected = image->GetInstanceUID() == CGUID(images[0].uid) ? images[0] : images[1];
+            SCOPED_TRACE(expected.file);
+            int count = 0;
+            ASSERT_TRUE(image->GetFrameCountAtHand(&count));
+            EXPECT_EQ(count, expected.count);
+            EXPECT_FALSE(image->IsValueAtHand(NDcm::CTag(0x0018, 0x0050))) << "the file was read";
+            ASSERT_TRUE(const_cast<CDImage*>(image)->Load());
+            EXPECT_EQ(image->GetFrameCount(), expected.count);
+        }
+    }
+}
+
 TEST_F(SaveStrategy, ARecordNamesTheEncodingOfTheFileTakenOver) {
     // The state re-encoded in Implicit VR Little Endian by DCMTK.
     const std::string pr = m_medium / "SUB/PR1";

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the toolkit's definition files "service.xml", "dcmiod.xml" (with
 "dcmiod.tab", the same model in a form that is quicker to read) and
-"dicomdir.xml" (with "dicomdir.tab" likewise) from the standard's tables.
+"dicomdir.xml" (with "dicomdir.tab" likewise) from the standard's tables,
+and "dcmiodearly.tab", the lines of "dcmiod.tab" that a study's load and its
+first image need (the levels of a few tags in each IOD).
 
 Sources:
 - GDCM's XML copy of the standard (Debian's libgdcm-tools installs it in
@@ -31,6 +33,7 @@ so that builds need neither:
 import argparse
 import os
 import re
+import struct
 import sys
 import xml.etree.ElementTree as ET
 from xml.sax.saxutils import quoteattr, escape
@@ -599,24 +602,62 @@ def write_dcmiod(path, part3, storage):
     lines.append("</dcmiod:datamodel>")
     write(path, lines)
     write_table(os.path.join(os.path.dirname(path), "dcmiod.tab"), lines, table)
+    write_table(os.path.join(os.path.dirname(path), "dcmiodearly.tab"), lines, early_cut(table),
+                ["the lines of dcmiod.tab that give the levels of the tags",
+                 "%s, read in place of dcmiod.xml for them while" % ", ".join(EARLY_TAGS)])
 
 
-def fnv1a64(data):
+# The tags whose level a study's load and its first image ask of each image's
+# IOD (Number of Frames, Shutter Shape, Cassette Orientation and Size): the
+# toolkit's list (kEarlyTags of iodmodel.cpp).
+EARLY_TAGS = ["(0028, 0008)", "(0018, 1600)", "(0018, 1402)", "(0018, 1403)"]
+
+
+def early_cut(rows):
+    """The rows of dcmiod.tab that the early tags' levels need, as the toolkit
+    cuts the table when this one is missing (CutToEarlyTags): each module with
+    its early tags alone (an element in a form other than "(gggg, eeee)" kept),
+    no module that holds none of them nor any use of one, the level map, the
+    IODs and their classes whole."""
+    plain = re.compile(r"^\([0-9A-Fa-f]{4}, [0-9A-Fa-f]{4}\)$")
+    holds = {}
+    kept = []
+    for row in rows:
+        if row[0] == "imd":
+            elements = [(row[i], row[i + 1]) for i in range(2, len(row) - 1, 2)
+                        if row[i] in EARLY_TAGS or not plain.match(row[i])]
+            holds.setdefault(row[1], bool(elements))
+            if elements:
+                kept.append([row[0], row[1]] + [field for element in elements for field in element])
+    for row in rows:
+        if row[0] in ("map", "iod", "sop") or row[0] == "module" and holds.get(row[1]):
+            kept.append(row)
+    return kept
+
+
+def source_hash(data):
+    """FNV-1a (64 bits) over the bytes taken eight at a time as little-endian
+    words, the last padded with zeros, and then over their count: the toolkit
+    checks a table against its XML file in an eighth of the steps of FNV-1a
+    over bytes, and any change of one word still changes the hash."""
     h = 0xCBF29CE484222325
-    for byte in data:
-        h = ((h ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
-    return h
+    for (word,) in struct.iter_unpack("<Q", data + b"\0" * (-len(data) % 8)):
+        h = ((h ^ word) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return ((h ^ len(data)) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
 
 
-def write_table(path, xml_lines, rows):
-    """A table beside an XML file (dcmiod.tab, dicomdir.tab): "source" and
-    the FNV-1a hash (64 bits) of the XML file's bytes, then the XML file's
-    content, one entry a line, its fields separated by tabs."""
+def write_table(path, xml_lines, rows, what=None):
+    """A table beside an XML file (dcmiod.tab, dicomdir.tab, dcmiodearly.tab):
+    "source" and the hash of the XML file's bytes (source_hash), then the
+    XML file's content (or the part of it that the lines of "what" name in
+    the table's heading), one entry a line, its fields separated by tabs."""
     xml = ("\n".join(xml_lines) + "\n").encode("utf-8")
-    name = os.path.basename(path)[:-len(".tab")] + ".xml"
-    out = ["# Written by gen_definitions.py: %s in tab-separated lines, read in its place while" % name,
-           "# \"source\" is the FNV-1a hash (64 bits) of its bytes.",
-           "source\t%016x" % fnv1a64(xml)]
+    if what is None:
+        name = os.path.basename(path)[:-len(".tab")] + ".xml"
+        out = ["# Written by gen_definitions.py: %s in tab-separated lines, read in its place while" % name]
+    else:
+        out = ["# Written by gen_definitions.py: " + what[0]] + ["# " + line for line in what[1:]]
+    out += ["# \"source\" is the hash of its bytes (FNV-1a over 64-bit words).", "source\t%016x" % source_hash(xml)]
     for row in rows:
         for field in row:
             if any(c in field for c in "\t\r\n"):
@@ -780,7 +821,7 @@ def write(path, lines):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("out", help="folder to write the five files into")
+    parser.add_argument("out", help="folder to write the six files into")
     parser.add_argument("--gdcm", default="/usr/share/gdcm-3.0/XML", help="GDCM's XML folder")
     args = parser.parse_args()
     part3 = Part3(os.path.join(args.gdcm, "Part3.xml"))

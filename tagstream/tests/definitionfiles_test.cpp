@@ -34,7 +34,13 @@ bool HavePydicom() { return NTest::Run(kPython + " -c 'import pydicom' 2>/dev/nu
 class ShippedDefinitionsTest : public ::testing::Test {
 protected:
     void SetUp() override { NTest::ForgetDefinitions(); }
-    void TearDown() override { NTest::ForgetDefinitions(); }
+    // A test that reads the files from another folder ends in the shipped one.
+    void TearDown() override {
+        NGUserInfo::SetApplicationDataURL(m_shipped);
+        NTest::ForgetDefinitions();
+    }
+
+    const CString m_shipped = NGUserInfo::GetApplicationDataURL();
 
     NTest::CTempDir m_dir;
     NTest::CLogCapture m_log{m_dir / "log.txt"};
@@ -51,7 +57,7 @@ TEST_F(ShippedDefinitionsTest, KeptFilesAreWhatTheScriptWrites) {
     if (!NTest::Exists("/usr/share/gdcm-3.0/XML/Part3.xml") || !HavePydicom())
         GTEST_SKIP() << "GDCM's tables (libgdcm-tools) or pydicom are not installed";
     ASSERT_EQ(NTest::Run(kPython + " " + data + "/gen_definitions.py " + m_dir.Path()), 0);
-    for (const char* file : {"service.xml", "dcmiod.xml", "dcmiod.tab", "dicomdir.xml", "dicomdir.tab"}) {
+    for (const char* file : {"service.xml", "dcmiod.xml", "dcmiod.tab", "dcmiodearly.tab", "dicomdir.xml", "dicomdir.tab"}) {
         std::string diff;
         EXPECT_EQ(NTest::Run("diff " + data + "/" + file + " " + m_dir / file, &diff), 0) << file << "\n"
                                                                                           << diff.substr(0, 2000);
@@ -95,10 +101,18 @@ TEST_F(ShippedDefinitionsTest, TheTableGivesTheModelOfTheXmlFile) {
 }
 
 // The early tags' levels, as a study's load and its first image ask them
-// of the model cut down to those tags: the whole model's, class by class,
+// of the generator's cut of the table ("dcmiodearly.tab", in a folder
+// without the whole table): the XML file's whole model's, class by class,
 // level by level; the multi-frame classes among them.
 TEST_F(ShippedDefinitionsTest, TheEarlyTagsHaveTheWholeModelsLevelsInEveryClass) {
-    ASSERT_NE(CIodModel::OfEarlyTags(), nullptr) << "the shipped table stands for the XML file";
+    const std::string shipped = NGUserInfo::GetApplicationDataURL().ToUtf8();
+    NTest::CTempDir folder;
+    ASSERT_EQ(NTest::Run("cp '" + shipped + "/dcmiod.xml' '" + shipped + "/dcmiodearly.tab' '" + folder.Path() + "/'"),
+              0);
+    NGUserInfo::SetApplicationDataURL(CString::FromUtf8(folder.Path()));
+    const CIodModel* cut = CIodModel::OfEarlyTags();
+    ASSERT_NE(cut, nullptr) << "the shipped cut stands for the XML file";
+    EXPECT_TRUE(m_log.Logged(10323).empty());
     const CTag early[] = {CTag(0x0028, 0x0008), CTag(0x0018, 0x1600), CTag(0x0018, 0x1402), CTag(0x0018, 0x1403)};
     std::map<unsigned int, int> held;
     for (const auto& [uid, iod] : CIodModel::Instance().GetSopClasses()) {
@@ -119,6 +133,7 @@ TEST_F(ShippedDefinitionsTest, TheEarlyTagsHaveTheWholeModelsLevelsInEveryClass)
     EXPECT_TRUE(HasTag(CGUID(L"1.2.840.10008.5.1.4.1.1.2.1"), CTag(0x0028, 0x0008), levelInstance)) << "Enhanced CT";
     EXPECT_FALSE(HasTag(CGUID(L"1.2.840.10008.5.1.4.1.1.2"), CTag(0x0028, 0x0008), levelInstance)) << "CT";
     EXPECT_FALSE(CIodModel::IsEarlyTag(CTag(0x0010, 0x0010)));
+    EXPECT_EQ(CIodModel::OfEarlyTags(), cut) << "read once";
 }
 
 // The record types that the shipped "dicomdir.tab" gives are those the XML

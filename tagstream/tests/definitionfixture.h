@@ -36,10 +36,18 @@ inline bool ReadPart10(const std::string& path, NDcm::CSet* set) {
 }
 
 // The "source" line by which a table stands in for the XML file of these
-// bytes: the FNV-1a hash (64 bits) of them.
+// bytes: FNV-1a (64 bits) over them as little-endian words, the last padded
+// with zeros, and then over their count, as the generator writes it.
 inline std::string TableSource(const std::string& xml) {
+    std::string padded = xml;
+    padded.resize((xml.size() + 7) / 8 * 8, '\0');
     std::uint64_t hash = 0xCBF29CE484222325ULL;
-    for (const unsigned char byte : xml) hash = (hash ^ byte) * 0x100000001B3ULL;
+    for (std::size_t at = 0; at < padded.size(); at += 8) {
+        std::uint64_t word = 0;
+        for (int i = 7; i >= 0; --i) word = word << 8 | static_cast<unsigned char>(padded[at + i]);
+        hash = (hash ^ word) * 0x100000001B3ULL;
+    }
+    hash = (hash ^ xml.size()) * 0x100000001B3ULL;
     char source[32];
     std::snprintf(source, sizeof source, "source\t%016llx", static_cast<unsigned long long>(hash));
     return source;
