@@ -450,7 +450,9 @@ TEST_F(SaveStrategy, StoredImageRecordsGiveTheFrameCount) {
         const std::string folder = m_store / (type == CSaveStrategy::typeStudy ? "study" : "foreign");
         CSaveStrategy save(W(folder), type, CString());
         ASSERT_TRUE(save.SaveStudy(study, nullptr, COstrelTick()));
-        if (type == CSaveStrategy::typeForeign) ASSERT_TRUE(save.WriteDicomDir());
+        if (type == CSaveStrategy::typeForeign) {
+            ASSERT_TRUE(save.WriteDicomDir());
+        }
         std::string out;
         ASSERT_EQ(NTest::Run("dcmdump -q +P 0028,0008 +P 4103,1001 " + folder + "/DICOMDIR", &out), 0);
         if (type == CSaveStrategy::typeForeign) {
