@@ -44,8 +44,8 @@ if(TARGET LvUiQt AND TARGET ThumbSheet AND TARGET common_studylist_service)
   target_include_directories(viewing_desktop_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests
     ${PROJECT_SOURCE_DIR}/bench)
-  target_link_libraries(viewing_desktop_xvfb_tests PRIVATE Viewing Common PaneForge QueueGrid OrderLink SvcBridge
-    CaseShelf TagStream ModelCore Authority LvUiQt LvTestSupport GTest::gtest GTest::gtest_main Qt6::Widgets)
+  target_link_libraries(viewing_desktop_xvfb_tests PRIVATE Viewing Common PaneForge LayoutRules QueueGrid OrderLink
+    SvcBridge CaseShelf TagStream ModelCore Authority LvUiQt LvTestSupport GTest::gtest GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(viewing_desktop_xvfb_tests PRIVATE LV_VIEWING_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots"
     LV_THUMBSHEET_MODULE="$<TARGET_FILE:ThumbSheet>" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime"
     LV_STUDYLIST_SERVICE="$<TARGET_FILE:common_studylist_service>" ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
