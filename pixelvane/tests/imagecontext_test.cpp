@@ -378,10 +378,11 @@ TEST(ImageContext, ADesktopLeavesTheStacksToTheCutlinesFirstUseAndAMergeCutsThem
     EXPECT_FALSE(study.AreImageStacksComputed()) << "not for the binding";
     ASSERT_EQ(context->GetCutlineSets().GetSize(), 1);
     EXPECT_TRUE(study.AreImageStacksComputed());
-    const CVAnnotCLS* first = context->GetCutlineSets()[0];
+    // Held, so that a set made anew cannot take its place in memory.
+    const ref_ptr<CVAnnotCLS> first(context->GetCutlineSets()[0]);
     context->SetDesktop(&desktop);
     ASSERT_EQ(context->GetCutlineSets().GetSize(), 1);
-    EXPECT_EQ(context->GetCutlineSets()[0], first) << "the same stacks: the same cutlines";
+    EXPECT_EQ(context->GetCutlineSets()[0], first.get()) << "the same stacks: the same cutlines";
 
     // A third axial slice merged in: new stacks, new cutlines.
     CDStudy more;
@@ -392,7 +393,7 @@ TEST(ImageContext, ADesktopLeavesTheStacksToTheCutlinesFirstUseAndAMergeCutsThem
     context->SetDesktop(&desktop);
     EXPECT_FALSE(study.AreImageStacksComputed());
     ASSERT_EQ(context->GetCutlineSets().GetSize(), 1);
-    EXPECT_NE(context->GetCutlineSets()[0], first);
+    EXPECT_NE(context->GetCutlineSets()[0], first.get());
     EXPECT_EQ(study.GetImageStacks()[0]->GetImageCount(), 3);
     NTest::CSwitchedFactory::Get().m_on = false;
 }
