@@ -210,6 +210,9 @@ public:
     // The image stacks of the study, computed on the first request and on
     // the first after a merge, then kept.
     const RGR<CDImageStack>& GetImageStacks() const;
+    // Whether the stacks are at hand: computing them reads every image's
+    // geometry, which a caller that only compares may not need.
+    bool AreImageStacksComputed() const;
 
     // Moves the source's series and objects into this study: an update
     // source first removes what its removed items name and passes its

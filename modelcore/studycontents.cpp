@@ -158,6 +158,11 @@ void CDStudy::SetStudyLoader(std::unique_ptr<CDStudyLoader> loader) {
         (void)loader.release(); // already held: owned once, by the study
 }
 
+bool CDStudy::AreImageStacksComputed() const {
+    std::lock_guard<std::mutex> guard(m_stacksLock);
+    return m_stacksComputed;
+}
+
 const RGR<CDImageStack>& CDStudy::GetImageStacks() const {
     std::lock_guard<std::mutex> guard(m_stacksLock);
     if (!m_stacksComputed) {

@@ -188,7 +188,13 @@ void CVImageContext::SetModifiedFlag() {
 void CVImageContext::SetDesktop(CVDesktop* desktop) {
     if (desktop) {
         const CDStudy* study = GetStudy();
-        if (study && !study->GetImageStacks().IsEmpty()) {
+        if (study && !study->AreImageStacksComputed()) {
+            // Cutlines made before were cut from stacks that are gone (or
+            // from none): made anew on next use, which computes the stacks
+            // then. Computing them here would read every image of the study
+            // before the first one shows.
+            m_cutlinesCreated = false;
+        } else if (study && !study->GetImageStacks().IsEmpty()) {
             auto it = StackRegistry().find(this);
             if (it == StackRegistry().end() || it->second.get() != study->GetImageStacks()[0])
                 m_cutlinesCreated = false;

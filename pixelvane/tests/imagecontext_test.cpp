@@ -362,6 +362,42 @@ TEST(ImageContext, CutlineSetsForTheStudysStacks) {
     NTest::CSwitchedFactory::Get().m_on = false;
 }
 
+// Showing a context binds it to the desktop before its first paint: the
+// stacks, which read every slice's geometry, wait for the cutlines' first
+// use; cutlines cut before a merge are cut again from the new stacks.
+TEST(ImageContext, ADesktopLeavesTheStacksToTheCutlinesFirstUseAndAMergeCutsThemAgain) {
+    NTest::CSwitchedFactory::Get().m_on = true;
+    CAxialStacks factory;
+    CDStudy study;
+    AddSlice(&study, L"2.25.1", L"2.25.50", L"-2");
+    AddSlice(&study, L"2.25.2", L"2.25.50", L"2");
+    CDImage* sagittal = AddSlice(&study, L"2.25.9", L"2.25.60", L"10", L"0\\1\\0\\0\\0\\-1");
+    ref_ptr<CVImageContext> context = Context(sagittal, new CFakeLoader);
+    CShowingDesktop desktop;
+    context->SetDesktop(&desktop);
+    EXPECT_FALSE(study.AreImageStacksComputed()) << "not for the binding";
+    ASSERT_EQ(context->GetCutlineSets().GetSize(), 1);
+    EXPECT_TRUE(study.AreImageStacksComputed());
+    // Held, so that a set made anew cannot take its place in memory.
+    const ref_ptr<CVAnnotCLS> first(context->GetCutlineSets()[0]);
+    context->SetDesktop(&desktop);
+    ASSERT_EQ(context->GetCutlineSets().GetSize(), 1);
+    EXPECT_EQ(context->GetCutlineSets()[0], first.get()) << "the same stacks: the same cutlines";
+
+    // A third axial slice merged in: new stacks, new cutlines.
+    CDStudy more;
+    more.SetInstanceUID(study.GetInstanceUID());
+    AddSlice(&more, L"2.25.3", L"2.25.50", L"6");
+    ASSERT_TRUE(study.Merge(&more));
+    EXPECT_FALSE(study.AreImageStacksComputed());
+    context->SetDesktop(&desktop);
+    EXPECT_FALSE(study.AreImageStacksComputed());
+    ASSERT_EQ(context->GetCutlineSets().GetSize(), 1);
+    EXPECT_NE(context->GetCutlineSets()[0], first.get());
+    EXPECT_EQ(study.GetImageStacks()[0]->GetImageCount(), 3);
+    NTest::CSwitchedFactory::Get().m_on = false;
+}
+
 class CSubtraction : public CVFilter {
 public:
     CSubtraction() : CVFilter(L"DSA", L"Subtraction") {}

@@ -4,8 +4,9 @@
 // each monitor with the tool tabs and the thumbnail index, the tool tabs
 // dragged with xdotool (they dock at the left or right edge only), the
 // layout restored when the viewer opens again, each monitor's grab against
-// its committed picture, the loading progress in the status bar, and the
-// enabling of the key-note and navigation commands.
+// its committed picture, the loading progress in the status bar, the
+// enabling of the key-note and navigation commands, and the view road up to
+// a 500-image CT study hung by a site's automated protocol.
 #include "desk_fixture.h"
 #include "hostdouble.h"
 #include "common/tests/deskclose.h"
@@ -15,8 +16,10 @@
 
 #include "authority/authority.h"
 #include "authority/noauthority.h"
+#include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/guserinfo.h"
+#include "basecraft/keyenum.h"
 #include "basecraft/security.h"
 #include "common/desktop/lvbuttonmap.h"
 #include "common/desktop/lvcombobtn.h"
@@ -36,6 +39,11 @@
 #include "common/services/lvlistfacade.h"
 #include "common/services/lvqueuegridmgr.h"
 #include "common/services/systeminfo.h"
+#include "layoutrules/hangingprotocol.h"
+#include "layoutrules/hpmgr.h"
+#include "layoutrules/hpsets.h"
+#include "layoutrules/hputils.h"
+#include "layoutrules/layout.h"
 #include "modelcore/codeditem.h"
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
@@ -52,6 +60,7 @@
 #include "paneforge/viewing/thumbnails/thumbsheetselector.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewingmgr.h"
+#include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/imagecontext.h"
 #include "platform/module.h"
@@ -1976,7 +1985,54 @@ TEST_F(ViewRoadOnX, ADoubleClickInThePaneViewsTheItemInTheSameDesktopUnlessAnoth
 }
 
 
+// The site's automated protocol for CT heads: on the first monitor the
+// series in two viewports side by side, the second monitor's area for a
+// further series. The built-in fallback would show one viewport a monitor.
+const wchar_t kCTHeadProtocol[] = L"CT head side by side";
+
+void InstallCTHeadProtocol(CViewModuleInfo* info, NTest::CHostDouble& host) {
+    CGKey protocols;
+    ASSERT_TRUE(protocols.Open(info->GetKeyUser(), L"HangingProtocols", true));
+    // The attributes the selection scripts see: the modality of every
+    // series, the body part of CT series.
+    const struct {
+        const wchar_t* modality;
+        const wchar_t* description;
+        DWORD tag;
+    } attributes[] = {{L"Default", L"Modality", 0x00080060}, {L"CT", L"Body Part Examined", 0x00180015}};
+    for (const auto& a : attributes) {
+        CGKey key;
+        ASSERT_TRUE(key.Open(protocols, CString(L"DICOMTags\\") + a.modality, true));
+        ASSERT_TRUE(key.SetTagDWORD(a.description, a.tag));
+    }
+    // Chosen when a series of the selection is a CT of the head.
+    const CString function = L"CheckSelectionCriteria_" + NHPUtils::MakeIdentifier(kCTHeadProtocol, L'_');
+    const CString selection =
+        L"\t" + function + L" = false\r\n"
+        L"\tFor study = LBound(data_selection, 1) To UBound(data_selection, 1)\r\n"
+        L"\t\tFor series = LBound(data_selection, 2) To UBound(data_selection, 2)\r\n"
+        L"\t\t\tFor tag = LBound(data_selection, 3) To UBound(data_selection, 3)\r\n"
+        L"\t\t\t\tIf data_selection(study, series, tag, 0) = Body_Part_Examined And "
+        L"data_selection(study, series, tag, 1) = \"HEAD\" Then\r\n"
+        L"\t\t\t\t\t" + function + L" = true\r\n"
+        L"\t\t\t\tEnd If\r\n\t\t\tNext\r\n\t\tNext\r\n\tNext\r\n";
+    const CCtlMonitorConfig config = info->GetHPMgr()->GetMonitorConfig();
+    ASSERT_EQ(config.m_columns, 2) << "the group spans both monitors";
+    const CString layout = CString(L"[L LayoutName(\"") + kCTHeadProtocol +
+                           L"\") SplitVer 2 [S No(0) SplitVer 2 [V No(0) V] [V No(1) V] S] "
+                           L"[S No(1) SplitNone [V No(0) V] S] L]";
+    RGQ<CVHangingProtocol> added, changed, set;
+    RG<CVHangingProtocol*> removed;
+    added.Add(std::make_unique<CVHangingProtocol>(layout, selection, config, false, true));
+    CGKeyEnumParent parent;
+    ASSERT_TRUE(parent.SetKey(protocols, L"Automated" + NHPSets::ConfigText(config)));
+    ASSERT_TRUE(NHPSets::SaveHPChanges(added, changed, removed, parent, set));
+    // The manager reads its sets when the module starts.
+    ASSERT_TRUE(info->Init(1, host.Host()));
+}
+
 TEST_F(ViewRoadOnX, AFiveHundredImageCTStudyOpenedFromThePaneIsLoadedWholeAndShown) {
+    ASSERT_NO_FATAL_FAILURE(InstallCTHeadProtocol(CViewModuleInfo::Instance(), m_host));
     // The CT slices saved by our store and indexed by the database double.
     const std::string medium = m_dir / "ct500";
     ASSERT_TRUE(NBench::WriteCTMedium(medium, 500));
@@ -1989,6 +2045,9 @@ TEST_F(ViewRoadOnX, AFiveHundredImageCTStudyOpenedFromThePaneIsLoadedWholeAndSho
 
     CViewerDispatcher dispatcher;
     g_pEventDispatcher = &dispatcher;
+    // A failed assertion leaves the dispatcher to the fixture's tear-down.
+    const std::unique_ptr<CViewerDispatcher, std::function<void(CViewerDispatcher*)>> restore(
+        &dispatcher, [this](CViewerDispatcher*) { g_pEventDispatcher = &m_host.dispatcher; });
     View();
     m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
     ASSERT_NE(m_viewer, nullptr);
@@ -1998,6 +2057,7 @@ TEST_F(ViewRoadOnX, AFiveHundredImageCTStudyOpenedFromThePaneIsLoadedWholeAndSho
     m_grid->selection.RemoveAll();
     m_grid->selection.Add(StoreItem(NBench::CTStudyUID().ToString().ToUtf8().c_str()).get());
     CLVListFacade::Config()->SetActive(m_grid.get());
+    NTest::CLogCapture log(m_dir / "ct500.log");
     pane->GetQueueGrid()->EnterViewing();
 
     CViewedPatients* viewed = CViewModuleInfo::Instance()->GetViewedPatients(m_viewer);
@@ -2015,16 +2075,33 @@ TEST_F(ViewRoadOnX, AFiveHundredImageCTStudyOpenedFromThePaneIsLoadedWholeAndSho
     auto* thumbs = dynamic_cast<CUIThumbSheetSelector*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarThumbSheet));
     ASSERT_NE(thumbs, nullptr);
     EXPECT_TRUE(thumbs->IsStudyShown(NBench::CTStudyUID()));
-    // The head slice as the automated protocol hangs it, windowed by its
-    // own centre and width, the protocol applied again over what the
-    // desktop restored.
+    // Hung by the site's protocol, which the manager chose for the study,
+    // not by the fallback: the first two slices side by side on the first
+    // monitor, windowed by their own centre and width.
     CUIViewingArea* area = m_viewer->GetViewingArea();
-    ASSERT_GT(area->GetAutomatedHangingProtocols().GetSize(), 0);
-    area->ApplyHangingProtocol(area->GetAutomatedHangingProtocols()[0], nullptr);
-    ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
+    const RGR<CVLayout>& automated = area->GetAutomatedHangingProtocols();
+    ASSERT_EQ(automated.GetSize(), 1);
+    EXPECT_EQ(automated[0]->GetName(), CString(kCTHeadProtocol));
+    ASSERT_NE(area->GetHPViewingSubArea()->GetLayout(), nullptr);
+    EXPECT_EQ(area->GetHPViewingSubArea()->GetLayout()->GetName(), CString(kCTHeadProtocol));
+    EXPECT_TRUE(log.Logged(10710).empty()) << "the choice did not fail";
+    RG<CUISeriesArea*> series;
+    area->GetAllSeriesAreas(&series);
+    ASSERT_EQ(series.GetSize(), 2);
+    ASSERT_EQ(series[0]->GetViewportCount(), 2);
     CRect r;
-    m_viewer->GetActiveViewport()->GetWindowRect(&r);
-    EXPECT_TRUE(LooksAsShot(Grab(r, "viewer_ct500_hung"), "viewer_ct500_hung"));
+    for (int i = 0; i < series[0]->GetViewportCount(); ++i) {
+        CVImageContext* shown = series[0]->GetViewportAt(i)->GetImageContext();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(shown->GetImage(), nullptr);
+        EXPECT_EQ(shown->GetImage()->GetSet()->GetString(NDcm::CTag(0x0020, 0x0013)), FormatString(L"%d", i + 1));
+        CRect viewport;
+        series[0]->GetViewportAt(i)->GetWindowRect(&viewport);
+        if (i) r.UnionRect(r, viewport);
+        else r = viewport;
+    }
+    EXPECT_EQ(series[1]->GetViewportAt(0)->GetImageContext(), nullptr) << "the study has one series";
+    EXPECT_TRUE(LooksAsShot(Grab(r, "viewer_ct500_protocol"), "viewer_ct500_protocol"));
     CloseViewer();
     g_pEventDispatcher = &m_host.dispatcher;
 }
