@@ -115,8 +115,10 @@ void CLVTabWindow::AddPreset() {
     if (dialog.IsBodyPartOnly() && copy) NVLUtils::CopyModalityPresetsToBodyPart(modality, bodyPart);
     if (CUIViewingArea* area = NLVAccessors::GetViewingArea())
         area->AddWindowLevel(m_window, modality, dialog.IsBodyPartOnly() ? bodyPart : CString());
+    // The update reads the window again from the image, which keeps it unnamed.
+    const CString command = CString(L"Image:Window:") + m_window.GetRegistryName();
     if (CUIViewport* viewport = GetActiveViewport()) UpdateFromViewport(viewport);
-    UpdatePresetShortcuts(&dialog, CString(L"Image:Window:") + m_window.GetRegistryName());
+    UpdatePresetShortcuts(&dialog, command);
 }
 
 void CLVTabWindow::DeletePreset() {

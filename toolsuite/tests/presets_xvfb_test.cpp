@@ -7,6 +7,9 @@
 
 #include "toolsuite/dialogs/dlgaddwindowlevel.h"
 
+#include "paneforge/framework/shortcuttable.h"
+#include "platform/ui/assignkey.h"
+
 #include "modelcore/windowlevel.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/vlutils.h"
@@ -37,6 +40,7 @@ protected:
     void TearDown() override {
         m_timer.stop();
         NTest::CToolSuiteDeskTest::TearDown();
+        NTest::CCardDeskWnd::withMenu = false;
     }
     // Runs the steps one per tick while a modal loop runs; each is tried again until it returns true.
     void Drive(std::vector<std::function<bool()>> steps) {
@@ -269,6 +273,75 @@ TEST_F(PresetsOnX, AnImagesOwnPresetIsDeletedOnlyOnQualityControlDesktops) {
         EXPECT_EQ(ButtonText(), Msg(qc ? 30820 : 30819));
         EXPECT_EQ(ButtonEnabled(), qc);
     }
+}
+
+SECAssignKeyDlg* ShownKeyDialog() {
+    for (CWnd* w : NUi::GetTopLevelWindows())
+        if (auto* dialog = dynamic_cast<SECAssignKeyDlg*>(w))
+            if (dialog->IsWindowVisible()) return dialog;
+    return nullptr;
+}
+
+// A key picked in the key dialog by xdotool goes to the new preset's command:
+// pressing it in the desktop window gives the viewport the preset.
+TEST_F(PresetsOnX, AShortcutPickedForANewPresetAppliesIt) {
+    NTest::CCardDeskWnd::withMenu = true;
+    ASSERT_NO_FATAL_FAILURE(NewDesk());
+    CLVViewport* viewport = Show(0, 0);
+    ASSERT_NO_FATAL_FAILURE(Adjust(viewport, 40, 400));
+    ASSERT_NO_FATAL_FAILURE(FocusFrame());
+    DWORD picked = 0;
+    bool clicked = false;
+    Drive({[&] {
+               CDialog* dialog = NTest::ShownDialog(CDlgAddWindowLevel::kTemplate);
+               if (!dialog || !dialog->IsWindowVisible()) return false;
+               Press(dialog, CDlgAddWindowLevel::kShortcut);
+               return true;
+           },
+           [&] {
+               SECAssignKeyDlg* keys = ShownKeyDialog();
+               if (!keys) return false;
+               CWnd* field = keys->GetDlgItem(SECAssignKeyDlg::IDC_HOTKEY);
+               if (!clicked) {
+                   CRect r;
+                   field->GetWindowRect(&r);
+                   const CPoint c = r.CenterPoint();
+                   NTest::Xdo("mousemove --sync " + std::to_string(c.x + 2) + " " + std::to_string(c.y + 2) +
+                              " mousemove --sync " + std::to_string(c.x) + " " + std::to_string(c.y) + " click 1");
+                   clicked = true;
+                   return false;
+               }
+               const CWnd* focus = CWnd::GetFocus();
+               if (!focus || focus->m_hWnd != field->m_hWnd) return false;
+               NTest::Xdo("key --clearmodifiers ctrl+F9");
+               return true;
+           },
+           [&] {
+               SECAssignKeyDlg* keys = ShownKeyDialog();
+               auto* field = keys ? dynamic_cast<SECHotKeyCtrl*>(keys->GetDlgItem(SECAssignKeyDlg::IDC_HOTKEY)) : nullptr;
+               if (!field || !field->GetHotKey()) return false;
+               picked = field->GetHotKey();
+               Press(keys, IDOK);
+               return true;
+           },
+           Name(L"Soft tissue", false)});
+    m_card->AddPreset();
+    EXPECT_TRUE(Done());
+    ASSERT_NE(picked, 0u);
+    EXPECT_EQ(Stored("CT"), "Lung\nSoft tissue");
+    CUIShortcutTable* table = NShortcut::GetCurrentShortCutTable();
+    ASSERT_NE(table, nullptr) << "the desktop's shortcuts";
+    const int at = table->FindAccel(picked);
+    ASSERT_GE(at, 0) << "the key is bound to the preset's command";
+    EXPECT_GE((*table)[at].cmd, 10298u);
+    EXPECT_LE((*table)[at].cmd, 10397u);
+
+    // Another window, then the key in the desktop window.
+    ASSERT_NO_FATAL_FAILURE(Adjust(viewport, 10, 100));
+    ASSERT_NO_FATAL_FAILURE(FocusFrame());
+    ASSERT_TRUE(NTest::Xdo("key --clearmodifiers ctrl+F9"));
+    EXPECT_TRUE(Pump([&] { return Window(viewport).GetCenter() == 40 && Window(viewport).GetWidth() == 400; }))
+        << Window(viewport).GetCenter() << "/" << Window(viewport).GetWidth();
 }
 
 } // namespace

@@ -52,9 +52,11 @@ namespace NTest {
 
 inline bool Xdo(const std::string& args) { return NTest::Run("xdotool " + args + " 2>&1") == 0; }
 
-// The frame windows of the test's desktop: no menu or bars of their own.
+// The frame windows of the test's desktop: no bars of their own, and a
+// menu of one command only when a test asks for one (shortcuts need it).
 class CCardDeskWnd : public CLVDeskTopWnd {
 public:
+    static inline bool withMenu = false;
     // Update requests of one id that reach the window.
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
         if (code == CN_UPDATE_COMMAND_UI && id == countedUpdateId) ++countedUpdates;
@@ -64,7 +66,16 @@ public:
     int countedUpdates = 0;
 
 protected:
-    CMenu* CreateDesktopMenu() override { return nullptr; }
+    CMenu* CreateDesktopMenu() override {
+        if (!withMenu) return nullptr;
+        auto* menu = new CMenu;
+        auto popup = std::make_unique<CMenu>();
+        popup->CreatePopupMenu();
+        popup->AppendMenu(MF_STRING, 10021, L"Play");
+        menu->CreateMenu();
+        menu->AppendMenu(MF_POPUP, std::move(popup), L"Image");
+        return menu;
+    }
     CControlBar* CreateTooltabs() override { return nullptr; }
     void CreateControlBars() override {}
 };
