@@ -185,9 +185,30 @@ TEST_F(FilterLayoutOnX, FilterButtonsFollowTheSetOfTheActiveImage) {
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("No filters are defined"), std::string::npos) << warnings[0];
 
-    // New buttons lie the scaled step apart: 30 at 1.5 for a step of 20.
+}
+
+// On a monitor group of factor 150 the filter buttons lie 1.5 steps apart
+// (30 for a step of 20), the step itself measured at factor 1.
+TEST_F(FilterLayoutOnX, AtFactorOneAndAHalfTheButtonsLieOneAndAHalfStepsApart) {
     EXPECT_EQ(CLVTabFilter::ButtonOffset(20, 1.5), 30);
     EXPECT_EQ(CLVTabFilter::ButtonOffset(15, 1.5), 22);
+    MonitorsKey(L"Group 0").SetTagInt(L"RescaleFactor", 150);
+    Reset();
+    UseFilterSets();
+    ASSERT_NO_FATAL_FAILURE(NewDesk());
+    CLVTabFilter* card = Front<CLVTabFilter>();
+    ASSERT_NE(card, nullptr);
+    const int step = card->GetStep();
+    // The card follows its monitor group's factor, as a desktop's windows do when they rescale.
+    card->SendMessage(WM_UI_RESCALE, 0, 150);
+    CLVViewport* ct = Show(0, 0);
+    card->UpdateFromViewport(ct);
+    ASSERT_EQ(card->GetButtonCount(), 4);
+    for (int i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(InCard(card, card->GetButton(i)).top - InCard(card, card->GetButton(i - 1)).top,
+                    CLVTabFilter::ButtonOffset(step, 1.5), 1);
+    }
 }
 
 // A desktop's key-image card stand-in: it counts its updates.
