@@ -18,6 +18,8 @@
 
 #include <QTimer>
 
+#include <chrono>
+
 namespace {
 
 constexpr UINT kMessageBox = 19001;
@@ -42,13 +44,23 @@ protected:
         NTest::CToolSuiteDeskTest::TearDown();
         NTest::CCardDeskWnd::withMenu = false;
     }
-    // Runs the steps one per tick while a modal loop runs; each is tried again until it returns true.
+    // Runs the steps one per tick while a modal loop runs; each is tried
+    // again until it returns true. A run that stalls has its dialogs
+    // cancelled after a generous while, so that the test ends.
     void Drive(std::vector<std::function<bool()>> steps) {
         m_steps = std::move(steps);
         m_step = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, deadline] {
             if (m_step < m_steps.size() && m_steps[m_step]()) ++m_step;
+            if (std::chrono::steady_clock::now() < deadline) return;
+            for (CWnd* w : NUi::GetTopLevelWindows())
+                if (dynamic_cast<CDialog*>(w) && w->IsWindowVisible()) {
+                    if (!m_stalled) ADD_FAILURE() << "the dialogs stalled at step " << m_step;
+                    m_stalled = true;
+                    w->PostMessage(WM_COMMAND, IDCANCEL);
+                }
         });
         m_timer.start(20);
     }
@@ -125,6 +137,7 @@ protected:
     QTimer m_timer;
     std::vector<std::function<bool()>> m_steps;
     std::size_t m_step = 0;
+    bool m_stalled = false;
 };
 
 // CT presets not kept per body part: the body-part box asks whether CT's
