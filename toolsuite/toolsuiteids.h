@@ -199,4 +199,52 @@ inline constexpr unsigned kList = 640;
 inline constexpr unsigned kLabel = 648;
 } // namespace NCutlinesCard
 
+// Storing and deleting window presets: the button's two texts, the name
+// proposed for a window that is not linear (two slots: maximum, minimum),
+// the refusals of an empty or used name, the question whether the
+// modality's presets become the body part's (two slots: modality, body
+// part), the caption, and the note that deleting changed the preset group
+// (two slots: before, after) with its caption.
+namespace NWindowPresets {
+inline constexpr unsigned kTextAdd = 30819;
+inline constexpr unsigned kTextDelete = 30820;
+inline constexpr unsigned kTextNonLinearName = 30801;
+inline constexpr unsigned kTextEmptyName = 30700;
+inline constexpr unsigned kTextCopyQuestion = 30701;
+inline constexpr unsigned kTextNameInUse = 30702;
+inline constexpr unsigned kTextCaption = 30704;
+inline constexpr unsigned kTextGroupChangedCaption = 30706;
+inline constexpr unsigned kTextGroupChanged = 30707;
+} // namespace NWindowPresets
+
+// The filter card: template, tab picture, its frame and its texts (no set,
+// a named set with one slot, the name that counts as none, and the reset
+// button's first text); the warning logged for an image without filters.
+namespace NFilterCard {
+inline constexpr unsigned kTemplate = 30131;
+inline constexpr unsigned kTab = 30126;
+inline constexpr unsigned kFrame = 540;
+inline constexpr unsigned kTextNoSet = 30653;
+inline constexpr unsigned kTextSet = 30655;
+inline constexpr unsigned kTextUnnamedSet = 30656;
+inline constexpr unsigned kTextReset = 30697;
+inline constexpr int kLogNoFilters = 31360;
+} // namespace NFilterCard
+
+// The layout card: template, tab picture and its controls.
+namespace NLayoutCard {
+inline constexpr unsigned kTemplate = 30132;
+inline constexpr unsigned kTab = 30124;
+inline constexpr unsigned kFrame = 552;
+inline constexpr unsigned kLayoutName = 200;
+inline constexpr unsigned kPresStatesPlace = 666;
+inline constexpr unsigned kBarsFrame = 556;
+inline constexpr unsigned kShowThumbnails = 30345;
+inline constexpr unsigned kShowSelector = 30349;
+inline constexpr unsigned kShowReport = 30347;
+inline constexpr unsigned kButtonsPlace = 553;
+inline constexpr unsigned kKeyImagesPlace = 554;
+inline constexpr unsigned kPluginPlace = 555;
+} // namespace NLayoutCard
+
 } // namespace NToolSuiteIds

@@ -23,6 +23,7 @@ class CMenu;
 class CWnd;
 class CUIDeskTop;
 class CUIViewport;
+class CUIWndMove;
 class CLVDeskTop;
 class CLVTooltabs;
 class ILVComApplicationEventDispatcher;
@@ -184,6 +185,15 @@ public:
     virtual IReportingWnd* GetReporter() = 0;
     // Whether reporting is offered to the module of that origin.
     virtual bool IsReportingAvailable(int moduleOrigin) = 0;
+};
+
+// A plug-in module of the host (id 16): the layout card of the viewer's
+// desktops shows one window of it.
+class ILVPluginModule : public IGUnknown {
+public:
+    // A window (with the anchoring mix-in) in the parent, owned by the
+    // caller; null when the module has none to show.
+    virtual std::unique_ptr<CUIWndMove> CreatePluginWindow(CWnd* parent) = 0;
 };
 
 // The viewer's data management (id 7): a loaded patient shown in the

@@ -166,6 +166,7 @@ void SECAssignKeyDlg::OnAssign() {
     const UINT cmd = SelectedCommand();
     if (!field || !field->GetHotKey() || cmd == 0) return;
     m_work.AssignAccel(field->GetHotKey(), cmd);
+    m_picked = field->GetHotKey();
     field->SetHotKey(0);
     OnHotKeyChange();
     ShowKeys();
@@ -180,6 +181,8 @@ void SECAssignKeyDlg::OnRemove() {
 }
 
 void SECAssignKeyDlg::OnOK() {
+    if (auto* field = dynamic_cast<SECHotKeyCtrl*>(GetDlgItem(IDC_HOTKEY)))
+        if (field->GetHotKey()) m_picked = field->GetHotKey();
     m_table = m_work;
     CDialog::OnOK();
 }

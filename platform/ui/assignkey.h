@@ -50,6 +50,9 @@ public:
 
     // The table as edited so far (the given table changes on OK).
     const SECShortcutTable& GetWorkingTable() const { return m_work; }
+    // The combination the user settled on: the one in the field at OK, else
+    // the last one assigned; 0 for none.
+    DWORD GetPickedHotKey() const { return m_picked; }
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -70,4 +73,5 @@ private:
     SECCommandList& m_commands;
     SECShortcutTable& m_table;
     SECShortcutTable m_work;
+    DWORD m_picked = 0;
 };

@@ -69,6 +69,8 @@ constexpr DWORD BS_OWNERDRAW = 0xB;
 constexpr DWORD BS_TYPEMASK = 0xF;
 // The button shows a picture rather than its text.
 constexpr DWORD BS_BITMAP = 0x80;
+// A check box or radio button drawn as a push button that stays down while checked.
+constexpr DWORD BS_PUSHLIKE = 0x1000;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
 constexpr UINT BM_SETSTYLE = 0x00F4;

@@ -3,7 +3,9 @@
 #include "toolsuite/cards/lvtabannotation.h"
 #include "toolsuite/cards/lvtabcine.h"
 #include "toolsuite/cards/lvtabcutlines.h"
+#include "toolsuite/cards/lvtabfilter.h"
 #include "toolsuite/cards/lvtabfliprot.h"
+#include "toolsuite/cards/lvtablayout.h"
 #include "toolsuite/cards/lvtabmask.h"
 #include "toolsuite/cards/lvtabwindow.h"
 
@@ -34,11 +36,11 @@ const std::array<SCard, 8>& GetCards() {
     static const std::array<SCard, 8> s_cards = {{
         {kWindow, TAB_WINDOW_LEVEL, &Make<CLVTabWindow>},
         {kFlipRotate, TAB_FLIP_ROTATE, &Make<CLVTabFlipRot>},
-        {kFilter, TAB_FILTER, nullptr},
+        {kFilter, TAB_FILTER, &Make<CLVTabFilter>},
         {kCine, TAB_CINE, &Make<CLVTabCine>},
         {kAnnotation, TAB_ANNOTATION, &Make<CLVTabAnnotation>},
         {kMask, TAB_MASK, &Make<CLVTabMask>},
-        {kLayout, TAB_LAYOUT, nullptr},
+        {kLayout, TAB_LAYOUT, &Make<CLVTabLayout>},
         {kCutlines, TAB_CUT_LINES, &Make<CLVTabCutlines>},
     }};
     return s_cards;

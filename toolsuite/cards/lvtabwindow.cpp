@@ -81,6 +81,8 @@ ON_CONTROL(EN_KILLFOCUS, kFirst, OnKillFocusValue)
 ON_CONTROL(EN_KILLFOCUS, kSecond, OnKillFocusValue)
 ON_MESSAGE(WM_NOTIFY, OnNotifyMsg)
 ON_WM_HSCROLL()
+ON_UPDATE_COMMAND_UI(kAddDelete, OnUpdateAddDeletePreset)
+ON_BN_CLICKED(kAddDelete, OnAddDeletePreset)
 END_MESSAGE_MAP()
 
 CLVTabWindow::CLVTabWindow() = default;

@@ -20,6 +20,7 @@
 #include <memory>
 
 class CDImage;
+class CDlgAddWindowLevel;
 
 class CLVTabWindow : public CLVTabCard, public IChangeWindow {
 public:
@@ -40,6 +41,18 @@ public:
     // Hands the window to the active viewport as a view command; false without one.
     bool ApplyWindowLevel(const CDWindowLevel& window, bool start);
 
+    // Button 522 stores the window in effect as a named preset (a window the
+    // user adjusted) or deletes the preset in effect (a user's preset, or an
+    // image's own on a QC desktop).
+    bool CanAddPreset() const;
+    bool CanDeletePreset() const;
+    void AddPreset();
+    void DeletePreset();
+    // Keeps the preset commands 10298 to 10397 in step with the stored
+    // presets; with a dialog whose shortcut was picked, binds that key to
+    // the named command. Nothing without a dialog shortcut.
+    static void UpdatePresetShortcuts(const CDlgAddWindowLevel* dialog, const CString& commandName);
+
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
@@ -49,6 +62,8 @@ protected:
     void OnKillFocusValue();
     LRESULT OnNotifyMsg(WPARAM wParam, LPARAM lParam);
     void OnHScroll(UINT code, UINT position, CWnd* bar);
+    void OnUpdateAddDeletePreset(CCmdUI* cmdUI);
+    void OnAddDeletePreset();
 
     DECLARE_MESSAGE_MAP()
 

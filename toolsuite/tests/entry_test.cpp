@@ -136,9 +136,9 @@ TEST_F(ToolSuiteEntry, DesktopsGetTargetsButtonsAndCardsByTheirModuleOrigin) {
     const struct {
         int origin;
         unsigned cards;
-        // Of them built: all but the filter and layout cards.
+        // Of them built: all eight kinds are.
         int built;
-    } cases[] = {{1, 0x03, 2}, {2, 0xFF, 6}, {3, 0x00, 0}, {4, 0x33, 4}, {5, 0x73, 4}, {6, 0x1B, 4}, {12, 0x03, 2}};
+    } cases[] = {{1, 0x03, 2}, {2, 0xFF, 8}, {3, 0x00, 0}, {4, 0x33, 4}, {5, 0x73, 5}, {6, 0x1B, 4}, {12, 0x03, 2}};
     // The table's sizes: width | minimum width << 16, then the list's height.
     const struct {
         UINT id;

@@ -4,6 +4,7 @@
 // viewports made active one by one.
 #pragma once
 
+#include "toolsuite/cards/cardtable.h"
 #include "toolsuite/cards/lvtabwindow.h"
 #include "toolsuite/commands/toolsuiteentry.h"
 #include "toolsuite/controls/rangebar.h"
@@ -51,10 +52,30 @@ namespace NTest {
 
 inline bool Xdo(const std::string& args) { return NTest::Run("xdotool " + args + " 2>&1") == 0; }
 
-// The frame windows of the test's desktop: no menu or bars of their own.
+// The frame windows of the test's desktop: no bars of their own, and a
+// menu of one command only when a test asks for one (shortcuts need it).
 class CCardDeskWnd : public CLVDeskTopWnd {
+public:
+    static inline bool withMenu = false;
+    // Update requests of one id that reach the window.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+        if (code == CN_UPDATE_COMMAND_UI && id == countedUpdateId) ++countedUpdates;
+        return CLVDeskTopWnd::OnCmdMsg(id, code, extra, info);
+    }
+    UINT countedUpdateId = 0;
+    int countedUpdates = 0;
+
 protected:
-    CMenu* CreateDesktopMenu() override { return nullptr; }
+    CMenu* CreateDesktopMenu() override {
+        if (!withMenu) return nullptr;
+        auto* menu = new CMenu;
+        auto popup = std::make_unique<CMenu>();
+        popup->CreatePopupMenu();
+        popup->AppendMenu(MF_STRING, 10021, L"Play");
+        menu->CreateMenu();
+        menu->AppendMenu(MF_POPUP, std::move(popup), L"Image");
+        return menu;
+    }
     CControlBar* CreateTooltabs() override { return nullptr; }
     void CreateControlBars() override {}
 };
@@ -74,12 +95,27 @@ public:
         return std::make_unique<CLVViewingAreaWnd>();
     }
     std::unique_ptr<CUISeriesArea> CreateSeriesArea(CString) override { return std::make_unique<CUISeriesArea>(); }
-    std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea*, int) override { return std::make_unique<CCineViewport>(); }
+    std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea*, int) override {
+        return makeViewport ? makeViewport() : std::make_unique<CCineViewport>();
+    }
+    // A test's own viewports; cine viewports without one.
+    static inline std::function<std::unique_ptr<CUIViewport>()> makeViewport;
 };
 
+// The card makers stand in for a module desktop's key-image and
+// presentation-state cards.
 class CCardDesk : public CLVDeskTop {
 public:
-    CCardDesk() : CLVDeskTop(MODULE_ORIGIN_VIEWER) {}
+    using FCardMaker = std::function<std::unique_ptr<CLVTabCard>(CLVTabCtrl*, CWnd*)>;
+    explicit CCardDesk(EModuleOrigin origin = MODULE_ORIGIN_VIEWER) : CLVDeskTop(origin) {}
+    std::unique_ptr<CLVTabCard> CreateKeyImagesDialog(CLVTabCtrl* tabCtrl, CWnd* parent) override {
+        return keyImages ? keyImages(tabCtrl, parent) : nullptr;
+    }
+    std::unique_ptr<CLVTabCard> CreatePresentationStatesDialog(CLVTabCtrl* tabCtrl, CWnd* parent) override {
+        return presStates ? presStates(tabCtrl, parent) : nullptr;
+    }
+    FCardMaker keyImages;
+    FCardMaker presStates;
     CCardArea* area = nullptr;
     CCardDeskWnd* wnd = nullptr;
     CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override {
@@ -163,7 +199,9 @@ protected:
             << out;
     }
     void NewDesk(const std::vector<std::string>& extra = {}, const std::vector<std::string>& together = {}) {
-        m_desk = new CCardDesk;
+        m_desk = new CCardDesk(m_origin);
+        m_desk->keyImages = m_keyImages;
+        m_desk->presStates = m_presStates;
         CGKey deskKey;
         ASSERT_TRUE(deskKey.OpenApp(L"Desk", true));
         deskKey.SetTagCString(L"MonitorGroups", L"0");
@@ -202,13 +240,16 @@ protected:
         ASSERT_TRUE(m_tooltabs->Create(bar, tooltabsKey));
         bar->SetChild(m_tooltabs);
         bar->MoveWindow(0, 0, 330, 900);
-        ASSERT_EQ(m_tooltabs->GetPendingCount(), 6) << "ToolSuite's cards of a viewer desktop, pending";
+        int cards = 0;
+        for (unsigned set = NToolSuiteCards::GetCardSet(m_origin); set; set &= set - 1) ++cards;
+        ASSERT_EQ(m_tooltabs->GetPendingCount(), cards) << "ToolSuite's cards of the desktop, pending";
         RG<ETabType> order;
-        for (ETabType kind : {TAB_WINDOW_LEVEL, TAB_FLIP_ROTATE, TAB_CINE, TAB_ANNOTATION, TAB_MASK, TAB_CUT_LINES})
+        for (ETabType kind : {TAB_WINDOW_LEVEL, TAB_FLIP_ROTATE, TAB_FILTER, TAB_CINE, TAB_ANNOTATION, TAB_MASK,
+                              TAB_LAYOUT, TAB_CUT_LINES})
             order.Add(kind);
         m_tooltabs->SetTabOrder(order);
         m_tooltabs->ShowTooltabs();
-        ASSERT_EQ(m_tooltabs->GetTabCtrl()->GetItemCount(), 6);
+        ASSERT_EQ(m_tooltabs->GetTabCtrl()->GetItemCount(), cards);
         m_card = Card<CLVTabWindow>();
         ASSERT_NE(m_card, nullptr);
         ASSERT_TRUE(Pump([&] { return m_desk->GetWindow() && m_desk->GetWindow()->IsWindowVisible(); }));
@@ -302,6 +343,10 @@ protected:
     NTagWidgetsTest::BundleList m_bundles;
     std::vector<std::unique_ptr<CDStudy>> m_studies;
     CCardDesk* m_desk = nullptr;
+    // What the next NewDesk makes.
+    EModuleOrigin m_origin = MODULE_ORIGIN_VIEWER;
+    CCardDesk::FCardMaker m_keyImages;
+    CCardDesk::FCardMaker m_presStates;
     CUISeriesArea* m_lastSeries = nullptr;
     CLVTooltabs* m_tooltabs = nullptr;
     CLVTabWindow* m_card = nullptr;

@@ -644,7 +644,12 @@ protected:
             radio->setChecked(wnd->SendMessage(BM_GETCHECK) == BST_CHECKED);
         } else if (auto* push = qobject_cast<QPushButton*>(m_widget.data())) {
             if (what == ESync::Text) push->setText(ToQ(text));
-            push->setDefault((wnd->GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+            if (push->isCheckable()) {
+                QSignalBlocker block(push);
+                push->setChecked(wnd->SendMessage(BM_GETCHECK) == BST_CHECKED);
+            } else {
+                push->setDefault((wnd->GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+            }
         } else if (auto* group = qobject_cast<QGroupBox*>(m_widget.data())) {
             if (what == ESync::Text) group->setTitle(ToQ(text));
         }
@@ -1094,6 +1099,14 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
             // siblings and may lie under it: the pointer reaches them
             // through it, as it reaches the window under any group box.
             widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+        } else if ((style & BS_PUSHLIKE) && (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX)) {
+            // Down while checked; the check state stays the control's (the
+            // click's handling sets the picture back to it).
+            auto* push = new QPushButton(ToQ(text), parent);
+            push->setAutoDefault(false);
+            push->setCheckable(true);
+            QObject::connect(push, &QPushButton::clicked, push, [hwnd] { SendGuarded(hwnd, BM_CLICK); });
+            widget = push;
         } else if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE) {
             auto* box = new QCheckBox(ToQ(text), parent);
             box->setTristate(kind == BS_3STATE || kind == BS_AUTO3STATE);
