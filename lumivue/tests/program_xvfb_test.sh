@@ -129,7 +129,7 @@ viewport="968x772+4+42"
 xdotool mousemove 700 892 click --repeat 2 --delay 80 1
 check "a double-click on the row opens the study with its corner texts (shots/study_opened.png)" \
   'wait_for "region_is $viewport study_opened.png 100" 60'
-xdotool mousemove 1263 183 click 1
+xdotool mousemove 1263 221 click 1
 check "the annotation card shows (shots/annotation_card.png)" 'wait_for "region_is 250x150+990+60 annotation_card.png 100" 60'
 xdotool mousemove 1174 138 click 1 mousemove 300 300 mousedown 1 mousemove 450 400 mousemove 600 500 mouseup 1
 check "the distance drawn shows 0.94 mm (shots/study_distance.png)" \
@@ -137,7 +137,7 @@ check "the distance drawn shows 0.94 mm (shots/study_distance.png)" \
 # The mask card's Box, then a box drawn over the image's first pixel (the
 # 2 x 2 image at 384 screen pixels a pixel, from 108,46): a shutter that
 # leaves that pixel alone (with the distance over it).
-xdotool mousemove 1263 220 click 1
+xdotool mousemove 1263 257 click 1
 check "the mask card shows" 'wait_for "region_is 250x150+990+60 mask_card.png 100" 60'
 xdotool mousemove 1055 122 click 1 mousemove 150 150 mousedown 1 mousemove 300 300 mousemove 450 450 mouseup 1
 check "the box shutter shows as drawn (shots/study_shutter_drawn.png)" \
