@@ -117,7 +117,8 @@ BOOL SECAssignKeyDlg::OnInitDialog() {
             const int at = list->AddString(m_commands[i].m_strName);
             list->SetItemData(at, static_cast<DWORD_PTR>(i));
         }
-        list->SetCurSel(m_commands.GetSize() > 0 ? 0 : -1);
+        const int initial = m_initialCommand ? m_commands.Find(m_initialCommand) : -1;
+        list->SetCurSel(initial >= 0 ? initial : m_commands.GetSize() > 0 ? 0 : -1);
     }
     if (CWnd* assign = GetDlgItem(IDC_ASSIGN)) assign->EnableWindow(FALSE);
     ShowKeys();
@@ -166,6 +167,7 @@ void SECAssignKeyDlg::OnAssign() {
     const UINT cmd = SelectedCommand();
     if (!field || !field->GetHotKey() || cmd == 0) return;
     m_work.AssignAccel(field->GetHotKey(), cmd);
+    m_chosenHotKey = field->GetHotKey();
     field->SetHotKey(0);
     OnHotKeyChange();
     ShowKeys();
@@ -180,6 +182,8 @@ void SECAssignKeyDlg::OnRemove() {
 }
 
 void SECAssignKeyDlg::OnOK() {
+    if (auto* field = dynamic_cast<SECHotKeyCtrl*>(GetDlgItem(IDC_HOTKEY)); field && field->GetHotKey())
+        m_chosenHotKey = field->GetHotKey();
     m_table = m_work;
     CDialog::OnOK();
 }

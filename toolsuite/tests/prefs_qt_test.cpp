@@ -1,0 +1,406 @@
+// The preference pages over Qt's offscreen platform, in a sheet of their
+// own: the popup-menu page over Common's module information and a
+// dispatcher double whose modules fill the worklist's context menu (which
+// rows are ticked, what OK stores); the shortcut page over a working table
+// tied to a user key (rows, assigning in the key dialog, the reserved keys,
+// the reset read back with sqlite3, the export against a committed file and
+// to a read-only target).
+#include "toolsuite/prefs/proplvpopup.h"
+#include "toolsuite/prefs/shortcutpropertypage.h"
+
+#include "hostdouble.h"
+#include "qt_dialog_driver.h"
+
+#include "common/desktop/lvcustomizeshortcuts.h"
+#include "common/services/commonmoduleinfo.h"
+#include "common/services/popupmenuexclude.h"
+#include "paneforge/framework/shortcuttable.h"
+#include "platform/ui/assignkey.h"
+#include "platform/ui/menu.h"
+#include "tagwidgets/tests/langbundles.h"
+#include "testsupport/logcapture.h"
+#include "widgetry/msgstr.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string Msg(UINT id) { return CUIMsgStr(id, 0).ToString().ToUtf8(); }
+
+class CPrefsSheet : public CPropertySheet {
+public:
+    CPrefsSheet() : CPropertySheet(L"Preferences") {}
+    BOOL Open() { return CreateIndirect(MakeTemplate(), nullptr); }
+};
+
+class PrefsOnQt : public NTest::CQtDialogDriveTest {
+protected:
+    void SetUp() override {
+        NTest::CQtDialogDriveTest::SetUp();
+        if (HasFatalFailure()) return;
+        NTagWidgetsTest::AddBundles(m_bundles, {"Common_en-us.lvlang", "ToolSuite_en-us.lvlang"});
+        ASSERT_NE(CCommonModuleInfo::Instance()->Init(0, m_host.Host()), 0);
+        g_pEventDispatcher = &m_host.dispatcher;
+    }
+    void TearDown() override {
+        StopDriving();
+        if (m_sheet && m_sheet->GetSafeHwnd()) m_sheet->DestroyWindow();
+        m_sheet.reset();
+        m_popup.reset();
+        m_shortcutPage.reset();
+        m_shortcuts.reset();
+        g_pEventDispatcher = nullptr;
+        CCommonModuleInfo::Instance()->Init(0, nullptr);
+        NTagWidgetsTest::RemoveBundles(m_bundles);
+        NTest::CQtDialogDriveTest::TearDown();
+    }
+    void Open(CPropertyPage* page) {
+        m_sheet = std::make_unique<CPrefsSheet>();
+        m_sheet->AddPage(page);
+        ASSERT_TRUE(m_sheet->Open());
+        ASSERT_NE(page->GetSafeHwnd(), nullptr);
+    }
+    void PressOk() { m_sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+    // Presses the page's button and answers the message box that follows with the button; its text comes back.
+    std::string ClickAnswering(CWnd* page, UINT button, UINT answer) {
+        std::string text;
+        WhenShown(
+            [&](CDialog* box) {
+                for (CWnd* child = box->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+                    const std::string t = NTest::WindowText(child);
+                    if (t.size() > text.size()) text = t;
+                }
+                box->PostMessage(WM_COMMAND, answer);
+            },
+            nullptr, kMessageBox);
+        page->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        EXPECT_TRUE(m_acted) << "no message box after button " << button;
+        return text;
+    }
+
+    NTest::CHostDouble m_host;
+    NTagWidgetsTest::BundleList m_bundles;
+    std::unique_ptr<CPrefsSheet> m_sheet;
+    std::unique_ptr<CPropLVPopup> m_popup;
+    std::unique_ptr<CShortcutPropertyPage> m_shortcutPage;
+    std::unique_ptr<CCustomizeShortcuts> m_shortcuts;
+};
+
+// ---- popup-menu page --------------------------------------------------
+
+class PopupPage : public PrefsOnQt {
+protected:
+    void SetUp() override {
+        PrefsOnQt::SetUp();
+        if (HasFatalFailure()) return;
+        // What the loaded modules put into the worklist's menu: "Print" twice under two ids, a submenu.
+        m_host.dispatcher.fillMenu = [](CMenu* menu) {
+            menu->AppendMenu(MF_STRING, 100, L"&Open");
+            menu->AppendMenu(MF_SEPARATOR, 0, nullptr);
+            CMenu sub;
+            sub.CreatePopupMenu();
+            sub.AppendMenu(MF_STRING, 110, L"Archive");
+            menu->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sub.Detach()), L"Send &to");
+            menu->AppendMenu(MF_STRING, 200, L"Print");
+            menu->AppendMenu(MF_STRING, 300, L"Print");
+            menu->AppendMenu(MF_STRING, 400, L"Delete");
+        };
+    }
+    static void Store(std::vector<std::pair<unsigned long, CString>> list) {
+        RG<unsigned long> ids;
+        RG<CString> texts;
+        for (const auto& [id, text] : list) {
+            ids.Add(id);
+            texts.Add(text);
+        }
+        ASSERT_TRUE(SetPopupmenuExcludes(static_cast<EModuleOrigin>(3), MENU_ORIGIN_QUEUEGRID, ids, texts));
+    }
+    static std::vector<std::string> Stored() {
+        RG<unsigned long> ids;
+        RG<CString> texts;
+        GetPopupmenuExcludes(static_cast<EModuleOrigin>(3), MENU_ORIGIN_QUEUEGRID, &ids, &texts);
+        std::vector<std::string> out;
+        for (int i = 0; i < ids.GetSize(); ++i) out.push_back(std::to_string(ids[i]) + " " + texts[i].ToUtf8());
+        return out;
+    }
+    void OpenPage() {
+        m_popup = std::make_unique<CPropLVPopup>();
+        m_popup->Construct(0);
+        Open(m_popup.get());
+    }
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        CListBox& list = m_popup->GetCommandList();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CString text;
+            list.GetText(i, text);
+            const auto check = m_popup->GetCommandList().SendMessage(WM_UI_CHECKLISTBOX, static_cast<WPARAM>(i),
+                                                                     CUICheckListBoxEx::kGetCheck);
+            rows.push_back((check == 1 ? "[x] " : "[ ] ") + text.ToUtf8());
+        }
+        return rows;
+    }
+    void Check(int row, bool on) {
+        m_popup->GetCommandList().SendMessage(WM_UI_CHECKLISTBOX, static_cast<WPARAM>(row),
+                                              on ? CUICheckListBoxEx::kCheck : CUICheckListBoxEx::kUncheck);
+    }
+};
+
+TEST_F(PopupPage, ExclusionsTickRowsByTextAndFirstIdAndOkKeepsOnlyWhatTheMenuHolds) {
+    // A submenu by its text; "Open" excluded under another id; the second "Print"
+    // (300) is the first exclusion of its text; a command of a module not loaded now.
+    Store({{4294967295UL, L"Send to"}, {555, L"Open"}, {300, L"Print"}, {200, L"Print"}, {999, L"Unloaded"}});
+    OpenPage();
+    EXPECT_EQ(m_host.dispatcher.calls.back(), "popup 3 4") << "the unfiltered worklist menu of the data selector";
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"[x] Open", "[ ] Send to  (menu)", "[x] Print", "[ ] Print",
+                                                "[x] Delete"}))
+        << "200 is excluded only at the second \"Print\" entry, which is not the first of its text";
+
+    Check(4, false);
+    PressOk();
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"4294967295 Send to", "300 Print", "400 Delete"}))
+        << "the unloaded module's command and the stale entries are dropped";
+}
+
+TEST_F(PopupPage, AllCheckedStoresEmptyListsAndCancelStoresNothing) {
+    Store({{4294967295UL, L"Send to"}, {400, L"Delete"}});
+    OpenPage();
+    EXPECT_EQ(Rows()[1], "[ ] Send to  (menu)");
+    Check(1, true);
+    Check(4, true);
+    m_sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"4294967295 Send to", "400 Delete"}));
+
+    m_sheet->DestroyWindow();
+    OpenPage();
+    Check(1, true);
+    Check(4, true);
+    PressOk();
+    EXPECT_TRUE(Stored().empty());
+    RG<CString> raw;
+    EXPECT_FALSE(CCommonModuleInfo::Instance()->GetKeyUser().GetTagRGCString(&raw, L"PopupmenuExclude_3_4") &&
+                 raw.GetSize() > 0);
+}
+
+TEST_F(PopupPage, RowsStayTiedToTheMenuTheyWereMadeOf) {
+    OpenPage();
+    Check(3, false); // the "Print" of id 300
+    // A module loaded meanwhile puts a command in front: OK still stores what the user unchecked.
+    m_host.dispatcher.fillMenu = [](CMenu* menu) {
+        menu->AppendMenu(MF_STRING, 50, L"New first");
+        menu->AppendMenu(MF_STRING, 100, L"Open");
+    };
+    PressOk();
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"300 Print"}));
+}
+
+// ---- shortcut page ----------------------------------------------------
+
+ACCEL Accel(BYTE flags, WORD key, WORD cmd) {
+    ACCEL a{};
+    a.fVirt = static_cast<BYTE>(flags | FVIRTKEY);
+    a.key = key;
+    a.cmd = cmd;
+    return a;
+}
+
+class ShortcutPage : public PrefsOnQt {
+protected:
+    void SetUp() override {
+        PrefsOnQt::SetUp();
+        if (HasFatalFailure()) return;
+        MachineKey(L"Modules\\Viewing\\DeskTop");
+        ASSERT_TRUE(m_desk.OpenUser(L"Modules\\Viewing\\DeskTop"));
+    }
+    void OpenPage(std::vector<ACCEL> accels) {
+        CUICommandList commands;
+        commands.Add(CUICommand(10001, L"  Open study", L"Opens the selected study", false));
+        commands.Add(CUICommand(10002, L"Print", L"Prints the active viewport", false));
+        commands.Add(CUICommand(10003, L"   ", L"no row", false));
+        commands.Add(CUICommand(10004, L"Delete image", L"Deletes the image", false));
+        commands.Add(CUICommand(10005, L"Zoom", L"", false));
+        commands.Add(CUICommand(10006, L"Next image", L"Shows the next image", false));
+        auto table = std::make_unique<CUIShortcutTable>(&m_desk, CString());
+        table->RemoveAll();
+        for (const ACCEL& a : accels) table->Add(a);
+        m_shortcuts = std::make_unique<CCustomizeShortcuts>(commands, std::move(table));
+        m_shortcutPage = std::make_unique<CShortcutPropertyPage>(nullptr, m_shortcuts.get());
+        Open(m_shortcutPage.get());
+    }
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        CListCtrl& list = m_shortcutPage->GetCommandList();
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            rows.push_back(list.GetItemText(i, 0).ToUtf8() + "|" + list.GetItemText(i, 1).ToUtf8());
+        return rows;
+    }
+    void Select(int row) {
+        CListCtrl& list = m_shortcutPage->GetCommandList();
+        for (int i = 0; i < list.GetItemCount(); ++i) list.SetItemState(i, i == row ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+    std::string Description() {
+        CString text;
+        m_shortcutPage->GetDlgItemText(static_cast<int>(CShortcutPropertyPage::IDC_DESCRIPTION), text);
+        return text.ToUtf8();
+    }
+    std::string StoredKeys() {
+        std::string out;
+        const std::string query =
+            "SELECT count(*) FROM vals WHERE name = 'AcceleratorKeys'";
+        EXPECT_EQ(NTest::Run("sqlite3 -readonly '" + UserFile() + "' \"" + query + "\" 2>&1", &out), 0)
+            << "sqlite3 (Debian package sqlite3) is needed: " << out;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    // Answers the browser with the path.
+    void ChooseInBrowser(const std::string& path) {
+        QObject::disconnect(&m_poll, nullptr, nullptr, nullptr);
+        QObject::connect(&m_poll, &QTimer::timeout, [this, path] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                    m_browserStart = d->selectedFiles().value(0).toStdString();
+                    d->selectFile(QString::fromStdString(path));
+                    QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+                    m_poll.stop();
+                }
+        });
+        m_poll.start(20);
+    }
+
+    CGKey m_desk;
+    QTimer m_poll;
+    std::string m_browserStart;
+};
+
+TEST_F(ShortcutPage, RowsShowTrimmedNamesAndKeysInTableOrder) {
+    OpenPage({Accel(FCONTROL, 'P', 10002), Accel(0, 0x74 /* F5 */, 10002), Accel(0, 0x2E, 10004),
+              Accel(FCONTROL, 'O', 10001)});
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Open study|Ctrl+O", "Print|Ctrl+P, F5", "Delete image|Delete",
+                                                "Zoom|", "Next image|"}));
+    EXPECT_EQ(static_cast<UINT>(m_shortcutPage->GetCommandList().GetItemData(2)), 10004u);
+
+    Select(1);
+    EXPECT_EQ(Description(), "Prints the active viewport");
+    Select(-1);
+    EXPECT_EQ(Description(), "");
+}
+
+TEST_F(ShortcutPage, AnAssignedKeyShowsInItsRowAndMarksTheShortcutsChanged) {
+    OpenPage({Accel(FCONTROL, 'P', 10002)});
+    Select(3); // Zoom
+    // The kit's key dialog is built from a template of its own, which names no id: it is found by its class.
+    bool assigned = false;
+    QObject::disconnect(&m_poll, nullptr, nullptr, nullptr);
+    QObject::connect(&m_poll, &QTimer::timeout, [&] {
+        for (CWnd* w : NUi::GetTopLevelWindows()) {
+            auto* dialog = dynamic_cast<SECAssignKeyDlg*>(w);
+            if (!dialog || !dialog->IsWindowVisible()) continue;
+            auto* field = dynamic_cast<SECHotKeyCtrl*>(dialog->GetDlgItem(SECAssignKeyDlg::IDC_HOTKEY));
+            if (!field) continue;
+            field->SetHotKey(static_cast<DWORD>('Z') | (static_cast<DWORD>(HOTKEYF_ALT) << 8));
+            dialog->PostMessage(WM_COMMAND, IDOK);
+            assigned = true;
+            m_poll.stop();
+        }
+    });
+    m_poll.start(20);
+    m_shortcutPage->SendMessage(WM_COMMAND, MAKEWPARAM(CShortcutPropertyPage::IDC_ASSIGN, BN_CLICKED), 0);
+    m_poll.stop();
+    ASSERT_TRUE(assigned);
+    EXPECT_EQ(Rows()[3], "Zoom|Alt+Z");
+    EXPECT_TRUE(m_shortcuts->IsChanged());
+    EXPECT_EQ(Description(), "");
+
+    // Without a selection the page says so and opens no dialog.
+    Select(-1);
+    EXPECT_EQ(ClickAnswering(m_shortcutPage.get(), CShortcutPropertyPage::IDC_ASSIGN, IDOK), Msg(10348));
+    EXPECT_EQ(ClickAnswering(m_shortcutPage.get(), CShortcutPropertyPage::IDC_REMOVE, IDOK), Msg(10349));
+}
+
+TEST_F(ShortcutPage, ReservedKeysAreKeptAndOtherKeysRemoved) {
+    // "Next image": Ctrl+N before the reserved plain Right arrow; Delete with Shift is not reserved.
+    OpenPage({Accel(0, 0x2E, 10004), Accel(FCONTROL, 'N', 10006), Accel(0, 0x27, 10006),
+              Accel(FSHIFT, 0x2E, 10002), Accel(FCONTROL, 'P', 10002)});
+    Select(2);
+    EXPECT_EQ(ClickAnswering(m_shortcutPage.get(), CShortcutPropertyPage::IDC_REMOVE, IDOK), Msg(10350));
+    Select(4);
+    EXPECT_EQ(ClickAnswering(m_shortcutPage.get(), CShortcutPropertyPage::IDC_REMOVE, IDOK), Msg(10350));
+    EXPECT_EQ(Rows()[2], "Delete image|Delete");
+    EXPECT_EQ(Rows()[4], "Next image|Ctrl+N, Right") << "a removal meeting a reserved key removes nothing";
+    EXPECT_FALSE(m_shortcuts->IsChanged());
+
+    Select(1);
+    m_shortcutPage->SendMessage(WM_COMMAND, MAKEWPARAM(CShortcutPropertyPage::IDC_REMOVE, BN_CLICKED), 0);
+    EXPECT_EQ(Rows()[1], "Print|");
+    EXPECT_EQ(m_shortcuts->GetShortcutTable()->GetSize(), 3);
+    EXPECT_TRUE(m_shortcuts->IsChanged());
+}
+
+TEST_F(ShortcutPage, ConfirmedResetDeletesTheStoredShortcutsAtOnce) {
+    {
+        CUIShortcutTable stored(&m_desk, CString());
+        stored.RemoveAll();
+        stored.Add(Accel(FCONTROL, 'P', 10002));
+        ASSERT_TRUE(stored.Save());
+    }
+    ASSERT_EQ(StoredKeys(), "1");
+    OpenPage({Accel(FCONTROL, 'P', 10002)});
+    EXPECT_EQ(ClickAnswering(m_shortcutPage.get(), CShortcutPropertyPage::IDC_RESET, IDCANCEL), Msg(10351));
+    EXPECT_EQ(StoredKeys(), "1");
+    EXPECT_FALSE(m_shortcuts->IsChanged());
+
+    ClickAnswering(m_shortcutPage.get(), CShortcutPropertyPage::IDC_RESET, IDOK);
+    EXPECT_EQ(StoredKeys(), "0") << "before the sheet ends";
+    EXPECT_EQ(Rows()[1], "Print|");
+    EXPECT_TRUE(m_shortcuts->IsChanged());
+}
+
+TEST_F(ShortcutPage, ExportWritesTheCommittedListAndRefusesAReadOnlyTarget) {
+    OpenPage({Accel(FCONTROL, 'P', 10002), Accel(0, 0x74, 10002), Accel(0, 0x2E, 10004),
+              Accel(FCONTROL | FSHIFT, 'O', 10001)});
+    const std::string target = m_dir / "out/list.txt";
+    std::filesystem::create_directories(m_dir / "out");
+
+    ChooseInBrowser(target);
+    EXPECT_EQ(ClickAnswering(m_shortcutPage.get(), CShortcutPropertyPage::IDC_EXPORT, IDOK), Msg(10212));
+    EXPECT_EQ(std::filesystem::path(m_browserStart).filename(), "shortcuts.txt");
+    std::string out;
+    EXPECT_EQ(NTest::Run("cmp '" + target + "' '" LV_TOOLSUITE_TESTS "/shortcuts_export.txt' 2>&1", &out), 0)
+        << out;
+
+    // An existing file is replaced only when the user agrees.
+    { std::ofstream(target) << "old"; }
+    ChooseInBrowser(target);
+    EXPECT_EQ(ClickAnswering(m_shortcutPage.get(), CShortcutPropertyPage::IDC_EXPORT, IDNO),
+              CUIMsgStr(10117, 1).operator<<(CString::FromUtf8(target)).ToString().ToUtf8());
+    EXPECT_EQ(NTest::ReadLines(target), (std::vector<std::string>{"old"}));
+
+    // Read-only: 10102 and nothing else, the file untouched.
+    ::chmod(target.c_str(), 0444);
+    ChooseInBrowser(target);
+    EXPECT_EQ(ClickAnswering(m_shortcutPage.get(), CShortcutPropertyPage::IDC_EXPORT, IDOK),
+              CUIMsgStr(10102, 1).operator<<(CString::FromUtf8(target)).ToString().ToUtf8());
+    EXPECT_EQ(NTest::ReadLines(target), (std::vector<std::string>{"old"}));
+    ::chmod(target.c_str(), 0644);
+
+    // A folder that cannot take the file: the failure is logged and reported, with no success message after it.
+    NTest::CLogCapture log(m_dir / "log.txt");
+    ChooseInBrowser(m_dir / "missing/list.txt");
+    EXPECT_EQ(ClickAnswering(m_shortcutPage.get(), CShortcutPropertyPage::IDC_EXPORT, IDOK), Msg(10211));
+    StopDriving();
+    EXPECT_EQ(NTest::ShownDialog(kMessageBox), nullptr);
+    EXPECT_NE(log.Text().find("Could not write statistics to file"), std::string::npos) << log.Text();
+}
+
+} // namespace
