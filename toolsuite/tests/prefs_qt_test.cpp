@@ -5,6 +5,7 @@
 // tied to a user key (rows, assigning in the key dialog, the reserved keys,
 // the reset read back with sqlite3, the export against a committed file and
 // to a read-only target).
+#include "toolsuite/prefs/lvuserpropertysheet.h"
 #include "toolsuite/prefs/proplvpopup.h"
 #include "toolsuite/prefs/shortcutpropertypage.h"
 
@@ -18,7 +19,10 @@
 #include "platform/ui/assignkey.h"
 #include "platform/ui/menu.h"
 #include "tagwidgets/tests/langbundles.h"
+#include "tagwidgets/username.h"
+#include "basecraft/userinfo.h"
 #include "testsupport/logcapture.h"
+#include "widgetry/messagebox.h"
 #include "widgetry/msgstr.h"
 
 #include <QApplication>
@@ -27,6 +31,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,20 +80,34 @@ protected:
     // Presses the page's button and answers the message box that follows with the button; its text comes back.
     std::string ClickAnswering(CWnd* page, UINT button, UINT answer) {
         std::string text;
-        WhenShown(
-            [&](CDialog* box) {
+        bool acted = false;
+        // The box is found by its class: one owned by no window of the test carries no template id.
+        QObject::disconnect(&m_boxes, nullptr, nullptr, nullptr);
+        QObject::connect(&m_boxes, &QTimer::timeout, [&] {
+            for (CWnd* w : NUi::GetTopLevelWindows()) {
+                auto* box = dynamic_cast<CUIMessageBox*>(w);
+                if (!box || !box->IsWindowVisible()) continue;
+                if (acted) {
+                    ADD_FAILURE() << "a second box: " << NTest::WindowText(box);
+                    box->PostMessage(WM_COMMAND, IDCANCEL);
+                    continue;
+                }
                 for (CWnd* child = box->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
                     const std::string t = NTest::WindowText(child);
                     if (t.size() > text.size()) text = t;
                 }
+                acted = true;
                 box->PostMessage(WM_COMMAND, answer);
-            },
-            nullptr, kMessageBox);
+            }
+        });
+        m_boxes.start(20);
         page->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-        EXPECT_TRUE(m_acted) << "no message box after button " << button;
+        m_boxes.stop();
+        EXPECT_TRUE(acted) << "no message box after button " << button;
         return text;
     }
 
+    QTimer m_boxes;
     NTest::CHostDouble m_host;
     NTagWidgetsTest::BundleList m_bundles;
     std::unique_ptr<CPrefsSheet> m_sheet;
@@ -401,6 +420,156 @@ TEST_F(ShortcutPage, ExportWritesTheCommittedListAndRefusesAReadOnlyTarget) {
     StopDriving();
     EXPECT_EQ(NTest::ShownDialog(kMessageBox), nullptr);
     EXPECT_NE(log.Text().find("Could not write statistics to file"), std::string::npos) << log.Text();
+}
+
+// ---- user preference sheet --------------------------------------------
+
+class COpenUserSheet : public CLVUserPropertySheet {
+public:
+    explicit COpenUserSheet(int level) : CLVUserPropertySheet(level) {}
+    BOOL Open() { return CreateIndirect(MakeTemplate(), nullptr); }
+};
+
+class UserSheet : public PrefsOnQt {
+protected:
+    void SetUp() override {
+        PrefsOnQt::SetUp();
+        if (HasFatalFailure()) return;
+        // A stored name: reading it asks nothing.
+        NVevavAzo::SetUserName(L"Doe^Jane");
+        NVevavAzo::SetUserOrganization(L"Radiology");
+        m_oldData = NGUserInfo::GetApplicationDataURL();
+        std::filesystem::create_directories(m_dir / "appdata");
+        for (const char* file : {"Common_en-us.lvlang", "Common_de-de.lvlang", "ToolSuite_fr-fr.lvlang",
+                                 "Common.lvlang"})
+            std::ofstream(m_dir / (std::string("appdata/") + file)) << "x";
+        NGUserInfo::SetApplicationDataURL(CString::FromUtf8(m_dir / "appdata"));
+    }
+    void TearDown() override {
+        if (m_user && m_user->GetSafeHwnd()) m_user->DestroyWindow();
+        m_user.reset();
+        NGUserInfo::SetApplicationDataURL(m_oldData);
+        PrefsOnQt::TearDown();
+    }
+    void OpenSheet(int level) {
+        // The modules' keys, as an installation has them.
+        MachineKey(L"Modules\\Selector");
+        MachineKey(L"Modules\\Connection");
+        m_user = std::make_unique<COpenUserSheet>(level);
+        ASSERT_TRUE(m_user->Open());
+        ASSERT_NE(m_user->GetGeneralPage().GetSafeHwnd(), nullptr);
+    }
+    // The sheet itself is not shown: a control's own style says whether it would be.
+    bool Shown(UINT id) { return (Item(id)->GetStyle() & WS_VISIBLE) != 0; }
+    CWnd* Item(UINT id) { return m_user->GetGeneralPage().GetDlgItem(static_cast<int>(id)); }
+    // Counts of values of the name, in the user's and in the machine's store.
+    std::string Count(const std::string& file, const std::string& value, const std::string& key = "") {
+        std::string out;
+        std::string query = "SELECT count(*) FROM vals v JOIN keys k ON v.key = k.id WHERE v.name = '" + value + "'";
+        if (!key.empty()) query += " AND k.name = '" + key + "'";
+        EXPECT_EQ(NTest::Run("sqlite3 -readonly '" + file + "' \"" + query + "\" 2>&1", &out), 0)
+            << "sqlite3 (Debian package sqlite3) is needed: " << out;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    void Lock(bool machine, bool on) {
+        CGKey parent, permissions;
+        ASSERT_TRUE(machine ? parent.OpenApp(CString(), true) : parent.OpenUser());
+        ASSERT_TRUE(permissions.Open(parent, L"Permissions", true));
+        if (on) ASSERT_TRUE(permissions.SetBOOL(L"CustomizeUI", TRUE));
+        else permissions.DeleteTag(L"CustomizeUI");
+    }
+
+    std::unique_ptr<COpenUserSheet> m_user;
+    CString m_oldData;
+};
+
+TEST_F(UserSheet, CancelWritesNothing) {
+    OpenSheet(1);
+    // Whatever is in the store now must come from the sheet.
+    ASSERT_EQ(NTest::Run("sqlite3 '" + UserFile() +
+                         "' \"DELETE FROM vals WHERE name IN ('UserName', 'UserOrganization')\""),
+              0);
+    m_user->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_EQ(Count(UserFile(), "UserName"), "0");
+    EXPECT_EQ(Count(UserFile(), "UserOrganization"), "0");
+}
+
+TEST_F(UserSheet, OkWritesNameAndBothLockTagsEvenUnchanged) {
+    Lock(false, true);
+    OpenSheet(1);
+    EXPECT_TRUE(m_user->GetGeneralPage().IsUserLocked());
+    ASSERT_EQ(NTest::Run("sqlite3 '" + UserFile() +
+                         "' \"DELETE FROM vals WHERE name IN ('UserName', 'UserOrganization')\""),
+              0);
+    const std::string text = ClickAnswering(m_user.get(), IDOK, IDOK);
+    EXPECT_EQ(text, Msg(30833));
+    EXPECT_EQ(Count(UserFile(), "UserName"), "1");
+    EXPECT_EQ(Count(UserFile(), "UserOrganization"), "1");
+    EXPECT_EQ(NVevavAzo::GetUserNameW().ToUtf8(), "Doe^Jane");
+    EXPECT_EQ(Count(UserFile(), "CustomizeUI", "Permissions"), "1") << "the user's lock stays";
+    EXPECT_EQ(Count(MachineFile(), "CustomizeUI", "Permissions"), "0");
+}
+
+TEST_F(UserSheet, TheMachineLockBoxIsAnAdministratorsAndLocksTheUsersBox) {
+    OpenSheet(0);
+    EXPECT_FALSE(Shown(CPropLVUserGeneral::IDC_MACHINE_LOCK));
+    EXPECT_FALSE(Item(CPropLVUserGeneral::IDC_MACHINE_LOCK)->IsWindowEnabled());
+    EXPECT_TRUE(Item(CPropLVUserGeneral::IDC_USER_LOCK)->IsWindowEnabled());
+    m_user->DestroyWindow();
+
+    Lock(true, true);
+    OpenSheet(1);
+    auto* machine = static_cast<CButton*>(Item(CPropLVUserGeneral::IDC_MACHINE_LOCK));
+    EXPECT_TRUE(Shown(CPropLVUserGeneral::IDC_MACHINE_LOCK));
+    EXPECT_TRUE(machine->IsWindowEnabled());
+    EXPECT_EQ(machine->GetCheck(), 1);
+    EXPECT_FALSE(Item(CPropLVUserGeneral::IDC_USER_LOCK)->IsWindowEnabled());
+    machine->SetCheck(0);
+    m_user->GetGeneralPage().SendMessage(
+        WM_COMMAND, MAKEWPARAM(CPropLVUserGeneral::IDC_MACHINE_LOCK, BN_CLICKED),
+        reinterpret_cast<LPARAM>(machine->GetSafeHwnd()));
+    EXPECT_TRUE(Item(CPropLVUserGeneral::IDC_USER_LOCK)->IsWindowEnabled());
+    ClickAnswering(m_user.get(), IDOK, IDOK);
+    EXPECT_EQ(Count(MachineFile(), "CustomizeUI", "Permissions"), "0") << "cleared on OK";
+}
+
+TEST_F(UserSheet, LanguagesAreCommonsBundlesAndTheStatusPageNeedsItsPermission) {
+    OpenSheet(0);
+    auto* languages = static_cast<CComboBox*>(Item(CPropLVUserGeneral::IDC_LANGUAGE));
+    std::vector<std::string> texts;
+    for (int i = 0; i < languages->GetCount(); ++i) {
+        CString t;
+        languages->GetLBText(i, t);
+        texts.push_back(t.ToUtf8());
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"de-de", "en-us"}));
+    auto* locales = static_cast<CComboBox*>(Item(CPropLVUserGeneral::IDC_LOCALE));
+    EXPECT_EQ(locales->GetCount(), 22);
+    EXPECT_FALSE(m_user->HasStatusPage()) << "the installation does not let users set study statuses";
+    EXPECT_EQ(m_user->GetPageCount(), 3);
+    m_user->DestroyWindow();
+
+    CGKey layer;
+    ASSERT_TRUE(layer.OpenVestral(L"StudyStatuses", true));
+    ASSERT_TRUE(layer.SetTagBool(L"AllowUserStatusPerm", true));
+    OpenSheet(0);
+    EXPECT_TRUE(m_user->HasStatusPage());
+    EXPECT_EQ(m_user->GetPageCount(), 4);
+    m_user->DestroyWindow();
+
+    // Without the user's permission "ConfigStudyStatus" the page is not offered.
+    {
+        CGKey user, permissions;
+        ASSERT_TRUE(user.OpenUser());
+        ASSERT_TRUE(permissions.Open(user, L"Permissions", true));
+        ASSERT_TRUE(permissions.SetBOOL(L"ConfigStudyStatus", TRUE));
+    }
+    ASSERT_NE(CCommonModuleInfo::Instance()->Init(0, m_host.Host()), 0);
+    ASSERT_EQ(CCommonModuleInfo::Instance()->HasPermission(CCommonModuleInfo::ConfigStudyStatus), 0);
+    OpenSheet(0);
+    EXPECT_FALSE(m_user->HasStatusPage());
 }
 
 } // namespace
