@@ -29,7 +29,7 @@ constexpr UINT kTextReserved = 10350;
 constexpr UINT kTextConfirmReset = 10351;
 constexpr UINT kTextFilterAll = 19778;
 constexpr int kLogExportFailed = 11422;
-constexpr UINT kExclamation = 0x30;
+constexpr UINT kShortcutIcon = 0x30;
 constexpr UINT kOk = 0x0;
 constexpr UINT kOkCancel = 0x1;
 constexpr UINT kYesNo = 0x4;
@@ -161,7 +161,7 @@ void CShortcutPropertyPage::Changed() {
 void CShortcutPropertyPage::AssignShortcut() {
     UINT cmd = 0;
     if (!SelectedCommand(&cmd)) {
-        NUIWndUtils::MessageBoxW(kTextNoSelectionAssign, kCaption, kExclamation, this);
+        NUIWndUtils::MessageBoxW(kTextNoSelectionAssign, kCaption, kShortcutIcon, this);
         m_list.SetFocus();
         return;
     }
@@ -179,7 +179,7 @@ void CShortcutPropertyPage::AssignShortcut() {
 void CShortcutPropertyPage::RemoveShortcuts() {
     UINT cmd = 0;
     if (!SelectedCommand(&cmd)) {
-        NUIWndUtils::MessageBoxW(kTextNoSelectionRemove, kCaption, kExclamation, this);
+        NUIWndUtils::MessageBoxW(kTextNoSelectionRemove, kCaption, kShortcutIcon, this);
         return;
     }
     CUIShortcutTable& table = *m_shortcuts->GetShortcutTable();
@@ -187,7 +187,7 @@ void CShortcutPropertyPage::RemoveShortcuts() {
     // out, so that the table is never left half changed.
     for (int i = 0; i < table.GetSize(); ++i) {
         if (table[i].cmd == cmd && IsReserved(table[i])) {
-            NUIWndUtils::MessageBoxW(kTextReserved, kCaption, kExclamation, this);
+            NUIWndUtils::MessageBoxW(kTextReserved, kCaption, kShortcutIcon, this);
             return;
         }
     }
@@ -244,19 +244,19 @@ void CShortcutPropertyPage::ExportList() {
         const bool writable = (perms & (std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
                                         std::filesystem::perms::others_write)) != std::filesystem::perms::none;
         if (std::filesystem::is_directory(target, error) || !writable) {
-            NUIWndUtils::MessageBoxW(CUIMsgStr(kTextReadOnlyTarget, 1) << path, kExportCaption, kExclamation,
+            NUIWndUtils::MessageBoxW(CUIMsgStr(kTextReadOnlyTarget, 1) << path, kExportCaption, kShortcutIcon,
                                      this);
             return;
         }
         if (NUIWndUtils::MessageBoxW(CUIMsgStr(kTextOverwrite, 1) << path, kExportCaption,
-                                     kYesNo | kExclamation, this) == IDNO)
+                                     kYesNo | kShortcutIcon, this) == IDNO)
             return;
     }
     if (!WriteList(path, *m_shortcuts)) {
         if (NGEventLog::IsBeingLogged(NGEventLog::Error))
             NGEventLog::Log(NGEventLog::Error, kLogExportFailed, NGEventLog::CMessage(L"Could not write statistics to file"));
         // A failed export is not followed by the success message.
-        NUIWndUtils::MessageBoxW(kTextExportFailed, kExportCaption, kExclamation, this);
+        NUIWndUtils::MessageBoxW(kTextExportFailed, kExportCaption, kShortcutIcon, this);
         return;
     }
     NUIWndUtils::MessageBoxW(kTextExported, kExportCaption, kOk, this);

@@ -5,6 +5,7 @@
 // tied to a user key (rows, assigning in the key dialog, the reserved keys,
 // the reset read back with sqlite3, the export against a committed file and
 // to a read-only target).
+#include "toolsuite/commands/commoncommandhandler.h"
 #include "toolsuite/prefs/lvuserpropertysheet.h"
 #include "toolsuite/prefs/proplvpopup.h"
 #include "toolsuite/prefs/shortcutpropertypage.h"
@@ -20,6 +21,8 @@
 #include "platform/ui/menu.h"
 #include "tagwidgets/tests/langbundles.h"
 #include "tagwidgets/username.h"
+#include "basecraft/guserinfo.h"
+#include "platform/folders.h"
 #include "basecraft/userinfo.h"
 #include "testsupport/logcapture.h"
 #include "widgetry/messagebox.h"
@@ -34,6 +37,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -79,6 +83,11 @@ protected:
     void PressOk() { m_sheet->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
     // Presses the page's button and answers the message box that follows with the button; its text comes back.
     std::string ClickAnswering(CWnd* page, UINT button, UINT answer) {
+        return Answering([&] { page->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0); }, answer,
+                         "button " + std::to_string(button));
+    }
+    // Runs the action and answers the message box it shows with the button; the box's text comes back.
+    std::string Answering(const std::function<void()>& action, UINT answer, const std::string& what) {
         std::string text;
         bool acted = false;
         // The box is found by its class: one owned by no window of the test carries no template id.
@@ -101,9 +110,9 @@ protected:
             }
         });
         m_boxes.start(20);
-        page->SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        action();
         m_boxes.stop();
-        EXPECT_TRUE(acted) << "no message box after button " << button;
+        EXPECT_TRUE(acted) << "no message box after " << what;
         return text;
     }
 
@@ -570,6 +579,54 @@ TEST_F(UserSheet, LanguagesAreCommonsBundlesAndTheStatusPageNeedsItsPermission) 
     ASSERT_EQ(CCommonModuleInfo::Instance()->HasPermission(CCommonModuleInfo::ConfigStudyStatus), 0);
     OpenSheet(0);
     EXPECT_FALSE(m_user->HasStatusPage());
+}
+
+// ---- common commands --------------------------------------------------
+
+class CommonCommands : public PrefsOnQt {
+protected:
+    void SetUp() override {
+        PrefsOnQt::SetUp();
+        if (HasFatalFailure()) return;
+        // An xdg-open of the test's: it notes its arguments and answers what the test asks.
+        std::filesystem::create_directories(m_dir / "bin");
+        const std::string fake = m_dir / "bin/xdg-open";
+        std::ofstream(fake) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << (m_dir / "args") << "'\nexit $(cat '"
+                            << (m_dir / "exit") << "')\n";
+        ::chmod(fake.c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        m_oldPath = path ? path : "";
+        ::setenv("PATH", ((m_dir / "bin") + ":" + m_oldPath).c_str(), 1);
+        m_oldLanguage = CGUserInfo::Instance()->GetLanguage();
+        CGUserInfo::Instance()->SetLanguage(L"de-de");
+        // As the program does at its start.
+        CGKey::AddFolderExpands();
+    }
+    void TearDown() override {
+        ::setenv("PATH", m_oldPath.c_str(), 1);
+        CGUserInfo::Instance()->SetLanguage(m_oldLanguage);
+        PrefsOnQt::TearDown();
+    }
+    void Answer(int code) { std::ofstream(m_dir / "exit") << code << "\n"; }
+    static void Run(UINT id) { CCommonCommandHandler::Instance()->OnCmdMsg(id, 0, nullptr, nullptr); }
+
+    std::string m_oldPath;
+    CString m_oldLanguage;
+};
+
+TEST_F(CommonCommands, TheManualOpensByXdgOpenAndItsFailuresAreReported) {
+    ASSERT_EQ(::geteuid(), 0u) << "the test runs with administrator rights";
+    Answer(0);
+    Run(30137);
+    EXPECT_EQ(NTest::ShownDialog(kMessageBox), nullptr);
+    EXPECT_EQ(NTest::ReadLines(m_dir / "args"),
+              (std::vector<std::string>{NPlat::ProgramDir().ToUtf8() + "/DOC/Manual-LV_en-us.pdf"}))
+        << "an administrator gets the English manual whatever the language";
+
+    Answer(3);
+    EXPECT_EQ(Answering([] { Run(30137); }, IDOK, "no handler"), Msg(30659));
+    Answer(1);
+    EXPECT_EQ(Answering([] { Run(30137); }, IDOK, "a failure"), Msg(30660));
 }
 
 } // namespace
