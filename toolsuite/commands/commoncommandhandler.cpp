@@ -128,7 +128,9 @@ void CCommonCommandHandler::OnPaletteColorLUT() {
     CUIViewport* viewport = NLVAccessors::GetActiveViewport();
     CVImageContext* context = viewport ? viewport->GetImageContext() : nullptr;
     if (!context || !NLVCommonUtils::IsSuitableForPaletteColor(context->GetImage())) return;
-    const CDWindowLevel current(context->GetWindowLevel(false));
+    // The window as shown: an automatic window not yet computed has no range,
+    // and a palette over an empty range would show nothing.
+    const CDWindowLevel current(context->GetWindowLevel(true));
     CDlgSelectPaletteColorLUT dialog(DialogParent(), current.GetPaletteColorLUT());
     if (dialog.DoModal() != IDOK) return;
     const CDMinMaxPrime range(current.GetMin(), current.GetMaxPrime());
