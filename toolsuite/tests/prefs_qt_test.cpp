@@ -6,6 +6,7 @@
 // the reset read back with sqlite3, the export against a committed file and
 // to a read-only target).
 #include "toolsuite/commands/commoncommandhandler.h"
+#include "toolsuite/prefs/dlgsecnewtoolbar.h"
 #include "toolsuite/prefs/lvuserpropertysheet.h"
 #include "toolsuite/prefs/proplvpopup.h"
 #include "toolsuite/prefs/shortcutpropertypage.h"
@@ -627,6 +628,58 @@ TEST_F(CommonCommands, TheManualOpensByXdgOpenAndItsFailuresAreReported) {
     EXPECT_EQ(Answering([] { Run(30137); }, IDOK, "no handler"), Msg(30659));
     Answer(1);
     EXPECT_EQ(Answering([] { Run(30137); }, IDOK, "a failure"), Msg(30660));
+}
+
+// ---- toolbar name dialog ----------------------------------------------
+
+class ToolbarName : public PrefsOnQt {
+protected:
+    // Types the text as the user's edit does: the field changes, then tells the dialog.
+    static void Type(CDialog* dialog, const std::wstring& text) {
+        CWnd* edit = dialog->GetDlgItem(static_cast<int>(CDlgSecNewToolBar::IDC_NAME));
+        edit->SetWindowText(text.c_str());
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgSecNewToolBar::IDC_NAME, EN_CHANGE),
+                            reinterpret_cast<LPARAM>(edit->GetSafeHwnd()));
+    }
+    static std::string Text(CDialog* dialog, UINT id) { return NTest::WindowText(dialog->GetDlgItem(static_cast<int>(id))); }
+    static bool OkEnabled(CDialog* dialog) { return dialog->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE; }
+};
+
+TEST_F(ToolbarName, ANameIsCutTo128CharactersAndOkNeedsOne) {
+    CDlgSecNewToolBar dialog(nullptr, CString());
+    std::vector<std::string> seen;
+    WhenShown(
+        [&](CDialog* shown) {
+            seen.push_back(OkEnabled(shown) ? "ok at start" : "no ok at start");
+            Type(shown, std::wstring(129, L'x'));
+            seen.push_back(std::to_string(Text(shown, CDlgSecNewToolBar::IDC_NAME).size()) +
+                           (OkEnabled(shown) ? " ok" : " no ok"));
+            Type(shown, L"");
+            seen.push_back(OkEnabled(shown) ? "empty ok" : "empty no ok");
+            Type(shown, L"Reading \u00e4");
+            shown->PostMessage(WM_COMMAND, IDOK);
+        },
+        nullptr, CDlgSecNewToolBar::kTemplateId);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"no ok at start", "128 ok", "empty no ok"}));
+    EXPECT_EQ(dialog.GetName().ToUtf8(), "Reading \u00e4");
+}
+
+TEST_F(ToolbarName, RenamingShowsTheTitleUnderItsOwnCaptionAndCancelKeepsIt) {
+    CDlgSecNewToolBar dialog(nullptr, L"Reading");
+    std::string caption, name;
+    WhenShown(
+        [&](CDialog* shown) {
+            caption = NTest::WindowText(shown);
+            name = Text(shown, CDlgSecNewToolBar::IDC_NAME);
+            Type(shown, L"Other");
+            shown->PostMessage(WM_COMMAND, IDCANCEL);
+        },
+        nullptr, CDlgSecNewToolBar::kTemplateId);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(caption, Msg(10356));
+    EXPECT_EQ(name, "Reading");
+    EXPECT_EQ(dialog.GetName().ToUtf8(), "Reading");
 }
 
 } // namespace
