@@ -16,9 +16,16 @@ CCustomizeShortcuts::CCustomizeShortcuts(CLVDeskTopWnd* window)
     m_window->RemoveDynamicMenuCommands(&m_commands);
 }
 
+CCustomizeShortcuts::CCustomizeShortcuts(const CUICommandList& commands, std::unique_ptr<CUIShortcutTable> table)
+    : m_table(std::move(table)), m_commands(commands),
+      m_filtered(std::make_unique<CUIShortcutTable>(nullptr, CString())) {
+    if (!m_table) m_table = std::make_unique<CUIShortcutTable>(nullptr, CString());
+}
+
 CCustomizeShortcuts::~CCustomizeShortcuts() = default;
 
 void CCustomizeShortcuts::SaveToDesktop() {
+    if (!m_window) return;
     if (CLVDeskTop* desk = m_window->GetLVDeskTop()) desk->SetShortcuts(*m_table);
     m_window->DoApplyFilteredShortcuts(m_table.get());
 }

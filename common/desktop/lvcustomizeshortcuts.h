@@ -14,6 +14,9 @@ class CUIShortcutTable;
 class CCustomizeShortcuts {
 public:
     explicit CCustomizeShortcuts(CLVDeskTopWnd* window);
+    // Without a window, over the given commands and table (a tool or test
+    // that edits a table apart from any desktop); SaveToDesktop does nothing.
+    CCustomizeShortcuts(const CUICommandList& commands, std::unique_ptr<CUIShortcutTable> table);
     ~CCustomizeShortcuts();
     CCustomizeShortcuts(const CCustomizeShortcuts&) = delete;
     CCustomizeShortcuts& operator=(const CCustomizeShortcuts&) = delete;
@@ -32,5 +35,5 @@ private:
     std::unique_ptr<CUIShortcutTable> m_table;
     CUICommandList m_commands;
     std::unique_ptr<CUIShortcutTable> m_filtered;
-    CLVDeskTopWnd* m_window;
+    CLVDeskTopWnd* m_window = nullptr;
 };

@@ -117,7 +117,8 @@ BOOL SECAssignKeyDlg::OnInitDialog() {
             const int at = list->AddString(m_commands[i].m_strName);
             list->SetItemData(at, static_cast<DWORD_PTR>(i));
         }
-        list->SetCurSel(m_commands.GetSize() > 0 ? 0 : -1);
+        const int initial = m_initialCommand ? m_commands.Find(m_initialCommand) : -1;
+        list->SetCurSel(initial >= 0 ? initial : m_commands.GetSize() > 0 ? 0 : -1);
     }
     if (CWnd* assign = GetDlgItem(IDC_ASSIGN)) assign->EnableWindow(FALSE);
     ShowKeys();

@@ -50,6 +50,8 @@ public:
 
     // The table as edited so far (the given table changes on OK).
     const SECShortcutTable& GetWorkingTable() const { return m_work; }
+    // The command selected when the dialog opens (the first without one).
+    void SetInitialCommand(UINT cmd) { m_initialCommand = cmd; }
     // The combination the user settled on: the one in the field at OK, else
     // the last one assigned; 0 for none.
     DWORD GetPickedHotKey() const { return m_picked; }
@@ -73,5 +75,6 @@ private:
     SECCommandList& m_commands;
     SECShortcutTable& m_table;
     SECShortcutTable m_work;
+    UINT m_initialCommand = 0;
     DWORD m_picked = 0;
 };

@@ -1,10 +1,94 @@
 #include "toolsuite/commands/commoncommandhandler.h"
 
+#include "toolsuite/commands/cmduicheck.h"
+#include "toolsuite/commands/manualopener.h"
 #include "toolsuite/controls/combobtnlists.h"
+#include "toolsuite/dialogs/dlgaboutbox.h"
+#include "toolsuite/dialogs/dlgmodifypresentationlabel.h"
+#include "toolsuite/dialogs/dlgselectpalettecolorlut.h"
+#include "toolsuite/dialogs/dlgusers.h"
+#include "toolsuite/prefs/lvuserpropertysheet.h"
+#include "toolsuite/prefs/shortcutpropertypage.h"
 
+#include "basecraft/security.h"
+#include "common/desktop/lvaccessors.h"
+#include "common/desktop/lvcustomizeshortcuts.h"
+#include "common/desktop/lvdesktop.h"
+#include "common/desktop/lvdesktopwnd.h"
+#include "common/desktop/lvtabcard.h"
+#include "paneforge/framework/desktopwnd.h"
+#include "common/imagesettings/lvsavecontexts.h"
+#include "common/imagesettings/lvviewcmds.h"
+#include "common/services/commonmoduleinfo.h"
 #include "common/services/commonutils.h"
+#include "common/services/systeminfo.h"
+#include "modelcore/windowlevel.h"
+#include "paneforge/viewing/viewcmds.h"
+#include "paneforge/viewing/viewingarea.h"
+#include "paneforge/viewing/viewingmgr.h"
+#include "paneforge/viewing/viewport.h"
+#include "pixelvane/imagecontext.h"
+#include "pixelvane/psgroup.h"
+#include "platform/ui/toolbarsheet.h"
+#include "widgetry/messageboxes.h"
+#include "widgetry/msgstr.h"
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+
+namespace {
+
+constexpr unsigned int kCaptionCustomize = 30923;
+constexpr unsigned int kTextDeleteGroup = 30718;
+constexpr unsigned int kCaptionDeleteGroup = 30717;
+constexpr unsigned int kOkCancelExclamation = 49;
+
+// Raised for as long as a customise sheet runs.
+std::atomic<int> g_customizing{0};
+
+class CCustomizeGuard {
+public:
+    CCustomizeGuard() { ++g_customizing; }
+    ~CCustomizeGuard() { --g_customizing; }
+    CCustomizeGuard(const CCustomizeGuard&) = delete;
+    CCustomizeGuard& operator=(const CCustomizeGuard&) = delete;
+};
+
+CUIDeskTop* ActiveDeskTop() {
+    ILVSystemInfo_01* info = CSystemInfo::Instance();
+    return info ? info->GetActiveDeskTop() : nullptr;
+}
+
+// The window of the active desktop, the parent of the commands' dialogs.
+CWnd* DialogParent() {
+    CUIDeskTop* desk = ActiveDeskTop();
+    if (!desk) return nullptr;
+    CWnd* window = desk->GetWindow();
+    return window;
+}
+
+// The active viewport when the command's update rule enables it.
+CUIViewport* EnabledViewport(UINT id) {
+    CUIViewport* viewport = NLVAccessors::GetActiveViewport();
+    if (!viewport) return nullptr;
+    CCmdUICheck check(id, viewport, false);
+    return check.IsEnabled() ? viewport : nullptr;
+}
+
+CUIViewingMgr* ViewingMgrOf(CUIViewport* viewport) {
+    CUIViewingArea* area = viewport ? viewport->GetViewingArea() : nullptr;
+    return area ? area->GetViewingMgr() : nullptr;
+}
+
+void RedrawActiveCard() {
+    auto* desk = dynamic_cast<CLVDeskTop*>(ActiveDeskTop());
+    CLVDeskTopWnd* window = desk ? desk->GetLVDeskTopWnd() : nullptr;
+    if (!window) return;
+    if (CLVTabCard* card = window->GetActiveTabCard()) card->Invalidate(TRUE);
+}
+
+} // namespace
 
 // Made on the first call, from any thread (the language guards a local static's start).
 
@@ -13,9 +97,119 @@ CCommonCommandHandler* CCommonCommandHandler::Instance() {
     return s_qtype.get();
 }
 
+bool CCommonCommandHandler::IsCustomizing() { return g_customizing.load() > 0; }
+
 BEGIN_MESSAGE_MAP(CCommonCommandHandler, CCmdTarget)
+ON_COMMAND(30137, OnManual)
+ON_COMMAND(30643, OnAbout)
+ON_COMMAND(30380, OnUsers)
+ON_COMMAND(10116, OnPaletteColorLUT)
+ON_COMMAND(30121, OnCustomize)
+ON_COMMAND(30398, OnSavePresentationState)
+ON_COMMAND(30404, OnRelabelPresentationState)
+ON_COMMAND(14033, OnUserPreferences)
+ON_COMMAND(30405, OnDeletePresentationState)
 ON_UPDATE_COMMAND_UI(656, OnUpdateKeyNotes)
 END_MESSAGE_MAP()
+
+void CCommonCommandHandler::OnManual() { NManual::OpenManual(DialogParent()); }
+
+void CCommonCommandHandler::OnAbout() {
+    CDlgAboutBox box(DialogParent());
+    box.DoModal();
+}
+
+void CCommonCommandHandler::OnUsers() {
+    CDlgUsers users(DialogParent());
+    users.DoModal();
+}
+
+void CCommonCommandHandler::OnPaletteColorLUT() {
+    CUIViewport* viewport = NLVAccessors::GetActiveViewport();
+    CVImageContext* context = viewport ? viewport->GetImageContext() : nullptr;
+    if (!context || !NLVCommonUtils::IsSuitableForPaletteColor(context->GetImage())) return;
+    // The window as shown: an automatic window not yet computed has no range,
+    // and a palette over an empty range would show nothing.
+    const CDWindowLevel current(context->GetWindowLevel(true));
+    CDlgSelectPaletteColorLUT dialog(DialogParent(), current.GetPaletteColorLUT());
+    if (dialog.DoModal() != IDOK) return;
+    const CDMinMaxPrime range(current.GetMin(), current.GetMaxPrime());
+    const CDPaletteColorLUT* chosen = dialog.GetSelectedColorLUT();
+    const CDWindowLevel level = chosen ? CDWindowLevel(range, chosen) : CDWindowLevel(range, WT_DERIVED, CString());
+    viewport->ProcessScopedCommand(std::make_unique<CUIViewCmdWindow>(level, true));
+}
+
+void CCommonCommandHandler::OnCustomize() {
+    if (g_customizing.load() > 0) return;
+    const CCustomizeGuard guard;
+    auto* desk = dynamic_cast<CLVDeskTop*>(ActiveDeskTop());
+    if (!desk || !CCommonModuleInfo::Instance()->HasPermission(CCommonModuleInfo::CustomizeUI)) return;
+    CLVDeskTopWnd* window = desk->GetLVDeskTopWnd();
+    if (!window) return;
+    desk->UpdateExtraCommands();
+    CCustomizeShortcuts shortcuts(window);
+    // The kit's sheet carries its toolbar page; the frame window's own pages and the shortcut page follow.
+    SECToolBarSheet sheet(window->GetControlBarManager(), window, CUIMsgStr(kCaptionCustomize, 0).ToString());
+    window->OnToolsCustomize(&sheet, &shortcuts);
+    CShortcutPropertyPage shortcutPage(window, &shortcuts);
+    sheet.AddPage(&shortcutPage);
+    desk->SetToolsCustomizing(true);
+    const INT_PTR result = sheet.DoModal();
+    desk->SetToolsCustomizing(false);
+    if (result == IDOK && shortcuts.IsChanged()) shortcuts.SaveToDesktop();
+}
+
+void CCommonCommandHandler::OnSavePresentationState() {
+    CUIViewport* viewport = EnabledViewport(30398);
+    if (!viewport) return;
+    CVImageContext* context = viewport->GetImageContext();
+    CDStudy* study = context ? viewport->GetStudy() : nullptr;
+    CUIViewingArea* area = viewport->GetViewingArea();
+    CUIViewingMgr* manager = area ? area->GetViewingMgr() : nullptr;
+    if (!manager) return;
+    CLVDlgModifyPresentationLabel dialog(viewport, nullptr, 0);
+    if (dialog.DoModal() == IDCANCEL) return;
+    RGR<CVPresentationStateGroup> groups;
+    CLVSaveContexts saver(area, study);
+    if (!saver.Save(&groups, dialog.GetLabel(), dialog.GetDescription(), viewport) || groups.GetSize() == 0 ||
+        !groups[0])
+        return;
+    const EScope scope = std::min(viewport->GetScope(), SCOPE_ALL);
+    manager->ProcessScopedCommandImpl(std::make_unique<CLVViewCmdContextLoader>(groups[0]), viewport, scope);
+}
+
+void CCommonCommandHandler::OnRelabelPresentationState() {
+    CUIViewport* viewport = EnabledViewport(30404);
+    if (!viewport || !ViewingMgrOf(viewport)) return;
+    const ref_ptr<IVContextLoader> loader = NLVAccessors::GetContextLoader(viewport);
+    auto* group = dynamic_cast<CVPresentationStateGroup*>(loader.get());
+    if (!group) return;
+    CLVDlgModifyPresentationLabel dialog(viewport, group, 1);
+    if (dialog.DoModal() != IDOK) return;
+    group->SetLabel(dialog.GetLabel());
+    group->SetDescription(dialog.GetDescription());
+    RedrawActiveCard();
+}
+
+void CCommonCommandHandler::OnDeletePresentationState() {
+    CUIViewport* viewport = EnabledViewport(30405);
+    CUIViewingMgr* manager = ViewingMgrOf(viewport);
+    if (!manager) return;
+    const ref_ptr<IVContextLoader> loader = NLVAccessors::GetContextLoader(viewport);
+    if (!loader) return;
+    const int answer = NUIWndUtils::MessageBoxW(CUIMsgStr(kTextDeleteGroup, 1) << loader->GetLabel(),
+                                                kCaptionDeleteGroup, kOkCancelExclamation, viewport, false);
+    if (answer == IDOK) manager->RemoveContextLoader(loader);
+    RedrawActiveCard();
+}
+
+void CCommonCommandHandler::OnUserPreferences() {
+    const int level = CGSecurity::IsAdministrator() ? 1 : 0;
+    CLVUserPropertySheet sheet(level);
+    if (!sheet.OpenMachine()) return;
+    sheet.DoModal();
+    sheet.CloseMachine();
+}
 
 void CCommonCommandHandler::OnUpdateKeyNotes(CCmdUI* cmdUI) {
     RG<CComboBox*> combos;

@@ -37,6 +37,7 @@ if(TARGET LvUiQt)
     ${LV_TOOLSUITE_TESTS}/toolbar_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/cine_xvfb_test.cpp
     ${LV_TOOLSUITE_TESTS}/cutline_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/cards_xvfb_test.cpp
     ${LV_TOOLSUITE_TESTS}/filterlayout_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/presets_xvfb_test.cpp
+    ${LV_TOOLSUITE_TESTS}/commands_xvfb_test.cpp
     LIBS ToolSuite LumivueHost TIMEOUT 300)
   target_include_directories(toolsuite_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
@@ -94,3 +95,15 @@ if(TARGET LvUiQt AND TARGET LvPlatformWeb)
     LV_ABOUT_PROGRAM="$<TARGET_FILE:toolsuite_about_program>" LV_SCRIPTS_DIR="${PROJECT_SOURCE_DIR}/scripts")
   lv_runtime_data(toolsuite_about_xvfb_tests $<TARGET_FILE:LvPlatformWeb> $<TARGET_FILE:LvPlatformSqlite>)
 endif()
+
+# The preference and customisation pages over Qt's offscreen platform: the
+# popup-menu page over a dispatcher double, the shortcut page with its key
+# dialog, its stored keys read by sqlite3 and its export against a
+# committed file.
+lv_add_tests(toolsuite_prefs_qt_tests SOURCES ${LV_TOOLSUITE_TESTS}/prefs_qt_test.cpp
+  LIBS ToolSuite LvUiQt Qt6::Widgets)
+target_include_directories(toolsuite_prefs_qt_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+  ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/common/tests)
+target_compile_definitions(toolsuite_prefs_qt_tests PRIVATE LV_SCREENS_FILE="${LV_TOOLSUITE_SCREENS}"
+  LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/prefs_runtime" LV_TOOLSUITE_TESTS="${LV_TOOLSUITE_TESTS}")
+lv_runtime_data(toolsuite_prefs_qt_tests $<TARGET_FILE:LvPlatformSqlite>)
