@@ -91,6 +91,11 @@ public:
     CDPatient* FindPatient(const CGUID& studyUID) override;
     bool IsBusy() override;
 
+    // The viewer's configuration sheet, modal, for the user level (1 for
+    // administrators); after OK the user learns that some settings wait
+    // for the next start.
+    void ConfigureViewer(int userLevel);
+
     // Every monitor calibrated in turn; stored only when all were.
     static bool CalibrateMonitors(CWnd* parent);
     // Whether the active viewer desktop may go: not while a compose job is
@@ -118,6 +123,7 @@ protected:
     void OnUpdateAlways(CCmdUI* ui);
     void OnHangingProtocols();
     void OnCalibrate();
+    void OnConfigure();
     void OnNextItem() { StepToItem(true); }
     void OnPreviousItem() { StepToItem(false); }
     // Moves to the next or previous worklist item, timed on "NextPreviousButton";
