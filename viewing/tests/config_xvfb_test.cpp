@@ -63,6 +63,21 @@ void Xdo(const std::string& args) {
     EXPECT_EQ(NTest::Run("xdotool " + args + " 2>&1", &out), 0) << out;
 }
 
+void ClickOn(CWnd* dialog, int id) {
+    CRect r;
+    dialog->GetDlgItem(id)->GetWindowRect(&r);
+    Xdo("mousemove " + std::to_string(r.CenterPoint().x) + " " + std::to_string(r.CenterPoint().y) + " click 1");
+}
+
+// The window id of the font dialog the window layer shows; empty while none shows.
+std::string FontDialog() {
+    std::string out;
+    if (NTest::Run("xdotool search --onlyvisible --name '^Select Font$' 2>/dev/null", &out) != 0) return {};
+    return out.substr(0, out.find('\n'));
+}
+
+void FontDialogKeys(const std::string& keys) { Xdo("windowfocus " + FontDialog() + " key --delay 50 " + keys); }
+
 void Press(CWnd* dialog, int id) {
     dialog->PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(dialog->GetDlgItem(id)->m_hWnd));
 }
@@ -493,41 +508,57 @@ TEST_F(ViewerConfig, AHeaderFontIsStoredOnlyWhenChangedAndTheInformationSizeKeep
             if (row.find("HeaderFont|") != std::string::npos) rows.push_back(row);
         return rows;
     };
+    // The font dialog cancelled, then confirmed as it opened: nothing is stored.
     {
         CPropVWPictorial page;
         page.Construct(0);
-        bool sameTaken = true;
-        EXPECT_EQ(RunPage(page, {{Shown(page), [&] {
-                                      sameTaken = page.TakeStudyFont(page.GetStudyFont());
-                                      page.GetParent()->PostMessage(WM_COMMAND, IDOK);
-                                  }}}),
+        bool cancelled = false;
+        EXPECT_EQ(RunPage(page, {{Shown(page), [&] { ClickOn(&page, CPropVWPictorial::kStudyFont); }},
+                                 {[] { return !FontDialog().empty(); }, [] { FontDialogKeys("Escape"); }},
+                                 {[] { return FontDialog().empty(); },
+                                  [&] {
+                                      cancelled = true;
+                                      ClickOn(&page, CPropVWPictorial::kSeriesFont);
+                                  }},
+                                 {[] { return !FontDialog().empty(); }, [] { FontDialogKeys("Return"); }},
+                                 {[] { return FontDialog().empty(); },
+                                  [&] { page.GetParent()->PostMessage(WM_COMMAND, IDOK); }}}),
                   IDOK);
-        EXPECT_FALSE(sameTaken);
+        if (!FontDialog().empty()) FontDialogKeys("Escape");
+        EXPECT_TRUE(cancelled);
         EXPECT_EQ(fonts(), V{}) << "a font confirmed unchanged is not stored";
     }
+    // Another family chosen for the series header: that font alone is stored.
+    std::string chosen;
     {
         CPropVWPictorial page;
         page.Construct(0);
-        EXPECT_EQ(RunPage(page, {{Shown(page), [&] {
-                                      EXPECT_TRUE(page.TakeSeriesFont(CCtlFontInfo(L"Courier New", 200, 0, true)));
+        EXPECT_EQ(RunPage(page, {{Shown(page), [&] { ClickOn(&page, CPropVWPictorial::kSeriesFont); }},
+                                 {[] { return !FontDialog().empty(); }, [] { FontDialogKeys("Down Return"); }},
+                                 {[] { return FontDialog().empty(); },
+                                  [&] {
+                                      chosen = page.GetSeriesFont().GetFaceName().ToUtf8();
                                       page.GetParent()->PostMessage(WM_COMMAND, IDOK);
                                   }}}),
                   IDOK);
+        if (!FontDialog().empty()) FontDialogKeys("Escape");
         const auto stored = fonts();
         ASSERT_EQ(stored.size(), 1u) << ::testing::PrintToString(stored);
         EXPECT_NE(stored[0].find("pictorial|SeriesHeaderFont|"), std::string::npos) << stored[0];
-        EXPECT_NE(stored[0].find("Courier New"), std::string::npos) << stored[0];
+        EXPECT_NE(stored[0].find("\"" + chosen + "\""), std::string::npos) << stored[0];
     }
     {
         CPropVWPictorial page;
         page.Construct(0);
-        std::string face;
+        std::string study, series;
         EXPECT_EQ(RunPage(page, {{Shown(page), [&] {
-                                      face = page.GetStudyFont().GetFaceName().ToUtf8();
+                                      study = CCtlFontInfo(page.GetStudyFont()).ToString().ToUtf8();
+                                      series = page.GetSeriesFont().GetFaceName().ToUtf8();
                                       page.GetParent()->PostMessage(WM_COMMAND, IDCANCEL);
                                   }}}),
                   IDCANCEL);
-        EXPECT_NE(face, "Courier New") << "the study header keeps the default";
+        EXPECT_EQ(series, chosen);
+        EXPECT_EQ(study.substr(0, study.find(" \"")), "-11 0 0 0 700 0 0 0 0 1 2 4 34") << "the bold default";
     }
 
     CGKey tooltabs;
