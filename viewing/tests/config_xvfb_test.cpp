@@ -431,6 +431,42 @@ TEST_F(ViewerConfig, TheDefaultButtonSetsTheTickRateAloneAndLevelOneItemsStayDis
     }
 }
 
+TEST_F(ViewerConfig, EditedPredefinedTextsRebuildTheGroupsAndASeparatorHeadingIsReportedOnOk) {
+    CUIPredefTextAnnotsMgr* manager = CViewModuleInfo::Instance()->GetPredefTextAnnotsMgr();
+    ASSERT_NE(manager, nullptr);
+    CString report;
+    CPropVWImageAnnotation::ParseTexts(L"one\r\n---\r\ntwo", manager, &report);
+    CPropVWImageAnnotation page;
+    page.Construct(1);
+    std::string shown, box;
+    const INT_PTR result = RunPage(
+        page, {{Shown(page),
+                [&] {
+                    shown = Item(&page, CPropVWImageAnnotation::kTexts);
+                    page.GetDlgItem(CPropVWImageAnnotation::kTexts)->SetWindowText(L"one\r\n-- Heading --\r\nthree\r\n");
+                    page.GetParent()->PostMessage(WM_COMMAND, IDOK);
+                }},
+               {[] { return Box() != nullptr; },
+                [&] {
+                    box = Text(Box()) + ": " + Text(Box()->GetDlgItem(1001));
+                    Box()->SendMessage(WM_CLOSE);
+                }}});
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(shown, "one\r\n-----------------------------------\r\ntwo") << "the manager's groups";
+    EXPECT_EQ(box, "Predefined Text Annotations: Removed unexpected text ' Heading ' from separator '-- Heading --'.\r\n"
+                   "Use only '-'s to separate different predefined text annotation groups.");
+    ASSERT_EQ(manager->GetGroupCount(), 2);
+    RG<CString> second;
+    manager->GetGroup(&second, 1);
+    ASSERT_EQ(second.GetSize(), 1);
+    EXPECT_EQ(second[0], L"three");
+    CGKey texts;
+    ASSERT_TRUE(texts.Open(CViewModuleInfo::Instance()->GetKeyUser(), L"PredefinedTextAnnotations", false));
+    CString stored;
+    ASSERT_TRUE(texts.GetTagCString(&stored, L"Texts"));
+    EXPECT_EQ(stored.ToUtf8(), "one\r\n-----------------------------------\r\nthree") << "stored as shown next time";
+}
+
 // ---- the cutline settings -----------------------------------------------------------------
 
 TEST_F(ViewerConfig, StoredCutlineSettingsReachTheCutlineSetAndTheImageStacks) {
