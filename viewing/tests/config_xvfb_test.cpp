@@ -743,7 +743,8 @@ TEST_F(ViewerConfig, EachPageLooksAsItsCommittedPicture) {
         const char* name;
     } pages[] = {{&sheet.m_general, "config_general"},   {&sheet.m_popup, "config_popup"},
                  {&sheet.m_patientInfo, "config_info"},  {&sheet.m_imageAnnotation, "config_imageannotation"},
-                 {&sheet.m_cutlines, "config_cutlines"}, {&sheet.m_pictorial, "config_pictorial"}};
+                 {&sheet.m_cutlines, "config_cutlines"}, {&sheet.m_pictorial, "config_pictorial"},
+                 {&sheet.m_modality, "config_modality"}};
     for (const auto& p : pages) {
         CRect area;
         const std::string grab = OutDir() + "/" + p.name + ".png";
