@@ -27,6 +27,7 @@
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/ui/vwprops.h"
+#include "widgetry/monitorsystem.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +275,52 @@ TEST_F(ViewerConfig, TheLabelSampleFollowsEachKeyTypedInTheSeparatorAndEachPicke
     const auto common = NViewTest::Values(UserFile(), "Modules\\Common");
     EXPECT_NE(std::find(common.begin(), common.end(), "modules\\common|LabelSeparator|-:"), common.end())
         << ::testing::PrintToString(common);
+}
+
+TEST_F(ViewerConfig, AWrongMonitorGroupTextOrProtocolGroupKeepsThePageOpenOnItsControl) {
+    // Each monitor a group of its own.
+    for (const wchar_t* group : {L"Monitors\\Group 0", L"Monitors\\Group 1"}) {
+        CGKey key;
+        ASSERT_TRUE(key.OpenVestral(group, true));
+        ASSERT_TRUE(key.SetTagCString(L"MonitorLayout", L"1 1"));
+    }
+    CCtlMonitorSystem::Instance()->Terminate();
+    ASSERT_EQ(CCtlMonitorSystem::Instance()->GetMonitorGroupCount(), 2);
+    struct SRebuild {
+        ~SRebuild() { CCtlMonitorSystem::Instance()->Terminate(); }
+    } rebuild;
+    CPropVWGeneral page;
+    page.Construct(1);
+    ASSERT_TRUE(page.HasMonitorGroupItems());
+    std::vector<std::string> boxes;
+    std::vector<int> focus;
+    std::vector<SModalStep> steps = {{Shown(page), [] {}}};
+    for (auto [groups, hp] : std::vector<std::pair<const wchar_t*, const wchar_t*>>{{L"1 1", L"1"}, {L"2", L"1"}}) {
+        steps.push_back({[] { return true; }, [&page, groups, hp] {
+                             page.GetDlgItem(CPropVWGeneral::kMonitorGroups)->SetWindowText(groups);
+                             page.GetDlgItem(CPropVWGeneral::kMonitorGroupHP)->SetWindowText(hp);
+                             page.GetParent()->PostMessage(WM_COMMAND, IDOK);
+                         }});
+        steps.push_back({[] { return Box() != nullptr; }, [&] {
+                             boxes.push_back(Text(Box()) + ": " + Text(Box()->GetDlgItem(1001)));
+                             Box()->SendMessage(WM_CLOSE);
+                         }});
+        steps.push_back({[] { return Box() == nullptr; }, [&] {
+                             CWnd* focused = CWnd::GetFocus();
+                             focus.push_back(focused ? focused->GetDlgCtrlID() : 0);
+                         }});
+    }
+    steps.push_back({[] { return true; }, [&] {
+                         page.GetDlgItem(CPropVWGeneral::kMonitorGroups)->SetWindowText(L"2, 1");
+                         page.GetParent()->PostMessage(WM_COMMAND, IDOK);
+                     }});
+    EXPECT_EQ(RunPage(page, std::move(steps)), IDOK);
+    EXPECT_EQ(boxes, V({"Workstation: Invalid monitor group configuration, please enter values between 1 and 2.",
+                        "Workstation: Hanging protocol monitor group is not valid"}));
+    EXPECT_EQ(focus, std::vector<int>({CPropVWGeneral::kMonitorGroups, CPropVWGeneral::kMonitorGroupHP}));
+    const auto module = NViewTest::Values(MachineFile(), "Modules\\Viewing");
+    EXPECT_NE(std::find(module.begin(), module.end(), "modules\\viewing|MonitorGroups|2, 1"), module.end())
+        << ::testing::PrintToString(module);
 }
 
 // ---- the popup-menu page --------------------------------------------------------------
