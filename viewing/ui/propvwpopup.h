@@ -5,6 +5,7 @@
 #pragma once
 
 #include "basecraft/rg.h"
+#include "common/services/moduleprotocol.h"
 #include "paneforge/framework/permissiondb.h"
 #include "paneforge/framework/uipropertypage.h"
 #include "viewing/ui/viewpageaudience.h"
