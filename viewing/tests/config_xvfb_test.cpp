@@ -780,7 +780,6 @@ TEST_F(ViewerConfig, ConfigureWritesNothingOnCancelAndOnlyTheChangeOnOkWithTheMe
 // ---- the pages as they look ---------------------------------------------------------------
 
 TEST_F(ViewerConfig, EachPageLooksAsItsCommittedPicture) {
-    if (!CGSecurity::IsAdministrator()) GTEST_SKIP() << "the pictures are of an administrator's sheet";
     CVWProps sheet(1, true);
     std::vector<std::string> names;
     std::vector<SModalStep> steps = {
