@@ -158,6 +158,8 @@ void CUILocalizedConfigOption::BasicToRegistry() {
     combo->GetWindowText(text);
     const int index = IndexOf(m_displayTexts, text);
     if (index < 0 || index >= m_options.GetSize()) return;
+    // As for the plain option: the choice read stays unwritten.
+    if (m_options[index] == m_strValue) return;
     // A failed write is reported as for every other item, not passed over.
     if (!Key().SetTagCString(GetTag(), m_options[index], false)) ThrowWriteFailed();
 }

@@ -1,7 +1,7 @@
 // Choice configuration items: CUIConfigOption offers its options in a
 // drop-down list and writes the box's text when it differs from the value
 // read; CUILocalizedConfigOption shows a display text for each option and
-// writes the option of the chosen display text.
+// writes the option of the chosen display text when it is not the one read.
 #pragma once
 
 #include "basecraft/rg.h"

@@ -29,6 +29,7 @@
 #include "viewing/core/specialcommandrun.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewentry.h"
+#include "common/services/systeminfo.h"
 #include "viewing/core/viewleave.h"
 #include "viewing/core/viewload.h"
 #include "viewing/core/viewmoduleinfo.h"
@@ -105,6 +106,7 @@ ON_COMMAND(CViewCommandHandler::kCmdViewForced, OnViewForced)
 ON_COMMAND(CViewCommandHandler::kCmdContextLoader, OnContextLoader)
 ON_COMMAND(CViewCommandHandler::kCmdHangingProtocols, OnHangingProtocols)
 ON_COMMAND(CViewCommandHandler::kCmdCalibrate, OnCalibrate)
+ON_COMMAND(CViewCommandHandler::kCmdConfigure, OnConfigure)
 ON_COMMAND(CViewCommandHandler::kCmdNextItem, OnNextItem)
 ON_COMMAND(CViewCommandHandler::kCmdPreviousItem, OnPreviousItem)
 ON_COMMAND_RANGE(CViewCommandHandler::kCmdFirstSpecial, CViewCommandHandler::kCmdLastSpecial, RunSpecialCommand)
@@ -269,6 +271,12 @@ void CViewCommandHandler::OnHangingProtocols() {
 }
 
 void CViewCommandHandler::OnUpdateView(CCmdUI* ui) { ui->Enable(MayViewStudies()); }
+
+void CViewCommandHandler::OnConfigure() {
+    ILVSystemInfo_01* system = NViewEntry::SystemInfo();
+    if (!system) system = CSystemInfo::Instance();
+    ConfigureViewer(system && system->IsAdministrator() ? 1 : 0);
+}
 
 void CViewCommandHandler::OnUpdateConfigure(CCmdUI* ui) { ui->Enable(Permitted(CViewModuleInfo::Configure)); }
 

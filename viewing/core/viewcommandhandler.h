@@ -96,6 +96,11 @@ public:
     // event client reads or hands over new images.
     bool IsBusy() override;
 
+    // The viewer's configuration sheet, modal, for the user level (1 for
+    // administrators); after OK the user learns that some settings wait
+    // for the next start.
+    void ConfigureViewer(int userLevel);
+
     // Every monitor calibrated in turn; stored only when all were.
     static bool CalibrateMonitors(CWnd* parent);
     // Whether the active viewer desktop may go: not while a compose job is
@@ -123,6 +128,7 @@ protected:
     void OnUpdateAlways(CCmdUI* ui);
     void OnHangingProtocols();
     void OnCalibrate();
+    void OnConfigure();
     void OnNextItem() { StepToItem(true); }
     void OnPreviousItem() { StepToItem(false); }
     // Moves to the next or previous worklist item, timed on "NextPreviousButton";

@@ -24,6 +24,8 @@
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewingdbclient.h"
+#include "viewing/ui/propvwcutlines.h"
+#include "viewing/ui/propvwpopup.h"
 
 #include <atomic>
 
@@ -136,6 +138,9 @@ bool CViewModuleInfo::Init(int moduleId, IGUnknown* host) {
     cutline.Open(annotations, L"Cutline", true);
     CVRenderContext::InitCutlineDefaults(cutline);
     NVLUtils::InitCutlineDefaults(cutline);
+    CPropVWCutlines::ApplySettings(cutline);
+    CPropVWCutlines::ApplyShowLabels(cutline);
+    CPropVWPopup::ApplySettings(cutline);
     m_pinImage = cutline.GetTagBool(L"PinImage", false, true);
 
     DWORD cachedLUTs = 0;

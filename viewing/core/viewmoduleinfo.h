@@ -123,6 +123,8 @@ public:
 
     // ---- predefined text annotations ----
     std::unique_ptr<CMenu> CreatePredefTextAnnotsMenu() const;
+    // The predefined texts the configuration edits; null before Init.
+    CUIPredefTextAnnotsMgr* GetPredefTextAnnotsMgr() const { return m_predefTextAnnots.get(); }
     CString GetPredefTextAnnot(int commandId) const;
 
     // ---- settings read by Init ----

@@ -166,4 +166,21 @@ if(LV_TSAN)
   lv_runtime_data(viewing_liveload_tsan_tests $<TARGET_FILE:LvPlatformSqlite>)
   lv_discover_tests(viewing_liveload_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS tsan)
+# The viewer's configuration sheet and its pages on a real X display (label
+# "xvfb"): stores read with sqlite3, keys typed by xdotool, the pages
+# against their committed grabs. A second run as an unprivileged user
+# (setpriv, root needed) is the plain user's sheet.
+if(TARGET LvUiQt)
+  lv_add_xvfb_test(viewing_config_xvfb_tests SOURCES tests/config_xvfb_test.cpp
+    LIBS Viewing Common PaneForge PixelVane InkMarks Widgetry BaseCraft ModelCore TagStream SvcBridge)
+  target_include_directories(viewing_config_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
+  target_compile_definitions(viewing_config_xvfb_tests PRIVATE LV_VIEWING_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
+  lv_runtime_data(viewing_config_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+  add_test(NAME viewing_config_xvfb_tests.AsPlainUser
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh sh
+      ${CMAKE_CURRENT_BINARY_DIR}/viewing_config_xvfb_tests_plain ${CMAKE_CURRENT_SOURCE_DIR}/tests/as_plain_user.sh
+      $<TARGET_FILE:viewing_config_xvfb_tests> --gtest_filter=ViewerConfig.Configure*)
+  set_tests_properties(viewing_config_xvfb_tests.AsPlainUser PROPERTIES LABELS xvfb TIMEOUT 300 SKIP_RETURN_CODE 77
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp")
 endif()

@@ -877,6 +877,12 @@ protected:
             return;
         }
         if (auto* box = qobject_cast<QComboBox*>(m_widget.data())) {
+            if (what == ESync::Text && box->isEditable()) {
+                // The text the user typed, handed back: the edit part keeps its caret.
+                CString text;
+                wnd->GetWindowText(text);
+                if (box->currentText() == ToQ(text)) return;
+            }
             QSignalBlocker block(box);
             if (what == ESync::Items) {
                 box->clear();
@@ -1169,6 +1175,17 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
     } else if (cls == WC_COMBOBOX) {
         auto* box = new CLvComboBox(hwnd, parent);
         box->setEditable((style & 0x3) == CBS_DROPDOWN || (style & 0x3) == CBS_SIMPLE);
+        if (QLineEdit* own = box->lineEdit()) {
+            // The box's own edit part (a program that makes it a window of the
+            // layer replaces it, and this connection goes with it): what the
+            // user types becomes the box's text and is reported as CBN_EDITCHANGE.
+            QObject::connect(own, &QLineEdit::textEdited, own, [hwnd](const QString& now) {
+                if (HasPending() || !IsWindow(hwnd)) return;
+                const std::wstring value = now.toStdWString();
+                Guarded([&] { DefaultClassProc(WndOf(hwnd), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str())); });
+                NotifyParent(hwnd, CBN_EDITCHANGE);
+            });
+        }
         // Shortcuts typed in the box go through the application's pre-translation first.
         box->installEventFilter(new CShortcutKeyFilter(hwnd, box));
         if (!box->isEditable()) box->installEventFilter(new CClosedListKeyFilter(hwnd, box));
