@@ -166,6 +166,8 @@ if(LV_TSAN)
   lv_runtime_data(viewing_liveload_tsan_tests $<TARGET_FILE:LvPlatformSqlite>)
   lv_discover_tests(viewing_liveload_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS tsan)
+endif()
+
 # The viewer's configuration sheet and its pages on a real X display (label
 # "xvfb"): stores read with sqlite3, keys typed by xdotool, the pages
 # against their committed grabs. A second run as an unprivileged user
