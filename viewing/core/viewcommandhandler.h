@@ -14,6 +14,7 @@
 #include <functional>
 #include <set>
 
+class CSpecialCommand;
 class CVLayout;
 class CUIQueueGrid;
 class CViewListDlg;
@@ -97,6 +98,10 @@ public:
     // open on it; with a save mode, what changed in its studies is saved
     // first (the Save Data question) and a running import may hold it.
     bool MayLeave(bool automation, int saveMode);
+    // How an automation client asks the viewed studies to be left while it
+    // closes the viewer; null outside such a close. Not owned.
+    void SetLeaveOptions(const CSpecialCommand* command) { m_leaveOptions = command; }
+    const CSpecialCommand* GetLeaveOptions() const { return m_leaveOptions; }
     // After a viewer desktop went: the performance totals are written and
     // the observers learn that no study is selected.
     void OnDeskTopLeft();
@@ -137,4 +142,5 @@ private:
     std::set<CViewListDlg*> m_listPanes;
     CRRisSelection m_savedSelection;
     bool m_savedSelectionValid = false;
+    const CSpecialCommand* m_leaveOptions = nullptr;
 };
