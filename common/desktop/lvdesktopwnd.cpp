@@ -90,6 +90,8 @@ CLVDeskTopWnd::CLVDeskTopWnd() : m_dynCommands(std::make_unique<CLVDynCommandMgr
 }
 
 CLVDeskTopWnd::~CLVDeskTopWnd() {
+    // The customise page unregisters from the toolbar manager: it goes first.
+    m_customizePage.reset();
     SetControlBarManager(nullptr);
     DeskWndDestroyAccel(&m_accelWithArrows);
     DeskWndDestroyAccel(&m_accelWithoutArrows);

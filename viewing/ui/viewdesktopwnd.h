@@ -8,6 +8,10 @@
 #include "common/desktop/lvdesktopwnd.h"
 #include "common/desktop/lvtoolbarmgr.h"
 
+#include <memory>
+
+class CLVSpecialCommandsPage;
+
 class CViewDeskTopWnd : public CLVDeskTopWnd {
 public:
     // The tool tabs' cards in their order (ETabType values).
@@ -27,6 +31,9 @@ public:
     CControlBar* CreateListWnd();
 
     // ---- commands (viewmenus.cpp) ----
+    // Menu 15116 with the viewport's popups, trimmed by the viewer
+    // permissions (the caller owns it); null (logged) without its Study or Image popup.
+    CMenu* CreateDesktopMenu() override;
     // The command blocks of the viewer's extra commands.
     static constexpr UINT kFirstDefaultProtocol = 19885, kLastDefaultProtocol = 19984;
     static constexpr UINT kFirstCutlineSet = 30412, kLastCutlineSet = 30511;
@@ -37,11 +44,10 @@ public:
     void RemoveDynamicMenuCommands(CUICommandList* list) override;
     // The shortcuts of filters, protocols and special commands follow the list.
     void ShortcutMaintenance(CUIShortcutTable* table, CUICommandList* list) override;
+    // The common pages, then the special-commands page (the frame keeps it).
+    void OnToolsCustomize(CPropertySheet* sheet, CCustomizeShortcuts* shortcuts) override;
 
 protected:
-    // Menu 15116 with the viewport's popups, trimmed by the viewer
-    // permissions; null (logged) without its Study or Image popup.
-    CMenu* CreateDesktopMenu() override;
     // The active viewport fills its popups first; the popup is tidied after.
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
     // A fresh layout: the tool tabs, the thumbnail index, the report area,
@@ -49,6 +55,9 @@ protected:
     void CreateControlBars() override;
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<CLVSpecialCommandsPage> m_specialCommandsPage;
 };
 
 class CViewToolBarMgr : public CLVToolBarMgr {

@@ -18,10 +18,12 @@
 #include "pixelvane/filter.h"
 #include "pixelvane/imagecontext.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/propsheet.h"
 #include "platform/ui/resources.h"
 #include "viewing/core/viewlistpane.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/ui/lvoskemgr.h"
+#include "viewing/ui/specialcommandspage.h"
 #include "widgetry/msgstr.h"
 
 #include <memory>
@@ -171,4 +173,11 @@ void CViewDeskTopWnd::ShortcutMaintenance(CUIShortcutTable* table, CUICommandLis
         UINT first, last;
     } ranges[] = {{30244, 30343}, {19785, 19884}, {kFirstDefaultProtocol, kLastDefaultProtocol}, {30543, 30642}};
     for (const auto& range : ranges) table->MaintenanceDynamicCommands(list, range.first, range.last);
+}
+
+void CViewDeskTopWnd::OnToolsCustomize(CPropertySheet* sheet, CCustomizeShortcuts* shortcuts) {
+    CLVDeskTopWnd::OnToolsCustomize(sheet, shortcuts);
+    CUIDeskTop* desk = GetDeskTop();
+    m_specialCommandsPage = std::make_unique<CLVSpecialCommandsPage>(this, desk ? desk->GetKeyUser() : CGKey(), shortcuts);
+    if (sheet) sheet->AddPage(m_specialCommandsPage.get());
 }
