@@ -665,6 +665,82 @@ TEST_F(ViewerDeskTopOnX, TheSpecialCommandsPageEditsTheCommandsUntilCancelRestor
     manager->Save();
 }
 
+// The edit dialog under the user's hands: another command's exact name is
+// refused with its message and the name field keeps the focus; the same
+// name in other letter case then passes.
+TEST_F(ViewerDeskTopOnX, TheSpecialCommandDialogRefusesAnotherCommandsNameButNotACaseChange) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CLVOskeMgr* manager = CLVOskeMgr::Instance();
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
+    ASSERT_NE(manager->Add(1, {}, CString(), L"Read", true), nullptr);
+    ASSERT_NE(manager->Add(0, {}, CString(), L"Other", true), nullptr);
+
+    CUICommandList commands;
+    CUIShortcutTable table(nullptr, CString());
+    CLVSpecialCommandsEdit dialog(Frame(0), &commands, &table);
+    dialog.newCommand = false;
+    dialog.name = dialog.formerName = L"Other";
+    CString caption;
+    NUi::LoadStringW(30691, &caption);
+    int step = 0, refusals = 0;
+    const auto message = [&]() -> CWnd* {
+        for (CWnd* w : NUi::GetTopLevelWindows()) {
+            if (w == &dialog || !w->IsWindowVisible()) continue;
+            CString text;
+            w->GetWindowText(text);
+            if (text == caption && w->GetDlgItem(IDOK)) return w;
+        }
+        return nullptr;
+    };
+    QTimer driver;
+    int ticks = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (++ticks > 600) {
+            ADD_FAILURE() << "the dialog stalled at step " << step;
+            for (CWnd* w : NUi::GetTopLevelWindows()) {
+                CString text;
+                w->GetWindowText(text);
+                ADD_FAILURE() << "window '" << text.ToUtf8() << "' visible " << w->IsWindowVisible();
+                if (w != &dialog && w->IsWindowVisible() && w->GetDlgItem(IDOK))
+                    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            }
+            driver.stop();
+            dialog.EndDialog(IDCANCEL);
+            return;
+        }
+        if (step == 0 && dialog.GetSafeHwnd() && dialog.IsWindowVisible()) {
+            step = 1;
+            dialog.SetDlgItemText(CLVSpecialCommandsEdit::kName, L"Read");
+            // Posted: the refusal's own modal loop must not run inside this tick.
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        } else if (step == 1) {
+            CWnd* box = message();
+            if (!box) return;
+            ++refusals;
+            step = 2;
+            box->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        } else if (step == 2 && !message()) {
+            step = 3;
+            EXPECT_EQ(dialog.GetFocus(), dialog.GetDlgItem(CLVSpecialCommandsEdit::kName)) << "the name keeps the focus";
+            dialog.SetDlgItemText(CLVSpecialCommandsEdit::kName, L"OTHER");
+            // Posted: the refusal's own modal loop must not run inside this tick.
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        } else if (step == 3 && message()) {
+            ADD_FAILURE() << "a change of letter case was refused";
+            message()->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            dialog.EndDialog(IDCANCEL);
+        }
+    });
+    driver.start(50);
+    const INT_PTR result = dialog.DoModal();
+    EXPECT_NE(result, -1) << "the dialog was made";
+    driver.stop();
+    EXPECT_EQ(refusals, 1) << "another command's name is refused once";
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.name, CString(L"OTHER"));
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
+}
+
 TEST_F(ViewerDeskTopOnX, EachMonitorsFrameLooksAsCommitted) {
     ASSERT_NO_FATAL_FAILURE(OpenViewer());
     ASSERT_TRUE(SettleThumbnails());
