@@ -15,6 +15,7 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "viewing/core/comviewhandler.h"
+#include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewentry.h"
 #include "viewing/core/viewmoduleinfo.h"
@@ -39,10 +40,17 @@ public:
         calls.push_back("next");
         return m_answer;
     }
-    bool UserClickedPrev() override { return m_answer; }
-    bool UserClickedBack() override { return m_answer; }
+    bool UserClickedPrev() override {
+        calls.push_back("prev");
+        return m_answer;
+    }
+    bool UserClickedBack() override {
+        calls.push_back("back");
+        return m_answer;
+    }
     void StudyChanged(SLVComStudyChange) override { depths.push_back(m_app->depth); }
     void ComNavigated() override { calls.push_back("com"); }
+    void SetAnswer(bool answer) { m_answer = answer; }
     std::vector<std::string> calls;
     std::vector<int> depths;
     bool throws = false;
@@ -206,6 +214,27 @@ TEST_F(ComViewHandler, EventsReachEverySinkInsideTheEventCount) {
     EXPECT_FALSE(m_handler->Unadvise(&stranger));
     EXPECT_TRUE(m_handler->Unadvise(&second));
     m_advised.pop_back();
+}
+
+// While an automation server's client listens, the user's next and previous
+// clicks are only told, and its true answer to the back click keeps the viewer.
+TEST_F(ComViewHandler, AListeningServerClientSteersTheUsersClicks) {
+    AddViewer();
+    CSink sink(&m_app, true);
+    ASSERT_NO_FATAL_FAILURE(Advise(&sink));
+    m_app.serverMode = true;
+    CViewCommandHandler* viewer = CViewCommandHandler::Instance();
+    viewer->OnCmdMsg(CViewCommandHandler::kCmdNextItem, CN_COMMAND, nullptr, nullptr);
+    viewer->OnCmdMsg(CViewCommandHandler::kCmdPreviousItem, CN_COMMAND, nullptr, nullptr);
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"next", "prev"})) << "only told, nothing moved";
+    EXPECT_EQ(m_app.depth, 0);
+
+    sink.calls.clear();
+    EXPECT_FALSE(viewer->MayLeave(false, 0)) << "the client keeps the viewer";
+    sink.SetAnswer(false);
+    EXPECT_TRUE(viewer->MayLeave(false, 0));
+    EXPECT_TRUE(viewer->MayLeave(true, 0)) << "a leave the client asked for is not asked about";
+    EXPECT_EQ(sink.calls, (std::vector<std::string>{"back", "back"}));
 }
 
 TEST_F(ComViewHandler, ChecksRefuseWithTheirTexts) {
