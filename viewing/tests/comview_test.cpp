@@ -12,6 +12,7 @@
 #include "orderlink/rispatient.h"
 #include "orderlink/risstudy.h"
 #include "platform/comvariant.h"
+#include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "viewing/core/comviewhandler.h"
@@ -23,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -129,8 +132,16 @@ std::string LastError(CComViewCommandHandler* handler) {
     return out;
 }
 
-std::unique_ptr<CDImage> Image(const wchar_t* series, const wchar_t* instance, const wchar_t* modality) {
+std::unique_ptr<CDImage> Image(const wchar_t* series, const wchar_t* instance, const wchar_t* modality,
+                               bool referencing = false) {
     auto set = std::make_unique<NDcm::CSet>();
+    if (referencing) {
+        auto item = std::make_unique<NDcm::CSet>();
+        item->InsertValue(NDcm::CTag(0x0008, 0x1155), CString(L"1.2.160.1.1.1"));
+        auto sequence = std::make_unique<NDcm::CSequence>();
+        sequence->InsertSet(0, std::move(item));
+        set->InsertValue(NDcm::CTag(0x0008, 0x1140), std::move(sequence));
+    }
     set->InsertValue(NDcm::tagSOPClassUID, CString(L"1.2.840.10008.5.1.4.1.1.2"));
     set->InsertValue(NDcm::tagStudyInstanceUID, CString(L"1.2.160.1"));
     set->InsertValue(NDcm::tagSeriesInstanceUID, CString(series));
@@ -293,7 +304,7 @@ TEST_F(ComViewHandler, QueryAndGetInfoReadTheLoadedPatient) {
     study->InsertValue(NDcm::tagStudyInstanceUID, CGUID(L"1.2.160.1"));
     ASSERT_TRUE(study->AddIOD(Image(L"1.2.160.1.1", L"1.2.160.1.1.1", L"CT")));
     ASSERT_TRUE(study->AddIOD(Image(L"1.2.160.1.1", L"1.2.160.1.1.2", L"MR")));
-    ASSERT_TRUE(study->AddIOD(Image(L"1.2.160.1.2", L"1.2.160.1.2.1", L"MR")));
+    ASSERT_TRUE(study->AddIOD(Image(L"1.2.160.1.2", L"1.2.160.1.2.1", L"MR", true)));
     patient->AddStudy(std::move(study));
     CBstr empty;
     CComVariant out;
@@ -334,6 +345,22 @@ TEST_F(ComViewHandler, QueryAndGetInfoReadTheLoadedPatient) {
                                  Numbers({0x00080060, 0x00081140, 0x00080018}), &info),
               S_OK);
     EXPECT_EQ(Strings(info), (std::vector<std::string>{"MR", "", "1.2.160.1.1.2"})) << "a missing sequence is empty";
+    // A sequence comes as XML that xmllint reads, naming the referenced instance.
+    CComVariant sequence;
+    ASSERT_EQ(m_handler->GetInfo(CBstr(L"1.2.160.1;1.2.160.1.2;1.2.160.1.2.1"), Numbers({0x00081140, 0x00080060}),
+                                 &sequence),
+              S_OK);
+    const std::vector<std::string> values = Strings(sequence);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[1], "MR");
+    EXPECT_NE(values[0].find("1.2.160.1.1.1"), std::string::npos) << values[0];
+    const std::string file = testing::TempDir() + "comview_sequence.xml";
+    {
+        std::ofstream out(file);
+        out << values[0];
+    }
+    EXPECT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0) << values[0];
+
     EXPECT_EQ(m_handler->GetInfo(CBstr(L"A12;1.2.3"), Numbers({0x00080060}), &info), E_INVALIDARG);
     EXPECT_EQ(LastError(m_handler), "Cannot get info of PACS Study reference");
     EXPECT_EQ(m_handler->GetInfo(CBstr(L"1.2.160.9"), Numbers({0x00080060}), &info), E_INVALIDARG);
