@@ -577,6 +577,20 @@ TEST_F(ViewerDeskTopOnX, TheMenuBarFollowsTheViewerPermissions) {
     }
     info->RefreshPermissions(false);
 
+    // A busy desktop (it holds a Direct View origin) offers no view or previous/next items.
+    CViewedPatients* record = info->GetViewedPatients(m_viewer);
+    ASSERT_NE(record, nullptr);
+    // An origin of neither AE title nor host: held by the record, never asked of the database.
+    record->SetOriginLock(std::make_unique<CAutoOriginLock>(CString(), CString()));
+    {
+        std::unique_ptr<CMenu> menu(frame->CreateDesktopMenu());
+        ASSERT_NE(menu, nullptr);
+        const std::vector<std::string> busy = MenuLevel(menu->GetSubMenu(0));
+        for (const char* id : {"15574", "15586", "15573", "30118", "30117"}) EXPECT_FALSE(Holds(busy, id)) << id;
+        EXPECT_TRUE(Holds(busy, "10064"));
+    }
+    record->SetOriginLock(nullptr);
+
     // Without "Filtering" the extra commands hold no filter.
     ASSERT_TRUE(viewerPermissions.SetTagDWORD(L"Filtering", 0));
     info->RefreshPermissions(false);
