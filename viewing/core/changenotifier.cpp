@@ -1,5 +1,7 @@
 #include "viewing/core/changenotifier.h"
 
+#include "viewing/core/comviewhandler.h"
+
 #include "common/services/lvcomhandlers.h"
 #include "modelcore/image.h"
 #include "modelcore/nonimageiod.h"
@@ -50,7 +52,11 @@ bool CChangeNotifier::OnNonImageIOD(CDNonImageIOD* object) {
 
 namespace NViewEvents {
 
-ILVComViewEventDispatcher* GetDispatcher() { return g_events; }
+ILVComViewEventDispatcher* GetDispatcher() {
+    if (g_events) return g_events;
+    CComViewCommandHandler* handler = CComViewCommandHandler::Instance();
+    return handler->HasEventSinks() ? handler : nullptr;
+}
 
 void SetDispatcher(ILVComViewEventDispatcher* events) { g_events = events; }
 

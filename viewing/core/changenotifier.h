@@ -45,7 +45,8 @@ private:
 
 namespace NViewEvents {
 
-// The automation clients' event dispatcher of the viewer; null while none listens.
+// The automation clients' event dispatcher of the viewer (a test's when it set
+// one, else the automation handler's); null while none listens.
 ILVComViewEventDispatcher* GetDispatcher();
 void SetDispatcher(ILVComViewEventDispatcher* events);
 

@@ -25,6 +25,7 @@
 #include "platform/syncobjects.h"
 #include "platform/ui/resources.h"
 #include "queuegrid/control/queuegrid.h"
+#include "viewing/core/comviewhandler.h"
 #include "viewing/core/firstimagelogger.h"
 #include "viewing/core/specialcommandrun.h"
 #include "viewing/core/viewedpatients.h"
@@ -93,12 +94,12 @@ bool IsQuerySourceList(CUIQueueGrid* grid) {
     return type == 2 || type == 3;
 }
 
-CLogReleaseCumuPerfCounter* FirstImageTotal() {
+} // namespace
+
+CLogReleaseCumuPerfCounter* NViewLoad::FirstImageTotal() {
     static CLogReleaseCumuPerfCounter* s_total = new CLogReleaseCumuPerfCounter(L"FirstImageDisplay");
     return s_total;
 }
-
-} // namespace
 
 BEGIN_MESSAGE_MAP(CViewCommandHandler, CCmdTarget)
 ON_COMMAND(CViewCommandHandler::kCmdView, OnView)
@@ -187,7 +188,7 @@ bool CViewCommandHandler::ViewSelection(CVLayout* layout, bool forced) {
     // Nothing may come between the event and the counter's start: both mark
     // the start of the first-image time.
     NGUtil::TimerEvent(L"LVV_VIEW");
-    CLogReleasePerfCounter timing(L"FirstImageDisplay", FirstImageTotal());
+    CLogReleasePerfCounter timing(L"FirstImageDisplay", NViewLoad::FirstImageTotal());
     (new CMsgNotifyViewingTiming(true))->Send();
 
     CUIQueueGrid* grid = ActiveWorklist();
@@ -302,10 +303,18 @@ bool CViewCommandHandler::MayLeave(bool automation, int saveMode) {
     CViewedPatients* record = info->GetViewedPatients(nullptr);
     RG<CDStudy*> studies;
     if (record) record->GetStudies(&studies);
+    ILVSystemInfo_01* system = NViewEntry::SystemInfo();
+    ICOMApp* app = system ? system->GetCOMApp() : nullptr;
+    const bool server = app && app->GetServerMode();
+    const bool alone = info->GetDeskTopCount() == 1;
+    // A server's client may keep the viewer; anyone else is only told.
+    if (!automation && alone && server && CComViewCommandHandler::Instance()->UserClickedBack()) return false;
     if (saveMode == 0) return true;
     // A leave step that ran before has released the record: nothing is saved twice.
-    if (!NViewLeave::SaveOnLeave(studies, nullptr, automation)) return false;
-    return !NViewLeave::WaitForImport(desktop, record);
+    if (!NViewLeave::SaveOnLeave(studies, automation ? m_leaveOptions : nullptr, automation)) return false;
+    if (NViewLeave::WaitForImport(desktop, record)) return false;
+    if (!automation && alone && !server) CComViewCommandHandler::Instance()->UserClickedBack();
+    return true;
 }
 
 void CViewCommandHandler::OnDeskTopLeft() {
@@ -317,7 +326,10 @@ void CViewCommandHandler::OnDeskTopLeft() {
 }
 
 void CViewCommandHandler::StepToItem(bool next) {
-    // No automation handler is built yet, so automation clients never steer the move.
+    if (NViewNavigate::IsAutomationNavigating()) {
+        NViewNavigate::FireUserClicked(next);
+        return;
+    }
     NGUtil::TimerEvent(L"LVV_NEXT");
     static CGCounter* counter = new CGCounter(L"NextPreviousButton", false, true);
     CLogPerfCounter3 timing;

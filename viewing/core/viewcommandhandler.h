@@ -15,6 +15,7 @@
 #include <set>
 
 class CUIDeskTop;
+class CSpecialCommand;
 class CVLayout;
 class CUIQueueGrid;
 class CViewListDlg;
@@ -107,6 +108,10 @@ public:
     // open on it; with a save mode, what changed in its studies is saved
     // first (the Save Data question) and a running import may hold it.
     bool MayLeave(bool automation, int saveMode);
+    // How an automation client asks the viewed studies to be left while it
+    // closes the viewer; null outside such a close. Not owned.
+    void SetLeaveOptions(const CSpecialCommand* command) { m_leaveOptions = command; }
+    const CSpecialCommand* GetLeaveOptions() const { return m_leaveOptions; }
     // After a viewer desktop went: the performance totals are written and
     // the observers learn that no study is selected.
     void OnDeskTopLeft();
@@ -148,4 +153,5 @@ private:
     std::set<CViewListDlg*> m_listPanes;
     CRRisSelection m_savedSelection;
     bool m_savedSelectionValid = false;
+    const CSpecialCommand* m_leaveOptions = nullptr;
 };

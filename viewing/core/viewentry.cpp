@@ -8,6 +8,7 @@
 #include "modelcore/studystate.h"
 #include "paneforge/framework/permissiondb.h"
 #include "platform/syncobjects.h"
+#include "viewing/core/comviewhandler.h"
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewdatamanagement.h"
 #include "viewing/core/vieweventhandler.h"
@@ -24,24 +25,6 @@ constexpr int kLogStudyStatusPermissions = 32265;
 
 std::atomic<ILVSystemInfo_01*> g_systemInfo{nullptr};
 std::atomic<ILVEventDispatcher_01*> g_eventDispatcher{nullptr};
-
-// What automation clients of the viewer reach under ids 14 and 17 until the
-// viewer serves them: the last-error part every automation handler has.
-class CViewComHandler : public CLVComCommandHandler {
-public:
-    IGUnknown* QueryInterface(EQueryInterface id) override {
-        return id == QI_COM_VIEW_COMMAND_HANDLER || id == QI_COM_VIEW_COMMAND_HANDLER_2 ? this : nullptr;
-    }
-};
-
-// One object for both ids.
-CLVComCommandHandler* ComCommandHandler() {
-    static CCriticalSection s_sect;
-    CCritSecLock lock(s_sect);
-    // Never deleted before the library goes: the host keeps it.
-    static CLVComCommandHandler* s_handler = new CViewComHandler;
-    return s_handler;
-}
 
 } // namespace
 
@@ -78,7 +61,8 @@ int Start(int moduleId, IGUnknown* host, bool* upgraded) {
     dispatcher->RegisterEventHandler(CViewEventHandler::Instance());
     system->RegisterInterface(QI_VIEW_DATA_MANAGEMENT, CViewDataManagement::Instance());
     system->RegisterInterface(QI_VIEWING, CViewCommandHandler::Instance());
-    CLVComCommandHandler* automation = ComCommandHandler();
+    // One handler under both ids: the Viewport object only reads its last error.
+    CLVComCommandHandler* automation = CComViewCommandHandler::Instance();
     system->RegisterInterface(QI_COM_VIEW_COMMAND_HANDLER, automation);
     system->RegisterInterface(QI_COM_VIEW_COMMAND_HANDLER_2, automation);
 

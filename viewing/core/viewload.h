@@ -21,7 +21,12 @@ class IRisBase;
 class IRisList;
 class IRisWorkListItem;
 
+class CLogReleaseCumuPerfCounter;
+
 namespace NViewLoad {
+
+// The process-wide total of the "FirstImageDisplay" timings.
+CLogReleaseCumuPerfCounter* FirstImageTotal();
 
 // The key-image notes chosen for a study of a load, shown after it.
 struct SKeyNoteSelection {

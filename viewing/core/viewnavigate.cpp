@@ -21,6 +21,7 @@
 #include "tagstream/tags.h"
 #include "tagwidgets/displayconv.h"
 #include "viewing/ui/specialcommand.h"
+#include "viewing/core/comviewhandler.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewentry.h"
 #include "viewing/core/viewleave.h"
@@ -93,13 +94,32 @@ bool MoveToItem(bool next, bool* endOfList, const CSpecialCommand* command, bool
         }
         return true;
     }
-    // No automation handler is built yet, so no navigation events are fired.
     if (!ReplaceViewedStudies(rest, list.get())) return false;
     NViewLoad::SetCurrentItems(rest);
     NViewLoad::ApplyHangingProtocols(rest, nullptr);
     NViewLoad::RefreshAfterLoad(NViewLoad::KeyNoteSelections());
+    // The automation client that asked for the move learns of it from its own call.
+    if (!automation) FireUserNavigated();
     return true;
 }
+
+bool IsAutomationNavigating() {
+    ILVSystemInfo_01* system = NViewEntry::SystemInfo();
+    ICOMApp* app = system ? system->GetCOMApp() : nullptr;
+    return app && app->GetServerMode() && CViewModuleInfo::Instance()->GetDeskTopCount() == 1 &&
+           CComViewCommandHandler::Instance()->HasEventSinks();
+}
+
+void FireUserClicked(bool next) {
+    CComViewCommandHandler* handler = CComViewCommandHandler::Instance();
+    if (CViewModuleInfo::Instance()->GetDeskTopCount() != 1 || !handler->HasEventSinks()) return;
+    if (next)
+        handler->UserClickedNext();
+    else
+        handler->UserClickedPrev();
+}
+
+void FireUserNavigated() { CComViewCommandHandler::Instance()->UserNavigated(); }
 
 bool ReplaceViewedStudies(const RGR<IRisBase>& items, IRisList* list, NViewLoad::KeyNoteSelections* selections) {
     CViewModuleInfo* info = CViewModuleInfo::Instance();

@@ -28,5 +28,10 @@ bool ReplaceViewedStudies(const RGR<IRisBase>& items, IRisList* list,
 // worklist; text (may be null) gets the refusal with a line per refused study.
 bool CheckSpecialCommand(const RG<CDStudy*>& studies, const CSpecialCommand& command, CString* text);
 bool CloseViewer(bool leave, bool post);
+// Automation clients steer previous and next: a server with one viewer
+// desktop and someone listening; the user's click is then only told.
+bool IsAutomationNavigating();
+void FireUserClicked(bool next);
+void FireUserNavigated();
 
 } // namespace NViewNavigate

@@ -53,6 +53,7 @@
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "orderlink/rlocation.h"
+#include "paneforge/framework/commandlist.h"
 #include "paneforge/framework/uicontrolbar.h"
 #include "paneforge/framework/uitoolbar.h"
 #include "paneforge/viewing/seriesarea.h"
@@ -101,6 +102,12 @@
 #include "viewing/core/viewcommandimport.h"
 #include "viewing/core/viewingdbclient.h"
 #include "viewing/ui/viewdesktop.h"
+#include "viewing/ui/lvoskemgr.h"
+#include "viewing/ui/oskeentry.h"
+#include "viewing/ui/specialcommandspage.h"
+#include "common/desktop/lvcustomizeshortcuts.h"
+#include "paneforge/framework/shortcuttable.h"
+#include "platform/ui/propsheet.h"
 #include "viewing/ui/viewdesktopwnd.h"
 #include "viewing/ui/viewport.h"
 #include "viewing/ui/viewtabcard.h"
@@ -494,6 +501,270 @@ TEST_F(ViewerDeskTopOnX, EachMonitorHasAViewerFrameWithToolTabsAndThumbnailIndex
     EXPECT_LT(first.left, 1280);
     EXPECT_GE(second.left, 1280);
     EXPECT_EQ(m_viewer->GetViewingMgr()->GetScope(), SCOPE_ONE_SERIES);
+}
+
+// The items of a menu level: a popup as "[" + its caption + "]", a command as its id.
+std::vector<std::string> MenuLevel(CMenu* menu) {
+    std::vector<std::string> out;
+    for (int i = 0; menu && i < menu->GetMenuItemCount(); ++i) {
+        CString text;
+        menu->GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
+        text.Replace(L"&", L"");
+        if (menu->GetSubMenu(i))
+            out.push_back("[" + text.ToUtf8() + "]");
+        else if (UINT id = menu->GetMenuItemID(i); id != 0)
+            out.push_back(std::to_string(id));
+    }
+    return out;
+}
+
+std::string Caption(UINT id) {
+    CString text;
+    NUi::LoadStringW(id, &text);
+    text.Replace(L"&", L"");
+    return "[" + text.ToUtf8() + "]";
+}
+
+bool Holds(const std::vector<std::string>& level, const std::string& item) {
+    return std::find(level.begin(), level.end(), item) != level.end();
+}
+
+// The menu bar of the viewer frame: the Study menu with the scope popup
+// before the close item, the Image menu's popups in their order with every
+// permission, and what each withdrawn permission takes away.
+TEST_F(ViewerDeskTopOnX, TheMenuBarFollowsTheViewerPermissions) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CViewDeskTopWnd* frame = Frame(0);
+    CMenu* bar = frame->GetDesktopMenu();
+    ASSERT_NE(bar, nullptr) << "the frame has its menu bar";
+    ASSERT_EQ(bar->GetMenuItemCount(), 2);
+    const std::vector<std::string> study = MenuLevel(bar->GetSubMenu(0));
+    const auto scope = std::find(study.begin(), study.end(), Caption(10071));
+    ASSERT_NE(scope, study.end());
+    ASSERT_NE(scope + 1, study.end());
+    EXPECT_EQ(*(scope + 1), "10064") << "the scope popup stands before the close item";
+    for (const char* id : {"30118", "30117", "15574", "15586", "15573", "10062", "10065"}) EXPECT_TRUE(Holds(study, id)) << id;
+
+    std::vector<std::string> image;
+    for (const std::string& item : MenuLevel(bar->GetSubMenu(1)))
+        if (item != Caption(15012)) image.push_back(item);
+    const std::vector<std::string> order{Caption(10074), Caption(10068), Caption(10078), Caption(10069),
+                                         Caption(10067), Caption(10073), Caption(10082), Caption(10070),
+                                         Caption(10108), Caption(15117), Caption(15119), Caption(15582),
+                                         "10063",        "30527",        Caption(30402)};
+    EXPECT_EQ(image, order);
+
+    // "Filtering" is the viewer's own permission, the others the application's.
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    CGKey viewerPermissions, app, appPermissions;
+    ASSERT_TRUE(viewerPermissions.Open(info->GetKeyUser(), L"Permissions", true));
+    ASSERT_TRUE(app.OpenUser(CString(), true));
+    ASSERT_TRUE(appPermissions.Open(app, L"Permissions", true));
+    const struct {
+        const wchar_t* permission;
+        std::vector<std::string> gone;
+    } cases[] = {
+        {L"ExportToClipboard", {"10063"}},
+        {L"ExportToJPEG", {"30527"}},
+        {L"PrintToPaper", {"10065"}},
+        {L"StudyInfo", {"10062"}},
+        {L"CineOperation", {Caption(10078), Caption(10068)}},
+        {L"Filtering", {Caption(15117)}},
+        {L"AnnotMeas", {Caption(10067)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.permission).ToUtf8());
+        CGKey& permissions = std::wstring(c.permission) == L"Filtering" ? viewerPermissions : appPermissions;
+        ASSERT_TRUE(permissions.SetTagDWORD(c.permission, 0));
+        info->RefreshPermissions(false);
+        std::unique_ptr<CMenu> menu(frame->CreateDesktopMenu());
+        ASSERT_NE(menu, nullptr);
+        std::vector<std::string> all = MenuLevel(menu->GetSubMenu(0));
+        const std::vector<std::string> second = MenuLevel(menu->GetSubMenu(1));
+        all.insert(all.end(), second.begin(), second.end());
+        for (const std::string& item : c.gone) EXPECT_FALSE(Holds(all, item)) << item;
+        EXPECT_EQ(all.size() + c.gone.size(), study.size() + MenuLevel(bar->GetSubMenu(1)).size())
+            << "nothing else went";
+        ASSERT_TRUE(permissions.DeleteTag(c.permission));
+    }
+    info->RefreshPermissions(false);
+
+    // A busy desktop (it holds a Direct View origin) offers no view or previous/next items.
+    CViewedPatients* record = info->GetViewedPatients(m_viewer);
+    ASSERT_NE(record, nullptr);
+    // An origin of neither AE title nor host: held by the record, never asked of the database.
+    record->SetOriginLock(std::make_unique<CAutoOriginLock>(CString(), CString()));
+    {
+        std::unique_ptr<CMenu> menu(frame->CreateDesktopMenu());
+        ASSERT_NE(menu, nullptr);
+        const std::vector<std::string> busy = MenuLevel(menu->GetSubMenu(0));
+        for (const char* id : {"15574", "15586", "15573", "30118", "30117"}) EXPECT_FALSE(Holds(busy, id)) << id;
+        EXPECT_TRUE(Holds(busy, "10064"));
+    }
+    record->SetOriginLock(nullptr);
+
+    // Without "Filtering" the extra commands hold no filter.
+    ASSERT_TRUE(viewerPermissions.SetTagDWORD(L"Filtering", 0));
+    info->RefreshPermissions(false);
+    std::unique_ptr<CUICommandList> commands(frame->CreateExtraCommands());
+    for (int i = 0; i < commands->GetSize(); ++i) {
+        const UINT id = commands->GetAt(i).m_nID;
+        EXPECT_FALSE(id >= 30244 && id <= 30343) << id;
+    }
+    for (UINT id : {30348u, 30345u, 30347u, 30349u}) EXPECT_GE(commands->Find(id), 0) << id;
+    ASSERT_TRUE(viewerPermissions.DeleteTag(L"Filtering"));
+    info->RefreshPermissions(false);
+}
+
+// The special-commands page of the customise sheet: New adds a command
+// with its shortcut, Delete renumbers the rest and their shortcuts follow
+// the names, and the sheet's Cancel brings the stored commands back.
+TEST_F(ViewerDeskTopOnX, TheSpecialCommandsPageEditsTheCommandsUntilCancelRestoresThem) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CViewDeskTopWnd* frame = Frame(0);
+    CLVOskeMgr* manager = CLVOskeMgr::Instance();
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
+    ASSERT_NE(manager->Add(1, {}, CString(), L"Read", true), nullptr);
+    ASSERT_TRUE(manager->Save());
+
+    CCustomizeShortcuts customize(frame);
+    CPropertySheet sheet(L"Customize", frame);
+    frame->OnToolsCustomize(&sheet, &customize);
+    ASSERT_EQ(sheet.GetPageCount(), 2) << "the common page, then the viewer's";
+    auto* page = dynamic_cast<CLVSpecialCommandsPage*>(sheet.GetPage(1));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->Create(CLVSpecialCommandsPage::kTemplate, frame));
+    auto* list = dynamic_cast<CListBox*>(page->GetDlgItem(CLVSpecialCommandsPage::kList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 1);
+    const auto click = [&](int id) {
+        page->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                          reinterpret_cast<LPARAM>(page->GetDlgItem(id)->GetSafeHwnd()));
+    };
+    struct SNew {
+        const wchar_t* name;
+        DWORD hotKey;
+    };
+    std::deque<SNew> next{{L"Report", (HOTKEYF_CONTROL << 8) | 0x77}, {L"Close", (HOTKEYF_CONTROL << 8) | 0x78}};
+    page->SetEditor([&](CLVSpecialCommandsEdit& dialog) {
+        EXPECT_TRUE(dialog.newCommand);
+        dialog.name = next.front().name;
+        dialog.shortcut = next.front().hotKey;
+        next.pop_front();
+        return true;
+    });
+    click(CLVSpecialCommandsPage::kNew);
+    click(CLVSpecialCommandsPage::kNew);
+    ASSERT_EQ(manager->GetSize(), 3);
+    EXPECT_EQ(manager->GetAt(2)->GetCommandId(), 30545u);
+    CUIShortcutTable* table = customize.GetShortcutTable();
+    const auto commandOf = [&](DWORD hotKey) {
+        const int at = table->FindAccel(hotKey);
+        return at < 0 ? 0u : static_cast<UINT>(table->GetAt(at).cmd);
+    };
+    EXPECT_EQ(commandOf((HOTKEYF_CONTROL << 8) | 0x77), 30544u);
+    EXPECT_EQ(commandOf((HOTKEYF_CONTROL << 8) | 0x78), 30545u);
+    auto* shortcuts = dynamic_cast<CListBox*>(page->GetDlgItem(CLVSpecialCommandsPage::kShortcuts));
+    ASSERT_NE(shortcuts, nullptr);
+    EXPECT_EQ(shortcuts->GetCount(), 1) << "the new command's key is listed";
+
+    // Deleting the first command moves the others up an id; their keys follow the names.
+    list->SetCurSel(0);
+    click(CLVSpecialCommandsPage::kDelete);
+    ASSERT_EQ(manager->GetSize(), 2);
+    EXPECT_EQ(manager->GetAt(0)->GetName(), CString(L"Report"));
+    EXPECT_EQ(manager->GetAt(0)->GetCommandId(), 30543u);
+    EXPECT_EQ(commandOf((HOTKEYF_CONTROL << 8) | 0x77), 30543u);
+    EXPECT_EQ(commandOf((HOTKEYF_CONTROL << 8) | 0x78), 30544u);
+    EXPECT_EQ(list->GetCount(), 2);
+    EXPECT_FALSE(page->GetDlgItem(CLVSpecialCommandsPage::kModify)->IsWindowEnabled());
+    EXPECT_FALSE(page->GetDlgItem(CLVSpecialCommandsPage::kDelete)->IsWindowEnabled());
+    EXPECT_EQ(shortcuts->GetCount(), 0);
+    EXPECT_GE(customize.GetCommandList()->Find(30544u), 0);
+
+    // Cancel: the stored set comes back.
+    page->OnReset();
+    ASSERT_EQ(manager->GetSize(), 1);
+    EXPECT_EQ(manager->GetAt(0)->GetName(), CString(L"Read"));
+    page->DestroyWindow();
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
+    manager->Save();
+}
+
+// The edit dialog under the user's hands: another command's exact name is
+// refused with its message and the name field keeps the focus; the same
+// name in other letter case then passes.
+TEST_F(ViewerDeskTopOnX, TheSpecialCommandDialogRefusesAnotherCommandsNameButNotACaseChange) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CLVOskeMgr* manager = CLVOskeMgr::Instance();
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
+    ASSERT_NE(manager->Add(1, {}, CString(), L"Read", true), nullptr);
+    ASSERT_NE(manager->Add(0, {}, CString(), L"Other", true), nullptr);
+
+    CUICommandList commands;
+    CUIShortcutTable table(nullptr, CString());
+    CLVSpecialCommandsEdit dialog(Frame(0), &commands, &table);
+    dialog.newCommand = false;
+    dialog.name = dialog.formerName = L"Other";
+    CString caption;
+    NUi::LoadStringW(30691, &caption);
+    int step = 0, refusals = 0;
+    const auto message = [&]() -> CWnd* {
+        for (CWnd* w : NUi::GetTopLevelWindows()) {
+            if (w == &dialog || !w->IsWindowVisible()) continue;
+            CString text;
+            w->GetWindowText(text);
+            if (text == caption && w->GetDlgItem(IDOK)) return w;
+        }
+        return nullptr;
+    };
+    QTimer driver;
+    int ticks = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (++ticks > 600) {
+            ADD_FAILURE() << "the dialog stalled at step " << step;
+            for (CWnd* w : NUi::GetTopLevelWindows()) {
+                CString text;
+                w->GetWindowText(text);
+                ADD_FAILURE() << "window '" << text.ToUtf8() << "' visible " << w->IsWindowVisible();
+                if (w != &dialog && w->IsWindowVisible() && w->GetDlgItem(IDOK))
+                    w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            }
+            driver.stop();
+            dialog.EndDialog(IDCANCEL);
+            return;
+        }
+        if (step == 0 && dialog.GetSafeHwnd() && dialog.IsWindowVisible()) {
+            step = 1;
+            dialog.SetDlgItemText(CLVSpecialCommandsEdit::kName, L"Read");
+            // Posted: the refusal's own modal loop must not run inside this tick.
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        } else if (step == 1) {
+            CWnd* box = message();
+            if (!box) return;
+            ++refusals;
+            step = 2;
+            box->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        } else if (step == 2 && !message()) {
+            step = 3;
+            EXPECT_EQ(dialog.GetFocus(), dialog.GetDlgItem(CLVSpecialCommandsEdit::kName)) << "the name keeps the focus";
+            dialog.SetDlgItemText(CLVSpecialCommandsEdit::kName, L"OTHER");
+            // Posted: the refusal's own modal loop must not run inside this tick.
+            dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        } else if (step == 3 && message()) {
+            ADD_FAILURE() << "a change of letter case was refused";
+            message()->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            dialog.EndDialog(IDCANCEL);
+        }
+    });
+    driver.start(50);
+    const INT_PTR result = dialog.DoModal();
+    EXPECT_NE(result, -1) << "the dialog was made";
+    driver.stop();
+    EXPECT_EQ(refusals, 1) << "another command's name is refused once";
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.name, CString(L"OTHER"));
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
 }
 
 TEST_F(ViewerDeskTopOnX, EachMonitorsFrameLooksAsCommitted) {

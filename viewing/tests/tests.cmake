@@ -14,6 +14,19 @@ target_include_directories(viewing_entry_tests PRIVATE ${PROJECT_SOURCE_DIR}/bas
 target_compile_definitions(viewing_entry_tests PRIVATE LV_VIEWING_MODULE="$<TARGET_FILE:Viewing>")
 lv_runtime_data(viewing_entry_tests $<TARGET_FILE:LvPlatformSqlite>)
 
+# The viewer's automation handler: events, checks, viewed items, Query and GetInfo.
+if(TARGET LvUiQt AND TARGET common_studylist_service)
+  lv_add_tests(viewing_com_tests
+    SOURCES tests/comview_test.cpp
+    LIBS Viewing Common PaneForge QueueGrid OrderLink TaskLane SvcBridge ModelCore TagStream CaseShelf Authority
+      LvUiQt Qt6::Widgets)
+  target_include_directories(viewing_com_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests
+    ${PROJECT_SOURCE_DIR}/tagwidgets/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
+  target_compile_definitions(viewing_com_tests PRIVATE LV_SCREENS_FILE="${PROJECT_BINARY_DIR}/widgetry/screens.json")
+  lv_runtime_data(viewing_com_tests $<TARGET_FILE:LvPlatformSqlite>)
+endif()
+
 # The module information and the viewed patients over a host double; the
 # viewed patients' message boxes on Qt's offscreen platform and their locks
 # at the study-list database double in a process of its own.

@@ -12,6 +12,7 @@
 #include "queuegrid/control/wlview.h"
 #include "viewing/core/reportarea.h"
 #include "viewing/core/viewlistpane.h"
+#include "viewing/ui/specialcommandspage.h"
 #include "viewing/ui/viewdesktop.h"
 #include "basecraft/eventlog.h"
 

@@ -8,6 +8,10 @@
 #include "common/desktop/lvdesktopwnd.h"
 #include "common/desktop/lvtoolbarmgr.h"
 
+#include <memory>
+
+class CLVSpecialCommandsPage;
+
 class CViewDeskTopWnd : public CLVDeskTopWnd {
 public:
     // The tool tabs' cards in their order (ETabType values).
@@ -26,12 +30,34 @@ public:
     // caption; null when its window cannot be made.
     CControlBar* CreateListWnd();
 
+    // ---- commands (viewmenus.cpp) ----
+    // Menu 15116 with the viewport's popups, trimmed by the viewer
+    // permissions (the caller owns it); null (logged) without its Study or Image popup.
+    CMenu* CreateDesktopMenu() override;
+    // The command blocks of the viewer's extra commands.
+    static constexpr UINT kFirstDefaultProtocol = 19885, kLastDefaultProtocol = 19984;
+    static constexpr UINT kFirstCutlineSet = 30412, kLastCutlineSet = 30511;
+    // The base's, then four bar commands, the active image's filters (with
+    // "Filtering"), the default hanging protocols and the special commands.
+    CUICommandList* CreateExtraCommands() override;
+    // The cutline sets are no menu commands of their own.
+    void RemoveDynamicMenuCommands(CUICommandList* list) override;
+    // The shortcuts of filters, protocols and special commands follow the list.
+    void ShortcutMaintenance(CUIShortcutTable* table, CUICommandList* list) override;
+    // The common pages, then the special-commands page (the frame keeps it).
+    void OnToolsCustomize(CPropertySheet* sheet, CCustomizeShortcuts* shortcuts) override;
+
 protected:
-    // The viewer's menu comes with its commands; none yet.
-    CMenu* CreateDesktopMenu() override { return nullptr; }
+    // The active viewport fills its popups first; the popup is tidied after.
+    void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
     // A fresh layout: the tool tabs, the thumbnail index, the report area,
     // the worklist pane (hidden on every window but the desktop's first).
     void CreateControlBars() override;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<CLVSpecialCommandsPage> m_specialCommandsPage;
 };
 
 class CViewToolBarMgr : public CLVToolBarMgr {
