@@ -41,6 +41,9 @@
 //                   SOP Instance UID among those of its series.
 //   FolderPipe      the pipe of a database service: each list also answers
 //                   a session to it as its connection (IRConnection)
+//   StudyLocation   the location kind (IRLocation, 1: the local database)
+//                   where the studies of a study list lie; when missing
+//                   they cannot tell
 // It writes what it was asked to a log that GetErrorText(kLogCode) reads;
 // GetErrorText(kSentCode) gives Study Date, Patient's Name, Patient ID and
 // the comment (3109,1028) of the last notification, "-" for an absent one;
@@ -53,6 +56,7 @@
 // asked for, as "%08X" numbers separated by spaces.
 #include "basecraft/gkey.h"
 #include "orderlink/rconnection.h"
+#include "orderlink/rlocation.h"
 #include "orderlink/rislistitems.h"
 #include "orderlink/rislists.h"
 #include "orderlink/rislutils.h"
@@ -115,11 +119,24 @@ private:
     bool m_studiesFilled = false;
 };
 
-// A list of the meta-list entry's type filled from the files at each query.
+// A study that lies at one location kind, as a study list of a database
+// gives it, so that the view roads take it as stored there.
+class CLocatedStudy : public CRRisStudy, public IRLocation {
+public:
+    explicit CLocatedStudy(int kind) : m_kind(kind) {}
+    bool IsLocation(int kind, bool) override { return kind == m_kind; }
+
+private:
+    int m_kind;
+};
+
+// A list of the meta-list entry's type filled from the files at each query;
+// the studies of a study list lie at the location kind (none below 0).
 template <class Base>
 class TFileList : public Base {
 public:
-    TFileList(ref_ptr<IRisMetaListItem> entry, RG<CString> files) : m_entry(std::move(entry)), m_files(std::move(files)) {}
+    TFileList(ref_ptr<IRisMetaListItem> entry, RG<CString> files, int location)
+        : m_entry(std::move(entry)), m_files(std::move(files)), m_location(location) {}
     CString GetDescription() override { return m_entry->GetDescription(); }
     CGUID GetUID() override { return m_entry->GetUID(); }
     ERisListType GetListType() override { return m_entry->GetType(); }
@@ -151,7 +168,7 @@ private:
                 patient->SetPatientListItem(entry.get());
                 this->Add(ref_ptr<IRisPatientListItem>(entry.get()));
             } else {
-                ref_ptr<CRRisStudy> study(new CRRisStudy);
+                ref_ptr<CRRisStudy> study(m_location >= 0 ? new CLocatedStudy(m_location) : new CRRisStudy);
                 study->GetDcmSet().Copy(set);
                 patient->StudyAdd(study.get());
                 study->SetPatient(patient.get());
@@ -167,6 +184,7 @@ private:
 
     ref_ptr<IRisMetaListItem> m_entry;
     RG<CString> m_files;
+    int m_location;
 };
 
 // A file list that also answers the session to the database service it
@@ -174,8 +192,8 @@ private:
 template <class Base>
 class TConnectionList : public TFileList<Base>, public IRConnection {
 public:
-    TConnectionList(ref_ptr<IRisMetaListItem> entry, RG<CString> files, const CString& pipe)
-        : TFileList<Base>(std::move(entry), std::move(files)) {
+    TConnectionList(ref_ptr<IRisMetaListItem> entry, RG<CString> files, const CString& pipe, int location)
+        : TFileList<Base>(std::move(entry), std::move(files), location) {
         ref_ptr<CSDB_QR_Client> client(new CSDB_QR_Client(L"scripted"));
         if (client->OpenOstrelConnection(pipe, 10000)) m_client = client;
     }
@@ -187,20 +205,22 @@ private:
 };
 
 template <class Base>
-ref_ptr<IRisList> MakeList(const ref_ptr<IRisMetaListItem>& entry, const RG<CString>& files, const CString& pipe) {
-    if (pipe.IsEmpty()) return ref_ptr<IRisList>(new TFileList<Base>(entry, files));
-    return ref_ptr<IRisList>(new TConnectionList<Base>(entry, files, pipe));
+ref_ptr<IRisList> MakeList(const ref_ptr<IRisMetaListItem>& entry, const RG<CString>& files, const CString& pipe,
+                          int location) {
+    if (pipe.IsEmpty()) return ref_ptr<IRisList>(new TFileList<Base>(entry, files, location));
+    return ref_ptr<IRisList>(new TConnectionList<Base>(entry, files, pipe, location));
 }
 
 // With a pipe, the list is a connection list of the database service there.
-ref_ptr<IRisList> MakeFileList(const ref_ptr<IRisMetaListItem>& entry, const RG<CString>& files, const CString& pipe) {
+ref_ptr<IRisList> MakeFileList(const ref_ptr<IRisMetaListItem>& entry, const RG<CString>& files, const CString& pipe,
+                               int location) {
     switch (NRLUtils::GetItemType(entry->GetType())) {
     case RIS_ITEM_PATIENT:
-        return MakeList<CRRisPatientList>(entry, files, pipe);
+        return MakeList<CRRisPatientList>(entry, files, pipe, location);
     case RIS_ITEM_WORKLISTITEM:
-        return MakeList<CRRisWorkList>(entry, files, pipe);
+        return MakeList<CRRisWorkList>(entry, files, pipe, location);
     default:
-        return MakeList<CRRisStudyList>(entry, files, pipe);
+        return MakeList<CRRisStudyList>(entry, files, pipe, location);
     }
 }
 
@@ -237,6 +257,8 @@ public:
         key.GetTagRGCString(&m_listFiles, L"ListFiles");
         key.GetTagRGCString(&m_childFiles, L"ChildFiles");
         m_folderPipe = key.GetTagCString(L"FolderPipe", CString());
+        const CString location = key.GetTagCString(L"StudyLocation", CString());
+        m_studyLocation = location.IsEmpty() ? -1 : static_cast<int>(std::wcstol(location.GetString(), nullptr, 10));
     }
     CString GetShortName() override { return m_shortName; }
     CString GetDescription() override { return L"scripted test implementation"; }
@@ -259,7 +281,7 @@ public:
     }
     RISRESULT QueryList(ref_ptr<IRisMetaListItem> entry, ref_ptr<IRisList>* list) override {
         const RISRESULT answer = Query(L"QueryList");
-        if (RIS_SUCCEEDED(answer) && entry && list && !m_listFiles.IsEmpty()) *list = MakeFileList(entry, m_listFiles, m_folderPipe);
+        if (RIS_SUCCEEDED(answer) && entry && list && !m_listFiles.IsEmpty()) *list = MakeFileList(entry, m_listFiles, m_folderPipe, m_studyLocation);
         return answer;
     }
     RISRESULT QueryPatient(ref_ptr<IRisBase> item, const RG<unsigned long>&) override {
@@ -493,6 +515,7 @@ private:
     RG<CString> m_listFiles;
     RG<CString> m_childFiles;
     CString m_folderPipe;
+    int m_studyLocation = -1;
     mutable std::mutex m_mutex;
     CString m_log;
     CString m_sent;

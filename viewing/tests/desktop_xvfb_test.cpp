@@ -73,6 +73,8 @@
 #include "platform/ui/toolbtn.h"
 #include "svcbridge/database/autowritelock.h"
 #include "queuegrid/control/queuegrid.h"
+#include "queuegrid/control/wlview.h"
+#include "queuegrid/tree/wltreectrl.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "tagwidgets/tests/langbundles.h"
@@ -117,6 +119,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -1903,6 +1906,16 @@ protected:
     void View() {
         CViewCommandHandler::Instance()->OnCmdMsg(CViewCommandHandler::kCmdView, CN_COMMAND, nullptr, nullptr);
     }
+    // The toolkit's events and the messages sent to this thread (the list
+    // controllers' answers among them), as the program's message loop runs them.
+    bool Live(const std::function<bool()>& done, double seconds = 20) {
+        return Pump(
+            [&] {
+                NMessageImpl::DispatchMessages();
+                return done();
+            },
+            seconds);
+    }
 
     NViewTest::CStoredStudies m_stored;
     std::string m_folder;
@@ -2302,6 +2315,28 @@ void InstallCTHeadProtocol(CViewModuleInfo* info, NTest::CHostDouble& host) {
     ASSERT_TRUE(info->Init(1, host.Host()));
 }
 
+// Counts the items a worklist control is asked to open (its event 9).
+class CPaneOpens : public TIObserver<CUIWLEvent> {
+public:
+    void OnNotify(const CUIWLEvent& event) override { count += event.m_kind == CUIWLEvent::enterViewing; }
+    int count = 0;
+};
+
+// The root row of the control's tree that lists the study, once the tree
+// is not busy with a command; null until then.
+HTREEITEM ListedStudyRow(CUIQueueGrid* grid, const CGUID& study) {
+    CUIWLTreeCtrl* tree = grid->GetTree();
+    if (!tree || !tree->GetSafeHwnd() || tree->IsProcessingCommand()) return nullptr;
+    for (HTREEITEM row = tree->GetRootItem(); row; row = tree->GetNextSiblingItem(row)) {
+        const ref_ptr<IRisBase> item = tree->GetItemRef(row);
+        if (item && CGUID(std::as_const(*item).GetDcmSet().GetString(NDcm::tagStudyInstanceUID)) == study) return row;
+    }
+    return nullptr;
+}
+
+// The user double-clicks the study's row in the viewer's worklist pane,
+// which lists it from the RIS layer's local study list as the program's
+// pane does; the whole study replaces the one on show.
 TEST_F(ViewRoadOnX, AFiveHundredImageCTStudyOpenedFromThePaneIsLoadedWholeAndShown) {
     ASSERT_NO_FATAL_FAILURE(InstallCTHeadProtocol(CViewModuleInfo::Instance(), m_host));
     // The CT slices saved by our store and indexed by the database double.
@@ -2309,27 +2344,75 @@ TEST_F(ViewRoadOnX, AFiveHundredImageCTStudyOpenedFromThePaneIsLoadedWholeAndSho
     ASSERT_TRUE(NBench::WriteCTMedium(medium, 500));
     const std::string folder = m_stored.Work() / "store" / "ct500";
     ASSERT_TRUE(NBench::SaveCTMedium(medium, folder));
+    // The list's entry carries the first slice's data set.
+    const std::string entry = m_dir / "ct500-entry.dcm";
+    std::filesystem::copy_file(medium + "/CT/I0000000", entry);
     std::filesystem::remove_all(medium);
     CGUID added;
     ASSERT_TRUE(m_stored.Other()->AddData(CString::FromUtf8(folder), RG<CGUID>(), CString(), false, &added));
     ASSERT_EQ(added, NBench::CTStudyUID());
+    ASSERT_NO_FATAL_FAILURE(m_stored.ListLocalStudies({entry}));
 
     CViewerDispatcher dispatcher;
     g_pEventDispatcher = &dispatcher;
+    // Double clicks are given time enough on a loaded machine.
+    const int doubleClickMs = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(1500);
     // A failed assertion leaves the dispatcher to the fixture's tear-down.
     const std::unique_ptr<CViewerDispatcher, std::function<void(CViewerDispatcher*)>> restore(
-        &dispatcher, [this](CViewerDispatcher*) { g_pEventDispatcher = &m_host.dispatcher; });
+        &dispatcher, [this, doubleClickMs](CViewerDispatcher*) {
+            g_pEventDispatcher = &m_host.dispatcher;
+            QGuiApplication::styleHints()->setMouseDoubleClickInterval(doubleClickMs);
+        });
+    // The worklist viewed from shows the local studies; the viewer's pane takes its view.
+    const ref_ptr<IUIWLView> localStudies(CUIWLView::NewDefault(true, CGUID()));
+    m_grid->SetView(localStudies.get());
     View();
     m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
     ASSERT_NE(m_viewer, nullptr);
     auto* pane = dynamic_cast<CViewListWnd*>(Frame(0)->GetControlBar(CLVDeskTopWnd::kBarDataSelector));
     ASSERT_NE(pane, nullptr);
-    ASSERT_NE(pane->GetQueueGrid(), nullptr);
+    CUIQueueGrid* paneGrid = pane->GetQueueGrid();
+    ASSERT_NE(paneGrid, nullptr);
+    // What the View command read is gone: only the pane's row can open the study.
     m_grid->selection.RemoveAll();
-    m_grid->selection.Add(StoreItem(NBench::CTStudyUID().ToString().ToUtf8().c_str()).get());
-    CLVListFacade::Config()->SetActive(m_grid.get());
+    HTREEITEM row = nullptr;
+    ASSERT_TRUE(Live([&] { return (row = ListedStudyRow(paneGrid, NBench::CTStudyUID())) != nullptr; }, 60))
+        << "the pane lists the study from the view's list, " << paneGrid->GetView()->GetListUID().ToString().ToUtf8()
+        << " (entries " << (paneGrid->GetList() ? paneGrid->GetList()->GetSize() : -1) << ")";
+    CUIWLTreeCtrl* tree = paneGrid->GetTree();
+    ASSERT_TRUE(Live([&] { return tree->IsWindowVisible() != FALSE; }));
+    // The row's text where the pane shows it: the tree reaches beyond the
+    // pane, which shows only its left part.
+    CRect text, shown;
+    ASSERT_TRUE(tree->GetItemRect(row, &text, TRUE));
+    tree->ClientToScreen(&text);
+    pane->GetWindowRect(&shown);
+    ASSERT_TRUE(shown.IntersectRect(shown, text)) << "the row shows in the pane";
+    CPoint at = shown.CenterPoint();
+    CPoint client = at;
+    tree->ScreenToClient(&client);
+    UINT hit = 0;
+    ASSERT_EQ(tree->HitTest(client, &hit), row);
+    ASSERT_TRUE(hit & TVHT_ONITEMLABEL) << hit;
     NTest::CLogCapture log(m_dir / "ct500.log");
-    pane->GetQueueGrid()->EnterViewing();
+    CPaneOpens opens;
+    paneGrid->AttachObserver(&opens);
+    ASSERT_EQ(NTest::Run("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                         " click --repeat 2 --delay 80 1 2>&1"),
+              0);
+    const bool opened = Live(
+        [&] {
+            CViewedPatients* now = CViewModuleInfo::Instance()->GetViewedPatients(m_viewer);
+            return now && now->GetCount() == 1 &&
+                   now->GetPatient(0)->GetStudy(0)->GetInstanceUID() == NBench::CTStudyUID();
+        },
+        180);
+    paneGrid->DetachObserver(&opens);
+    EXPECT_EQ(opens.count, 1) << "the pane's control took the double-click as an item to open";
+    ASSERT_TRUE(opened) << "the double-click views the study";
+    // The click made the pane's control the active one, whose selection the command read.
+    EXPECT_EQ(CLVListFacade::Config()->GetActive(), paneGrid);
 
     CViewedPatients* viewed = CViewModuleInfo::Instance()->GetViewedPatients(m_viewer);
     ASSERT_NE(viewed, nullptr);
@@ -2515,15 +2598,6 @@ protected:
         DirectView(false);
         ViewRoadOnX::TearDown();
         NMessageImpl::ExitMsg();
-    }
-    // The toolkit's events and the messages sent to this thread.
-    bool Live(const std::function<bool()>& done, double seconds = 20) {
-        return Pump(
-            [&] {
-                NMessageImpl::DispatchMessages();
-                return done();
-            },
-            seconds);
     }
     void DirectView(bool on) {
         CViewModuleInfo* info = CViewModuleInfo::Instance();

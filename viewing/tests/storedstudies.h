@@ -1,8 +1,9 @@
 // Test support of the viewer: studies made by DCMTK's dump2dcm and indexed
 // by dcmmkdir, saved by our store and added to the index of the study-list
 // database double, which runs in a process of its own; a scripted RIS that
-// serves transactions and notifications but checks no access; and another
-// workstation's client of the same database.
+// serves transactions and notifications but checks no access, and on request
+// the local study list of stored studies; and another workstation's client
+// of the same database.
 #pragma once
 
 #include "studylistservice.h"
@@ -15,6 +16,7 @@
 #include "modelcore/patient.h"
 #include "modelcore/study.h"
 #include "orderlink/rismanager.h"
+#include "orderlink/rismetalistitem.h"
 #include "svcbridge/database/autowritelock.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/net/tests/netpeer.h"
@@ -56,6 +58,39 @@ public:
         std::filesystem::create_directories(m_work);
         const std::string pipe = "\\\\.\\pipe\\LvViewLoad" + std::to_string(::getpid()) + "\\Database";
         NTest::StartStudyListService(serviceProgram, pipe, dir / "service.log", m_service, m_other);
+    }
+    // The scripted RIS also answers the local study list that the viewer's
+    // worklist pane shows by default, one entry per file (its data set),
+    // each study stored in the local database. Before a viewer opens.
+    void ListLocalStudies(const std::vector<std::string>& files) {
+        CGKey plain;
+        ASSERT_TRUE(plain.Open(m_ris, L"Implementation\\Plain", true));
+        RG<CString> functions;
+        for (const wchar_t* f : {L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"10", L"11"}) functions.Add(f);
+        ASSERT_TRUE(plain.SetTagRGCString(L"Functions", functions));
+        RG<CString> lists;
+        lists.Add(L"1 1.2.999.31.4107.3.2 Local Studies");
+        ASSERT_TRUE(plain.SetTagRGCString(L"MetaLists", lists));
+        RG<CString> listFiles;
+        for (const std::string& file : files) listFiles.Add(CString::FromUtf8(file));
+        ASSERT_TRUE(plain.SetTagRGCString(L"ListFiles", listFiles));
+        ASSERT_TRUE(plain.SetTagCString(L"StudyLocation", L"1"));
+        for (const wchar_t* function : {L"MetaList", L"List", L"Study", L"Series", L"Image"}) {
+            CGKey key;
+            ASSERT_TRUE(key.Open(m_ris, CString(L"Functionality\\") + function, true));
+            RG<CString> names;
+            names.Add(L"Plain");
+            ASSERT_TRUE(key.SetTagRGCString(L"Implementation", names));
+        }
+        // The manager reads its implementations once: made again, as Start made it.
+        CRRisManager::Instance()->Terminate();
+        ASSERT_TRUE(CRRisManager::Instance()->Init(m_ris));
+        RGR<IRisMetaListItem> answered;
+        ASSERT_TRUE(RIS_SUCCEEDED(CRRisManager::Instance()->QueryMetaList(&answered)));
+        bool found = false;
+        for (const ref_ptr<IRisMetaListItem>& item : answered)
+            found = found || (item && item->GetUID() == CGUID(L"1.2.999.31.4107.3.2"));
+        ASSERT_TRUE(found) << "the RIS layer answers the list (" << answered.GetSize() << " lists)";
     }
     void Stop() {
         // The shared client's session goes with this test's service.
