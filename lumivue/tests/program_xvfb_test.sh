@@ -125,21 +125,21 @@ region_is() {
   import -window root -crop "$1" +repage "$LV_XVFB_OUT/$2" &&
     [ "$(compare -metric AE -fuzz 10% "$LV_XVFB_OUT/$2" "$here/shots/$2" null: 2>&1)" -le "$3" ]
 }
-viewport="968x772+4+42"
+viewport="968x754+4+60"
 xdotool mousemove 700 892 click --repeat 2 --delay 80 1
 check "a double-click on the row opens the study with its corner texts (shots/study_opened.png)" \
   'wait_for "region_is $viewport study_opened.png 100" 60'
-xdotool mousemove 1263 221 click 1
-check "the annotation card shows (shots/annotation_card.png)" 'wait_for "region_is 250x150+990+60 annotation_card.png 100" 60'
-xdotool mousemove 1174 138 click 1 mousemove 300 300 mousedown 1 mousemove 450 400 mousemove 600 500 mouseup 1
+xdotool mousemove 1263 239 click 1
+check "the annotation card shows (shots/annotation_card.png)" 'wait_for "region_is 250x150+990+78 annotation_card.png 100" 60'
+xdotool mousemove 1174 156 click 1 mousemove 300 310 mousedown 1 mousemove 448 408 mousemove 592 505 mouseup 1
 check "the distance drawn shows 0.94 mm (shots/study_distance.png)" \
   'wait_for "region_is $viewport study_distance.png 100" 60'
 # The mask card's Box, then a box drawn over the image's first pixel (the
-# 2 x 2 image at 384 screen pixels a pixel, from 108,46): a shutter that
+# 2 x 2 image at 375 screen pixels a pixel, from 113,62, below the menu bar): a shutter that
 # leaves that pixel alone (with the distance over it).
-xdotool mousemove 1263 257 click 1
-check "the mask card shows" 'wait_for "region_is 250x150+990+60 mask_card.png 100" 60'
-xdotool mousemove 1055 122 click 1 mousemove 150 150 mousedown 1 mousemove 300 300 mousemove 450 450 mouseup 1
+xdotool mousemove 1263 275 click 1
+check "the mask card shows" 'wait_for "region_is 250x150+990+78 mask_card.png 100" 60'
+xdotool mousemove 1055 140 click 1 mousemove 154 164 mousedown 1 mousemove 300 310 mousemove 448 456 mouseup 1
 check "the box shutter shows as drawn (shots/study_shutter_drawn.png)" \
   'wait_for "region_is $viewport study_shutter_drawn.png 100" 60'
 key_in() { [ "$(sqlite3 "$root/registry/machine.db" "SELECT count(*) FROM keys WHERE name = '$1'")" -gt 0 ]; }
