@@ -42,7 +42,6 @@
 #include <clocale>
 #include <cmath>
 #include <mutex>
-#include <thread>
 
 namespace NUi {
 
@@ -442,8 +441,6 @@ struct CInstalled {
     std::shared_ptr<CWakeTarget> target;
     CWinApp* app = nullptr;
     QApplication* qapp = nullptr; // ours to end
-    // Fills the font database while the program goes on (see InstallQtBackend).
-    std::jthread fonts;
 };
 
 CInstalled& Installed() {
@@ -506,12 +503,6 @@ bool InstallQtBackend(CWinApp* app) {
     std::setlocale(LC_NUMERIC, "C");
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
     QApplication::setFont(ToQFont(MakeLogFont(L"MS Sans Serif", 8)));
-    // The font database (fontconfig's scan of the fonts) takes milliseconds
-    // that the first window's text metrics would wait for, while a program
-    // starting has its data to read first: it is filled on a thread of its
-    // own (QFontDatabase is thread-safe), which a first use in the meantime
-    // waits for.
-    installed.fonts = std::jthread([font = QApplication::font()] { (void)QFontMetrics(font).ascent(); });
     installed.backend = std::make_unique<CQtBackend>();
     SetBackend(installed.backend.get());
     SetCursorPosQuery([](POINT* point) {
@@ -558,7 +549,6 @@ void RemoveQtBackend() {
     installed.backend.reset();
     // Widgets of windows destroyed from inside an event are still waiting for the loop.
     if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (installed.fonts.joinable()) installed.fonts.join();
     delete installed.qapp;
     installed.qapp = nullptr;
     g_pending = nullptr;
