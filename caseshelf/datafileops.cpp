@@ -11,6 +11,7 @@
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/savestrategy.h"
 #include "caseshelf/tempdatafilename.h"
+#include "modelcore/fileutil.h"
 #include "modelcore/image.h"
 #include "modelcore/loadiod.h"
 #include "modelcore/patient.h"
@@ -46,14 +47,7 @@ public:
 
 // The patient tree of one Part 10 file; null when it holds no object.
 std::unique_ptr<CDPatient> ReadPatient(const CString& file, const NDcm::CCharsetInfo* charset) {
-    std::unique_ptr<CDDicomIOD> object = CDDicomIOD::CreateInstance(std::make_unique<CDLoadIODFromFile>(file, charset));
-    if (!object || !object->Load()) return nullptr;
-    object->MarkChanged(false);
-    auto study = std::make_unique<CDStudy>();
-    if (!study->AddIOD(std::move(object))) return nullptr;
-    auto patient = std::make_unique<CDPatient>();
-    patient->AddStudy(std::move(study));
-    return patient;
+    return NDFileUtil::CreateInstancePatient(file, charset);
 }
 
 CGUID FirstStudyUID(const CDPatient& patient) {
