@@ -11,6 +11,7 @@
 #include "layoutrules/hpmgr.h"
 #include "layoutrules/layout.h"
 #include "paneforge/framework/commandlist.h"
+#include "paneforge/framework/desktop.h"
 #include "paneforge/framework/menuutils.h"
 #include "paneforge/framework/shortcuttable.h"
 #include "paneforge/viewing/viewingarea.h"
