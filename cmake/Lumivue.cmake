@@ -335,7 +335,11 @@ endfunction()
 # UndefinedBehaviorSanitizer: its checks of every pointer use double the
 # time GCC takes to compile the many assertions of a test, and what they
 # would check is the test's own code; the libraries under test keep them,
-# and AddressSanitizer stays on everywhere.
+# and AddressSanitizer stays on everywhere. In a program's own sources its
+# checks are calls instead of inline code, and it leaves out the
+# use-after-scope check of the program's own locals: together they took a
+# third of the time GCC spends on a test source, and every heap, stack and
+# global overflow and every use after free is still found there.
 # Each program of several sources uses one precompiled header of the
 # GoogleTest header and the standard headers that nearly every test
 # includes, which under the sanitizers cost seconds per source to parse.
@@ -350,6 +354,9 @@ endfunction()
 # system-header status of the standard headers that come from a
 # precompiled header and warns about std::string's inlined copies, and
 # there the optimiser, not the parsing, takes the time.
+set(LV_TEST_SANITIZE_OPTIONS -fno-sanitize=undefined
+  --param=asan-instrumentation-with-call-threshold=0
+  -fno-sanitize-address-use-after-scope)
 function(lv_test_programs)
   set(dirs "${PROJECT_SOURCE_DIR}")
   set(launcher "${CMAKE_CXX_COMPILER_LAUNCHER}")
@@ -375,7 +382,7 @@ function(lv_test_programs)
     foreach(owner ${pch_owner} ${pch_owner}_qt)
       target_link_libraries(${owner} PRIVATE GTest::gtest)
       if(LV_SANITIZE)
-        target_compile_options(${owner} PRIVATE -fno-sanitize=undefined)
+        target_compile_options(${owner} PRIVATE ${LV_TEST_SANITIZE_OPTIONS})
       endif()
       target_precompile_headers(${owner} PRIVATE
         "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
@@ -403,7 +410,7 @@ function(lv_test_programs)
       # Its skipped tests are written where LV_SKIP_LOG says (testsupport/skiplog.cpp).
       target_link_libraries(${t} PRIVATE LvTestSkipLog)
       if(LV_SANITIZE)
-        target_compile_options(${t} PRIVATE -fno-sanitize=undefined)
+        target_compile_options(${t} PRIVATE ${LV_TEST_SANITIZE_OPTIONS})
       endif()
       if(NOT pch_owner)
         continue()
