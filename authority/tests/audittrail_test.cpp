@@ -113,6 +113,9 @@ TEST_F(AuditTrail, ASlowListenerDelaysNoRecordOnItsWayToTheStore) {
     first.join();
     second.join();
     EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+    // The trail deletes its listener, which counts into this test's frame.
+    CAuditTrail::Instance()->Terminate();
+    EXPECT_EQ(deleted, 1);
 }
 
 // A second process writes records and is killed twenty times: every record
