@@ -174,7 +174,10 @@ void CCommonCommandHandler::OnSavePresentationState() {
     if (!saver.Save(&groups, dialog.GetLabel(), dialog.GetDescription(), viewport) || groups.GetSize() == 0 ||
         !groups[0])
         return;
-    const EScope scope = std::min(viewport->GetScope(), SCOPE_ALL);
+    // A group holds the states of one study: with every study in scope the
+    // viewports of the others would lose what they show to a group that
+    // knows none of their images.
+    const EScope scope = std::min(viewport->GetScope(), SCOPE_STUDY);
     manager->ProcessScopedCommandImpl(std::make_unique<CLVViewCmdContextLoader>(groups[0]), viewport, scope);
 }
 
