@@ -109,3 +109,12 @@ target_include_directories(toolsuite_prefs_qt_tests PRIVATE ${PROJECT_SOURCE_DIR
 target_compile_definitions(toolsuite_prefs_qt_tests PRIVATE LV_SCREENS_FILE="${LV_TOOLSUITE_SCREENS}"
   LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/prefs_runtime" LV_TOOLSUITE_TESTS="${LV_TOOLSUITE_TESTS}")
 lv_runtime_data(toolsuite_prefs_qt_tests $<TARGET_FILE:LvPlatformSqlite>)
+
+# The user preference command once more as an unprivileged user (setpriv
+# as nobody, root needed; the viewer's script): no machine lock box for a
+# plain user, whose read-only machine store refuses the lock without a word.
+add_test(NAME toolsuite_prefs_qt_tests.AsPlainUser
+  COMMAND sh ${PROJECT_SOURCE_DIR}/viewing/tests/as_plain_user.sh $<TARGET_FILE:toolsuite_prefs_qt_tests>
+    --gtest_filter=UserSheet.TheCommandOffersTheMachineLockOnlyToAdministrators)
+set_tests_properties(toolsuite_prefs_qt_tests.AsPlainUser PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77
+  ENVIRONMENT "LV_XVFB_OUT=${CMAKE_CURRENT_BINARY_DIR}/prefs_plain;LV_PLAIN_USER=1")
