@@ -25,7 +25,11 @@
 
 #include <QTimer>
 
+#include <cstdio>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
