@@ -335,10 +335,11 @@ TEST_F(PresentationStatesOnX, ARelabelledGroupIsSavedUnderItsNewLabel) {
     EXPECT_TRUE(group->IsMemberOfGroup(m_studies[0]->GetPresentationState(0))) << "the saved state is still the group's";
 }
 
-TEST_F(PresentationStatesOnX, ACancelledDeleteRemovesNothingAndOkRemovesTheGroup) {
+TEST_F(PresentationStatesOnX, ACancelledDeleteRemovesNothingAndAConfirmedOneShowsWhatTheStudyShowedBefore) {
     ASSERT_NO_FATAL_FAILURE(NewDesk());
     CLVViewport* viewport = Show(0, 0);
     ASSERT_NE(viewport, nullptr);
+    const ref_ptr<IVContextLoader> before = NLVAccessors::GetContextLoader(viewport);
     AnswerLabel(IDOK, L"DOOMED", L"");
     Run(kSave);
     const ref_ptr<CVPresentationStateGroup> group(GroupOf(viewport));
@@ -358,6 +359,7 @@ TEST_F(PresentationStatesOnX, ACancelledDeleteRemovesNothingAndOkRemovesTheGroup
         } else {
             EXPECT_EQ(Loaders(), loaders - 1);
             EXPECT_FALSE(Holds(0, group.get()));
+            EXPECT_EQ(NLVAccessors::GetContextLoader(viewport), before) << "what the study showed before";
         }
     }
 }
