@@ -189,8 +189,17 @@ COleDateTime CVPresentationStateGroup::GetCreationDateTime() const {
     return when;
 }
 
-void CVPresentationStateGroup::SetLabel(const CString& label) { m_attributes.InsertValue(kLabel, label); }
-void CVPresentationStateGroup::SetDescription(const CString& text) { m_attributes.InsertValue(kDescription, text); }
+// The held states take the new texts too: they are what is saved, and a
+// state whose label differs is no longer a member of its group.
+void CVPresentationStateGroup::SetLabel(const CString& label) {
+    m_attributes.InsertValue(kLabel, label);
+    for (const auto& state : m_states) state->SetPresentationLabel(label);
+}
+
+void CVPresentationStateGroup::SetDescription(const CString& text) {
+    m_attributes.InsertValue(kDescription, text);
+    for (const auto& state : m_states) state->SetDescription(text);
+}
 
 void CVPresentationStateGroup::SetCreationDateTime(const COleDateTime& when) {
     m_attributes.InsertValue(kCreationDate, when);

@@ -37,6 +37,7 @@ public:
     CString GetDescription() const;
     CString GetCreatorName() const;
     COleDateTime GetCreationDateTime() const;
+    // Also written into every held state.
     void SetLabel(const CString& label);
     void SetDescription(const CString& description);
     CGUID GetSeriesUID() const { return m_seriesUID; }

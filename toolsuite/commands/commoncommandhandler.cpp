@@ -23,6 +23,8 @@
 #include "common/services/commonutils.h"
 #include "common/services/systeminfo.h"
 #include "modelcore/windowlevel.h"
+#include "paneforge/viewing/contextstack.h"
+#include "paneforge/viewing/studyinfo.h"
 #include "paneforge/viewing/viewcmds.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewingmgr.h"
@@ -79,6 +81,31 @@ CUIViewport* EnabledViewport(UINT id) {
 CUIViewingMgr* ViewingMgrOf(CUIViewport* viewport) {
     CUIViewingArea* area = viewport ? viewport->GetViewingArea() : nullptr;
     return area ? area->GetViewingMgr() : nullptr;
+}
+
+// The images that showed a deleted group show the study's first loader
+// instead: a viewport must not go on showing (and offering to change or
+// delete) a group the study no longer has.
+void ShowFirstLoaderInstead(CUIViewport* viewport, CUIViewingMgr* manager, const ref_ptr<IVContextLoader>& deleted) {
+    CUIViewingArea* area = viewport->GetViewingArea();
+    CStudyInfo* info = manager->FindStudyInfo(deleted->GetStudyUID());
+    if (!area || !info) return;
+    RG<CVImageContext*> showing;
+    const auto note = [&](CVImageContext* context) {
+        if (context && context->GetContextLoader() == deleted.get() &&
+            std::find(showing.begin(), showing.end(), context) == showing.end())
+            showing.Add(context);
+    };
+    RGR<CUIContextStack> stacks;
+    info->GetStacks(&stacks);
+    for (const ref_ptr<CUIContextStack>& stack : stacks)
+        for (const auto& context : *stack) note(context.get());
+    // A series area may show a stack of its own.
+    const CUIViewportIterator viewports(area, false);
+    for (int i = 0; i < viewports.GetCount(); ++i) note(viewports.GetAt(i)->GetImageContext());
+    if (showing.IsEmpty()) return;
+    manager->ProcessCommand(std::make_unique<CLVViewCmdContextLoader>(info->GetDefaultContextLoader().get()), area,
+                            showing);
 }
 
 void RedrawActiveCard() {
@@ -174,7 +201,10 @@ void CCommonCommandHandler::OnSavePresentationState() {
     if (!saver.Save(&groups, dialog.GetLabel(), dialog.GetDescription(), viewport) || groups.GetSize() == 0 ||
         !groups[0])
         return;
-    const EScope scope = std::min(viewport->GetScope(), SCOPE_ALL);
+    // A group holds the states of one study: with every study in scope the
+    // viewports of the others would lose what they show to a group that
+    // knows none of their images.
+    const EScope scope = std::min(viewport->GetScope(), SCOPE_STUDY);
     manager->ProcessScopedCommandImpl(std::make_unique<CLVViewCmdContextLoader>(groups[0]), viewport, scope);
 }
 
@@ -199,7 +229,10 @@ void CCommonCommandHandler::OnDeletePresentationState() {
     if (!loader) return;
     const int answer = NUIWndUtils::MessageBoxW(CUIMsgStr(kTextDeleteGroup, 1) << loader->GetLabel(),
                                                 kCaptionDeleteGroup, kOkCancelExclamation, viewport, false);
-    if (answer == IDOK) manager->RemoveContextLoader(loader);
+    if (answer == IDOK) {
+        manager->RemoveContextLoader(loader);
+        ShowFirstLoaderInstead(viewport, manager, loader);
+    }
     RedrawActiveCard();
 }
 

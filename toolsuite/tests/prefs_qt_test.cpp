@@ -4,7 +4,8 @@
 // rows are ticked, what OK stores); the shortcut page over a working table
 // tied to a user key (rows, assigning in the key dialog, the reserved keys,
 // the reset read back with sqlite3, the export against a committed file and
-// to a read-only target).
+// to a read-only target); the user preference sheet, also through its
+// command as the process's user, once more run as nobody by setpriv.
 #include "toolsuite/commands/commoncommandhandler.h"
 #include "toolsuite/prefs/dlgsecnewtoolbar.h"
 #include "toolsuite/prefs/lvuserpropertysheet.h"
@@ -23,6 +24,7 @@
 #include "tagwidgets/tests/langbundles.h"
 #include "tagwidgets/username.h"
 #include "basecraft/guserinfo.h"
+#include "basecraft/security.h"
 #include "platform/folders.h"
 #include "basecraft/userinfo.h"
 #include "testsupport/logcapture.h"
@@ -34,8 +36,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -542,6 +546,64 @@ TEST_F(UserSheet, TheMachineLockBoxIsAnAdministratorsAndLocksTheUsersBox) {
     EXPECT_TRUE(Item(CPropLVUserGeneral::IDC_USER_LOCK)->IsWindowEnabled());
     ClickAnswering(m_user.get(), IDOK, IDOK);
     EXPECT_EQ(Count(MachineFile(), "CustomizeUI", "Permissions"), "0") << "cleared on OK";
+}
+
+// The preference command as the process's user is: root is an
+// administrator; the run as nobody under setpriv (the CTest entry
+// "toolsuite_prefs_qt_tests.AsPlainUser", LV_PLAIN_USER set) is a plain user,
+// whose machine store is read-only as an installation's is to such a user.
+TEST_F(UserSheet, TheCommandOffersTheMachineLockOnlyToAdministrators) {
+    if (std::getenv("LV_PLAIN_USER")) {
+        ASSERT_NE(::geteuid(), 0u) << "the plain run runs as another user";
+        ASSERT_EQ(CGSecurity::IsAdministrator(), 0) << "nobody without groups is no administrator";
+    }
+    const bool administrator = CGSecurity::IsAdministrator() != 0;
+    MachineKey(L"Modules\\Selector");
+    MachineKey(L"Modules\\Connection");
+    Lock(true, true);
+    if (!administrator) {
+        ASSERT_EQ(::chmod(MachineFile().c_str(), 0444), 0);
+    }
+
+    struct {
+        bool seen = false, shown = false, enabled = false, userBoxEnabled = true;
+        int checked = -1;
+    } machine;
+    Drive({[&] {
+        for (CWnd* w : NUi::GetTopLevelWindows()) {
+            auto* sheet = dynamic_cast<CLVUserPropertySheet*>(w);
+            if (!sheet || !sheet->IsWindowVisible()) continue;
+            CPropLVUserGeneral& page = sheet->GetGeneralPage();
+            auto* box = static_cast<CButton*>(page.GetDlgItem(static_cast<int>(CPropLVUserGeneral::IDC_MACHINE_LOCK)));
+            CWnd* userBox = page.GetDlgItem(static_cast<int>(CPropLVUserGeneral::IDC_USER_LOCK));
+            if (!box || !userBox) return false;
+            machine.seen = true;
+            machine.shown = (box->GetStyle() & WS_VISIBLE) != 0;
+            machine.enabled = box->IsWindowEnabled() != FALSE;
+            machine.checked = box->GetCheck();
+            machine.userBoxEnabled = userBox->IsWindowEnabled() != FALSE;
+            // Read by now: whatever is stored from here on comes from OK.
+            EXPECT_EQ(NTest::Run("sqlite3 '" + UserFile() +
+                                 "' \"DELETE FROM vals WHERE name IN ('UserName', 'UserOrganization')\""),
+                      0);
+            sheet->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            return true;
+        }
+        return false;
+    }});
+    // The note after OK is the only message: a refused machine write shows nothing.
+    EXPECT_EQ(Answering([] { CCommonCommandHandler::Instance()->OnCmdMsg(14033, 0, nullptr, nullptr); }, IDOK,
+                        "OK on the sheet"),
+              Msg(30833));
+    StopDriving();
+    ASSERT_TRUE(machine.seen) << "the sheet never showed";
+    EXPECT_EQ(machine.shown, administrator);
+    EXPECT_EQ(machine.enabled, administrator);
+    EXPECT_EQ(machine.checked, 1) << "the box holds the lock either way";
+    EXPECT_FALSE(machine.userBoxEnabled) << "the machine lock locks the user's box for everyone";
+    EXPECT_EQ(Count(UserFile(), "UserName"), "1") << "the user's own values are written";
+    EXPECT_EQ(Count(UserFile(), "UserOrganization"), "1");
+    EXPECT_EQ(Count(MachineFile(), "CustomizeUI", "Permissions"), "1") << "the machine lock stays";
 }
 
 TEST_F(UserSheet, LanguagesAreCommonsBundlesAndTheStatusPageNeedsItsPermission) {

@@ -30,14 +30,16 @@ target_compile_definitions(toolsuite_controls_qt_tests PRIVATE LV_SCREENS_FILE="
 lv_runtime_data(toolsuite_controls_qt_tests $<TARGET_FILE:LvPlatformSqlite>)
 
 # The range bar dragged with xdotool, the window card in a viewer desktop's
-# tool tabs over pydicom's CT_small and a dcmmklut VOI LUT, and the toolbar
-# lists and update rules of that desktop (Xvfb).
+# tool tabs over pydicom's CT_small and a dcmmklut VOI LUT, the toolbar
+# lists and update rules of that desktop, and the presentation-state
+# commands over a distance drawn there, checked by dcmpschk, dcmdump and
+# pydicom (Xvfb).
 if(TARGET LvUiQt)
   lv_add_xvfb_test(toolsuite_xvfb_tests SOURCES ${LV_TOOLSUITE_TESTS}/card_xvfb_test.cpp
     ${LV_TOOLSUITE_TESTS}/toolbar_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/cine_xvfb_test.cpp
     ${LV_TOOLSUITE_TESTS}/cutline_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/cards_xvfb_test.cpp
     ${LV_TOOLSUITE_TESTS}/filterlayout_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/presets_xvfb_test.cpp
-    ${LV_TOOLSUITE_TESTS}/commands_xvfb_test.cpp
+    ${LV_TOOLSUITE_TESTS}/commands_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/presstates_xvfb_test.cpp
     LIBS ToolSuite LumivueHost TIMEOUT 300)
   target_include_directories(toolsuite_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
@@ -107,3 +109,12 @@ target_include_directories(toolsuite_prefs_qt_tests PRIVATE ${PROJECT_SOURCE_DIR
 target_compile_definitions(toolsuite_prefs_qt_tests PRIVATE LV_SCREENS_FILE="${LV_TOOLSUITE_SCREENS}"
   LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/prefs_runtime" LV_TOOLSUITE_TESTS="${LV_TOOLSUITE_TESTS}")
 lv_runtime_data(toolsuite_prefs_qt_tests $<TARGET_FILE:LvPlatformSqlite>)
+
+# The user preference command once more as an unprivileged user (setpriv
+# as nobody, root needed; the viewer's script): no machine lock box for a
+# plain user, whose read-only machine store refuses the lock without a word.
+add_test(NAME toolsuite_prefs_qt_tests.AsPlainUser
+  COMMAND sh ${PROJECT_SOURCE_DIR}/viewing/tests/as_plain_user.sh $<TARGET_FILE:toolsuite_prefs_qt_tests>
+    --gtest_filter=UserSheet.TheCommandOffersTheMachineLockOnlyToAdministrators)
+set_tests_properties(toolsuite_prefs_qt_tests.AsPlainUser PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77
+  ENVIRONMENT "LV_XVFB_OUT=${CMAKE_CURRENT_BINARY_DIR}/prefs_plain;LV_PLAIN_USER=1")
