@@ -101,8 +101,19 @@ void SECToolBarManager::SetToolBarInfo(SECCustomToolBar* toolbar) {
 }
 
 void SECToolBarManager::EnableCoolLook(BOOL enable, DWORD exStyle) {
+    const bool changed = (m_bCoolLook != FALSE) != (enable != FALSE) || m_dwCoolStyle != exStyle;
     m_bCoolLook = enable;
     m_dwCoolStyle = exStyle;
+    SECFrameWnd* frame = KitFrame();
+    if (!changed || !frame || !frame->GetSafeHwnd()) return;
+    const DWORD cool = SECCustomToolBar::CBRS_EX_COOLBORDERS | SECCustomToolBar::CBRS_EX_GRIPPER | exStyle;
+    for (CControlBar* bar : frame->GetControlBars())
+        if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar); toolbar && toolbar->GetManager() == this) {
+            toolbar->SetExBarStyle((toolbar->GetExBarStyle() & ~cool) | GetDefaultExBarStyle());
+            toolbar->LayoutButtons();
+            toolbar->Invalidate();
+        }
+    frame->RecalcLayout();
 }
 
 void SECToolBarManager::AddToolBarResource(const wchar_t* small, const wchar_t* large) {
@@ -290,6 +301,17 @@ BOOL SECToolBarManager::ResetToolBar(UINT toolbarId) {
 
 void SECToolBarManager::ResetAllToolBars() {
     for (const SECDefaultToolBar& def : m_defaults) ResetToolBar(def.m_nID);
+}
+
+SECCustomToolBar* SECToolBarManager::CreateUserToolBar(const wchar_t* title) {
+    SECFrameWnd* frame = KitFrame();
+    if (!frame) return nullptr;
+    UINT id = kFirstUserToolBarId;
+    while (id <= kLastUserToolBarId && frame->GetControlBar(id)) ++id;
+    if (id > kLastUserToolBarId) return nullptr;
+    SECCustomToolBar* toolbar = MakeToolBar(id, title ? CString(title) : CString(), CBRS_ALIGN_ANY);
+    if (toolbar) Notify(id, NotifyCreated);
+    return toolbar;
 }
 
 void SECToolBarManager::EnableConfigMode(BOOL enable) {
