@@ -62,8 +62,14 @@ void CToolBarsPropertyPage::EnableWindows(bool active) {
     if (auto* monitor = dynamic_cast<CUIMonitorWnd*>(sheet ? sheet->GetOwner() : nullptr);
         monitor && monitor->GetSafeHwnd()) {
         monitor->EnableWindow(active ? TRUE : FALSE);
-        if (CUIDeskTopWnd* desktop = monitor->GetDeskTopWnd(); desktop && desktop->GetSafeHwnd())
+        if (CUIDeskTopWnd* desktop = monitor->GetDeskTopWnd(); desktop && desktop->GetSafeHwnd()) {
             desktop->EnableWindow(active ? FALSE : TRUE);
+            // The kit's activation gives the frame of the toolbars its input
+            // back, and a window's children take input only with it: the
+            // working area beside the bars is locked on its own.
+            for (CWnd* child = desktop->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
+                if (!dynamic_cast<CControlBar*>(child)) child->EnableWindow(active ? FALSE : TRUE);
+        }
     }
     if (sheet) sheet->EnableWindow(TRUE);
 }

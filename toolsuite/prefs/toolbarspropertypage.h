@@ -54,7 +54,8 @@ protected:
 
 private:
     // The monitor window that owns the sheet takes input while the page is
-    // active, its desktop window while it is not; the sheet always.
+    // active, its desktop window and that window's working area (every
+    // child but the bars) while it is not; the sheet always.
     void EnableWindows(bool active);
     // The other windows of the monitor group take this window's layout.
     void Synchronize();

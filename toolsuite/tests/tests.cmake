@@ -37,7 +37,7 @@ if(TARGET LvUiQt)
     ${LV_TOOLSUITE_TESTS}/toolbar_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/cine_xvfb_test.cpp
     ${LV_TOOLSUITE_TESTS}/cutline_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/cards_xvfb_test.cpp
     ${LV_TOOLSUITE_TESTS}/filterlayout_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/presets_xvfb_test.cpp
-    ${LV_TOOLSUITE_TESTS}/commands_xvfb_test.cpp
+    ${LV_TOOLSUITE_TESTS}/commands_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/customize_xvfb_test.cpp
     LIBS ToolSuite LumivueHost TIMEOUT 300)
   target_include_directories(toolsuite_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
