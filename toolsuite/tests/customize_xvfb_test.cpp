@@ -307,15 +307,17 @@ TEST_F(CustomizeOnX, CheckBoxesShowAndHideInBothWindowsAndANewToolbarsNameStopsA
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(Shown(i, kBeta)) << "Cancel: Beta shows again in window " << i;
 }
 
-TEST_F(CustomizeOnX, SaveAsDefaultMakesTheStoredLayoutsTheMachinesForAdministrators) {
-    ASSERT_EQ(CGSecurity::IsAdministrator(), 1) << "the test runs as root";
+// Run as root and, through as_plain_user.sh, as the unprivileged user nobody.
+TEST_F(CustomizeOnX, SaveAsDefaultMakesTheStoredLayoutsTheMachinesForAdministratorsOnly) {
+    const bool administrator = CGSecurity::IsAdministrator() != 0;
     ASSERT_NO_FATAL_FAILURE(OpenDesk());
     EXPECT_EQ(StoredLayouts(HKEY_LOCAL_MACHINE), "0");
-    bool lockedAfter = false;
+    bool offered = false, lockedAfter = false;
     RunCustomize({[&] {
         CToolBarsPropertyPage* page = Page();
         if (!page) return false;
-        EXPECT_TRUE(Enabled(page, CToolBarsPropertyPage::IDC_SAVE_AS_DEFAULT));
+        offered = Enabled(page, CToolBarsPropertyPage::IDC_SAVE_AS_DEFAULT);
+        // Sent to the button even where it is disabled.
         Press(page, CToolBarsPropertyPage::IDC_SAVE_AS_DEFAULT);
         lockedAfter = true;
         for (UINT id : {SECToolBarsPage::IDC_TOOLBAR_NEW, SECToolBarsPage::IDC_TOOLBAR_LIST,
@@ -326,13 +328,16 @@ TEST_F(CustomizeOnX, SaveAsDefaultMakesTheStoredLayoutsTheMachinesForAdministrat
         Sheet()->PostMessage(WM_COMMAND, IDOK);
         return true;
     }});
-    EXPECT_TRUE(lockedAfter) << "the page's controls stay disabled";
-    EXPECT_TRUE(CUIDeskTop::IsSavingWindowPositionsAsDefault()) << "marked for the next save";
+    EXPECT_EQ(offered, administrator) << "save as default is for administrators";
+    EXPECT_EQ(lockedAfter, administrator) << "the page's controls stay disabled after save as default";
+    EXPECT_EQ(CUIDeskTop::IsSavingWindowPositionsAsDefault(), administrator) << "marked for the next save";
+    if (!administrator) EXPECT_NE(StoredLayouts(HKEY_CURRENT_USER), "0") << "OK saved the user's states at once";
     CloseDesk();
     EXPECT_FALSE(CUIDeskTop::IsSavingWindowPositionsAsDefault());
     const std::string user = StoredLayouts(HKEY_CURRENT_USER);
     EXPECT_NE(user, "0");
-    EXPECT_EQ(StoredLayouts(HKEY_LOCAL_MACHINE), user) << "the machine holds the user's layouts";
+    EXPECT_EQ(StoredLayouts(HKEY_LOCAL_MACHINE), administrator ? user : "0")
+        << "the machine holds the user's layouts only after an administrator's save as default";
 }
 
 TEST_F(CustomizeOnX, RestoreDefaultsDeletesTheUsersLayoutsAndShows30735) {

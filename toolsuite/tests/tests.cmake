@@ -44,6 +44,13 @@ if(TARGET LvUiQt)
   target_compile_definitions(toolsuite_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime"
     LV_COMMON_TESTS="${PROJECT_SOURCE_DIR}/common/tests" LV_TOOLSUITE_TESTS="${LV_TOOLSUITE_TESTS}")
   lv_runtime_data(toolsuite_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+  # Save as default as a user who is no administrator (setpriv, root needed).
+  add_test(NAME toolsuite_xvfb_tests.CustomizeAsPlainUser
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh sh
+      ${CMAKE_CURRENT_BINARY_DIR}/toolsuite_xvfb_tests_plain ${PROJECT_SOURCE_DIR}/viewing/tests/as_plain_user.sh
+      $<TARGET_FILE:toolsuite_xvfb_tests> --gtest_filter=CustomizeOnX.SaveAsDefault*)
+  set_tests_properties(toolsuite_xvfb_tests.CustomizeAsPlainUser PROPERTIES LABELS xvfb TIMEOUT 300
+    SKIP_RETURN_CODE 77 ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp")
 endif()
 
 # The dialogs of the common commands on a real display, driven by xdotool:
