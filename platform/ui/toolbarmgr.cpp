@@ -140,12 +140,22 @@ void SECToolBarManager::EnableLargeBtns(BOOL enable) {
     const bool changed = (m_bLargeBtns != FALSE) != (enable != FALSE);
     m_bLargeBtns = enable;
     if (changed) LoadImages();
-    if (SECFrameWnd* frame = KitFrame())
-        for (CControlBar* bar : frame->GetControlBars())
-            if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar); toolbar && toolbar->GetManager() == this) {
-                toolbar->SetLargeBtns(enable);
-                toolbar->LayoutButtons();
-            }
+    SECFrameWnd* frame = KitFrame();
+    if (!frame) return;
+    std::vector<SECCustomToolBar*> toolbars;
+    for (CControlBar* bar : frame->GetControlBars())
+        if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar); toolbar && toolbar->GetManager() == this)
+            toolbars.push_back(toolbar);
+    for (SECCustomToolBar* toolbar : toolbars) {
+        toolbar->SetLargeBtns(enable);
+        toolbar->LayoutButtons();
+        // A docked toolbar's row takes the new button size, else large buttons are cut off.
+        SECControlBarInfo info;
+        if (!changed || !toolbar->GetBarInfo(&info) || info.m_bFloating) continue;
+        const CSize size = toolbar->CalcFixedLayout(info.m_bHorz);
+        frame->DockControlBar(toolbar, info.m_nDockBarID, info.m_nRow, info.m_nColumn,
+                              static_cast<float>(info.m_bHorz ? size.cx : size.cy), info.m_bHorz ? size.cy : size.cx);
+    }
 }
 
 DWORD SECToolBarManager::GetDefaultBarStyle() const {

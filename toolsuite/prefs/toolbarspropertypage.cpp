@@ -141,13 +141,25 @@ void CToolBarsPropertyPage::OnResetSync() {
     Synchronize();
 }
 
+void CToolBarsPropertyPage::ShareManagerSettings() {
+    auto* mine = dynamic_cast<CUIToolBarMgr*>(GetManager());
+    CUIDeskTop* desktop = m_pDeskTopWnd ? m_pDeskTopWnd->GetDeskTop() : nullptr;
+    if (!mine || !desktop) return;
+    for (int i = 0; i < desktop->GetDeskTopWndCount(); ++i)
+        if (CUIDeskTopWnd* wnd = desktop->GetDeskTopWnd(i))
+            if (auto* other = dynamic_cast<CUIToolBarMgr*>(wnd->GetControlBarManager()); other && other != mine)
+                other->SyncManager(mine);
+}
+
 void CToolBarsPropertyPage::OnCoolLookSync() {
     OnCoolLook();
+    ShareManagerSettings();
     Synchronize();
 }
 
 void CToolBarsPropertyPage::OnLargeButtonsSync() {
     OnLargeButtons();
+    ShareManagerSettings();
     if (CUIDeskTop* desktop = m_pDeskTopWnd ? m_pDeskTopWnd->GetDeskTop() : nullptr) desktop->RepositionComboboxes();
     Synchronize();
 }

@@ -59,6 +59,9 @@ private:
     void EnableWindows(bool active);
     // The other windows of the monitor group take this window's layout.
     void Synchronize();
+    // Cool look and large buttons hold for every window of the desktop, not
+    // only the one whose toolbars the page shows.
+    void ShareManagerSettings();
     // Everything but OK and Cancel, for the rest of the run.
     void DisableControls();
     // The desktop window of the monitor window that owns the sheet (the page's own as a fallback).

@@ -5,8 +5,9 @@
 // Cancel gives both windows the opening layout back; save as default
 // (administrators) makes the stored layouts the machine's; restore
 // defaults deletes the user's "DockedWindows" of the application, shows
-// 30735 and keeps the layout in use from being written back; a new
-// toolbar's name typed 129 characters long becomes 128.
+// 30735 and keeps the layout in use from being written back; check boxes
+// and large buttons act on both windows; the page matches its committed
+// picture; a new toolbar's name typed 129 characters long becomes 128.
 #include "viewerdesk.h"
 
 #include "toolsuite/commands/commoncommandhandler.h"
@@ -21,6 +22,8 @@
 #include "platform/ui/toolbarmgr.h"
 #include "qt_dialog_driver.h"
 #include "qt_dialog_fixture.h"
+#include "shots.h"
+#include "testsupport/shotcompare.h"
 #include "widgetry/messagebox.h"
 
 #include <QTimer>
@@ -101,6 +104,11 @@ protected:
         CPoint p = bar->GetBtn(index)->GetRect().CenterPoint();
         bar->ClientToScreen(&p);
         return p;
+    }
+    int WindowHeight(int window, UINT id) const {
+        CRect r;
+        Bar(window, id)->GetWindowRect(&r);
+        return r.Height();
     }
     static CCustomizeDialog* Sheet() {
         for (CWnd* w : NUi::GetTopLevelWindows())
@@ -230,9 +238,11 @@ TEST_F(CustomizeOnX, ADraggedButtonStaysWhileTheWorkingAreaIsLockedAndCancelRest
     EXPECT_FALSE(Wnd(0)->GetControlBarManager()->InConfigMode());
 }
 
-TEST_F(CustomizeOnX, CheckBoxesShowAndHideInBothWindowsAndANewToolbarsNameStopsAt128) {
+TEST_F(CustomizeOnX, CheckBoxesAndLargeButtonsHoldForBothWindowsAndANewToolbarsNameStopsAt128) {
     ASSERT_NO_FATAL_FAILURE(OpenDesk());
     const std::string typed(129, 'n');
+    const std::string grab = m_dir / "customize_toolbars.png";
+    int grabs = 0;
     std::vector<UINT> listed;
     CString title;
     RunCustomize({
@@ -258,7 +268,27 @@ TEST_F(CustomizeOnX, CheckBoxesShowAndHideInBothWindowsAndANewToolbarsNameStopsA
                               reinterpret_cast<LPARAM>(list.m_hWnd));
             EXPECT_EQ(Buttons(0, kAlpha), kAlphaButtons);
             EXPECT_EQ(Buttons(1, kAlpha), kAlphaButtons);
-            page->PostMessage(WM_COMMAND, MAKEWPARAM(SECToolBarsPage::IDC_TOOLBAR_NEW, BN_CLICKED), 0);
+            // Out of the way, and nothing hovered (no --sync: the pointer may be there already).
+            EXPECT_TRUE(Xdo("mousemove 3000 1100"));
+            return true;
+        },
+        [&] {
+            // The page as it shows: Beta's box cleared, save as default offered to the administrator.
+            CRect r;
+            Page()->GetWindowRect(&r);
+            if (!NTest::GrabAgain(r, grab) && ++grabs < 50) return false;
+            const std::string reference = std::string(LV_TOOLSUITE_TESTS) + "/shots/customize_toolbars.png";
+            if (NToolSuiteTest::UpdatingReferences()) EXPECT_EQ(NTest::Run("cp '" + grab + "' '" + reference + "'"), 0);
+            EXPECT_TRUE(NTest::ShotWithin(grab, reference, 20)) << grab;
+            // Large buttons hold for both windows.
+            const int before = WindowHeight(0, kAlpha);
+            Page()->CheckDlgButton(static_cast<int>(SECToolBarsPage::IDC_TOOLBAR_LARGEBTNS), BST_CHECKED);
+            Press(Page(), SECToolBarsPage::IDC_TOOLBAR_LARGEBTNS);
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_TRUE(Wnd(i)->GetControlBarManager()->LargeBtnsEnabled()) << i;
+                EXPECT_GT(WindowHeight(i, kAlpha), before) << i;
+            }
+            Page()->PostMessage(WM_COMMAND, MAKEWPARAM(SECToolBarsPage::IDC_TOOLBAR_NEW, BN_CLICKED), 0);
             return true;
         },
         [&] {
