@@ -28,6 +28,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 using NTest::Xdo;
@@ -235,6 +237,8 @@ TEST_F(CustomizeOnX, ADraggedButtonStaysWhileTheWorkingAreaIsLockedAndCancelRest
         EXPECT_EQ(Buttons(i, kBeta), kBetaButtons);
     }
     EXPECT_TRUE(area->IsWindowEnabled()) << "the working area takes input again";
+    EXPECT_TRUE(Wnd(0)->IsWindowEnabled());
+    EXPECT_TRUE(Wnd(0)->GetParent()->IsWindowEnabled()) << "the monitor window takes input again";
     EXPECT_FALSE(Wnd(0)->GetControlBarManager()->InConfigMode());
 }
 
@@ -278,7 +282,9 @@ TEST_F(CustomizeOnX, CheckBoxesAndLargeButtonsHoldForBothWindowsAndANewToolbarsN
             Page()->GetWindowRect(&r);
             if (!NTest::GrabAgain(r, grab) && ++grabs < 50) return false;
             const std::string reference = std::string(LV_TOOLSUITE_TESTS) + "/shots/customize_toolbars.png";
-            if (NToolSuiteTest::UpdatingReferences()) EXPECT_EQ(NTest::Run("cp '" + grab + "' '" + reference + "'"), 0);
+            if (NToolSuiteTest::UpdatingReferences()) {
+                EXPECT_EQ(NTest::Run("cp '" + grab + "' '" + reference + "'"), 0);
+            }
             EXPECT_TRUE(NTest::ShotWithin(grab, reference, 20)) << grab;
             // Large buttons hold for both windows.
             const int before = WindowHeight(0, kAlpha);
@@ -361,7 +367,9 @@ TEST_F(CustomizeOnX, SaveAsDefaultMakesTheStoredLayoutsTheMachinesForAdministrat
     EXPECT_EQ(offered, administrator) << "save as default is for administrators";
     EXPECT_EQ(lockedAfter, administrator) << "the page's controls stay disabled after save as default";
     EXPECT_EQ(CUIDeskTop::IsSavingWindowPositionsAsDefault(), administrator) << "marked for the next save";
-    if (!administrator) EXPECT_NE(StoredLayouts(HKEY_CURRENT_USER), "0") << "OK saved the user's states at once";
+    if (!administrator) {
+        EXPECT_NE(StoredLayouts(HKEY_CURRENT_USER), "0") << "OK saved the user's states at once";
+    }
     CloseDesk();
     EXPECT_FALSE(CUIDeskTop::IsSavingWindowPositionsAsDefault());
     const std::string user = StoredLayouts(HKEY_CURRENT_USER);
@@ -414,6 +422,96 @@ TEST_F(CustomizeOnX, RestoreDefaultsDeletesTheUsersLayoutsAndShows30735) {
     EXPECT_EQ(StoredLayouts(HKEY_CURRENT_USER), "0") << "the application's layouts are gone";
     CloseDesk();
     EXPECT_EQ(StoredLayouts(HKEY_CURRENT_USER), "0") << "the layout in use was not written back";
+}
+
+TEST_F(CustomizeOnX, RestoreDefaultsWithoutStoredLayoutsStillKeepsTheLayoutFromBeingWritten) {
+    ASSERT_NO_FATAL_FAILURE(OpenDesk());
+    {
+        // No key of stored layouts at all.
+        CGKey user;
+        ASSERT_TRUE(user.OpenUser(CString(), true));
+        user.DeleteSubKey(L"DockedWindows", true);
+        CGKey stored;
+        ASSERT_FALSE(stored.OpenUser(L"DockedWindows", false));
+    }
+    std::string note;
+    RunCustomize({
+        [&] {
+            CToolBarsPropertyPage* page = Page();
+            if (!page) return false;
+            page->PostMessage(WM_COMMAND, MAKEWPARAM(CToolBarsPropertyPage::IDC_RESTORE_DEFAULTS, BN_CLICKED), 0);
+            return true;
+        },
+        [&] { return !AnswerBox(IDYES).empty(); },
+        [&] {
+            CToolBarsPropertyPage* page = Page();
+            if (!page || !page->IsRestoreDefaults()) return false;
+            Sheet()->PostMessage(WM_COMMAND, IDOK);
+            return true;
+        },
+        [&] {
+            note = AnswerBox(IDOK);
+            return !note.empty();
+        },
+    });
+    EXPECT_EQ(note, Text(CToolBarsPropertyPage::kTextDefaultsRestored));
+    CloseDesk();
+    EXPECT_EQ(StoredLayouts(HKEY_CURRENT_USER), "0") << "the layout in use was not written back";
+}
+
+// A floating user toolbar renamed: its title, its floating window's and its
+// row (still checked, still its toolbar's) take the new name.
+TEST_F(CustomizeOnX, RenamingAFloatingUserToolbarRenamesItsWindowAndItsRow) {
+    ASSERT_NO_FATAL_FAILURE(OpenDesk());
+    auto* frame = static_cast<SECFrameWnd*>(Wnd(0));
+    SECCustomToolBar* user = Wnd(0)->GetControlBarManager()->CreateUserToolBar(L"Mine");
+    ASSERT_NE(user, nullptr);
+    frame->DockControlBar(user, 0);
+    CRect r;
+    Wnd(0)->GetWindowRect(&r);
+    frame->FloatControlBar(user, CPoint(r.left + 300, r.top + 300));
+    ASSERT_TRUE(user->IsFloating());
+    std::string caption, shownName;
+    int row = -1;
+    RunCustomize({
+        [&] {
+            CToolBarsPropertyPage* page = Page();
+            if (!page) return false;
+            const std::vector<UINT> listed = page->ListedToolBars();
+            row = static_cast<int>(std::find(listed.begin(), listed.end(), SECToolBarManager::kFirstUserToolBarId) -
+                                   listed.begin());
+            page->GetToolBarList().SetCurSel(row);
+            page->PostMessage(WM_COMMAND, MAKEWPARAM(SECToolBarsPage::IDC_TOOLBAR_RENAME, BN_CLICKED), 0);
+            return true;
+        },
+        [&] {
+            CDialog* dialog = NTest::ShownDialog(CDlgSecNewToolBar::kTemplateId);
+            if (!dialog) return false;
+            caption = NTest::WindowText(dialog);
+            CWnd* edit = dialog->GetDlgItem(static_cast<int>(CDlgSecNewToolBar::IDC_NAME));
+            shownName = NTest::WindowText(edit);
+            edit->SetWindowText(L"Renamed");
+            dialog->PostMessage(WM_COMMAND, IDOK);
+            return true;
+        },
+        [&] {
+            CToolBarsPropertyPage* page = Page();
+            if (!page || NTest::ShownDialog(CDlgSecNewToolBar::kTemplateId)) return false;
+            CCheckListBox& list = page->GetToolBarList();
+            CString text;
+            list.GetText(row, text);
+            EXPECT_EQ(text.ToUtf8(), "Renamed");
+            EXPECT_EQ(list.GetCheck(row), BST_CHECKED);
+            EXPECT_EQ(list.GetItemData(row), SECToolBarManager::kFirstUserToolBarId);
+            EXPECT_EQ(list.GetCurSel(), row);
+            Sheet()->PostMessage(WM_COMMAND, IDOK);
+            return true;
+        },
+    });
+    EXPECT_EQ(caption, Text(CDlgSecNewToolBar::kRenameCaption));
+    EXPECT_EQ(shownName, "Mine");
+    EXPECT_EQ(NTest::WindowText(user), "Renamed");
+    EXPECT_EQ(NTest::WindowText(user->GetParent()), "Renamed") << "the floating window's title";
 }
 
 } // namespace
