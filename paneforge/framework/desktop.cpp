@@ -17,9 +17,11 @@
 #include "platform/ui/commctrl.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/cursorpos.h"
+#include "platform/ui/toolbar.h"
 #include "platform/ui/winapp.h"
 #include "widgetry/monitorsystem.h"
 
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -31,6 +33,8 @@ constexpr int kProgressRight = 792;
 // The end of the program that closing the last desktop asked for, while
 // the loop has not ended yet: a desktop opened meanwhile takes it back.
 bool g_quitOnClose = false;
+// Set by SaveWindowPositionsAsDefault until the layouts were stored as the machine's.
+std::atomic<bool> g_saveAsDefault{false};
 
 std::vector<int> ChooseMonitors(CGKey& key) {
     CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
@@ -280,6 +284,24 @@ void CUIDeskTop::SaveAllStatesPermanent(bool final) {
         wnd->SaveDockState();
     }
     if (final) m_statesSaved = true;
+    // The mark stays when the machine's layouts could not be written: the next save tries again.
+    if (g_saveAsDefault.load() && CUIDeskTopWnd::SaveDockedWindowsAsDefault()) g_saveAsDefault.store(false);
+}
+
+void CUIDeskTop::SaveWindowPositionsAsDefault() { g_saveAsDefault.store(true); }
+
+bool CUIDeskTop::IsSavingWindowPositionsAsDefault() { return g_saveAsDefault.load(); }
+
+void CUIDeskTop::RepositionComboboxes() {
+    for (CUIDeskTopWnd* wnd : m_windows) {
+        if (!wnd->GetSafeHwnd()) continue;
+        for (CControlBar* bar : wnd->GetControlBars())
+            if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar); toolbar && toolbar->GetSafeHwnd()) {
+                toolbar->LayoutButtons();
+                toolbar->Invalidate();
+            }
+        wnd->RecalcLayout();
+    }
 }
 
 bool CUIDeskTop::CloseDeskTop(bool flag, ESaveProtocol protocol) {

@@ -138,7 +138,15 @@ public:
     // ---- saving and closing ----
     void SaveAllToolbarMgrStates(CUIDeskTopWnd* except);
     void SaveAllStatesPermanent(bool final);
-    void SaveWindowPositionsAsDefault() {}
+    // Marks, for the whole process, that the next saving of the states
+    // (SaveAllStatesPermanent) also makes the saved layouts the machine's
+    // defaults, which users without layouts of their own start from.
+    void SaveWindowPositionsAsDefault();
+    static bool IsSavingWindowPositionsAsDefault();
+    // The window buttons (combo boxes and the like) of every toolbar of the
+    // desktop's windows take their places again, as after a change of the
+    // button size.
+    void RepositionComboboxes();
     // A child desktop closes first; false (both stay) when it or this one refuses.
     bool CloseDeskTop(bool flag, ESaveProtocol protocol);
 

@@ -262,6 +262,45 @@ BOOL CUIDeskTopWnd::SaveDockState() {
     return m_pDockState->SaveState(states.GetHandle(), GetPermanentName());
 }
 
+void CUIDeskTopWnd::RecordDockState(SECDockState* state) const {
+    if (!state) return;
+    GetDockState(*state);
+    for (SECControlBarInfo& info : state->m_arrBarInfo)
+        if (auto* bar = dynamic_cast<SECControlBar*>(info.m_pBar)) bar->GetBarInfoEx(&info);
+}
+
+BOOL CUIDeskTopWnd::DoSetDockState(const SECDockState* state) {
+    if (!state || !GetSafeHwnd()) return FALSE;
+    // User toolbars made after the layout was recorded.
+    std::vector<CControlBar*> extra;
+    for (CControlBar* bar : GetControlBars())
+        if (SECToolBarManager::IsUserToolBarId(static_cast<UINT>(bar->GetDlgCtrlID())) &&
+            !state->Find(static_cast<UINT>(bar->GetDlgCtrlID())))
+            extra.push_back(bar);
+    for (CControlBar* bar : extra) bar->DestroyWindow();
+    for (const SECControlBarInfo& info : state->m_arrBarInfo) {
+        CControlBar* bar = GetControlBar(info.m_nBarID);
+        if (!bar && m_pManager && info.m_pBarInfoEx) {
+            SECControlBarInfo copy(info);
+            bar = m_pManager->DynCreateControlBar(&copy);
+        }
+        if (auto* kitBar = dynamic_cast<SECControlBar*>(bar); kitBar && info.m_pBarInfoEx) kitBar->SetBarInfoEx(&info);
+    }
+    SetDockState(*state);
+    RecalcLayout();
+    if (!m_pDockState) m_pDockState = std::make_unique<SECDockState>();
+    GetDockState(*m_pDockState);
+    return TRUE;
+}
+
+bool CUIDeskTopWnd::SaveDockedWindowsAsDefault() {
+    CGRegKey user, machine;
+    const CString path = CGKey::StrKeyConcat(CGKey::GetKeyPrefix(), L"DockedWindows");
+    if (!user.Open(HKEY_CURRENT_USER, path, KEY_READ)) return false;
+    if (!machine.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS, true)) return false;
+    return NUi::ReplaceDockStates(user.GetHandle(), machine.GetHandle(), ApplicationName());
+}
+
 CUIDeskTopWnd* CUIDeskTopWnd::GetCurrentDeskTopWnd() {
     for (CWnd* w = CWnd::GetFocus(); w; w = w->GetParent()) {
         if (auto* wnd = dynamic_cast<CUIDeskTopWnd*>(w)) return wnd;

@@ -84,6 +84,15 @@ public:
     SECDockState* GetSavedDockState() const { return m_pDockState.get(); }
     // Reads the layout from the window and saves it under the permanent name.
     BOOL SaveDockState();
+    // The window's layout with each bar's own state (a toolbar's title and buttons).
+    void RecordDockState(SECDockState* state) const;
+    // Applies a recorded layout: the bars take their places and their own
+    // state again, and user toolbars the layout does not know go. It
+    // becomes the window's layout as last read. False without a layout.
+    BOOL DoSetDockState(const SECDockState* state);
+    // The user's stored layouts of the application become the machine's
+    // defaults (replacing those); false when they could not be written.
+    static bool SaveDockedWindowsAsDefault();
     // The toolbar manager's state saved under the permanent name.
     BOOL SaveToolbarMgrState();
     // Copies this window's layout records into target's (when it has one);

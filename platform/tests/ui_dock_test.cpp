@@ -419,6 +419,30 @@ TEST_F(DockState, EmptyUserLayerIsCopiedFromTheMachineLayerFirst) {
     EXPECT_EQ(user.m_arrBarInfo[0].m_nDockBarID, R);
 }
 
+TEST_F(DockState, UserStatesReplaceTheMachinesDefaultsWhole) {
+    // The machine's defaults: a frame the user no longer has, and another.
+    SECDockState old;
+    old.m_arrBarInfo.emplace_back(kPaneBar);
+    old.m_arrBarInfo[0].m_nDockBarID = L;
+    ASSERT_TRUE(old.SaveState(Machine(), L"App\\Gone"));
+    ASSERT_TRUE(old.SaveState(Machine(), L"App\\Frame"));
+    SECDockState mine;
+    mine.m_arrBarInfo.emplace_back(kPaneBar);
+    mine.m_arrBarInfo[0].m_nDockBarID = R;
+    ASSERT_TRUE(mine.SaveState(m_user, L"App\\Frame"));
+
+    EXPECT_TRUE(NUi::ReplaceDockStates(m_user, Machine(), L"App"));
+    SECDockState machine;
+    ASSERT_TRUE(machine.LoadState(Machine(), L"App\\Frame"));
+    ASSERT_EQ(machine.m_arrBarInfo.size(), 1u);
+    EXPECT_EQ(machine.m_arrBarInfo[0].m_nDockBarID, R);
+    EXPECT_FALSE(SECDockState::IsStored(Machine(), L"App\\Gone")) << "what the machine held before goes";
+
+    // Without states of the user's the machine keeps its own.
+    EXPECT_FALSE(NUi::ReplaceDockStates(m_user, Machine(), L"Other"));
+    EXPECT_TRUE(SECDockState::IsStored(Machine(), L"App\\Frame"));
+}
+
 // The extra state of a kind of bar, stored beside the kit's members.
 class CActiveInfo : public SECControlBarInfoEx {
 public:

@@ -1,5 +1,7 @@
 #include "platform/ui/dockframe.h"
 
+#include "platform/ui/toolbar.h"
+
 #include <algorithm>
 
 namespace {
@@ -50,6 +52,16 @@ BOOL CControlBar::GetBarInfo(SECControlBarInfo* info) const {
     if (!mine || !info) return FALSE;
     *info = *mine;
     return TRUE;
+}
+
+BOOL CControlBar::IsFloating() const {
+    SECControlBarInfo info;
+    return GetBarInfo(&info) && info.m_bFloating ? TRUE : FALSE;
+}
+
+CWnd* CControlBar::GetDockingFrame() const {
+    if (dynamic_cast<SECMiniDockFrameWnd*>(GetParent())) return GetParent();
+    return m_pDockSite;
 }
 
 void CControlBar::OnDestroy() {
@@ -251,6 +263,26 @@ void SECFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId, int row, int 
     info->m_nMRUDockID = dockBarId;
     RecalcLayout();
     if (auto* kitBar = dynamic_cast<SECControlBar*>(bar)) kitBar->OnBarEndDock();
+}
+
+void SECFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId) {
+    if (!bar || !FindInfo(static_cast<UINT>(bar->GetDlgCtrlID()))) return;
+    if (dockBarId == 0) dockBarId = AFX_IDW_DOCKBAR_TOP;
+    const bool horz = dockBarId == AFX_IDW_DOCKBAR_TOP || dockBarId == AFX_IDW_DOCKBAR_BOTTOM;
+    CSize size;
+    if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar)) {
+        size = toolbar->CalcFixedLayout(horz ? TRUE : FALSE);
+    } else {
+        CRect r;
+        bar->GetWindowRect(&r);
+        size = r.Size();
+    }
+    int row = 0;
+    for (const SECControlBarInfo& other : m_state.m_arrBarInfo) {
+        if (other.m_pBar == bar || other.m_bFloating || !other.m_bVisible || other.m_nDockBarID != dockBarId) continue;
+        row = std::max(row, other.m_nRow + 1);
+    }
+    DockControlBar(bar, dockBarId, row, 0, static_cast<float>(horz ? size.cx : size.cy), horz ? size.cy : size.cx);
 }
 
 void SECFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {

@@ -30,6 +30,10 @@ public:
     virtual void EnableDocking(DWORD style);
     // Its record in its frame, copied (false when it is in no kit frame).
     BOOL GetBarInfo(SECControlBarInfo* info) const;
+    // Whether the bar lies in a floating window of its own.
+    BOOL IsFloating() const;
+    // The window the bar lies in: its floating window, else the frame it docks in.
+    CWnd* GetDockingFrame() const;
     // The object deletes itself when its window goes.
     BOOL m_bAutoDelete = FALSE;
 
@@ -139,6 +143,9 @@ public:
 
     // Docks the bar at a place (dock bar, row, column, share, row thickness).
     void DockControlBar(CControlBar* bar, UINT dockBarId, int row, int column, float pctWidth, int height);
+    // The default placement: a row of its own after the visible rows of the
+    // dock bar (0: the top one), as long as the bar needs.
+    void DockControlBar(CControlBar* bar, UINT dockBarId);
     // Floats the bar in a window of its own with its top-left corner at the
     // screen point (the record keeps the frame; the bar docks again by
     // DockControlBar). The style's alignment is kept for the record.

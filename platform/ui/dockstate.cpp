@@ -317,3 +317,19 @@ bool NUi::CopyDockStatesWhenEmpty(HKEY machine, HKEY user, const CString& name) 
     // A copy cut short would count as the user's own states from then on.
     return InOneTransaction(user, [&] { return CopyTree(machine, user); });
 }
+
+bool NUi::ReplaceDockStates(HKEY from, HKEY to, const CString& name) {
+    CKeyHolder source;
+    if (NPlat::RegOpenKeyEx(from, name, KEY_READ, source.Out()) != ERROR_SUCCESS) return false;
+    return InOneTransaction(to, [&] {
+        bool exists = false;
+        {
+            CKeyHolder old;
+            exists = NPlat::RegOpenKeyEx(to, name, KEY_READ, old.Out()) == ERROR_SUCCESS;
+        }
+        if (exists && NPlat::RegDeleteTree(to, name) != ERROR_SUCCESS) return false;
+        CKeyHolder target;
+        return NPlat::RegCreateKeyEx(to, name, KEY_ALL_ACCESS, target.Out()) == ERROR_SUCCESS &&
+               CopyTree(source, target);
+    });
+}

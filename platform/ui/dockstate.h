@@ -137,5 +137,9 @@ BOOL WriteProfileString(HKEY section, const wchar_t* entry, const CString& text)
 // that application saved yet), copies every value and sub-key of machine
 // (the machine layer's key of dock states) into user; true only when it copied.
 bool CopyDockStatesWhenEmpty(HKEY machine, HKEY user, const CString& name);
+// Makes the key name below to an exact copy of the key name below from
+// (the user's dock states becoming the machine's defaults): what to held
+// there before goes. All or nothing; false when from has no such key.
+bool ReplaceDockStates(HKEY from, HKEY to, const CString& name);
 
 } // namespace NUi

@@ -101,8 +101,19 @@ void SECToolBarManager::SetToolBarInfo(SECCustomToolBar* toolbar) {
 }
 
 void SECToolBarManager::EnableCoolLook(BOOL enable, DWORD exStyle) {
+    const bool changed = (m_bCoolLook != FALSE) != (enable != FALSE) || m_dwCoolStyle != exStyle;
     m_bCoolLook = enable;
     m_dwCoolStyle = exStyle;
+    SECFrameWnd* frame = KitFrame();
+    if (!changed || !frame || !frame->GetSafeHwnd()) return;
+    const DWORD cool = SECCustomToolBar::CBRS_EX_COOLBORDERS | SECCustomToolBar::CBRS_EX_GRIPPER | exStyle;
+    for (CControlBar* bar : frame->GetControlBars())
+        if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar); toolbar && toolbar->GetManager() == this) {
+            toolbar->SetExBarStyle((toolbar->GetExBarStyle() & ~cool) | GetDefaultExBarStyle());
+            toolbar->LayoutButtons();
+            toolbar->Invalidate();
+        }
+    frame->RecalcLayout();
 }
 
 void SECToolBarManager::AddToolBarResource(const wchar_t* small, const wchar_t* large) {
@@ -129,12 +140,22 @@ void SECToolBarManager::EnableLargeBtns(BOOL enable) {
     const bool changed = (m_bLargeBtns != FALSE) != (enable != FALSE);
     m_bLargeBtns = enable;
     if (changed) LoadImages();
-    if (SECFrameWnd* frame = KitFrame())
-        for (CControlBar* bar : frame->GetControlBars())
-            if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar); toolbar && toolbar->GetManager() == this) {
-                toolbar->SetLargeBtns(enable);
-                toolbar->LayoutButtons();
-            }
+    SECFrameWnd* frame = KitFrame();
+    if (!frame) return;
+    std::vector<SECCustomToolBar*> toolbars;
+    for (CControlBar* bar : frame->GetControlBars())
+        if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar); toolbar && toolbar->GetManager() == this)
+            toolbars.push_back(toolbar);
+    for (SECCustomToolBar* toolbar : toolbars) {
+        toolbar->SetLargeBtns(enable);
+        toolbar->LayoutButtons();
+        // A docked toolbar's row takes the new button size, else large buttons are cut off.
+        SECControlBarInfo info;
+        if (!changed || !toolbar->GetBarInfo(&info) || info.m_bFloating) continue;
+        const CSize size = toolbar->CalcFixedLayout(info.m_bHorz);
+        frame->DockControlBar(toolbar, info.m_nDockBarID, info.m_nRow, info.m_nColumn,
+                              static_cast<float>(info.m_bHorz ? size.cx : size.cy), info.m_bHorz ? size.cy : size.cx);
+    }
 }
 
 DWORD SECToolBarManager::GetDefaultBarStyle() const {
@@ -290,6 +311,17 @@ BOOL SECToolBarManager::ResetToolBar(UINT toolbarId) {
 
 void SECToolBarManager::ResetAllToolBars() {
     for (const SECDefaultToolBar& def : m_defaults) ResetToolBar(def.m_nID);
+}
+
+SECCustomToolBar* SECToolBarManager::CreateUserToolBar(const wchar_t* title) {
+    SECFrameWnd* frame = KitFrame();
+    if (!frame) return nullptr;
+    UINT id = kFirstUserToolBarId;
+    while (id <= kLastUserToolBarId && frame->GetControlBar(id)) ++id;
+    if (id > kLastUserToolBarId) return nullptr;
+    SECCustomToolBar* toolbar = MakeToolBar(id, title ? CString(title) : CString(), CBRS_ALIGN_ANY);
+    if (toolbar) Notify(id, NotifyCreated);
+    return toolbar;
 }
 
 void SECToolBarManager::EnableConfigMode(BOOL enable) {

@@ -61,6 +61,13 @@ public:
     BOOL ResetToolBar(UINT toolbarId);
     void ResetAllToolBars();
 
+    // User toolbars: made by the user, empty at first, with ids from 0xE850
+    // (0xE8FF, the menu bar's, excluded). None when every id is taken.
+    static constexpr UINT kFirstUserToolBarId = 0xE850;
+    static constexpr UINT kLastUserToolBarId = 0xE8FE;
+    static bool IsUserToolBarId(UINT id) { return id >= kFirstUserToolBarId && id <= kLastUserToolBarId; }
+    virtual SECCustomToolBar* CreateUserToolBar(const wchar_t* title);
+
     // The toolbar resources (small and large images) the frame's toolbars
     // draw from (see AddToolBarResource below), loaded together once the
     // frame is complete.
@@ -89,6 +96,7 @@ public:
     BOOL ToolTipsEnabled() const { return m_bToolTips; }
     void EnableFlyBy(BOOL enable) { m_bFlyBy = enable; }
     BOOL FlyByEnabled() const { return m_bFlyBy; }
+    // The frame's toolbars take the new look at once.
     void EnableCoolLook(BOOL enable,
                         DWORD exStyle = SECCustomToolBar::CBRS_EX_COOLBORDERS | SECCustomToolBar::CBRS_EX_GRIPPER);
     BOOL CoolLookEnabled() const { return m_bCoolLook; }

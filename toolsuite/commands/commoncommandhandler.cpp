@@ -7,8 +7,10 @@
 #include "toolsuite/dialogs/dlgmodifypresentationlabel.h"
 #include "toolsuite/dialogs/dlgselectpalettecolorlut.h"
 #include "toolsuite/dialogs/dlgusers.h"
+#include "toolsuite/prefs/customizedialog.h"
 #include "toolsuite/prefs/lvuserpropertysheet.h"
 #include "toolsuite/prefs/shortcutpropertypage.h"
+#include "toolsuite/prefs/toolbarspropertypage.h"
 
 #include "basecraft/security.h"
 #include "common/desktop/lvaccessors.h"
@@ -31,7 +33,6 @@
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/psgroup.h"
-#include "platform/ui/toolbarsheet.h"
 #include "widgetry/messageboxes.h"
 #include "widgetry/msgstr.h"
 
@@ -175,11 +176,11 @@ void CCommonCommandHandler::OnCustomize() {
     if (!window) return;
     desk->UpdateExtraCommands();
     CCustomizeShortcuts shortcuts(window);
-    // The kit's sheet carries its toolbar page; the frame window's own pages and the shortcut page follow.
-    SECToolBarSheet sheet(window->GetControlBarManager(), window, CUIMsgStr(kCaptionCustomize, 0).ToString());
+    // The toolbar page first, then the frame window's own pages, then the shortcut page.
+    CCustomizeDialog sheet(kCaptionCustomize, window, 0);
+    sheet.AddOwnedPage(std::make_unique<CToolBarsPropertyPage>(window));
     window->OnToolsCustomize(&sheet, &shortcuts);
-    CShortcutPropertyPage shortcutPage(window, &shortcuts);
-    sheet.AddPage(&shortcutPage);
+    sheet.AddOwnedPage(std::make_unique<CShortcutPropertyPage>(window, &shortcuts));
     desk->SetToolsCustomizing(true);
     const INT_PTR result = sheet.DoModal();
     desk->SetToolsCustomizing(false);

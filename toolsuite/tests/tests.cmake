@@ -33,19 +33,28 @@ lv_runtime_data(toolsuite_controls_qt_tests $<TARGET_FILE:LvPlatformSqlite>)
 # tool tabs over pydicom's CT_small and a dcmmklut VOI LUT, the toolbar
 # lists and update rules of that desktop, and the presentation-state
 # commands over a distance drawn there, checked by dcmpschk, dcmdump and
-# pydicom (Xvfb).
+# pydicom, and the customise dialog over the two windows of one monitor
+# group (Xvfb).
 if(TARGET LvUiQt)
   lv_add_xvfb_test(toolsuite_xvfb_tests SOURCES ${LV_TOOLSUITE_TESTS}/card_xvfb_test.cpp
     ${LV_TOOLSUITE_TESTS}/toolbar_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/cine_xvfb_test.cpp
     ${LV_TOOLSUITE_TESTS}/cutline_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/cards_xvfb_test.cpp
     ${LV_TOOLSUITE_TESTS}/filterlayout_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/presets_xvfb_test.cpp
     ${LV_TOOLSUITE_TESTS}/commands_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/presstates_xvfb_test.cpp
+    ${LV_TOOLSUITE_TESTS}/customize_xvfb_test.cpp
     LIBS ToolSuite LumivueHost TIMEOUT 300)
   target_include_directories(toolsuite_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
   target_compile_definitions(toolsuite_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime"
     LV_COMMON_TESTS="${PROJECT_SOURCE_DIR}/common/tests" LV_TOOLSUITE_TESTS="${LV_TOOLSUITE_TESTS}")
   lv_runtime_data(toolsuite_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+  # Save as default as a user who is no administrator (setpriv, root needed).
+  add_test(NAME toolsuite_xvfb_tests.CustomizeAsPlainUser
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh sh
+      ${CMAKE_CURRENT_BINARY_DIR}/toolsuite_xvfb_tests_plain ${PROJECT_SOURCE_DIR}/viewing/tests/as_plain_user.sh
+      $<TARGET_FILE:toolsuite_xvfb_tests> --gtest_filter=CustomizeOnX.SaveAsDefault*)
+  set_tests_properties(toolsuite_xvfb_tests.CustomizeAsPlainUser PROPERTIES LABELS xvfb TIMEOUT 300
+    SKIP_RETURN_CODE 77 ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp")
 endif()
 
 # The dialogs of the common commands on a real display, driven by xdotool:
