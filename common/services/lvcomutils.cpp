@@ -211,7 +211,11 @@ bool IsNonServerEventActive() {
 
 long HasModalDialog(CString method, CUIDeskTop* desktop, ILVComCommandHandler* handler) {
     CWnd* window = desktop ? desktop->GetWindow() : nullptr;
-    if (!window || window->IsWindowEnabled()) return S_OK;
+    if (!window) return S_OK;
+    // A modal dialog disables its owner, the desktop window's top-level
+    // frame: the desktop window itself stays enabled under it.
+    CWnd* frame = window->GetTopLevelParent();
+    if (window->IsWindowEnabled() && (!frame || frame->IsWindowEnabled())) return S_OK;
     for (CWnd* top : NUi::GetTopLevelWindows()) {
         if (top && top->IsWindowEnabled() && (top->GetStyle() & WS_POPUP)) {
             ComUtilsTellHandler(handler, L"Can not use method " + method + L" while a modal dialog is on screen");

@@ -66,6 +66,17 @@ TEST_F(ComDesk, ModalDialogRefusesTheCall) {
     EXPECT_EQ(second.Last(), "");
     window->EnableWindow(TRUE);
     EXPECT_EQ(NLVComUtils::HasModalDialog(L"View", nullptr, &second), S_OK);
+
+    // A modal dialog disables the frame that owns it, not the desktop window in it.
+    m_dialog.EnableWindow(TRUE);
+    CWnd* frame = window->GetTopLevelParent();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame, window) << "the desktop window lies in a frame";
+    frame->EnableWindow(FALSE);
+    NComTest::CHandler third;
+    EXPECT_EQ(NLVComUtils::HasModalDialog(L"GoBack", m_desk, &third), S_FALSE);
+    EXPECT_EQ(third.Last(), "Can not use method GoBack while a modal dialog is on screen");
+    frame->EnableWindow(TRUE);
 }
 
 TEST_F(ComDesk, EventOfANonServerProgram) {

@@ -91,6 +91,15 @@ bool WriteListImplementation(const CString& programDir) {
     return ok;
 }
 
+// The modules reach the store's service through the pipe the layer's
+// "Services" key names: without it the shared database client of the
+// modules (studies named by UID alone, as automation clients name them)
+// has nothing to open, although the service runs.
+bool WriteServicesPipe() {
+    CGKey services;
+    return services.OpenVestral(L"Services", true) && services.SetTagCString(L"DatabaseClientInterface", kDatabasePipe);
+}
+
 bool PipeAnswers() {
     ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(CString()));
     const bool open = client->Open(CSProtocol::typeNamedPipe, kDatabasePipe, 500, nullptr, nullptr) == 1;
@@ -136,6 +145,7 @@ bool WriteDefaultsWhenMissing(const CString& programDir) {
     ok = WriteModules(app, programDir) && ok;
     ok = WriteViewerMonitors(app) && ok;
     ok = WriteListImplementation(programDir) && ok;
+    ok = WriteServicesPipe() && ok;
     // The log in the data root, every line kept.
     std::error_code error;
     std::filesystem::create_directories((root + L"/log").ToUtf8(), error);

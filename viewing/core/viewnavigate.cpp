@@ -79,6 +79,9 @@ bool MoveToItem(bool next, bool* endOfList, const CSpecialCommand* command, bool
     NLVSelectionUtils::GetNextViewItem(&item, next);
     if (!item) {
         *endOfList = false;
+        // The studies are left: the viewer shows nothing now, and automation
+        // clients asking what is viewed must not be told the left item.
+        info->SetActiveItems(RGR<IRisBase>());
         return false;
     }
     RGR<IRisBase> one, rest, archived;

@@ -533,7 +533,7 @@ bool Holds(const std::vector<std::string>& level, const std::string& item) {
 }
 
 // The menu bar of the viewer frame: the Study menu with the scope popup
-// before the close item, the Image menu's popups in their order with every
+// before the reset item and the back command closing the viewer, the Image menu's popups in their order with every
 // permission, and what each withdrawn permission takes away.
 TEST_F(ViewerDeskTopOnX, TheMenuBarFollowsTheViewerPermissions) {
     ASSERT_NO_FATAL_FAILURE(OpenViewer());
@@ -545,7 +545,8 @@ TEST_F(ViewerDeskTopOnX, TheMenuBarFollowsTheViewerPermissions) {
     const auto scope = std::find(study.begin(), study.end(), Caption(10071));
     ASSERT_NE(scope, study.end());
     ASSERT_NE(scope + 1, study.end());
-    EXPECT_EQ(*(scope + 1), "10064") << "the scope popup stands before the close item";
+    EXPECT_EQ(*(scope + 1), "10064") << "the scope popup stands before its reset";
+    EXPECT_EQ(study.back(), "30514") << "the viewer closes by the desktop's back command";
     for (const char* id : {"30118", "30117", "15574", "15586", "15573", "10062", "10065"}) EXPECT_TRUE(Holds(study, id)) << id;
 
     std::vector<std::string> image;

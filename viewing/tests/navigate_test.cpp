@@ -262,9 +262,13 @@ TEST_F(LeaveAndStep, PreviousAndNext) {
     }
     {
         SCOPED_TRACE("the end of the list fails, the flag clear");
+        RGR<IRisBase> shown;
+        shown.Add(StepItem(L"1.158.10", L"ONLINE").get());
+        CViewModuleInfo::Instance()->SetActiveItems(shown);
         end = true;
         EXPECT_FALSE(NViewNavigate::MoveToItem(false, &end, nullptr, false));
         EXPECT_FALSE(end);
+        EXPECT_EQ(CViewModuleInfo::Instance()->GetActiveItems().GetSize(), 0) << "the left item is no longer viewed";
         EXPECT_EQ(grid->asked, std::vector<bool>{false});
         EXPECT_TRUE(m_reader->Take().empty());
         // The command says so.

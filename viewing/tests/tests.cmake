@@ -199,3 +199,21 @@ if(TARGET LvUiQt)
   set_tests_properties(viewing_config_xvfb_tests.AsPlainUser PROPERTIES LABELS xvfb TIMEOUT 300 SKIP_RETURN_CODE 77
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp")
 endif()
+
+# The viewer's automation end to end: the program itself (its real viewer
+# module, its local store) on Xvfb with a private session bus, driven by
+# python3-dbus clients from a data-selection desktop that a test module
+# gives as the main window; windows found and driven with xdotool.
+if(TARGET lumivue)
+  add_library(viewing_testselectiondesk MODULE tests/selectiondeskmodule.cpp)
+  target_link_libraries(viewing_testselectiondesk PRIVATE Common PaneForge OrderLink Widgetry TagStream BaseCraft)
+  set_target_properties(viewing_testselectiondesk PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY
+    ${CMAKE_CURRENT_BINARY_DIR}/testmodules)
+  lv_version_resource(viewing_testselectiondesk FILE_DESCRIPTION "Lumivue test module")
+  add_test(NAME viewing_automation_bus_xvfb_tests
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/automation_bus_tests.sh $<TARGET_FILE:lumivue>
+      $<TARGET_FILE:viewing_testselectiondesk> $<TARGET_FILE:lumivue_test_adddata>
+      ${PROJECT_SOURCE_DIR}/caseshelf/tests/data/ct.txt ${CMAKE_CURRENT_BINARY_DIR}/automation_bus_tests)
+  set_tests_properties(viewing_automation_bus_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 600
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp")
+endif()

@@ -50,6 +50,9 @@ void SendGuarded(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
+// The menu handle a popup of a menu bar was made from (a property of the QMenu).
+constexpr const char* kPopupHandle = "lvPopupHandle";
+
 CWnd* WndOf(HWND hwnd) { return CWnd::FromHandle(hwnd); }
 
 // The parent's command for a control's notification.
@@ -533,7 +536,11 @@ protected:
         if (!top) return;
         CMenu* menu = wnd->GetMenu();
         if (!menu) {
-            if (top->m_menuBar) top->m_menuBar->hide();
+            // The popups of a menu taken away are bound to its handles, which may go with it.
+            if (top->m_menuBar) {
+                top->m_menuBar->clear();
+                top->m_menuBar->hide();
+            }
             top->Layout();
             return;
         }
@@ -563,6 +570,11 @@ private:
             QAction* a = actions[i];
             if (a->isSeparator() != ((item.flags & MF_SEPARATOR) != 0)) return false;
             if ((a->menu() != nullptr) != (item.popup != nullptr)) return false;
+            // A popup is refreshed in place only for the menu it was made from: its
+            // opening asks for that handle, and another menu's may be gone.
+            if (item.popup && a->menu()->property(kPopupHandle).value<quintptr>() !=
+                                  reinterpret_cast<quintptr>(item.popup.get()))
+                return false;
             if (item.popup && !Shape(a->menu(), *item.popup)) return false;
             if (!item.popup && a->data().toUInt() != item.id) return false;
         }
@@ -597,6 +609,7 @@ private:
             if (item.popup) {
                 QMenu* popup = new QMenu(ToQ(item.text), holder);
                 HMENU handle = item.popup.get();
+                popup->setProperty(kPopupHandle, QVariant::fromValue(reinterpret_cast<quintptr>(handle)));
                 const HWND hwnd = m_hwnd;
                 QObject::connect(popup, &QMenu::aboutToShow, popup, [popup, handle, hwnd] {
                     SendGuarded(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handle), 0);
