@@ -25,6 +25,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -456,12 +457,14 @@ CInstalled& Installed() {
 
 // Fontconfig reads its configuration (the system's some fifty XML files)
 // and its font caches when Qt first asks it for a font, at the first
-// window's first text: a sixth of a viewer's work up to its first image.
-// A thread of its own reads them while the program goes on with what
-// needs no font; Qt's own FcInit then finds the configuration made.
-// FcInit makes it once a process and may be called from any thread; the
-// backend's first use waits for the thread (SetBackendStart), so that
-// nothing of the toolkit reads the configuration while it is being made.
+// window's first text, and Qt then lists every font into its database: a
+// fifth of a viewer's work up to its first image. A thread of its own does
+// both while the program goes on with what needs no font; Qt's own FcInit
+// then finds the configuration made, and its database is filled. FcInit
+// makes the configuration once a process and may be called from any
+// thread, as may every function of QFontDatabase. The backend's first use
+// waits for the thread (SetBackendStart), so that nothing else of the
+// toolkit reads fontconfig while the thread does.
 void StartFontConfig() {
     struct CDone {
         std::mutex lock;
@@ -473,6 +476,7 @@ void StartFontConfig() {
         // Detached: a process that ends meanwhile need not wait for it.
         std::thread([done] {
             FcInit();
+            QFontDatabase::families();
             std::lock_guard lock(done->lock);
             done->done = true;
             done->ended.notify_all();
