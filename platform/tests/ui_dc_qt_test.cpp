@@ -1052,6 +1052,81 @@ TEST_F(QtDc, StaticsShowTheColoursTheirParentOrThemselvesAnswerAndTheirOwnLookOt
     parent->DestroyWindow();
 }
 
+// A window that fills its client area with one colour at each paint.
+class CFilledWindow : public CWnd {
+public:
+    COLORREF m_colour = RGB(255, 0, 0);
+    void OnPaint() {
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, m_colour);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CFilledWindow, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// A window that says it erased its background without drawing it, then
+// draws one dark square: the rest shows what the layer put there.
+class CSquareWindow : public CWnd {
+public:
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnPaint() {
+        CPaintDC dc(this);
+        dc.FillSolidRect(10, 10, 10, 10, RGB(0, 0, 0));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSquareWindow, CWnd)
+    ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// What the screen shows of a window's client area once Qt has painted.
+QImage ShownClient(CWnd* wnd) {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    CRect r;
+    wnd->GetClientRect(&r);
+    wnd->ClientToScreen(&r);
+    // (Less a frame of two pixels, which the offscreen screen may draw around a window.)
+    r.DeflateRect(2, 2);
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.left, r.top, r.Width(), r.Height()).toImage();
+}
+
+// Windows that keep no pixels paint one after the other on shared pixels:
+// what one window of another size left there never shows in the next, not
+// even where that one draws nothing after claiming to have erased.
+TEST_F(QtDc, AWindowPaintedAfterAnotherOfOtherSizeShowsNothingOfIt) {
+    auto red = std::make_unique<CFilledWindow>();
+    ASSERT_TRUE(red->CreateEx(0, WC_WND, L"red", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+    const QImage first = ShownClient(red.get());
+    EXPECT_TRUE(IsRed(first.pixelColor(first.width() / 2, first.height() / 2)));
+    for (const CSize size : {CSize(150, 100), CSize(320, 220), CSize(60, 40)}) {
+        red->Invalidate();
+        ShownClient(red.get());
+        CSquareWindow square;
+        ASSERT_TRUE(square.CreateEx(0, WC_WND, L"square", WS_POPUP | WS_VISIBLE, CRect(CPoint(400, 0), size), nullptr, 0));
+        const QImage shown = ShownClient(&square);
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(CountPixels(shown, IsRed), 0) << size.cx << " x " << size.cy;
+        EXPECT_EQ(CountPixels(shown, IsDark), 100) << size.cx << " x " << size.cy;
+        // All else is one colour, the window's background.
+        const QColor background = shown.pixelColor(shown.width() - 1, shown.height() - 1);
+        EXPECT_EQ(CountPixels(shown, [](QColor) { return true; }) - 100,
+                  [&] {
+                      int n = 0;
+                      for (int y = 0; y < shown.height(); ++y)
+                          for (int x = 0; x < shown.width(); ++x) n += shown.pixelColor(x, y) == background;
+                      return n;
+                  }())
+            << size.cx << " x " << size.cy;
+        square.DestroyWindow();
+    }
+    red->DestroyWindow();
+}
+
 // A context's watcher hears of every pixel a call may change before the
 // call draws (a surface that makes its pixels only where drawing reaches
 // relies on it), inside the clipping's bounds: each call of the table,

@@ -48,6 +48,14 @@ void CPixels::Resize(int w, int h, std::uint32_t fill) {
     bits.assign(static_cast<std::size_t>(width) * height, fill);
 }
 
+void CPixels::Reshape(int w, int h) {
+    width = std::max(0, w);
+    height = std::max(0, h);
+    bitsPerPixel = 32;
+    stride = width * 4;
+    bits.resize(static_cast<std::size_t>(width) * height);
+}
+
 bool CPixels::Allocate(int w, int h, int depth) {
     if (depth != 8 && depth != 16 && depth != 32) return false;
     width = std::max(0, w);

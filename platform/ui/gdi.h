@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 constexpr int LF_FACESIZE = 32;
@@ -85,6 +87,16 @@ struct CPixelAllocator {
     CPixelAllocator(const CPixelAllocator<U>&) {}
     T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
     void deallocate(T* block, std::size_t n) { FreePixelMemory(block, n * sizeof(T)); }
+    // A pixel made without a value is left unset (growing pixels that are
+    // written next need no pass of zeros); one with a value gets it.
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
     friend bool operator==(const CPixelAllocator&, const CPixelAllocator&) { return true; }
 };
 
@@ -100,6 +112,9 @@ struct CPixels {
 
     // 32 bits per pixel, every pixel fill.
     void Resize(int w, int h, std::uint32_t fill);
+    // 32 bits per pixel at the size, the storage kept: what the pixels hold
+    // is undefined, for pixels that are written before they are read.
+    void Reshape(int w, int h);
     // Any depth (8, 16 or 32), every byte zero; false for another depth.
     bool Allocate(int w, int h, int depth);
     // The 32-bit pixel (32 bits per pixel only).

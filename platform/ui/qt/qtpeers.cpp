@@ -146,9 +146,14 @@ protected:
             // What is not painted now is on the backing store already.
             if (area.isEmpty()) return;
             CPixels& scratch = PaintScratch(g_paintDepth);
-            // Whatever another window left on it is erased where this one paints.
-            if (scratch.width != width() || scratch.height != height())
-                scratch.Resize(width(), height(), ToQColor(m_background).rgb());
+            // Whatever another window left on it is erased where this one
+            // paints. Only that area is shown, so only it is filled: nested
+            // windows of about the screen's size take turns here, and each
+            // would fill all its pixels for a border or a bar.
+            if (scratch.width != width() || scratch.height != height()) {
+                scratch.Reshape(width(), height());
+                Fill(area, scratch);
+            }
             Paint(area, scratch, true);
             m_paintedSize = size();
             Show(area, scratch);
