@@ -619,6 +619,66 @@ TEST_F(ViewerDeskTopOnX, TheMenuBarFollowsTheViewerPermissions) {
     info->RefreshPermissions(false);
 }
 
+// A default protocol whose one series area holds the viewports side by side.
+std::unique_ptr<CVHangingProtocol> DefaultProtocol(const wchar_t* name, int viewports, int priority) {
+    CString definition = L"[L LayoutName(\"" + CString(name) + L"\") SplitNone [S No(0) ";
+    definition += viewports > 1 ? L"SplitVer " + CString(std::to_wstring(viewports).c_str()) : CString(L"SplitNone");
+    for (int i = 0; i < viewports; ++i) definition += L" [V No(" + CString(std::to_wstring(i).c_str()) + L") V]";
+    definition += L" S] L]";
+    auto protocol = std::make_unique<CVHangingProtocol>(definition, CString(), CCtlMonitorConfig{1, 2}, true, true);
+    protocol->SetPriority(priority);
+    return protocol;
+}
+
+// The default hanging protocols of the viewer's set become the frame's
+// extra commands 19885 on, in the set's order and named by each protocol,
+// offered to the customise sheet's shortcuts; the third command hangs its layout.
+TEST_F(ViewerDeskTopOnX, ThreeDefaultProtocolsGiveTheFrameCommands19885To19887) {
+    MachineKey(L"Modules\\Viewing\\HangingProtocols");
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    {
+        CGKey config;
+        ASSERT_TRUE(config.OpenUser(L"Modules\\Viewing\\HangingProtocols"));
+        CGKeyEnumParent parent;
+        ASSERT_TRUE(parent.SetKey(config, L"Buttons" + NHPSets::ConfigText(info->GetHPMgr()->GetMonitorConfig())));
+        RGQ<CVHangingProtocol> added, changed, set;
+        RG<CVHangingProtocol*> removed;
+        added.Add(DefaultProtocol(L"One", 1, 0));
+        added.Add(DefaultProtocol(L"Two", 2, 1));
+        added.Add(DefaultProtocol(L"Three", 3, 2));
+        ASSERT_TRUE(NHPSets::SaveHPChanges(added, changed, removed, parent, set));
+    }
+    // The manager reads its sets when the module starts.
+    ASSERT_TRUE(info->Init(1, m_host.Host()));
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CViewDeskTopWnd* frame = Frame(0);
+    const auto text = [](UINT id) {
+        CString t;
+        NUi::LoadStringW(id, &t);
+        return t;
+    };
+    const CString prefix = text(15132) + L":" + text(15133) + L":";
+    CUICommandList* extra = frame->GetExtraCommands();
+    ASSERT_NE(extra, nullptr);
+    CCustomizeShortcuts customize(frame);
+    const wchar_t* names[] = {L"One", L"Two", L"Three"};
+    for (UINT i = 0; i < 3; ++i) {
+        SCOPED_TRACE(CString(names[i]).ToUtf8());
+        const int at = extra->Find(19885 + i);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(extra->GetAt(at).m_strName, prefix + names[i]);
+        EXPECT_EQ(extra->GetAt(at).m_strDescription, text(15009));
+        EXPECT_GE(customize.GetCommandList()->Find(19885 + i), 0) << "a key can be bound to it";
+    }
+    EXPECT_LT(extra->Find(19888u), 0) << "one command a protocol";
+
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(19887, 0), 0);
+    RG<CUISeriesArea*> areas;
+    m_viewer->GetViewingArea()->GetAllSeriesAreas(&areas);
+    ASSERT_EQ(areas.GetSize(), 1);
+    EXPECT_EQ(areas[0]->GetViewportCount(), 3) << "hung with the third protocol's layout";
+}
+
 // The special-commands page of the customise sheet: New adds a command
 // with its shortcut, Delete renumbers the rest and their shortcuts follow
 // the names, and the sheet's Cancel brings the stored commands back.
@@ -2458,17 +2518,6 @@ TEST_F(ViewRoadOnX, AFiveHundredImageCTStudyOpenedFromThePaneIsLoadedWholeAndSho
     EXPECT_TRUE(LooksAsShot(Grab(r, "viewer_ct500_protocol"), "viewer_ct500_protocol"));
     CloseViewer();
     g_pEventDispatcher = &m_host.dispatcher;
-}
-
-// A default protocol whose one series area holds the viewports side by side.
-std::unique_ptr<CVHangingProtocol> DefaultProtocol(const wchar_t* name, int viewports, int priority) {
-    CString definition = L"[L LayoutName(\"" + CString(name) + L"\") SplitNone [S No(0) ";
-    definition += viewports > 1 ? L"SplitVer " + CString(std::to_wstring(viewports).c_str()) : CString(L"SplitNone");
-    for (int i = 0; i < viewports; ++i) definition += L" [V No(" + CString(std::to_wstring(i).c_str()) + L") V]";
-    definition += L" S] L]";
-    auto protocol = std::make_unique<CVHangingProtocol>(definition, CString(), CCtlMonitorConfig{1, 2}, true, true);
-    protocol->SetPriority(priority);
-    return protocol;
 }
 
 // The protocol manager's dialog as a user leaves it: OK with the default set
