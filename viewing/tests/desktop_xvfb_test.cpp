@@ -50,6 +50,7 @@
 #include "modelcore/patient.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
+#include "modelcore/studystateengine.h"
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "orderlink/rlocation.h"
@@ -65,7 +66,11 @@
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/imagecontext.h"
 #include "platform/module.h"
+#include "platform/ui/assignkey.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dockcontext.h"
+#include "platform/ui/input.h"
+#include "platform/ui/shortcuts.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/statusbar.h"
@@ -118,8 +123,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QMenu>
+#include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -132,6 +140,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <utility>
 #include <string>
 #include <vector>
@@ -828,6 +837,221 @@ TEST_F(ViewerDeskTopOnX, TheSpecialCommandDialogRefusesAnotherCommandsNameButNot
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dialog.name, CString(L"OTHER"));
     while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
+}
+
+// The names of the special commands stored in the user's settings, in
+// their order, as the sqlite3 program reads the store.
+std::vector<std::string> StoredSpecialCommands(const std::string& store) {
+    std::string out;
+    const std::string sql = "SELECT k.name || ',' || hex(v.data) FROM keys k JOIN keys p ON k.parent = p.id"
+                            " JOIN vals v ON v.key = k.id WHERE p.name = 'SpecialCommands' AND v.name = 'Name'";
+    EXPECT_EQ(NTest::Run("sqlite3 -readonly '" + store + "' \"" + sql + "\" 2>&1", &out), 0) << out;
+    // "enum_OSKE<n>,<hex of the text>": ordered by n.
+    std::vector<std::pair<long, std::string>> entries;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t comma = line.find(',');
+        const std::size_t digits = line.find_first_of("0123456789");
+        if (comma == std::string::npos || digits == std::string::npos || digits > comma) continue;
+        std::string text;
+        for (std::size_t i = comma + 1; i + 1 < line.size(); i += 2)
+            text += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+        while (!text.empty() && text.back() == '\0') text.pop_back();
+        entries.emplace_back(std::stol(line.substr(digits, comma - digits)), text);
+    }
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.second);
+    return names;
+}
+
+// The widget of Qt's that shows a layer window: the one of its class that
+// takes exactly its place on the screen (another window's may lie under it).
+template <class W>
+W* WidgetAt(CWnd& wnd) {
+    CRect r;
+    wnd.GetWindowRect(&r);
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* found = qobject_cast<W*>(w); found && found->isVisible()) {
+            const QRect g(found->mapToGlobal(QPoint(0, 0)), found->size());
+            if (g == QRect(r.left, r.top, r.Width(), r.Height())) return found;
+        }
+    return nullptr;
+}
+
+// The customise sheet of the viewer frame as the user works it: New on the
+// special-commands page, the name typed, a study status ticked, the key
+// pressed in the toolkit's key-assignment dialog and taken by its OK alone;
+// the command with its key is listed; the sheet's Cancel brings back the
+// stored set, which the store (read by sqlite3) kept all along.
+TEST_F(ViewerDeskTopOnX, ANewSpecialCommandTakesTheKeyPressedInTheKeyDialogAndCancelKeepsTheStoredSet) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CViewDeskTopWnd* frame = Frame(0);
+    // The key button asks the system for the active desktop's frame.
+    m_host.SetActiveDeskTop(m_viewer);
+    // The workflow's study states, which the dialog offers.
+    CGKey states;
+    ASSERT_TRUE(states.OpenVestral(L"StudyStatuses\\DICOM", true));
+    ASSERT_TRUE(states.SetTagCString(L"1", L"SEEN") && states.SetTagCString(L"2", L"READ") &&
+                states.SetTagCString(L"3", L"AUTHORIZED"));
+    CDStudyStateEngine::Instance().Load();
+    CLVOskeMgr* manager = CLVOskeMgr::Instance();
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
+    ASSERT_NE(manager->Add(1, {}, CString(), L"Read", true), nullptr);
+    ASSERT_TRUE(manager->Save());
+    ASSERT_EQ(StoredSpecialCommands(UserFile()), std::vector<std::string>{"Read"});
+
+    CCustomizeShortcuts customize(frame);
+    CPropertySheet sheet(L"Customize", frame);
+    frame->OnToolsCustomize(&sheet, &customize);
+    ASSERT_EQ(sheet.GetPageCount(), 2);
+    auto* page = dynamic_cast<CLVSpecialCommandsPage*>(sheet.GetPage(1));
+    ASSERT_NE(page, nullptr);
+    constexpr DWORD kCtrlF8 = (HOTKEYF_CONTROL << 8) | (VK_F1 + 7);
+
+    const auto topWith = [](std::initializer_list<int> ids) -> CWnd* {
+        for (CWnd* w : NUi::GetTopLevelWindows()) {
+            if (!w->IsWindowVisible()) continue;
+            bool all = true;
+            for (int id : ids) all = all && w->GetDlgItem(id);
+            if (all) return w;
+        }
+        return nullptr;
+    };
+    const auto editor = [&] { return topWith({CLVSpecialCommandsEdit::kName, CLVSpecialCommandsEdit::kAssign}); };
+    const auto keyDialog = [&] {
+        return topWith({static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY), static_cast<int>(SECAssignKeyDlg::IDC_ASSIGN)});
+    };
+    // A control of a dialog that may have gone: null then.
+    const auto item = [](CWnd* dialog, int id) { return dialog ? dialog->GetDlgItem(id) : nullptr; };
+    const auto focused = [](CWnd* control) { return control && CWnd::GetFocus() == control; };
+    const auto click = [](CWnd* w) {
+        CRect r;
+        w->GetWindowRect(&r);
+        Xdotool("mousemove " + At(r.CenterPoint()) + " click 1");
+    };
+    std::string status;
+    std::vector<std::string> storedWhileOpen;
+    int shortcutsListed = -1;
+    std::string listedKey, made;
+    // Each step waits for its condition, then does what the user does.
+    struct SStep {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    const std::vector<SStep> steps = {
+        // Leaving the toolbar page gives the desktop frame behind the sheet back its input.
+        {[&] { return sheet.GetSafeHwnd() && sheet.IsWindowVisible(); }, [&] { sheet.SetActivePage(1); }},
+        {[&] { return page->GetSafeHwnd() && page->IsWindowVisible(); },
+         [&] { click(page->GetDlgItem(CLVSpecialCommandsPage::kNew)); }},
+        {[&] { return editor() != nullptr; }, [&] { click(editor()->GetDlgItem(CLVSpecialCommandsEdit::kName)); }},
+        {[&] { return focused(item(editor(), CLVSpecialCommandsEdit::kName)); },
+         [&] { Xdotool("type --delay 40 'Sign off'"); }},
+        {[&] {
+             CString name;
+             if (CWnd* edit = item(editor(), CLVSpecialCommandsEdit::kName)) edit->GetWindowText(name);
+             return name == L"Sign off";
+         },
+         [&] {
+             // The second study status's box, where the toolkit draws it.
+             CWnd* statuses = editor()->GetDlgItem(CLVSpecialCommandsEdit::kStatuses);
+             auto* widget = WidgetAt<QListWidget>(*statuses);
+             ASSERT_NE(widget, nullptr);
+             ASSERT_GE(widget->count(), 2) << "the study states are offered";
+             status = widget->item(1)->text().toStdString();
+             QStyleOptionViewItem option;
+             option.initFrom(widget);
+             option.rect = widget->visualItemRect(widget->item(1));
+             option.features = QStyleOptionViewItem::HasCheckIndicator;
+             const QRect box = widget->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, widget);
+             const QPoint at = widget->viewport()->mapToGlobal(box.center());
+             Xdotool("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+         }},
+        {[&] {
+             auto* statuses = dynamic_cast<CCheckListBox*>(item(editor(), CLVSpecialCommandsEdit::kStatuses));
+             return statuses && statuses->GetCheck(1) == BST_CHECKED;
+         },
+         [&] { click(editor()->GetDlgItem(CLVSpecialCommandsEdit::kAssign)); }},
+        {[&] { return keyDialog() != nullptr; },
+         [&] { click(keyDialog()->GetDlgItem(static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY))); }},
+        {[&] { return focused(item(keyDialog(), static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY))); },
+         [&] { Xdotool("key ctrl+F8"); }},
+        {[&] {
+             CWnd* control = item(keyDialog(), static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY));
+             auto* field = dynamic_cast<SECHotKeyCtrl*>(control);
+             return field && field->GetHotKey() == kCtrlF8;
+         },
+         // OK without Assign: the key in the field is the one chosen.
+         [&] { click(keyDialog()->GetDlgItem(IDOK)); }},
+        {[&] { return !keyDialog(); }, [&] { click(editor()->GetDlgItem(IDOK)); }},
+        {[&] { return !editor() && manager->GetSize() == 2; },
+         [&] {
+             auto* shortcuts = dynamic_cast<CListBox*>(page->GetDlgItem(CLVSpecialCommandsPage::kShortcuts));
+             shortcutsListed = shortcuts ? shortcuts->GetCount() : -1;
+             if (shortcutsListed > 0) {
+                 CString text;
+                 shortcuts->GetText(0, text);
+                 listedKey = text.ToUtf8();
+             }
+             storedWhileOpen = StoredSpecialCommands(UserFile());
+             const COskeEntry* entry = manager->GetAt(1);
+             RG<CString> statuses;
+             entry->GetCurrentStatuses(&statuses);
+             made = entry->GetName().ToUtf8() + " " + std::to_string(entry->GetCommandId());
+             for (const CString& s : statuses) made += " " + s.ToUtf8();
+             click(sheet.GetDlgItem(IDCANCEL));
+         }},
+    };
+    std::size_t next = 0;
+    int ticks = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        // A stall (after 90 s of ticks) closes the windows from the innermost
+        // out, one a tick (a message box with OK, the dialogs with Cancel),
+        // so that the test ends.
+        if (++ticks > 1800) {
+            if (ticks == 1801) ADD_FAILURE() << "the sheet stalled at step " << next;
+            CWnd* box = nullptr;
+            for (CWnd* w : NUi::GetTopLevelWindows())
+                if (dynamic_cast<CDialog*>(w) && w->IsWindowVisible() && w->IsWindowEnabled() && w != &sheet &&
+                    w != editor() && w != keyDialog())
+                    box = w;
+            CWnd* inner = box ? box : keyDialog() ? keyDialog() : editor() ? editor() : &sheet;
+            inner->PostMessage(WM_COMMAND, MAKEWPARAM(box ? IDOK : IDCANCEL, BN_CLICKED), 0);
+            return;
+        }
+        if (next >= steps.size() || !steps[next].ready()) return;
+        steps[next++].act();
+    });
+    driver.start(50);
+    const INT_PTR result = sheet.DoModal();
+    driver.stop();
+    m_host.SetActiveDeskTop(nullptr);
+    EXPECT_EQ(next, steps.size()) << "steps done";
+    EXPECT_EQ(result, IDCANCEL);
+
+    // Before the Cancel: the new command with its status and key, listed with the key; nothing stored.
+    EXPECT_EQ(made, "Sign off 30544 " + status);
+    EXPECT_EQ(shortcutsListed, 1) << "the new command's key is listed";
+    EXPECT_EQ(listedKey, SECShortcutUtils::GetHotKeyDescription(kCtrlF8).ToUtf8());
+    EXPECT_EQ(storedWhileOpen, std::vector<std::string>{"Read"}) << "changes stay in memory until OK";
+    const int bound = customize.GetShortcutTable()->FindAccel(kCtrlF8);
+    EXPECT_GE(bound, 0) << "the key is in the sheet's table";
+    if (bound >= 0) {
+        EXPECT_EQ(static_cast<UINT>(customize.GetShortcutTable()->GetAt(bound).cmd), 30544u)
+            << "bound to the new command";
+    }
+
+    // After it: the stored set, in the manager as in the store.
+    EXPECT_EQ(manager->GetSize(), 1);
+    if (manager->GetSize() > 0) {
+        EXPECT_EQ(manager->GetAt(0)->GetName(), CString(L"Read"));
+    }
+    EXPECT_EQ(StoredSpecialCommands(UserFile()), std::vector<std::string>{"Read"});
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
+    manager->Save();
+    ASSERT_TRUE(states.DeleteTag(L"1") && states.DeleteTag(L"2") && states.DeleteTag(L"3"));
+    CDStudyStateEngine::Instance().Load();
 }
 
 TEST_F(ViewerDeskTopOnX, EachMonitorsFrameLooksAsCommitted) {
