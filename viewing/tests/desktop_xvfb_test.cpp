@@ -120,6 +120,7 @@
 #include "viewing/ui/viewtabcard.h"
 #include "viewing/ui/wndpresstatetab.h"
 #include "widgetry/monitorsystem.h"
+#include "widgetry/msgstr.h"
 
 #include <QAction>
 #include <QApplication>
@@ -879,6 +880,69 @@ W* WidgetAt(CWnd& wnd) {
     return nullptr;
 }
 
+// What the user does while a dialog runs modal: each step waits for its
+// condition, then acts.
+struct SUserStep {
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+// Runs modal, which shows a dialog modally, with the steps driven from a
+// timer; the count of steps done. A stall (90 s of ticks) closes the
+// innermost dialog, the only one enabled, one a tick (by Cancel, or by OK
+// when it has no Cancel), so that the test ends.
+std::size_t RunUserSteps(const std::vector<SUserStep>& steps, const std::function<void()>& modal) {
+    std::size_t next = 0;
+    int ticks = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (++ticks > 1800) {
+            if (ticks == 1801) ADD_FAILURE() << "the dialogs stalled at step " << next;
+            CWnd* inner = nullptr;
+            for (CWnd* w : NUi::GetTopLevelWindows())
+                if (dynamic_cast<CDialog*>(w) && w->IsWindowVisible() && w->IsWindowEnabled()) inner = w;
+            if (inner)
+                inner->PostMessage(WM_COMMAND, MAKEWPARAM(inner->GetDlgItem(IDCANCEL) ? IDCANCEL : IDOK, BN_CLICKED),
+                                   0);
+            return;
+        }
+        if (next >= steps.size() || !steps[next].ready()) return;
+        steps[next++].act();
+    });
+    driver.start(50);
+    modal();
+    driver.stop();
+    return next;
+}
+
+// A visible top-level window holding all the controls; null when none does.
+CWnd* TopWith(std::initializer_list<int> ids) {
+    for (CWnd* w : NUi::GetTopLevelWindows()) {
+        if (!w->IsWindowVisible()) continue;
+        bool all = true;
+        for (int id : ids) all = all && w->GetDlgItem(id);
+        if (all) return w;
+    }
+    return nullptr;
+}
+
+CWnd* SpecialCommandEditor() { return TopWith({CLVSpecialCommandsEdit::kName, CLVSpecialCommandsEdit::kAssign}); }
+
+CWnd* KeyAssignDialog() {
+    return TopWith({static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY), static_cast<int>(SECAssignKeyDlg::IDC_ASSIGN)});
+}
+
+// A control of a dialog that may have gone: null then.
+CWnd* ItemOf(CWnd* dialog, int id) { return dialog ? dialog->GetDlgItem(id) : nullptr; }
+
+bool HasFocus(CWnd* control) { return control && CWnd::GetFocus() == control; }
+
+void ClickOn(CWnd* w) {
+    CRect r;
+    w->GetWindowRect(&r);
+    Xdotool("mousemove " + At(r.CenterPoint()) + " click 1");
+}
+
 // The customise sheet of the viewer frame as the user works it: New on the
 // special-commands page, the name typed, a study status ticked, the key
 // pressed in the toolkit's key-assignment dialog and taken by its OK alone;
@@ -909,52 +973,27 @@ TEST_F(ViewerDeskTopOnX, ANewSpecialCommandTakesTheKeyPressedInTheKeyDialogAndCa
     ASSERT_NE(page, nullptr);
     constexpr DWORD kCtrlF8 = (HOTKEYF_CONTROL << 8) | (VK_F1 + 7);
 
-    const auto topWith = [](std::initializer_list<int> ids) -> CWnd* {
-        for (CWnd* w : NUi::GetTopLevelWindows()) {
-            if (!w->IsWindowVisible()) continue;
-            bool all = true;
-            for (int id : ids) all = all && w->GetDlgItem(id);
-            if (all) return w;
-        }
-        return nullptr;
-    };
-    const auto editor = [&] { return topWith({CLVSpecialCommandsEdit::kName, CLVSpecialCommandsEdit::kAssign}); };
-    const auto keyDialog = [&] {
-        return topWith({static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY), static_cast<int>(SECAssignKeyDlg::IDC_ASSIGN)});
-    };
-    // A control of a dialog that may have gone: null then.
-    const auto item = [](CWnd* dialog, int id) { return dialog ? dialog->GetDlgItem(id) : nullptr; };
-    const auto focused = [](CWnd* control) { return control && CWnd::GetFocus() == control; };
-    const auto click = [](CWnd* w) {
-        CRect r;
-        w->GetWindowRect(&r);
-        Xdotool("mousemove " + At(r.CenterPoint()) + " click 1");
-    };
     std::string status;
     std::vector<std::string> storedWhileOpen;
     int shortcutsListed = -1;
     std::string listedKey, made;
-    // Each step waits for its condition, then does what the user does.
-    struct SStep {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    const std::vector<SStep> steps = {
+    const std::vector<SUserStep> steps = {
         // Leaving the toolbar page gives the desktop frame behind the sheet back its input.
         {[&] { return sheet.GetSafeHwnd() && sheet.IsWindowVisible(); }, [&] { sheet.SetActivePage(1); }},
         {[&] { return page->GetSafeHwnd() && page->IsWindowVisible(); },
-         [&] { click(page->GetDlgItem(CLVSpecialCommandsPage::kNew)); }},
-        {[&] { return editor() != nullptr; }, [&] { click(editor()->GetDlgItem(CLVSpecialCommandsEdit::kName)); }},
-        {[&] { return focused(item(editor(), CLVSpecialCommandsEdit::kName)); },
+         [&] { ClickOn(page->GetDlgItem(CLVSpecialCommandsPage::kNew)); }},
+        {[&] { return SpecialCommandEditor() != nullptr; },
+         [&] { ClickOn(SpecialCommandEditor()->GetDlgItem(CLVSpecialCommandsEdit::kName)); }},
+        {[&] { return HasFocus(ItemOf(SpecialCommandEditor(), CLVSpecialCommandsEdit::kName)); },
          [&] { Xdotool("type --delay 40 'Sign off'"); }},
         {[&] {
              CString name;
-             if (CWnd* edit = item(editor(), CLVSpecialCommandsEdit::kName)) edit->GetWindowText(name);
+             if (CWnd* edit = ItemOf(SpecialCommandEditor(), CLVSpecialCommandsEdit::kName)) edit->GetWindowText(name);
              return name == L"Sign off";
          },
          [&] {
              // The second study status's box, where the toolkit draws it.
-             CWnd* statuses = editor()->GetDlgItem(CLVSpecialCommandsEdit::kStatuses);
+             CWnd* statuses = SpecialCommandEditor()->GetDlgItem(CLVSpecialCommandsEdit::kStatuses);
              auto* widget = WidgetAt<QListWidget>(*statuses);
              ASSERT_NE(widget, nullptr);
              ASSERT_GE(widget->count(), 2) << "the study states are offered";
@@ -968,23 +1007,24 @@ TEST_F(ViewerDeskTopOnX, ANewSpecialCommandTakesTheKeyPressedInTheKeyDialogAndCa
              Xdotool("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
          }},
         {[&] {
-             auto* statuses = dynamic_cast<CCheckListBox*>(item(editor(), CLVSpecialCommandsEdit::kStatuses));
+             auto* statuses =
+                 dynamic_cast<CCheckListBox*>(ItemOf(SpecialCommandEditor(), CLVSpecialCommandsEdit::kStatuses));
              return statuses && statuses->GetCheck(1) == BST_CHECKED;
          },
-         [&] { click(editor()->GetDlgItem(CLVSpecialCommandsEdit::kAssign)); }},
-        {[&] { return keyDialog() != nullptr; },
-         [&] { click(keyDialog()->GetDlgItem(static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY))); }},
-        {[&] { return focused(item(keyDialog(), static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY))); },
+         [&] { ClickOn(SpecialCommandEditor()->GetDlgItem(CLVSpecialCommandsEdit::kAssign)); }},
+        {[&] { return KeyAssignDialog() != nullptr; },
+         [&] { ClickOn(KeyAssignDialog()->GetDlgItem(static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY))); }},
+        {[&] { return HasFocus(ItemOf(KeyAssignDialog(), static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY))); },
          [&] { Xdotool("key ctrl+F8"); }},
         {[&] {
-             CWnd* control = item(keyDialog(), static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY));
+             CWnd* control = ItemOf(KeyAssignDialog(), static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY));
              auto* field = dynamic_cast<SECHotKeyCtrl*>(control);
              return field && field->GetHotKey() == kCtrlF8;
          },
          // OK without Assign: the key in the field is the one chosen.
-         [&] { click(keyDialog()->GetDlgItem(IDOK)); }},
-        {[&] { return !keyDialog(); }, [&] { click(editor()->GetDlgItem(IDOK)); }},
-        {[&] { return !editor() && manager->GetSize() == 2; },
+         [&] { ClickOn(KeyAssignDialog()->GetDlgItem(IDOK)); }},
+        {[&] { return !KeyAssignDialog(); }, [&] { ClickOn(SpecialCommandEditor()->GetDlgItem(IDOK)); }},
+        {[&] { return !SpecialCommandEditor() && manager->GetSize() == 2; },
          [&] {
              auto* shortcuts = dynamic_cast<CListBox*>(page->GetDlgItem(CLVSpecialCommandsPage::kShortcuts));
              shortcutsListed = shortcuts ? shortcuts->GetCount() : -1;
@@ -999,35 +1039,12 @@ TEST_F(ViewerDeskTopOnX, ANewSpecialCommandTakesTheKeyPressedInTheKeyDialogAndCa
              entry->GetCurrentStatuses(&statuses);
              made = entry->GetName().ToUtf8() + " " + std::to_string(entry->GetCommandId());
              for (const CString& s : statuses) made += " " + s.ToUtf8();
-             click(sheet.GetDlgItem(IDCANCEL));
+             ClickOn(sheet.GetDlgItem(IDCANCEL));
          }},
     };
-    std::size_t next = 0;
-    int ticks = 0;
-    QTimer driver;
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        // A stall (after 90 s of ticks) closes the windows from the innermost
-        // out, one a tick (a message box with OK, the dialogs with Cancel),
-        // so that the test ends.
-        if (++ticks > 1800) {
-            if (ticks == 1801) ADD_FAILURE() << "the sheet stalled at step " << next;
-            CWnd* box = nullptr;
-            for (CWnd* w : NUi::GetTopLevelWindows())
-                if (dynamic_cast<CDialog*>(w) && w->IsWindowVisible() && w->IsWindowEnabled() && w != &sheet &&
-                    w != editor() && w != keyDialog())
-                    box = w;
-            CWnd* inner = box ? box : keyDialog() ? keyDialog() : editor() ? editor() : &sheet;
-            inner->PostMessage(WM_COMMAND, MAKEWPARAM(box ? IDOK : IDCANCEL, BN_CLICKED), 0);
-            return;
-        }
-        if (next >= steps.size() || !steps[next].ready()) return;
-        steps[next++].act();
-    });
-    driver.start(50);
-    const INT_PTR result = sheet.DoModal();
-    driver.stop();
+    INT_PTR result = 0;
+    EXPECT_EQ(RunUserSteps(steps, [&] { result = sheet.DoModal(); }), steps.size()) << "steps done";
     m_host.SetActiveDeskTop(nullptr);
-    EXPECT_EQ(next, steps.size()) << "steps done";
     EXPECT_EQ(result, IDCANCEL);
 
     // Before the Cancel: the new command with its status and key, listed with the key; nothing stored.
@@ -1052,6 +1069,62 @@ TEST_F(ViewerDeskTopOnX, ANewSpecialCommandTakesTheKeyPressedInTheKeyDialogAndCa
     manager->Save();
     ASSERT_TRUE(states.DeleteTag(L"1") && states.DeleteTag(L"2") && states.DeleteTag(L"3"));
     CDStudyStateEngine::Instance().Load();
+}
+
+// Modifying a command, the user binds a key to it in the key-assignment
+// dialog (Assign, then OK) and then cancels the edit: the sheet's shortcuts
+// stay as they were; the key dialog opened on the command being edited.
+TEST_F(ViewerDeskTopOnX, ACancelledEditLeavesTheSheetsShortcutsAsTheyWere) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CViewDeskTopWnd* frame = Frame(0);
+    m_host.SetActiveDeskTop(m_viewer);
+    CLVOskeMgr* manager = CLVOskeMgr::Instance();
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
+    ASSERT_NE(manager->Add(1, {}, CString(), L"Read", true), nullptr);
+    frame->UpdateExtraCommands();
+    CCustomizeShortcuts customize(frame);
+    CUIShortcutTable* table = customize.GetShortcutTable();
+    const int keysBefore = table->GetSize();
+    constexpr DWORD kCtrlF9 = (HOTKEYF_CONTROL << 8) | (VK_F1 + 8);
+    CLVSpecialCommandsEdit dialog(frame, customize.GetCommandList(), table);
+    dialog.newCommand = false;
+    dialog.name = dialog.formerName = L"Read";
+    CString selected;
+    const auto hotKeyField = [] { return ItemOf(KeyAssignDialog(), static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY)); };
+    const auto keysListed = [] {
+        auto* keys = dynamic_cast<CListBox*>(ItemOf(KeyAssignDialog(), static_cast<int>(SECAssignKeyDlg::IDC_KEYS)));
+        return keys ? keys->GetCount() : -1;
+    };
+    const std::vector<SUserStep> steps = {
+        {[] { return ItemOf(SpecialCommandEditor(), CLVSpecialCommandsEdit::kAssign) != nullptr; },
+         [] { ClickOn(SpecialCommandEditor()->GetDlgItem(CLVSpecialCommandsEdit::kAssign)); }},
+        {[&] { return hotKeyField() != nullptr; },
+         [&] {
+             auto* commands =
+                 dynamic_cast<CListBox*>(KeyAssignDialog()->GetDlgItem(static_cast<int>(SECAssignKeyDlg::IDC_COMMANDS)));
+             if (commands && commands->GetCurSel() >= 0) commands->GetText(commands->GetCurSel(), selected);
+             ClickOn(hotKeyField());
+         }},
+        {[&] { return HasFocus(hotKeyField()); }, [] { Xdotool("key ctrl+F9"); }},
+        {[&] {
+             auto* field = dynamic_cast<SECHotKeyCtrl*>(hotKeyField());
+             return field && field->GetHotKey() == kCtrlF9;
+         },
+         [] { ClickOn(KeyAssignDialog()->GetDlgItem(static_cast<int>(SECAssignKeyDlg::IDC_ASSIGN))); }},
+        {[&] { return keysListed() == 1; }, [] { ClickOn(KeyAssignDialog()->GetDlgItem(IDOK)); }},
+        {[] { return !KeyAssignDialog() && SpecialCommandEditor(); },
+         [] { ClickOn(SpecialCommandEditor()->GetDlgItem(IDCANCEL)); }},
+    };
+    INT_PTR result = 0;
+    EXPECT_EQ(RunUserSteps(steps, [&] { result = dialog.DoModal(); }), steps.size()) << "steps done";
+    m_host.SetActiveDeskTop(nullptr);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(selected, (CUIMsgStr(CLVOskeMgr::kCommandName, 1) << CString(L"Read")).ToString())
+        << "the key dialog opens on the command edited";
+    EXPECT_EQ(dialog.shortcut, kCtrlF9) << "the dialog took the key";
+    EXPECT_LT(table->FindAccel(kCtrlF9), 0) << "no command has the key";
+    EXPECT_EQ(table->GetSize(), keysBefore);
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
 }
 
 TEST_F(ViewerDeskTopOnX, EachMonitorsFrameLooksAsCommitted) {
