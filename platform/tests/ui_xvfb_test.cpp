@@ -1918,6 +1918,35 @@ TEST_F(LayerOnX, AGroupBoxLetsThePointerThroughToTheButtonsItFrames) {
     dialog.DestroyWindow();
 }
 
+// A window owned by another stays as the layer says when its owner is
+// disabled after it was made (a sheet's page disabling the frame it stands
+// over): its buttons still take the user's clicks.
+TEST_F(LayerOnX, AnOwnedDialogTakesClicksWhileItsOwnerIsDisabled) {
+    constexpr UINT kButton = 201;
+    CWnd owner;
+    ASSERT_NO_FATAL_FAILURE(Show(owner, L"Owner", CRect(100, 100, 700, 500)));
+    CDialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    t.rect = CRect(0, 0, 160, 60);
+    t.caption = L"Owned dialog";
+    t.items = {{WC_BUTTON, kButton, L"Press", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(20, 20, 100, 36)}};
+    CClickCountingDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(t, &owner));
+    dialog.SetWindowPos(nullptr, 300, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_NO_FATAL_FAILURE(WaitMapped(L"Owned dialog"));
+    owner.EnableWindow(FALSE);
+    EXPECT_TRUE(dialog.IsWindowEnabled());
+    CRect r;
+    dialog.GetDlgItem(static_cast<int>(kButton))->GetWindowRect(&r);
+    const CPoint c = r.CenterPoint();
+    Xdotool("mousemove --sync " + std::to_string(c.x + 3) + " " + std::to_string(c.y) + " mousemove --sync " +
+            std::to_string(c.x) + " " + std::to_string(c.y) + " click 1");
+    EXPECT_TRUE(Pump([&] { return dialog.clicks[kButton] == 1; })) << "the owner took the dialog with it";
+    owner.EnableWindow(TRUE);
+    dialog.DestroyWindow();
+}
+
 // A static of a class that paints it one colour.
 class CPaintedStatic : public CStatic {
 public:

@@ -1,7 +1,8 @@
 // The viewer's automation handler over a host double: the fan-out of its
 // events to the advised sinks inside the automation module's event count,
-// the refusals of its entry checks, the items it says are viewed, and
-// Query and GetInfo over a loaded patient.
+// the refusals of its entry checks, the items it says are viewed, Query and
+// GetInfo over a loaded patient, and GetInfo's values of pydicom's files
+// read from disk against what DCMTK's dcmdump shows of the same files.
 #include "appeventsdouble.h"
 #include "hostdouble.h"
 #include "offscreendesk.h"
@@ -15,6 +16,7 @@
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "testsupport/tempdir.h"
 #include "viewing/core/comviewhandler.h"
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewedpatients.h"
@@ -24,8 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -149,6 +155,32 @@ std::unique_ptr<CDImage> Image(const wchar_t* series, const wchar_t* instance, c
     set->InsertValue(NDcm::tagModality, CString(modality));
     set->InsertValue(NDcm::tagPatientName, CString(L"Doe^Jane"));
     return std::make_unique<CDImage>(std::move(set));
+}
+
+// The values of the data set's top-level elements as dcmdump shows them in
+// UTF-8 ("+U8", which names the new character set in its place: the file's
+// own is kept), in full ("+L"), UIDs as numbers ("-Un"), by "ggggeeee".
+std::map<std::string, std::string> DumpedValues(const std::string& file) {
+    std::string out;
+    EXPECT_EQ(NTest::Run("dcmdump -q +U8 +L -Un '" + file + "' && dcmdump -q +P 0008,0005 '" + file + "' 2>&1", &out),
+              0)
+        << out;
+    std::map<std::string, std::string> values;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        // "(gggg,eeee) VR value  # length, vm Name"; nested items are indented.
+        if (line.size() < 16 || line[0] != '(' || line[5] != ',' || line[10] != ')') continue;
+        const std::size_t hash = line.rfind(" #");
+        if (hash == std::string::npos || hash < 15) continue;
+        std::string value = line.substr(15, hash - 15);
+        while (!value.empty() && value.back() == ' ') value.pop_back();
+        if (value.rfind("(no value available)", 0) == 0)
+            value.clear();
+        else if (value.size() >= 2 && value.front() == '[' && value.back() == ']')
+            value = value.substr(1, value.size() - 2);
+        values[line.substr(1, 4) + line.substr(6, 4)] = value;
+    }
+    return values;
 }
 
 class ComViewHandler : public NViewTest::COffscreenViewerTest {
@@ -368,6 +400,85 @@ TEST_F(ComViewHandler, QueryAndGetInfoReadTheLoadedPatient) {
     EXPECT_EQ(m_handler->GetInfo(CBstr(L"1.2.160.1;1.2.160.1.1;1.2.160.1.1.9"), Numbers({0x00080060}), &info),
               E_INVALIDARG);
     EXPECT_EQ(LastError(m_handler), "GetInfo: Could not find item in study: 1.2.160.1;1.2.160.1.1;1.2.160.1.1.9");
+}
+
+// GetInfo reads the object the model read from disk: each value, of many
+// representations (several values, numbers signed and unsigned, private
+// elements, a name in Latin-1, one in Cyrillic), as dcmdump shows it.
+TEST_F(ComViewHandler, GetInfoGivesTheValuesDcmdumpShowsOfTheFilesRead) {
+    const std::string pydicom = "/usr/lib/python3/dist-packages/pydicom/data/";
+    const struct {
+        std::string file;
+        std::vector<std::string> tags;
+        // Binary floating-point values, true for FL, false for FD: dcmdump
+        // rounds them to 8 and 17 digits, GetInfo writes them in full; the
+        // same number.
+        std::vector<std::pair<std::string, bool>> floats = {};
+    } files[] = {
+        {pydicom + "test_files/CT_small.dcm",
+         {"00080008", "00080016", "00080020", "00080030", "00080060", "00100010", "00101010", "00101030", "00180050",
+          "00200013", "00200032", "00200037", "00204000", "00280010", "00280030", "00280120", "00091027", "00211007",
+          "00211015", "00080050"},
+         {{"00271041", true}, {"00231070", false}}},
+        {pydicom + "charset_files/chrFren.dcm", {"00080005", "00100010", "00100020", "00280010"}},
+        {pydicom + "charset_files/chrRuss.dcm", {"00100010", "00080005"}},
+    };
+    auto* record = AddViewer();
+    struct SLoaded {
+        std::string entry;
+        std::map<std::string, std::string> dumped;
+    };
+    std::vector<SLoaded> loaded;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        SLoaded one{std::string(), DumpedValues(f.file)};
+        ASSERT_FALSE(one.dumped["0020000d"].empty()) << "dcmdump names the study";
+        one.entry = one.dumped["0020000d"] + ";" + one.dumped["0020000e"] + ";" + one.dumped["00080018"];
+        auto study = std::make_unique<CDStudy>();
+        ASSERT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(f.file))));
+        auto patient = std::make_unique<CDPatient>();
+        patient->AddStudy(std::move(study));
+        ASSERT_TRUE(record->AddPatient(std::move(patient)));
+        loaded.push_back(std::move(one));
+    }
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i].file);
+        std::vector<long> tags;
+        std::vector<std::string> expected;
+        for (const std::string& tag : files[i].tags) {
+            tags.push_back(std::stol(tag, nullptr, 16));
+            std::string lower = tag;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            ASSERT_TRUE(loaded[i].dumped.count(lower)) << tag << " is in the file";
+            expected.push_back(loaded[i].dumped[lower]);
+        }
+        // Every level names the same object: image, series (its first object) and study.
+        const std::string entry = loaded[i].entry;
+        const std::string series = entry.substr(0, entry.rfind(';'));
+        const std::string studyOnly = entry.substr(0, entry.find(';'));
+        for (const std::string& uids : {entry, series, studyOnly}) {
+            CComVariant info;
+            ASSERT_EQ(m_handler->GetInfo(CBstr(CString::FromUtf8(uids).GetString()), Numbers(tags), &info), S_OK)
+                << uids << ": " << LastError(m_handler);
+            const std::vector<std::string> got = Strings(info);
+            ASSERT_EQ(got.size(), expected.size()) << uids;
+            for (std::size_t t = 0; t < expected.size(); ++t)
+                EXPECT_EQ(got[t], expected[t]) << files[i].tags[t] << " of " << uids;
+        }
+        for (const auto& [tag, single] : files[i].floats) {
+            CComVariant info;
+            ASSERT_EQ(m_handler->GetInfo(CBstr(CString::FromUtf8(loaded[i].entry).GetString()),
+                                         Numbers({std::stol(tag, nullptr, 16)}), &info),
+                      S_OK);
+            const std::vector<std::string> got = Strings(info);
+            ASSERT_EQ(got.size(), 1u);
+            const std::string& dumped = loaded[i].dumped[tag];
+            if (single)
+                EXPECT_EQ(std::strtof(got[0].c_str(), nullptr), std::strtof(dumped.c_str(), nullptr)) << tag;
+            else
+                EXPECT_EQ(std::strtod(got[0].c_str(), nullptr), std::strtod(dumped.c_str(), nullptr)) << tag;
+        }
+    }
 }
 
 } // namespace

@@ -50,6 +50,7 @@
 #include "modelcore/patient.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
+#include "modelcore/studystateengine.h"
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "orderlink/rlocation.h"
@@ -65,7 +66,11 @@
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/imagecontext.h"
 #include "platform/module.h"
+#include "platform/ui/assignkey.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dockcontext.h"
+#include "platform/ui/input.h"
+#include "platform/ui/shortcuts.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/statusbar.h"
@@ -115,11 +120,15 @@
 #include "viewing/ui/viewtabcard.h"
 #include "viewing/ui/wndpresstatetab.h"
 #include "widgetry/monitorsystem.h"
+#include "widgetry/msgstr.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QMenu>
+#include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -132,6 +141,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <utility>
 #include <string>
 #include <vector>
@@ -620,6 +630,66 @@ TEST_F(ViewerDeskTopOnX, TheMenuBarFollowsTheViewerPermissions) {
     info->RefreshPermissions(false);
 }
 
+// A default protocol whose one series area holds the viewports side by side.
+std::unique_ptr<CVHangingProtocol> DefaultProtocol(const wchar_t* name, int viewports, int priority) {
+    CString definition = L"[L LayoutName(\"" + CString(name) + L"\") SplitNone [S No(0) ";
+    definition += viewports > 1 ? L"SplitVer " + CString(std::to_wstring(viewports).c_str()) : CString(L"SplitNone");
+    for (int i = 0; i < viewports; ++i) definition += L" [V No(" + CString(std::to_wstring(i).c_str()) + L") V]";
+    definition += L" S] L]";
+    auto protocol = std::make_unique<CVHangingProtocol>(definition, CString(), CCtlMonitorConfig{1, 2}, true, true);
+    protocol->SetPriority(priority);
+    return protocol;
+}
+
+// The default hanging protocols of the viewer's set become the frame's
+// extra commands 19885 on, in the set's order and named by each protocol,
+// offered to the customise sheet's shortcuts; the third command hangs its layout.
+TEST_F(ViewerDeskTopOnX, ThreeDefaultProtocolsGiveTheFrameCommands19885To19887) {
+    MachineKey(L"Modules\\Viewing\\HangingProtocols");
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    {
+        CGKey config;
+        ASSERT_TRUE(config.OpenUser(L"Modules\\Viewing\\HangingProtocols"));
+        CGKeyEnumParent parent;
+        ASSERT_TRUE(parent.SetKey(config, L"Buttons" + NHPSets::ConfigText(info->GetHPMgr()->GetMonitorConfig())));
+        RGQ<CVHangingProtocol> added, changed, set;
+        RG<CVHangingProtocol*> removed;
+        added.Add(DefaultProtocol(L"One", 1, 0));
+        added.Add(DefaultProtocol(L"Two", 2, 1));
+        added.Add(DefaultProtocol(L"Three", 3, 2));
+        ASSERT_TRUE(NHPSets::SaveHPChanges(added, changed, removed, parent, set));
+    }
+    // The manager reads its sets when the module starts.
+    ASSERT_TRUE(info->Init(1, m_host.Host()));
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CViewDeskTopWnd* frame = Frame(0);
+    const auto text = [](UINT id) {
+        CString t;
+        NUi::LoadStringW(id, &t);
+        return t;
+    };
+    const CString prefix = text(15132) + L":" + text(15133) + L":";
+    CUICommandList* extra = frame->GetExtraCommands();
+    ASSERT_NE(extra, nullptr);
+    CCustomizeShortcuts customize(frame);
+    const wchar_t* names[] = {L"One", L"Two", L"Three"};
+    for (UINT i = 0; i < 3; ++i) {
+        SCOPED_TRACE(CString(names[i]).ToUtf8());
+        const int at = extra->Find(19885 + i);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(extra->GetAt(at).m_strName, prefix + names[i]);
+        EXPECT_EQ(extra->GetAt(at).m_strDescription, text(15009));
+        EXPECT_GE(customize.GetCommandList()->Find(19885 + i), 0) << "a key can be bound to it";
+    }
+    EXPECT_LT(extra->Find(19888u), 0) << "one command a protocol";
+
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(19887, 0), 0);
+    RG<CUISeriesArea*> areas;
+    m_viewer->GetViewingArea()->GetAllSeriesAreas(&areas);
+    ASSERT_EQ(areas.GetSize(), 1);
+    EXPECT_EQ(areas[0]->GetViewportCount(), 3) << "hung with the third protocol's layout";
+}
+
 // The special-commands page of the customise sheet: New adds a command
 // with its shortcut, Delete renumbers the rest and their shortcuts follow
 // the names, and the sheet's Cancel brings the stored commands back.
@@ -768,6 +838,293 @@ TEST_F(ViewerDeskTopOnX, TheSpecialCommandDialogRefusesAnotherCommandsNameButNot
     EXPECT_EQ(refusals, 1) << "another command's name is refused once";
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dialog.name, CString(L"OTHER"));
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
+}
+
+// The names of the special commands stored in the user's settings, in
+// their order, as the sqlite3 program reads the store.
+std::vector<std::string> StoredSpecialCommands(const std::string& store) {
+    std::string out;
+    const std::string sql = "SELECT k.name || ',' || hex(v.data) FROM keys k JOIN keys p ON k.parent = p.id"
+                            " JOIN vals v ON v.key = k.id WHERE p.name = 'SpecialCommands' AND v.name = 'Name'";
+    EXPECT_EQ(NTest::Run("sqlite3 -readonly '" + store + "' \"" + sql + "\" 2>&1", &out), 0) << out;
+    // "enum_OSKE<n>,<hex of the text>": ordered by n.
+    std::vector<std::pair<long, std::string>> entries;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t comma = line.find(',');
+        const std::size_t digits = line.find_first_of("0123456789");
+        if (comma == std::string::npos || digits == std::string::npos || digits > comma) continue;
+        std::string text;
+        for (std::size_t i = comma + 1; i + 1 < line.size(); i += 2)
+            text += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+        while (!text.empty() && text.back() == '\0') text.pop_back();
+        entries.emplace_back(std::stol(line.substr(digits, comma - digits)), text);
+    }
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::string> names;
+    for (const auto& e : entries) names.push_back(e.second);
+    return names;
+}
+
+// The widget of Qt's that shows a layer window: the one of its class that
+// takes exactly its place on the screen (another window's may lie under it).
+template <class W>
+W* WidgetAt(CWnd& wnd) {
+    CRect r;
+    wnd.GetWindowRect(&r);
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* found = qobject_cast<W*>(w); found && found->isVisible()) {
+            const QRect g(found->mapToGlobal(QPoint(0, 0)), found->size());
+            if (g == QRect(r.left, r.top, r.Width(), r.Height())) return found;
+        }
+    return nullptr;
+}
+
+// What the user does while a dialog runs modal: each step waits for its
+// condition, then acts.
+struct SUserStep {
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+// Runs modal, which shows a dialog modally, with the steps driven from a
+// timer; the count of steps done. A stall (90 s of ticks) closes the
+// innermost dialog, the only one enabled, one a tick (by Cancel, or by OK
+// when it has no Cancel), so that the test ends.
+std::size_t RunUserSteps(const std::vector<SUserStep>& steps, const std::function<void()>& modal) {
+    std::size_t next = 0;
+    int ticks = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (++ticks > 1800) {
+            if (ticks == 1801) ADD_FAILURE() << "the dialogs stalled at step " << next;
+            CWnd* inner = nullptr;
+            for (CWnd* w : NUi::GetTopLevelWindows())
+                if (dynamic_cast<CDialog*>(w) && w->IsWindowVisible() && w->IsWindowEnabled()) inner = w;
+            if (inner)
+                inner->PostMessage(WM_COMMAND, MAKEWPARAM(inner->GetDlgItem(IDCANCEL) ? IDCANCEL : IDOK, BN_CLICKED),
+                                   0);
+            return;
+        }
+        if (next >= steps.size() || !steps[next].ready()) return;
+        steps[next++].act();
+    });
+    driver.start(50);
+    modal();
+    driver.stop();
+    return next;
+}
+
+// A visible top-level window holding all the controls; null when none does.
+CWnd* TopWith(std::initializer_list<int> ids) {
+    for (CWnd* w : NUi::GetTopLevelWindows()) {
+        if (!w->IsWindowVisible()) continue;
+        bool all = true;
+        for (int id : ids) all = all && w->GetDlgItem(id);
+        if (all) return w;
+    }
+    return nullptr;
+}
+
+CWnd* SpecialCommandEditor() { return TopWith({CLVSpecialCommandsEdit::kName, CLVSpecialCommandsEdit::kAssign}); }
+
+CWnd* KeyAssignDialog() {
+    return TopWith({static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY), static_cast<int>(SECAssignKeyDlg::IDC_ASSIGN)});
+}
+
+// A control of a dialog that may have gone: null then.
+CWnd* ItemOf(CWnd* dialog, int id) { return dialog ? dialog->GetDlgItem(id) : nullptr; }
+
+bool HasFocus(CWnd* control) { return control && CWnd::GetFocus() == control; }
+
+void ClickOn(CWnd* w) {
+    CRect r;
+    w->GetWindowRect(&r);
+    Xdotool("mousemove " + At(r.CenterPoint()) + " click 1");
+}
+
+// The customise sheet of the viewer frame as the user works it: New on the
+// special-commands page, the name typed, a study status ticked, the key
+// pressed in the toolkit's key-assignment dialog and taken by its OK alone;
+// the command with its key is listed; the sheet's Cancel brings back the
+// stored set, which the store (read by sqlite3) kept all along.
+TEST_F(ViewerDeskTopOnX, ANewSpecialCommandTakesTheKeyPressedInTheKeyDialogAndCancelKeepsTheStoredSet) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CViewDeskTopWnd* frame = Frame(0);
+    // The key button asks the system for the active desktop's frame.
+    m_host.SetActiveDeskTop(m_viewer);
+    // The workflow's study states, which the dialog offers.
+    CGKey states;
+    ASSERT_TRUE(states.OpenVestral(L"StudyStatuses\\DICOM", true));
+    ASSERT_TRUE(states.SetTagCString(L"1", L"SEEN") && states.SetTagCString(L"2", L"READ") &&
+                states.SetTagCString(L"3", L"AUTHORIZED"));
+    CDStudyStateEngine::Instance().Load();
+    CLVOskeMgr* manager = CLVOskeMgr::Instance();
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
+    ASSERT_NE(manager->Add(1, {}, CString(), L"Read", true), nullptr);
+    ASSERT_TRUE(manager->Save());
+    ASSERT_EQ(StoredSpecialCommands(UserFile()), std::vector<std::string>{"Read"});
+
+    CCustomizeShortcuts customize(frame);
+    CPropertySheet sheet(L"Customize", frame);
+    frame->OnToolsCustomize(&sheet, &customize);
+    ASSERT_EQ(sheet.GetPageCount(), 2);
+    auto* page = dynamic_cast<CLVSpecialCommandsPage*>(sheet.GetPage(1));
+    ASSERT_NE(page, nullptr);
+    constexpr DWORD kCtrlF8 = (HOTKEYF_CONTROL << 8) | (VK_F1 + 7);
+
+    std::string status;
+    std::vector<std::string> storedWhileOpen;
+    int shortcutsListed = -1;
+    std::string listedKey, made;
+    const std::vector<SUserStep> steps = {
+        // Leaving the toolbar page gives the desktop frame behind the sheet back its input.
+        {[&] { return sheet.GetSafeHwnd() && sheet.IsWindowVisible(); }, [&] { sheet.SetActivePage(1); }},
+        {[&] { return page->GetSafeHwnd() && page->IsWindowVisible(); },
+         [&] { ClickOn(page->GetDlgItem(CLVSpecialCommandsPage::kNew)); }},
+        {[&] { return SpecialCommandEditor() != nullptr; },
+         [&] { ClickOn(SpecialCommandEditor()->GetDlgItem(CLVSpecialCommandsEdit::kName)); }},
+        {[&] { return HasFocus(ItemOf(SpecialCommandEditor(), CLVSpecialCommandsEdit::kName)); },
+         [&] { Xdotool("type --delay 40 'Sign off'"); }},
+        {[&] {
+             CString name;
+             if (CWnd* edit = ItemOf(SpecialCommandEditor(), CLVSpecialCommandsEdit::kName)) edit->GetWindowText(name);
+             return name == L"Sign off";
+         },
+         [&] {
+             // The second study status's box, where the toolkit draws it.
+             CWnd* statuses = SpecialCommandEditor()->GetDlgItem(CLVSpecialCommandsEdit::kStatuses);
+             auto* widget = WidgetAt<QListWidget>(*statuses);
+             ASSERT_NE(widget, nullptr);
+             ASSERT_GE(widget->count(), 2) << "the study states are offered";
+             status = widget->item(1)->text().toStdString();
+             QStyleOptionViewItem option;
+             option.initFrom(widget);
+             option.rect = widget->visualItemRect(widget->item(1));
+             option.features = QStyleOptionViewItem::HasCheckIndicator;
+             const QRect box = widget->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, widget);
+             const QPoint at = widget->viewport()->mapToGlobal(box.center());
+             Xdotool("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+         }},
+        {[&] {
+             auto* statuses =
+                 dynamic_cast<CCheckListBox*>(ItemOf(SpecialCommandEditor(), CLVSpecialCommandsEdit::kStatuses));
+             return statuses && statuses->GetCheck(1) == BST_CHECKED;
+         },
+         [&] { ClickOn(SpecialCommandEditor()->GetDlgItem(CLVSpecialCommandsEdit::kAssign)); }},
+        {[&] { return KeyAssignDialog() != nullptr; },
+         [&] { ClickOn(KeyAssignDialog()->GetDlgItem(static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY))); }},
+        {[&] { return HasFocus(ItemOf(KeyAssignDialog(), static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY))); },
+         [&] { Xdotool("key ctrl+F8"); }},
+        {[&] {
+             CWnd* control = ItemOf(KeyAssignDialog(), static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY));
+             auto* field = dynamic_cast<SECHotKeyCtrl*>(control);
+             return field && field->GetHotKey() == kCtrlF8;
+         },
+         // OK without Assign: the key in the field is the one chosen.
+         [&] { ClickOn(KeyAssignDialog()->GetDlgItem(IDOK)); }},
+        {[&] { return !KeyAssignDialog(); }, [&] { ClickOn(SpecialCommandEditor()->GetDlgItem(IDOK)); }},
+        {[&] { return !SpecialCommandEditor() && manager->GetSize() == 2; },
+         [&] {
+             auto* shortcuts = dynamic_cast<CListBox*>(page->GetDlgItem(CLVSpecialCommandsPage::kShortcuts));
+             shortcutsListed = shortcuts ? shortcuts->GetCount() : -1;
+             if (shortcutsListed > 0) {
+                 CString text;
+                 shortcuts->GetText(0, text);
+                 listedKey = text.ToUtf8();
+             }
+             storedWhileOpen = StoredSpecialCommands(UserFile());
+             const COskeEntry* entry = manager->GetAt(1);
+             RG<CString> statuses;
+             entry->GetCurrentStatuses(&statuses);
+             made = entry->GetName().ToUtf8() + " " + std::to_string(entry->GetCommandId());
+             for (const CString& s : statuses) made += " " + s.ToUtf8();
+             ClickOn(sheet.GetDlgItem(IDCANCEL));
+         }},
+    };
+    INT_PTR result = 0;
+    EXPECT_EQ(RunUserSteps(steps, [&] { result = sheet.DoModal(); }), steps.size()) << "steps done";
+    m_host.SetActiveDeskTop(nullptr);
+    EXPECT_EQ(result, IDCANCEL);
+
+    // Before the Cancel: the new command with its status and key, listed with the key; nothing stored.
+    EXPECT_EQ(made, "Sign off 30544 " + status);
+    EXPECT_EQ(shortcutsListed, 1) << "the new command's key is listed";
+    EXPECT_EQ(listedKey, SECShortcutUtils::GetHotKeyDescription(kCtrlF8).ToUtf8());
+    EXPECT_EQ(storedWhileOpen, std::vector<std::string>{"Read"}) << "changes stay in memory until OK";
+    const int bound = customize.GetShortcutTable()->FindAccel(kCtrlF8);
+    EXPECT_GE(bound, 0) << "the key is in the sheet's table";
+    if (bound >= 0) {
+        EXPECT_EQ(static_cast<UINT>(customize.GetShortcutTable()->GetAt(bound).cmd), 30544u)
+            << "bound to the new command";
+    }
+
+    // After it: the stored set, in the manager as in the store.
+    EXPECT_EQ(manager->GetSize(), 1);
+    if (manager->GetSize() > 0) {
+        EXPECT_EQ(manager->GetAt(0)->GetName(), CString(L"Read"));
+    }
+    EXPECT_EQ(StoredSpecialCommands(UserFile()), std::vector<std::string>{"Read"});
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
+    manager->Save();
+    ASSERT_TRUE(states.DeleteTag(L"1") && states.DeleteTag(L"2") && states.DeleteTag(L"3"));
+    CDStudyStateEngine::Instance().Load();
+}
+
+// Modifying a command, the user binds a key to it in the key-assignment
+// dialog (Assign, then OK) and then cancels the edit: the sheet's shortcuts
+// stay as they were; the key dialog opened on the command being edited.
+TEST_F(ViewerDeskTopOnX, ACancelledEditLeavesTheSheetsShortcutsAsTheyWere) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CViewDeskTopWnd* frame = Frame(0);
+    m_host.SetActiveDeskTop(m_viewer);
+    CLVOskeMgr* manager = CLVOskeMgr::Instance();
+    while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
+    ASSERT_NE(manager->Add(1, {}, CString(), L"Read", true), nullptr);
+    frame->UpdateExtraCommands();
+    CCustomizeShortcuts customize(frame);
+    CUIShortcutTable* table = customize.GetShortcutTable();
+    const int keysBefore = table->GetSize();
+    constexpr DWORD kCtrlF9 = (HOTKEYF_CONTROL << 8) | (VK_F1 + 8);
+    CLVSpecialCommandsEdit dialog(frame, customize.GetCommandList(), table);
+    dialog.newCommand = false;
+    dialog.name = dialog.formerName = L"Read";
+    CString selected;
+    const auto hotKeyField = [] { return ItemOf(KeyAssignDialog(), static_cast<int>(SECAssignKeyDlg::IDC_HOTKEY)); };
+    const auto keysListed = [] {
+        auto* keys = dynamic_cast<CListBox*>(ItemOf(KeyAssignDialog(), static_cast<int>(SECAssignKeyDlg::IDC_KEYS)));
+        return keys ? keys->GetCount() : -1;
+    };
+    const std::vector<SUserStep> steps = {
+        {[] { return ItemOf(SpecialCommandEditor(), CLVSpecialCommandsEdit::kAssign) != nullptr; },
+         [] { ClickOn(SpecialCommandEditor()->GetDlgItem(CLVSpecialCommandsEdit::kAssign)); }},
+        {[&] { return hotKeyField() != nullptr; },
+         [&] {
+             auto* commands =
+                 dynamic_cast<CListBox*>(KeyAssignDialog()->GetDlgItem(static_cast<int>(SECAssignKeyDlg::IDC_COMMANDS)));
+             if (commands && commands->GetCurSel() >= 0) commands->GetText(commands->GetCurSel(), selected);
+             ClickOn(hotKeyField());
+         }},
+        {[&] { return HasFocus(hotKeyField()); }, [] { Xdotool("key ctrl+F9"); }},
+        {[&] {
+             auto* field = dynamic_cast<SECHotKeyCtrl*>(hotKeyField());
+             return field && field->GetHotKey() == kCtrlF9;
+         },
+         [] { ClickOn(KeyAssignDialog()->GetDlgItem(static_cast<int>(SECAssignKeyDlg::IDC_ASSIGN))); }},
+        {[&] { return keysListed() == 1; }, [] { ClickOn(KeyAssignDialog()->GetDlgItem(IDOK)); }},
+        {[] { return !KeyAssignDialog() && SpecialCommandEditor(); },
+         [] { ClickOn(SpecialCommandEditor()->GetDlgItem(IDCANCEL)); }},
+    };
+    INT_PTR result = 0;
+    EXPECT_EQ(RunUserSteps(steps, [&] { result = dialog.DoModal(); }), steps.size()) << "steps done";
+    m_host.SetActiveDeskTop(nullptr);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(selected, (CUIMsgStr(CLVOskeMgr::kCommandName, 1) << CString(L"Read")).ToString())
+        << "the key dialog opens on the command edited";
+    EXPECT_EQ(dialog.shortcut, kCtrlF9) << "the dialog took the key";
+    EXPECT_LT(table->FindAccel(kCtrlF9), 0) << "no command has the key";
+    EXPECT_EQ(table->GetSize(), keysBefore);
     while (manager->GetSize() > 0) manager->Remove(manager->GetAt(0));
 }
 
@@ -2459,17 +2816,6 @@ TEST_F(ViewRoadOnX, AFiveHundredImageCTStudyOpenedFromThePaneIsLoadedWholeAndSho
     EXPECT_TRUE(LooksAsShot(Grab(r, "viewer_ct500_protocol"), "viewer_ct500_protocol"));
     CloseViewer();
     g_pEventDispatcher = &m_host.dispatcher;
-}
-
-// A default protocol whose one series area holds the viewports side by side.
-std::unique_ptr<CVHangingProtocol> DefaultProtocol(const wchar_t* name, int viewports, int priority) {
-    CString definition = L"[L LayoutName(\"" + CString(name) + L"\") SplitNone [S No(0) ";
-    definition += viewports > 1 ? L"SplitVer " + CString(std::to_wstring(viewports).c_str()) : CString(L"SplitNone");
-    for (int i = 0; i < viewports; ++i) definition += L" [V No(" + CString(std::to_wstring(i).c_str()) + L") V]";
-    definition += L" S] L]";
-    auto protocol = std::make_unique<CVHangingProtocol>(definition, CString(), CCtlMonitorConfig{1, 2}, true, true);
-    protocol->SetPriority(priority);
-    return protocol;
 }
 
 // The protocol manager's dialog as a user leaves it: OK with the default set

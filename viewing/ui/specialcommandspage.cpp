@@ -131,19 +131,17 @@ void CLVSpecialCommandsEdit::OnAssign() {
     auto* frame = dynamic_cast<CLVDeskTopWnd*>(desktop ? desktop->GetWindow() : nullptr);
     if (!frame || !frame->GetDesktopMenu() || !m_commands || !m_shortcuts) return;
     SECCommandList commands = m_commands->GetSECComandList();
-    const SECShortcutTable before = *m_shortcuts;
-    SECAssignKeyDlg dialog(commands, *m_shortcuts, this);
+    // The key dialog works on a copy: the sheet's table gets only the key
+    // the user settled on, bound to this command once this dialog's OK takes
+    // it. (A new command is not in the dialog's list yet, so the key would be
+    // bound to whatever command was selected there, and kept so when this
+    // dialog is cancelled.) A key pressed in the field without Assign counts.
+    SECShortcutTable working = *m_shortcuts;
+    SECAssignKeyDlg dialog(commands, working, this);
+    if (const COskeEntry* edited = formerName.IsEmpty() ? nullptr : CLVOskeMgr::Instance()->FindByName(formerName))
+        dialog.SetInitialCommand(edited->GetCommandId());
     if (dialog.DoModal() != IDOK) return;
-    // The combination the user bound is the one the table did not hold so.
-    for (int i = 0; i < m_shortcuts->GetSize(); ++i) {
-        const ACCEL accel = m_shortcuts->GetAt(i);
-        const DWORD hotKey = SECShortcutUtils::AccelToHotKey(accel);
-        const int old = before.FindAccel(hotKey);
-        if (old < 0 || before.GetAt(old).cmd != accel.cmd) {
-            shortcut = hotKey;
-            break;
-        }
-    }
+    if (const DWORD picked = dialog.GetPickedHotKey()) shortcut = picked;
 }
 
 void CLVSpecialCommandsEdit::OnOK() {

@@ -270,6 +270,7 @@ public:
     static constexpr const char* kClientRect = "lvClientRect";
 
     virtual QWidget* Self() = 0;
+    HWND Hwnd() const { return m_hwnd; }
     // (A bar set before the frame is shown is not visible yet, but will be.)
     int MenuHeight() const { return m_menuBar && !m_menuBar->isHidden() ? m_menuBar->sizeHint().height() : 0; }
     void Layout() {
@@ -354,6 +355,19 @@ private:
     QTimer m_sizeMoveEnd;
 };
 
+// Qt disables the windows a widget holds together with it, where the system
+// disables a window and its children only, never the windows it owns (a
+// customise sheet whose toolbar page disables and enables the desktop frame
+// behind it stays usable). Each owned window below takes back its own state.
+void KeepOwnedWindowsState(QWidget* widget) {
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        if (!child->isWindow() || child->isEnabled()) continue;
+        const auto* top = dynamic_cast<CTopState*>(child);
+        const CWndState* s = top ? FindState(top->Hwnd()) : nullptr;
+        if (s && !(s->style & WS_DISABLED)) child->setEnabled(true);
+    }
+}
+
 class CQtPeer : public IWndPeer {
 public:
     CQtPeer(CWnd* wnd, QWidget* widget, QWidget* content) : m_hwnd(wnd->m_hWnd), m_widget(widget), m_content(content) {}
@@ -391,7 +405,9 @@ public:
         if (m_widget) m_widget->setVisible(visible);
     }
     void SetEnabled(bool enabled) override {
-        if (m_widget) m_widget->setEnabled(enabled);
+        if (!m_widget) return;
+        m_widget->setEnabled(enabled);
+        if (!enabled) KeepOwnedWindowsState(m_widget);
     }
     void Sync(ESync what) override {
         if (!m_widget) return;
