@@ -193,6 +193,8 @@ std::unique_ptr<CDStudy> CLoadStrategy::LoadStudy(const CNode* studyNode, const 
     study->OrderSeries(
         [](const CDSeries& a, const CDSeries& b) { return SeriesNumberOrZero(a) < SeriesNumberOrZero(b); });
     study->SetPath(GetPath());
+    // No folder of the study stays open while it is viewed.
+    m_plainFolders.Release();
     return study;
 }
 
