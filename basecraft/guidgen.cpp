@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <map>
 #include <thread>
 
 std::unique_ptr<CGUidGenerator> CGUidGenerator::s_qtype;
@@ -52,19 +53,28 @@ long long NowUnits() {
 std::atomic<long long> g_highestStamp{0};
 
 // The stamp (milliseconds since 1601) of the last UID created on this
-// thread; -1 until the first.
-thread_local long long t_lastStamp = -1;
+// thread, by everything else the UID reads: UIDs that differ elsewhere
+// (another data type, another generator) may share a millisecond, so a
+// series and its first object made together need not wait for the clock.
+// A thread's first stamp of each kind is above the largest handed out in
+// the process when the thread began.
+struct SThreadStamps {
+    long long floor = -1;
+    std::map<CString, long long> last;
+};
+thread_local SThreadStamps t_stamps;
 
-long long NextStamp() {
-    if (t_lastStamp < 0) t_lastStamp = g_highestStamp.load();
+long long NextStamp(const CString& rest) {
+    if (t_stamps.floor < 0) t_stamps.floor = g_highestStamp.load();
+    long long& lastStamp = t_stamps.last.try_emplace(rest, t_stamps.floor).first->second;
     long long units = NowUnits();
     // Waits for the next millisecond rather than a whole one from now.
-    while (units / kFileTimeUnitsPerMs <= t_lastStamp) {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(100 * ((t_lastStamp + 1) * kFileTimeUnitsPerMs - units)));
+    while (units / kFileTimeUnitsPerMs <= lastStamp) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(100 * ((lastStamp + 1) * kFileTimeUnitsPerMs - units)));
         units = NowUnits();
     }
     const long long now = units / kFileTimeUnitsPerMs;
-    t_lastStamp = now;
+    lastStamp = now;
     long long highest = g_highestStamp.load();
     while (now > highest && !g_highestStamp.compare_exchange_weak(highest, now)) {}
     return now;
@@ -131,16 +141,19 @@ bool CGUidGenerator::CreateUid(CGUID* uid, CString dataType) {
         LogError(10652, NGEventLog::CMessage(L"%1: UID generator: invalid data type") << dataType);
         return false;
     }
-    const CString stamp = FormatStamp(NextStamp());
-    const CString tail =
-        FormatString(L"%u.%u.%s.%s", m_processNumber, NPlat::GetCurrentThreadId() + 1, m_serialNumber, stamp);
+    // The stamp always has 17 digits: what comes before it is known first.
+    constexpr int kStampLength = 17;
+    const CString head =
+        FormatString(L"%u.%u.%s.", m_processNumber, NPlat::GetCurrentThreadId() + 1, m_serialNumber);
+    const int tailLength = head.GetLength() + kStampLength;
     CString prefix = kRoot;
     // When room runs short the application id goes first, then the data
     // type; the tail always stays whole.
-    if (tail.GetLength() + prefix.GetLength() + m_applicationId.GetLength() + 1 <= kMaxUidLength)
+    if (tailLength + prefix.GetLength() + m_applicationId.GetLength() + 1 <= kMaxUidLength)
         prefix += m_applicationId + L".";
-    if (tail.GetLength() + prefix.GetLength() + dataType.GetLength() + 1 <= kMaxUidLength) prefix += dataType + L".";
-    const CString text = prefix + tail;
+    if (tailLength + prefix.GetLength() + dataType.GetLength() + 1 <= kMaxUidLength) prefix += dataType + L".";
+    const CString rest = prefix + head;
+    const CString text = rest + FormatStamp(NextStamp(rest));
     if (text.GetLength() > kMaxUidLength) {
         LogError(10653, NGEventLog::CMessage(L"%1: UID generator: UID too long") << text);
         return false;

@@ -193,6 +193,8 @@ std::unique_ptr<CDStudy> CLoadStrategy::LoadStudy(const CNode* studyNode, const 
     study->OrderSeries(
         [](const CDSeries& a, const CDSeries& b) { return SeriesNumberOrZero(a) < SeriesNumberOrZero(b); });
     study->SetPath(GetPath());
+    // No folder of the study stays open while it is viewed.
+    m_plainFolders.Release();
     return study;
 }
 
@@ -279,7 +281,7 @@ bool CLoadStrategy::LoadIODImpl(CDStudy* study, const CNode* seriesNode, const C
         set->InsertSet(*RecordSet(*seriesNode, &seriesRemoved, &seriesAbsent));
         absent.Append(seriesAbsent);
     }
-    object->InitOverrides(*set, absent);
+    object->InitOverrides(std::move(set), absent);
     object->InsertValue(NDcm::tagStudyInstanceUID, study->GetInstanceUID());
     object->InsertValue(NDcm::tagSeriesInstanceUID, seriesNode->GetInstanceUID());
     object->MarkChanged(false);

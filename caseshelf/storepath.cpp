@@ -3,6 +3,7 @@
 #include "basecraft/fileutils.h"
 #include "basecraft/strutil.h"
 #include "platform/fileops.h"
+#include "platform/fileread.h"
 
 #include <string>
 #include <vector>
@@ -98,6 +99,38 @@ CString CFolderIndex::FindNoCase(const CString& folder, const CString& name) {
     return found == now.end() ? CString() : found->second;
 }
 
+CPlainFolders::CPlainFolders(CPlainFolders&& other) noexcept
+    : m_folders(std::move(other.m_folders)), m_openFolder(other.m_openFolder), m_fd(other.m_fd) {
+    other.m_folders.clear();
+    other.m_fd = -1;
+}
+
+CPlainFolders& CPlainFolders::operator=(CPlainFolders&& other) noexcept {
+    if (&other != this) {
+        Release();
+        m_folders = std::move(other.m_folders);
+        m_openFolder = other.m_openFolder;
+        m_fd = other.m_fd;
+        other.m_folders.clear();
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+int CPlainFolders::Descriptor(const CString& folder) {
+    if (m_fd >= 0 && m_openFolder == folder) return m_fd;
+    if (!Has(folder)) return -1;
+    Release();
+    m_fd = NPlat::OpenFolder(folder.ToUtf8(), false);
+    m_openFolder = folder;
+    return m_fd;
+}
+
+void CPlainFolders::Release() {
+    if (m_fd >= 0) NPlat::CloseDescriptor(m_fd);
+    m_fd = -1;
+}
+
 bool IsSafeRelativePath(const CString& relative) {
     if (relative.IsEmpty()) return false;
     // "C:" and "\\server" forms are absolute too.
@@ -132,6 +165,16 @@ CString Find(const CString& folder, const CString& relative, CFolderIndex* index
         if (isFolder && plain && plainFolders && plainFolders->Has(place + L"/" + components[i])) {
             place += L"/" + components[i];
             continue;
+        }
+        // A file in a known plain folder: looked at through the folder.
+        if (!isFolder && plain && plainFolders) {
+            const int fd = plainFolders->Descriptor(place);
+            NPlat::SFileFacts facts;
+            if (fd >= 0 && NPlat::GetFileFactsAt(fd, components[i].ToUtf8(), &facts)) {
+                place += L"/" + components[i];
+                plain = !facts.IsLink();
+                continue;
+            }
         }
         bool here = false;
         place = FindEntry(place, components[i], &here, index);

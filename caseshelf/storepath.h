@@ -34,14 +34,31 @@ private:
 
 // The folders one load has found under their exact names, none of them or
 // the folders above them a symbolic link: each is looked at on disk once,
-// not once for every file in it (the file itself still is).
+// not once for every file in it. The file itself still is, through a
+// descriptor of its folder: a name of one component costs the system less
+// than the whole path walked again. One folder's descriptor is open at a
+// time (a series' files come one after the other), until Release.
 class CPlainFolders {
 public:
+    CPlainFolders() = default;
+    CPlainFolders(CPlainFolders&& other) noexcept;
+    CPlainFolders& operator=(CPlainFolders&& other) noexcept;
+    CPlainFolders(const CPlainFolders&) = delete;
+    CPlainFolders& operator=(const CPlainFolders&) = delete;
+    ~CPlainFolders() { Release(); }
+
     bool Has(const CString& folder) const { return m_folders.count(folder) != 0; }
     void Add(const CString& folder) { m_folders.insert(folder); }
+    // A descriptor of a folder added before, opened on first use; -1 for
+    // any other folder or when it cannot be opened (a link is not).
+    int Descriptor(const CString& folder);
+    // The descriptor closed; the folders stay known.
+    void Release();
 
 private:
     std::set<CString> m_folders;
+    CString m_openFolder;
+    int m_fd = -1;
 };
 
 // Whether a relative path ("\" between components) may be used at all: not

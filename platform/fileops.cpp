@@ -74,6 +74,13 @@ bool GetOpenFileFacts(int fd, SFileFacts* facts) {
     return true;
 }
 
+bool GetFileFactsAt(int folder, const std::string& name, SFileFacts* facts) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    Describe(st, facts);
+    return true;
+}
+
 int OpenFolder(const std::string& path, bool follow) {
     return ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
 }

@@ -37,6 +37,8 @@ constexpr unsigned kOwnerAll = 0700;
 // itself, not what it points to.
 bool GetFileFacts(const std::string& path, SFileFacts* facts, bool follow = true);
 bool GetOpenFileFacts(int fd, SFileFacts* facts);
+// The facts of the entry name of the open folder, a link described itself.
+bool GetFileFactsAt(int folder, const std::string& name, SFileFacts* facts);
 
 // A descriptor of the folder (an empty path is the current folder); with
 // follow false a folder that is a symbolic link is not opened. -1 on

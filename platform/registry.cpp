@@ -823,6 +823,43 @@ LONG Resolve(HKEY key, bool createFile, CTarget* t) {
     return IsCurrent(*t->hive) ? 0 : ENOENT;
 }
 
+// Whether this thread reads the file in a read transaction of its own.
+bool InReadTransaction(const CRegHive* hive) {
+    const HREGTXN__* txn = hive ? ActiveOn(hive) : nullptr;
+    return txn && txn->read;
+}
+
+// Resolve for a call that only reads. Inside a read transaction of this
+// thread on the file, the reads see the state the transaction began with,
+// in the file it opened, whatever the path names now: the path is not
+// looked at again for each read (a scope reads hundreds of values).
+LONG ResolveForRead(HKEY key, CTarget* t) {
+    if (const CRootInfo* root = FindRoot(key)) {
+        const std::string file = (root->userLayer ? UserRegistryFile() : MachineRegistryFile()).ToUtf8();
+        std::shared_ptr<CRegHive> hive;
+        {
+            std::lock_guard guard(CacheLock());
+            if (auto it = Cache().find(file); it != Cache().end()) hive = it->second.lock();
+        }
+        if (hive && hive->pid == ::getpid() && InReadTransaction(hive.get())) {
+            t->root = root;
+            t->access = KEY_ALL_ACCESS;
+            t->hive = std::move(hive);
+            return 0;
+        }
+        return Resolve(key, false, t);
+    }
+    {
+        std::lock_guard guard(HandlesLock());
+        if (!key || !Handles().count(key)) return EBADF;
+        t->hive = key->hive;
+        t->id = key->id;
+        t->access = key->access;
+    }
+    // The key of a file that has been replaced is gone with it.
+    return InReadTransaction(t->hive.get()) || IsCurrent(*t->hive) ? 0 : ENOENT;
+}
+
 sqlite3_int64 FindChild(sqlite3* db, sqlite3_int64 parent, const std::wstring& name) {
     CStmt s(db, "SELECT id FROM keys WHERE parent=?1 AND folded=?2", CStmt::SKept{});
     s.Bind(1, parent).Bind(2, Fold(name));
@@ -920,7 +957,7 @@ LONG RegOpenKeyEx(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY* resul
             return 0;
         }
         CTarget t;
-        if (LONG rc = Resolve(parent, false, &t)) return rc;
+        if (LONG rc = ResolveForRead(parent, &t)) return rc;
         if (!t.hive) return ENOENT;
         CUse use(*t.hive, false);
         const sqlite3_int64 id = Lookup(use.Db(), t, parts);
@@ -1004,7 +1041,7 @@ LONG RegQueryValueEx(HKEY key, const wchar_t* name, DWORD* type, BYTE* data, DWO
     return Guarded([&]() -> LONG {
         if (data && !byteCount) return EINVAL;
         CTarget t;
-        if (LONG rc = Resolve(key, false, &t)) return rc;
+        if (LONG rc = ResolveForRead(key, &t)) return rc;
         if (!(t.access & KEY_QUERY_VALUE)) return EACCES;
         if (!t.hive) return ENOENT;
         CUse use(*t.hive, false);

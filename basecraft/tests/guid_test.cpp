@@ -203,6 +203,32 @@ TEST(GuidGenerator, StampsOfOneThreadAlwaysDiffer) {
     EXPECT_EQ(std::set<std::string>(stamps.begin(), stamps.end()).size(), stamps.size());
 }
 
+// A series and its first object made together: UIDs of two data types need
+// not wait for the clock between them (they differ in the data type), while
+// each type's own stamps still never repeat.
+TEST(GuidGenerator, TwoDataTypesShareAMillisecond) {
+    CGUidGenerator generator;
+    ASSERT_TRUE(generator.Init(OSTREL_UID_APPL_LUMIVUE, L"31337"));
+    std::vector<std::string> series, images, all;
+    int shared = 0;
+    for (int i = 0; i < 20; ++i) {
+        series.push_back(Utf8(generator.CreateUID(OSTREL_UID_DATA_SERIES)));
+        images.push_back(Utf8(generator.CreateUID(OSTREL_UID_DATA_IMAGES)));
+        if (series.back().substr(series.back().size() - 17) == images.back().substr(images.back().size() - 17)) ++shared;
+        all.push_back(series.back());
+        all.push_back(images.back());
+    }
+    for (const auto* kind : {&series, &images}) {
+        std::vector<std::string> stamps;
+        for (const std::string& uid : *kind) stamps.push_back(uid.substr(uid.size() - 17));
+        EXPECT_TRUE(std::is_sorted(stamps.begin(), stamps.end()));
+        EXPECT_EQ(std::set<std::string>(stamps.begin(), stamps.end()).size(), stamps.size());
+    }
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size());
+    // Some pair fell into one millisecond: the second did not wait for the next.
+    EXPECT_GT(shared, 0);
+}
+
 // The tail (process, thread, serial and stamp) is never cut: the data type
 // and then the application id give way.
 TEST(GuidGenerator, LeavesOutPartsWhenRoomRunsShort) {

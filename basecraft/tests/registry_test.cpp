@@ -4,6 +4,7 @@
 #include "basecraft/tests/registry_fixture.h"
 #include "testsupport/figures.h"
 #include "platform/lasterror.h"
+#include "platform/regreadscope.h"
 
 #include <gtest/gtest.h>
 
@@ -346,4 +347,38 @@ TEST_F(RegKey, AStoreReplacedWhileTheProgramRunsIsTheOneReadAndWritten) {
     EXPECT_EQ(NPlat::GetLastError(), static_cast<DWORD>(ENOENT));
     EXPECT_FALSE(held.SetValue(L"Zoom", DWORD{1}));
     EXPECT_EQ(storedZoom(), "175\n");
+}
+
+// A read scope reads one state: begun before the store is replaced, its
+// keys and values are those of the store it began in until it ends (its
+// reads do not look at the path again); afterwards a key opened before
+// answers as a deleted key does and a key opened now reads the new store.
+TEST_F(RegKey, AReadScopeBegunBeforeAStoreIsReplacedReadsTheStateItBeganWith) {
+    CGRegKey held;
+    ASSERT_TRUE(held.Open(HKEY_LOCAL_MACHINE, L"Viewer", KEY_ALL_ACCESS, true));
+    ASSERT_TRUE(held.SetValue(L"Zoom", DWORD{100}));
+    std::string out;
+    ASSERT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' \".backup '" + m_dir / "copy.db" + "'\" 2>&1", &out), 0)
+        << out;
+    ASSERT_TRUE(held.SetValue(L"Zoom", DWORD{150}));
+    const auto read = [](CGRegKey* key) {
+        DWORD v = 0;
+        return key->GetValue(&v, L"Zoom") ? static_cast<int>(v) : -1;
+    };
+    {
+        NPlat::CRegReadScope scope(HKEY_LOCAL_MACHINE);
+        EXPECT_EQ(read(&held), 150);
+        const std::string file = MachineFile();
+        ASSERT_EQ(NTest::Run("rm -f '" + file + "-wal' '" + file + "-shm' && mv '" + m_dir / "copy.db" + "' '" +
+                             file + "'"),
+                  0);
+        EXPECT_EQ(read(&held), 150);
+        CGRegKey opened;
+        ASSERT_TRUE(opened.Open(HKEY_LOCAL_MACHINE, L"Viewer", KEY_READ));
+        EXPECT_EQ(read(&opened), 150);
+    }
+    EXPECT_EQ(read(&held), -1);
+    CGRegKey now;
+    ASSERT_TRUE(now.Open(HKEY_LOCAL_MACHINE, L"Viewer", KEY_READ));
+    EXPECT_EQ(read(&now), 100);
 }

@@ -198,6 +198,13 @@ TEST(StoreLayout, FoldersALoadFoundPlainLeadWhereTheDiskDoes) {
               CString::FromUtf8(study + "/srs00001/IMG1"));
     EXPECT_TRUE(known.Has(CString::FromUtf8(study + "/SRS00000")));
     EXPECT_FALSE(known.Has(CString::FromUtf8(study + "/OUT")));
+    // A link put into a known folder later is still seen as one, and where it leads is checked.
+    fs::create_symlink(outside / "IMG1", study + "/SRS00000/LINKED");
+    EXPECT_EQ(NCaseShelf::NStorePath::Find(base, L"SDY00000\\SRS00000\\LINKED", nullptr, &known), L"");
+    fs::create_symlink(study + "/srs00001/IMG1", study + "/SRS00000/NEAR");
+    EXPECT_EQ(NCaseShelf::NStorePath::Find(base, L"SDY00000\\SRS00000\\NEAR", nullptr, &known),
+              CString::FromUtf8(study + "/SRS00000/NEAR"));
+    known.Release();
 
     fs::rename(study + "/SRS00000", study + "/MOVED");
     fs::create_symlink(outside.Path(), study + "/SRS00000");

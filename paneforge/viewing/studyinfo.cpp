@@ -94,6 +94,9 @@ void CStudyInfo::CreateStacks() {
     // The counts left to read once the screen shows the study.
     std::vector<CFrameCountReader::SImage> unread;
     std::vector<ref_ptr<CUIContextStack>> reusable;
+    // Stacks made here have just ordered their images; only those taken
+    // over from before need their order worked out again.
+    std::vector<const CUIContextStack*> made;
     if (m_keyImageStack) {
         reusable.push_back(m_keyImageStack);
         m_keyImageStack = nullptr;
@@ -104,7 +107,10 @@ void CStudyInfo::CreateStacks() {
     if (m_keyImagesOnly) {
         const CUIStackDescriptor descriptor(m_activeKeyNote);
         m_keyImageStack = TakeSameUnit(&reusable, descriptor);
-        if (!m_keyImageStack) m_keyImageStack = new CUIContextStack(descriptor, &pool);
+        if (!m_keyImageStack) {
+            m_keyImageStack = new CUIContextStack(descriptor, &pool);
+            made.push_back(m_keyImageStack.get());
+        }
     } else {
         // The default is stored for the configuration pages to show.
         CGKey root, common;
@@ -133,7 +139,10 @@ void CStudyInfo::CreateStacks() {
         m_stacks.clear();
         for (const CUIStackDescriptor& descriptor : descriptors) {
             ref_ptr<CUIContextStack> stack = TakeSameUnit(&reusable, descriptor);
-            if (!stack) stack = new CUIContextStack(descriptor, &pool);
+            if (!stack) {
+                stack = new CUIContextStack(descriptor, &pool);
+                made.push_back(stack.get());
+            }
             m_stacks.push_back(stack);
         }
     }
@@ -144,7 +153,7 @@ void CStudyInfo::CreateStacks() {
     GetStacks(&shown);
     for (const ref_ptr<CUIContextStack>& stack : shown) {
         stack->SetRemovedFromStudy(false);
-        stack->Invalidate();
+        if (std::find(made.begin(), made.end(), stack.get()) == made.end()) stack->Invalidate();
     }
     if (m_mgr) m_mgr->NotifyObservers(m_study, dataChangeStacks);
 }

@@ -22,6 +22,7 @@
 #include "paneforge/framework/desktopwnd.h"
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/contextloader.h"
+#include "platform/regreadscope.h"
 #include "platform/syncobjects.h"
 #include "platform/ui/resources.h"
 #include "queuegrid/control/queuegrid.h"
@@ -222,8 +223,14 @@ bool CViewCommandHandler::ViewSelection(CVLayout* layout, bool forced) {
     NViewLoad::KeyNoteSelections selections;
     const ref_ptr<IRisList> list = grid->GetList();
     if (!NViewLoad::LoadIntoRecord(items, *record, &selections, false, list.get())) return false;
-    if (!NViewLoad::ShowInNewDeskTop(selection, std::move(record))) return false;
-    NViewLoad::ApplyHangingProtocols(selection, layout);
+    {
+        // The new desktop's frames, bars and viewports read some hundreds of
+        // settings: each layer is read in one state, not in a transaction
+        // of its own per key and value.
+        NPlat::CRegReadScope userLayer(HKEY_CURRENT_USER), machineLayer(HKEY_LOCAL_MACHINE);
+        if (!NViewLoad::ShowInNewDeskTop(selection, std::move(record))) return false;
+        NViewLoad::ApplyHangingProtocols(selection, layout);
+    }
     NViewLoad::RefreshAfterLoad(selections);
 
     ILVSystemInfo_01* system = NViewEntry::SystemInfo();
