@@ -51,6 +51,7 @@
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewentry.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/tests/selectiondesk.h"
 #include "viewing/ui/viewdesktop.h"
 #include "widgetry/resourcemanager.h"
 
@@ -86,7 +87,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kImages = 500;
-constexpr EModuleOrigin kOriginDataSelection = static_cast<EModuleOrigin>(3);
 // The command that opens the worklist's selection in a viewer desktop.
 constexpr UINT kViewCommand = CViewCommandHandler::kCmdView;
 
@@ -97,29 +97,7 @@ CWinApp& App() {
 
 bool Pump(const std::function<bool()>& done, double seconds = 60) { return NTest::PumpUntil(App(), done, seconds); }
 
-// The data-selection desktop the viewer opens over: frames without bars.
-class CSelectionWnd : public CLVDeskTopWnd {
-protected:
-    CMenu* CreateDesktopMenu() override { return nullptr; }
-    CControlBar* CreateTooltabs() override { return nullptr; }
-    void CreateControlBars() override {}
-};
-
-class CSelectionDesk : public CLVDeskTop {
-public:
-    CSelectionDesk() : CLVDeskTop(kOriginDataSelection) {}
-    CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override {
-        auto* wnd = new CSelectionWnd;
-        if (!wnd->Create(this, monitorWnd)) {
-            wnd->DestroyWindow();
-            return nullptr;
-        }
-        return wnd;
-    }
-
-protected:
-    void CreateViewingArea() override {}
-};
+using NTest::CSelectionDesk;
 
 // A study of the workstation's store (location kind 1), as its study list shows it.
 class CStoreStudy : public CRRisStudy, public IRLocation {

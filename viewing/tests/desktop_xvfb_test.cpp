@@ -108,6 +108,7 @@
 #include "viewing/core/commandloadstudy.h"
 #include "viewing/core/viewcommandimport.h"
 #include "viewing/core/viewingdbclient.h"
+#include "viewing/tests/selectiondesk.h"
 #include "viewing/ui/viewdesktop.h"
 #include "viewing/ui/lvoskemgr.h"
 #include "viewing/ui/oskeentry.h"
@@ -149,7 +150,6 @@
 namespace {
 
 const std::string kCtFile = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
-constexpr EModuleOrigin kOriginDataSelection = static_cast<EModuleOrigin>(3);
 
 // Runs one of the thumbnail control's registration exports, as an installer does.
 HRESULT RunExport(const char* name) {
@@ -219,29 +219,7 @@ int PositionOf(const std::vector<SShownEntry>& entries, UINT id) {
     return -1;
 }
 
-// The data-selection desktop the viewer opens over: frames without bars.
-class CSelectionWnd : public CLVDeskTopWnd {
-protected:
-    CMenu* CreateDesktopMenu() override { return nullptr; }
-    CControlBar* CreateTooltabs() override { return nullptr; }
-    void CreateControlBars() override {}
-};
-
-class CSelectionDesk : public CLVDeskTop {
-public:
-    CSelectionDesk() : CLVDeskTop(kOriginDataSelection) {}
-    CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override {
-        auto* wnd = new CSelectionWnd;
-        if (!wnd->Create(this, monitorWnd)) {
-            wnd->DestroyWindow();
-            return nullptr;
-        }
-        return wnd;
-    }
-
-protected:
-    void CreateViewingArea() override {}
-};
+using NTest::CSelectionDesk;
 
 // What an update pass sets on a command: enabled, and the check mark (-1: untouched).
 struct SState {

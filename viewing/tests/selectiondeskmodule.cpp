@@ -26,6 +26,7 @@
 #include "paneforge/framework/permissiondb.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "viewing/tests/selectiondesk.h"
 #include "widgetry/messageboxes.h"
 
 #include <cstdio>
@@ -39,29 +40,7 @@ namespace {
 
 ILVSystemInfo_01* g_system = nullptr;
 
-// Frames without menu, tool tabs or bars: the viewer only opens over it.
-class CSelectionWnd : public CLVDeskTopWnd {
-protected:
-    CMenu* CreateDesktopMenu() override { return nullptr; }
-    CControlBar* CreateTooltabs() override { return nullptr; }
-    void CreateControlBars() override {}
-};
-
-class CSelectionDesk : public CLVDeskTop {
-public:
-    CSelectionDesk() : CLVDeskTop(MODULE_ORIGIN_DATASELECTOR) {}
-    CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override {
-        auto* wnd = new CSelectionWnd;
-        if (!wnd->Create(this, monitorWnd)) {
-            wnd->DestroyWindow();
-            return nullptr;
-        }
-        return wnd;
-    }
-
-protected:
-    void CreateViewingArea() override {}
-};
+using NTest::CSelectionDesk;
 
 CSelectionDesk* g_desk = nullptr;
 
