@@ -19,7 +19,7 @@ CCriticalSection CGUidGenerator::s_sect;
 namespace {
 
 const wchar_t kRoot[] = L"1.2.999.31.4107.";
-constexpr int kMaxUidLength = 64;
+constexpr int kMaxGeneratedUidLength = 64;
 constexpr long long kFileTimeUnitsPerMs = 10000;
 
 // The time stamps come from a clock that never runs backwards while the
@@ -137,11 +137,12 @@ bool CGUidGenerator::CreateUid(CGUID* uid, CString dataType) {
     CString prefix = kRoot;
     // When room runs short the application id goes first, then the data
     // type; the tail always stays whole.
-    if (tail.GetLength() + prefix.GetLength() + m_applicationId.GetLength() + 1 <= kMaxUidLength)
+    if (tail.GetLength() + prefix.GetLength() + m_applicationId.GetLength() + 1 <= kMaxGeneratedUidLength)
         prefix += m_applicationId + L".";
-    if (tail.GetLength() + prefix.GetLength() + dataType.GetLength() + 1 <= kMaxUidLength) prefix += dataType + L".";
+    if (tail.GetLength() + prefix.GetLength() + dataType.GetLength() + 1 <= kMaxGeneratedUidLength)
+        prefix += dataType + L".";
     const CString text = prefix + tail;
-    if (text.GetLength() > kMaxUidLength) {
+    if (text.GetLength() > kMaxGeneratedUidLength) {
         LogError(10653, NGEventLog::CMessage(L"%1: UID generator: UID too long") << text);
         return false;
     }
@@ -159,5 +160,5 @@ CGUID CGUidGenerator::GetDeviceUid() const {
         LogError(13230, NGEventLog::CMessage(L"UID generator: not initialized"));
         return CGUID();
     }
-    return CGUID((kRoot + m_applicationId + L"." + m_serialNumber).Left(kMaxUidLength));
+    return CGUID((kRoot + m_applicationId + L"." + m_serialNumber).Left(kMaxGeneratedUidLength));
 }
