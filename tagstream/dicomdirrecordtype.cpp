@@ -234,7 +234,8 @@ bool CDicomDirRecordType::Complete(const CString& path) {
         auto parent = g_registry.types.find(type->GetTypeParent());
         if (parent == g_registry.types.end()) {
             const CString record = key == type->GetType() ? key : key + L" (" + type->GetType() + L")";
-            LogRecordTypeError(10413, NGEventLog::CMessage(L"%1: missing parent type for record: %2") << path << record);
+            LogRecordTypeError(10413, NGEventLog::CMessage(L"%1: missing parent type for record: %2")
+                                          << path << record);
             return false;
         }
         type->SetParent(parent->second.get());
