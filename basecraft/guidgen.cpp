@@ -20,7 +20,7 @@ CCriticalSection CGUidGenerator::s_sect;
 namespace {
 
 const wchar_t kRoot[] = L"1.2.999.31.4107.";
-constexpr int kMaxUidLength = 64;
+constexpr int kMaxGeneratedUidLength = 64;
 constexpr long long kFileTimeUnitsPerMs = 10000;
 
 // The time stamps come from a clock that never runs backwards while the
@@ -143,18 +143,17 @@ bool CGUidGenerator::CreateUid(CGUID* uid, CString dataType) {
     }
     // The stamp always has 17 digits: what comes before it is known first.
     constexpr int kStampLength = 17;
-    const CString head =
-        FormatString(L"%u.%u.%s.", m_processNumber, NPlat::GetCurrentThreadId() + 1, m_serialNumber);
+    const CString head = FormatString(L"%u.%u.%s.", m_processNumber, NPlat::GetCurrentThreadId() + 1, m_serialNumber);
     const int tailLength = head.GetLength() + kStampLength;
     CString prefix = kRoot;
     // When room runs short the application id goes first, then the data
     // type; the tail always stays whole.
-    if (tailLength + prefix.GetLength() + m_applicationId.GetLength() + 1 <= kMaxUidLength)
+    if (tailLength + prefix.GetLength() + m_applicationId.GetLength() + 1 <= kMaxGeneratedUidLength)
         prefix += m_applicationId + L".";
-    if (tailLength + prefix.GetLength() + dataType.GetLength() + 1 <= kMaxUidLength) prefix += dataType + L".";
+    if (tailLength + prefix.GetLength() + dataType.GetLength() + 1 <= kMaxGeneratedUidLength) prefix += dataType + L".";
     const CString rest = prefix + head;
     const CString text = rest + FormatStamp(NextStamp(rest));
-    if (text.GetLength() > kMaxUidLength) {
+    if (text.GetLength() > kMaxGeneratedUidLength) {
         LogError(10653, NGEventLog::CMessage(L"%1: UID generator: UID too long") << text);
         return false;
     }
@@ -172,5 +171,5 @@ CGUID CGUidGenerator::GetDeviceUid() const {
         LogError(13230, NGEventLog::CMessage(L"UID generator: not initialized"));
         return CGUID();
     }
-    return CGUID((kRoot + m_applicationId + L"." + m_serialNumber).Left(kMaxUidLength));
+    return CGUID((kRoot + m_applicationId + L"." + m_serialNumber).Left(kMaxGeneratedUidLength));
 }

@@ -19,7 +19,7 @@ CGTerminateMgr::CState& CGTerminateMgr::State() {
 
 namespace {
 
-bool RemoveFirst(RG<CGTerminateable*>& list, CGTerminateable* object) {
+bool RemoveFirstTerminateable(RG<CGTerminateable*>& list, CGTerminateable* object) {
     for (int i = 0; i < list.GetSize(); ++i) {
         if (list[i] == object) {
             list.RemoveAt(i);
@@ -42,7 +42,8 @@ void CGTerminateMgr::Register(CGTerminateable* object) {
 void CGTerminateMgr::Unregister(CGTerminateable* object) {
     CState& s = State();
     CCritSecLock lock(s.s_critsec);
-    if (!RemoveFirst(s.s_rgptermRegistered, object)) RemoveFirst(s.s_rgptermTerminated, object);
+    if (!RemoveFirstTerminateable(s.s_rgptermRegistered, object))
+        RemoveFirstTerminateable(s.s_rgptermTerminated, object);
 }
 
 void CGTerminateMgr::Terminate() {

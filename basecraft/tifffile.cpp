@@ -35,14 +35,14 @@ std::size_t TypeSize(int type) {
     }
 }
 
-void PutWord(std::vector<BYTE>& v, unsigned w) {
+void PutTiffWord(std::vector<BYTE>& v, unsigned w) {
     v.push_back(static_cast<BYTE>(w));
     v.push_back(static_cast<BYTE>(w >> 8));
 }
 
-void PutDword(std::vector<BYTE>& v, std::uint32_t d) {
-    PutWord(v, d & 0xFFFF);
-    PutWord(v, d >> 16);
+void PutTiffDword(std::vector<BYTE>& v, std::uint32_t d) {
+    PutTiffWord(v, d & 0xFFFF);
+    PutTiffWord(v, d >> 16);
 }
 
 } // namespace
@@ -362,20 +362,20 @@ int CGFileFormatTiff::WriteFile(CFile* file) {
     std::vector<BYTE> head;
     head.push_back('I');
     head.push_back('I');
-    PutWord(head, 42);
-    PutDword(head, static_cast<std::uint32_t>(directory));
+    PutTiffWord(head, 42);
+    PutTiffDword(head, static_cast<std::uint32_t>(directory));
 
     std::vector<BYTE> dir, values;
-    PutWord(dir, entries);
+    PutTiffWord(dir, entries);
     const auto entry = [&](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
-        PutWord(dir, tag);
-        PutWord(dir, type);
-        PutDword(dir, count);
+        PutTiffWord(dir, tag);
+        PutTiffWord(dir, type);
+        PutTiffDword(dir, count);
         if (type == kShort && count == 1) {
-            PutWord(dir, value);
-            PutWord(dir, 0);
+            PutTiffWord(dir, value);
+            PutTiffWord(dir, 0);
         } else {
-            PutDword(dir, value);
+            PutTiffDword(dir, value);
         }
     };
     const std::uint32_t height = static_cast<std::uint32_t>(m_nHeight);
@@ -385,7 +385,7 @@ int CGFileFormatTiff::WriteFile(CFile* file) {
         entry(258, kShort, 1, 8);
     } else {
         entry(258, kShort, static_cast<std::uint32_t>(samples), static_cast<std::uint32_t>(extra + values.size()));
-        for (int i = 0; i < samples; ++i) PutWord(values, 8);
+        for (int i = 0; i < samples; ++i) PutTiffWord(values, 8);
     }
     entry(259, kShort, 1, 1);
     // A palette makes the gray values indexes into it.
@@ -408,10 +408,10 @@ int CGFileFormatTiff::WriteFile(CFile* file) {
                     const RGBQUAD& q = m_colorTable[i];
                     c = channel == 0 ? q.rgbRed : (channel == 1 ? q.rgbGreen : q.rgbBlue);
                 }
-                PutWord(values, c * 257u);
+                PutTiffWord(values, c * 257u);
             }
     }
-    PutDword(dir, 0);
+    PutTiffDword(dir, 0);
 
     try {
         file->Write(head.data(), static_cast<UINT>(head.size()));

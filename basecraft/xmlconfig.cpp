@@ -18,7 +18,7 @@ std::unique_ptr<CXmlDocMgr> s_manager;
 
 using CLock = std::lock_guard<std::recursive_mutex>;
 
-void LogError(int id, const NGEventLog::CMessage& message) {
+void LogXmlConfigError(int id, const NGEventLog::CMessage& message) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error)) NGEventLog::Log(NGEventLog::Error, id, message);
 }
 
@@ -86,13 +86,14 @@ public:
         try {
             IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(path, false, false, false);
             if (!NGXml::CheckHashCode(document, L"//signature")) {
-                LogError(13558, NGEventLog::CMessage(L"Error verifying configuration source integrity (%1)") << path);
+                LogXmlConfigError(13558, NGEventLog::CMessage(L"Error verifying configuration source integrity (%1)")
+                                             << path);
                 return false;
             }
             CXmlDocMgr::Instance()->SetDocument(document);
             return true;
         } catch (_com_error& e) {
-            LogError(13559, NGEventLog::CMessage(L"Error setting configuration source (%1)") << e);
+            LogXmlConfigError(13559, NGEventLog::CMessage(L"Error setting configuration source (%1)") << e);
             return false;
         }
     }

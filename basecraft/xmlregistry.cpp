@@ -10,7 +10,7 @@
 
 namespace {
 
-void LogError(int id, const NGEventLog::CMessage& message) {
+void LogXmlRegistryError(int id, const NGEventLog::CMessage& message) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error)) NGEventLog::Log(NGEventLog::Error, id, message);
 }
 
@@ -20,7 +20,7 @@ template <class F>
 bool Guarded(int id, const wchar_t* message, F&& work) {
     bool result = false;
     if (NGCrashHandler::RunGuarded([&] { result = work(); })) return result;
-    LogError(id, NGEventLog::CMessage(message));
+    LogXmlRegistryError(id, NGEventLog::CMessage(message));
     return false;
 }
 
@@ -35,7 +35,8 @@ bool ImportKeyElement(const CGRegKey& parent, IXMLDOMElement* element, bool recu
     else
         key.Open(name, KEY_ALL_ACCESS, false);
     if (key.IsOpen()) return ImportContent(element, key, recursive);
-    LogError(10663, NGEventLog::CMessage(L"%1: failed to open registry subkey: %2") << parent.GetName(false) << name);
+    LogXmlRegistryError(10663, NGEventLog::CMessage(L"%1: failed to open registry subkey: %2")
+                                   << parent.GetName(false) << name);
     return false;
 }
 
@@ -120,8 +121,8 @@ bool WriteKey(IXMLDOMElement* parent, const CGRegKey& key, bool recursive) {
             }
             CGRegKey sub;
             if (!sub.Open(key, name, KEY_READ, false)) {
-                LogError(10664, NGEventLog::CMessage(L"Could not open registry key: %1 with subkey: %2")
-                                    << key.GetName(false) << name);
+                LogXmlRegistryError(10664, NGEventLog::CMessage(L"Could not open registry key: %1 with subkey: %2")
+                                               << key.GetName(false) << name);
                 return false;
             }
             if (!WriteKey(element, sub, true)) return false;
@@ -187,7 +188,8 @@ bool XMLToRegistry(IXMLDOMNode* node, CString keyPath, bool recursive) {
         CGRegKey key;
         if (!key.Open(keyPath, KEY_ALL_ACCESS, true)) {
             // Writing into a key that is not there would lose every value quietly.
-            LogError(10663, NGEventLog::CMessage(L"%1: failed to open registry subkey: %2") << CString() << keyPath);
+            LogXmlRegistryError(10663, NGEventLog::CMessage(L"%1: failed to open registry subkey: %2")
+                                           << CString() << keyPath);
             return false;
         }
         return ImportContent(node, key, recursive);

@@ -30,12 +30,12 @@ const CString kBuiltInPublicKey =
 constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80070002u);
 constexpr HRESULT kTypeMismatch = static_cast<HRESULT>(0x80020005u);
 
-void LogError(int id, const NGEventLog::CMessage& message) {
+void LogXmlUtilError(int id, const NGEventLog::CMessage& message) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error)) NGEventLog::Log(NGEventLog::Error, id, message);
 }
 
 // \\?\C:\x becomes C:\x, \\?\server\share\x becomes \\server\share\x.
-CString StripLongPathPrefix(const CString& path) {
+CString StripXmlLongPathPrefix(const CString& path) {
     if (path.GetLength() < 6 || path.Left(4) != L"\\\\?\\") return path;
     return path[5] == L':' ? path.Mid(4) : L"\\\\" + path.Mid(4);
 }
@@ -51,7 +51,7 @@ CString NodeStep(IXMLDOMNode* node) {
         }
         return step;
     } catch (_com_error& e) {
-        LogError(10677, NGEventLog::CMessage(L"%1%2") << e << L": in GetNodeID");
+        LogXmlUtilError(10677, NGEventLog::CMessage(L"%1%2") << e << L": in GetNodeID");
         return CString();
     }
 }
@@ -82,10 +82,10 @@ IXMLDOMDocument2Ptr CreateDocumentX(CString path, bool validate, bool freeThread
     document->put_validateOnParse(validate);
     document->put_resolveExternals(validate);
     if (path.IsEmpty()) return document;
-    path = StripLongPathPrefix(path);
+    path = StripXmlLongPathPrefix(path);
     if (!document->load(path)) {
-        LogError(10674, NGEventLog::CMessage(L"%1%2%3") << path << L": could not load XML file, reason: "
-                                                        << FormatParseError(document->get_parseError()));
+        LogXmlUtilError(10674, NGEventLog::CMessage(L"%1%2%3") << path << L": could not load XML file, reason: "
+                                                               << FormatParseError(document->get_parseError()));
         NPlat::ThrowComError(kFileNotFound, NPlat::SystemErrorText(ENOENT));
     }
     return document;
@@ -103,8 +103,8 @@ IXMLDOMElementPtr TransformX(IXMLDOMDocument* stylesheet, IXMLDOMElement* source
     source->transformNodeToObject(stylesheet, output);
     IXMLDOMElementPtr result = output->get_documentElement();
     if (!result)
-        LogError(10675, NGEventLog::CMessage(L"could not transform XML file, reason: %1")
-                            << FormatParseError(output->get_parseError()));
+        LogXmlUtilError(10675, NGEventLog::CMessage(L"could not transform XML file, reason: %1")
+                                   << FormatParseError(output->get_parseError()));
     return result;
 }
 
@@ -117,8 +117,8 @@ CString GetAttribute(IXMLDOMNode* node, CString name, bool missingAllowed) {
         // A missing attribute reads as a null value, which no text can hold.
         NPlat::ThrowComError(kTypeMismatch, L"Type mismatch.");
     } catch (_com_error& e) {
-        LogError(10676, NGEventLog::CMessage(L"%1%2%3%4%5")
-                            << L"cannot obtain attribute " << name << L" (" << e << L")");
+        LogXmlUtilError(10676, NGEventLog::CMessage(L"%1%2%3%4%5")
+                                   << L"cannot obtain attribute " << name << L" (" << e << L")");
     }
     return CString();
 }
@@ -137,7 +137,7 @@ void SetText(IXMLDOMNode* node, CString text) {
         if (!node) throw _com_error(E_POINTER);
         node->put_text(text);
     } catch (_com_error& e) {
-        LogError(12912, NGEventLog::CMessage(L"%1%2") << e << L": in SetText");
+        LogXmlUtilError(12912, NGEventLog::CMessage(L"%1%2") << e << L": in SetText");
     }
 }
 
@@ -157,7 +157,7 @@ CString GetNodePath(IXMLDOMNode* node) {
         }
         return path;
     } catch (_com_error& e) {
-        LogError(10678, NGEventLog::CMessage(L"%1%2%3") << L"unable to obtain full nodepath (" << e << L")");
+        LogXmlUtilError(10678, NGEventLog::CMessage(L"%1%2%3") << L"unable to obtain full nodepath (" << e << L")");
         return CString();
     }
 }
@@ -174,8 +174,8 @@ void SaveNode(CString path, IXMLDOMNode* node) {
         }
         document->save(path);
     } catch (_com_error& e) {
-        LogError(13232, NGEventLog::CMessage(L"com error while trying to save XML output to %1 (%2)")
-                            << path << NGUtil::FormatHresult(e.Error()));
+        LogXmlUtilError(13232, NGEventLog::CMessage(L"com error while trying to save XML output to %1 (%2)")
+                                   << path << NGUtil::FormatHresult(e.Error()));
     }
 }
 

@@ -19,7 +19,7 @@ constexpr DWORD kHeaderBytes = 8;
 // than 16 is not ours.
 constexpr int kMaxShift = 16;
 
-bool IsMonochrome(const CCodecMetaData& meta) {
+bool IsMonochromeMeta(const CCodecMetaData& meta) {
     return meta.m_ePhotoInterp == PI_MONOCHROME1 || meta.m_ePhotoInterp == PI_MONOCHROME2;
 }
 
@@ -164,7 +164,7 @@ void CBaseJfifOstrel::DecodeImpl(CFileStore* plain, const CFileStore& encoded, c
 bool CBaseJfifOstrel8::CanEncodePixelData(const CCodecMetaData& meta) const {
     if (!CBaseJfif::CanEncodePixelData(meta)) return false;
     if (meta.m_bOverlay) return Refuse(12488, L"%1: no overlay support");
-    if (!IsMonochrome(meta)) return Refuse(12489, L"%1: color not supported");
+    if (!IsMonochromeMeta(meta)) return Refuse(12489, L"%1: color not supported");
     if (meta.m_nBitsAllocated != 8) return Refuse(12490, L"%1: only 8 bits allocated supported");
     // 8-bit samples are coded as they are, so their stored bits must start
     // at bit 0: decoding clips to the stored range.
@@ -180,7 +180,7 @@ bool CBaseJfifOstrel8::CanEncodePixelData(const CCodecMetaData& meta) const {
 bool CBaseJfifOstrel12::CanEncodePixelData(const CCodecMetaData& meta) const {
     if (!CBaseJfif::CanEncodePixelData(meta)) return false;
     if (meta.m_bOverlay) return Refuse(12482, L"%1: no overlay support");
-    if (!IsMonochrome(meta)) return Refuse(12483, L"%1: color not supported");
+    if (!IsMonochromeMeta(meta)) return Refuse(12483, L"%1: color not supported");
     if (meta.m_nBitsStored >= 17) return Refuse(12484, L"%1: only <= 16 bits stored supported");
     if (meta.m_nBitsAllocated != 16) return Refuse(12485, L"%1: only 16 bits allocated supported");
     if (!meta.m_bSigned && meta.m_nBitsStored == 12 && meta.m_nHighBit == 11)

@@ -18,7 +18,7 @@ using namespace NImaging;
 
 namespace {
 
-bool IsMonochrome(const CCodecMetaData& meta) {
+bool IsMonochromeMeta(const CCodecMetaData& meta) {
     return meta.m_ePhotoInterp == PI_MONOCHROME1 || meta.m_ePhotoInterp == PI_MONOCHROME2;
 }
 
@@ -102,7 +102,7 @@ void CCodecPegasus::SetRegion(const CCodecMetaData& meta) {
     REGION* region = GetRegionImpl();
     if (!region) return;
     *region = REGION{};
-    const bool mono = IsMonochrome(meta);
+    const bool mono = IsMonochromeMeta(meta);
     const bool j2kCompress = m_block.op == OP_JPEG2000_COMPRESS;
     BYTE flags = j2kCompress && mono && meta.m_bSigned ? RF_BASE | RF_SIGNED : RF_BASE;
     if (meta.m_nBitsAllocated > 8) flags |= RF_WIDE;
@@ -156,7 +156,7 @@ bool CCodecPegasus::IsJpegLL() const {
 bool CCodecPegasus::IsWavelet() const { return m_block.op == OP_WAVELET_COMPRESS || m_block.op == OP_WAVELET_EXPAND; }
 
 int CCodecPegasus::GetBitsPerPixel(const CCodecMetaData& meta) const {
-    if (IsWavelet() && IsMonochrome(meta))
+    if (IsWavelet() && IsMonochromeMeta(meta))
         return meta.m_nBitsAllocated == 16 && meta.m_nBitsStored == 8 ? 16 : meta.m_nBitsStored;
     return (meta.m_nSamplesPerPixel * meta.m_nBitsAllocated) & 0xFF;
 }
@@ -172,7 +172,7 @@ DWORD CCodecPegasus::ReadPicFlags(DWORD operation, DWORD defaultFlags) {
 bool CCodecPegasus::CanEncode(const CCodecInfo& info, const CCodecMetaData& meta) {
     if (meta.m_nHighBit - meta.m_nBitsStored + 1 != 0)
         return Refuse(13509, L"%1: encoding: cannot compress, low bit is not 0", info);
-    if (IsMonochrome(meta)) {
+    if (IsMonochromeMeta(meta)) {
         if (meta.m_nBitsStored >= 2 && meta.m_nBitsStored <= 16) return true;
         return Refuse(11639, L"%1: encoding: (monochrome) bits stored must be 2-16 (is %2)", info,
                       Number(meta.m_nBitsStored));

@@ -16,7 +16,7 @@
 
 namespace {
 
-const wchar_t kNL[] = L"\r\n";
+const wchar_t kXmlNL[] = L"\r\n";
 
 // Content of a short element: the characters markup would misread.
 CString EscapeShort(const CString& text) {
@@ -47,7 +47,7 @@ CString Element(const wchar_t* name, const CString& content) {
 }
 
 CString LongElement(const wchar_t* name, const CString& content) {
-    return CString(L"\t\t<") + name + L">" + kNL + EscapeText(content) + kNL + L"\t\t</" + name + L">" + kNL;
+    return CString(L"\t\t<") + name + L">" + kXmlNL + EscapeText(content) + kXmlNL + L"\t\t</" + name + L">" + kXmlNL;
 }
 
 CString Now() {
@@ -60,25 +60,25 @@ CString Now() {
 }
 
 CString Document(const RG<CVHangingProtocol*>& protocols, const CString& module, const CCtlMonitorConfig& config) {
-    CString xml = CString(L"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>") + kNL;
-    xml += CString(L"<HANGINGPROTOCOL_FILE>") + kNL + L"<GENERAL_INFO>" + kNL;
-    xml += L"\t" + Element(L"Application", L"Lumivue") + kNL;
-    xml += L"\t" + Element(L"Version", CGKey::GetKeyAppVersion()) + kNL;
-    xml += L"\t" + Element(L"User", NGUserInfo::GetUserNameW()) + kNL;
-    xml += L"\t" + Element(L"DateTime", Now()) + kNL;
-    xml += CString(L"</GENERAL_INFO>") + kNL;
+    CString xml = CString(L"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>") + kXmlNL;
+    xml += CString(L"<HANGINGPROTOCOL_FILE>") + kXmlNL + L"<GENERAL_INFO>" + kXmlNL;
+    xml += L"\t" + Element(L"Application", L"Lumivue") + kXmlNL;
+    xml += L"\t" + Element(L"Version", CGKey::GetKeyAppVersion()) + kXmlNL;
+    xml += L"\t" + Element(L"User", NGUserInfo::GetUserNameW()) + kXmlNL;
+    xml += L"\t" + Element(L"DateTime", Now()) + kXmlNL;
+    xml += CString(L"</GENERAL_INFO>") + kXmlNL;
     const CString configText = CString(std::to_wstring(config.m_rows)) + L"x" + std::to_wstring(config.m_columns);
     for (const CVHangingProtocol* hp : protocols) {
-        xml += CString(L"\t<HANGINGPROTOCOL_ITEM>") + kNL;
-        xml += L"\t\t" + Element(L"Module", module) + kNL;
-        xml += L"\t\t" + Element(L"MonitorConfiguration", configText) + kNL;
-        xml += L"\t\t" + Element(L"DefaultOrAutomated", hp->IsDefault() ? L"Default" : L"Automated") + kNL;
+        xml += CString(L"\t<HANGINGPROTOCOL_ITEM>") + kXmlNL;
+        xml += L"\t\t" + Element(L"Module", module) + kXmlNL;
+        xml += L"\t\t" + Element(L"MonitorConfiguration", configText) + kXmlNL;
+        xml += L"\t\t" + Element(L"DefaultOrAutomated", hp->IsDefault() ? L"Default" : L"Automated") + kXmlNL;
         xml += LongElement(L"LayoutDefinition", hp->GetLayoutDefinition(CString(), false));
         xml += LongElement(L"SelectionCriteria", hp->GetSelectionCriteria());
-        xml += L"\t\t" + Element(L"EnabledOrDisabled", hp->IsEnabled() ? L"Enabled" : L"Disabled") + kNL;
-        xml += CString(L"\t</HANGINGPROTOCOL_ITEM>") + kNL;
+        xml += L"\t\t" + Element(L"EnabledOrDisabled", hp->IsEnabled() ? L"Enabled" : L"Disabled") + kXmlNL;
+        xml += CString(L"\t</HANGINGPROTOCOL_ITEM>") + kXmlNL;
     }
-    xml += CString(L"</HANGINGPROTOCOL_FILE>") + kNL;
+    xml += CString(L"</HANGINGPROTOCOL_FILE>") + kXmlNL;
     return xml;
 }
 
@@ -94,7 +94,7 @@ CCtlMonitorConfig StringToMonitorConfig(const CString& text) {
 CString LongText(IXMLDOMNode* item, const wchar_t* name) {
     CString text = item->selectSingleNode(name)->get_text();
     NGStrUtil::InsertCRs(&text);
-    if (text.Left(2) == kNL) text = text.Mid(2);
+    if (text.Left(2) == kXmlNL) text = text.Mid(2);
     if (text.Right(4) == L"\r\n\t\t") text = text.Left(text.GetLength() - 4);
     return text;
 }

@@ -42,7 +42,7 @@ void Square(CDC* dc, const CVArea& area, CRect* square, int step, COLORREF colou
     square->OffsetRect(step, 0);
 }
 
-CVArea ToArea(const CRect& rect) { return CVArea(rect.left, rect.top, rect.right, rect.bottom); }
+CVArea RectArea(const CRect& rect) { return CVArea(rect.left, rect.top, rect.right, rect.bottom); }
 
 } // namespace
 
@@ -57,7 +57,7 @@ void CVTreeDef::Draw(CDC* dc, CVArea* area, EIndicators indicators, unsigned lon
 }
 
 void CVLayoutDef::Draw(CDC* dc, const CRect& rect, EIndicators indicators, unsigned long rescaleFactor) const {
-    CVArea area = ToArea(rect);
+    CVArea area = RectArea(rect);
     Draw(dc, &area, indicators, rescaleFactor);
 }
 
@@ -104,7 +104,7 @@ void CVSeriesProperties::Draw(CDC* dc, const CRect& rect, bool seriesArea, int o
     int step = 0;
     NHPUtils::CalcRectInfo(&square, &step, rect, seriesArea, static_cast<int>(rescaleFactor));
     square.OffsetRect(offset * step, 0);
-    const CVArea area = ToArea(rect);
+    const CVArea area = RectArea(rect);
     if (m_hasPropWindow) Square(dc, area, &square, step, NCtlDigo::COLOR_GREEN);
     if (m_hasPropZoom) Square(dc, area, &square, step, NCtlDigo::COLOR_PURPLE);
     if (m_hasPropAnnotation) Square(dc, area, &square, step, NCtlDigo::COLOR_LIGHTGRAY);
@@ -117,7 +117,7 @@ void CVViewportProperties::Draw(CDC* dc, const CRect& rect, unsigned long rescal
     NHPUtils::CalcRectInfo(&square, &step, rect, false, static_cast<int>(rescaleFactor));
     int count = 0;
     if (m_hasPropPin || m_hasPropCine) {
-        NVArea::FillIfInside(ToArea(rect), dc, square, m_hasPropPin ? NCtlDigo::COLOR_RED : NCtlDigo::COLOR_CYAN);
+        NVArea::FillIfInside(RectArea(rect), dc, square, m_hasPropPin ? NCtlDigo::COLOR_RED : NCtlDigo::COLOR_CYAN);
         count = 1;
     }
     CVSeriesProperties::Draw(dc, rect, false, count, rescaleFactor);
@@ -128,7 +128,7 @@ void CVHangInfo::DrawMarks(CDC* dc, const CRect& rect, bool horizontal, int skip
     int step = 0;
     NHPUtils::CalcRectInfo(&square, &step, rect, horizontal, static_cast<int>(rescaleFactor));
     square.OffsetRect(skip * step, 0);
-    const CVArea area = ToArea(rect);
+    const CVArea area = RectArea(rect);
     for (std::size_t i = 0; i < m_criteria.size(); ++i) Square(dc, area, &square, step, NCtlDigo::COLOR_YELLOW);
     if (m_timeOrder != TIME_ORDER_NONE) Square(dc, area, &square, step, NCtlDigo::COLOR_WHITE);
 }

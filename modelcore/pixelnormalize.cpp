@@ -16,7 +16,7 @@ namespace {
 
 bool IsGrey(EPhotoInterp pi) { return pi == PI_MONOCHROME1 || pi == PI_MONOCHROME2; }
 
-CString Text(const CCodecMetaData& meta) { return CDMetaPixelData(meta).ToString(); }
+CString MetaText(const CCodecMetaData& meta) { return CDMetaPixelData(meta).ToString(); }
 
 // Samples of type From with their stored bits moved to the bottom, written
 // as type To (the low byte of a word when To is a byte); from and to may be
@@ -212,7 +212,7 @@ bool CDPixelData::Normalize() {
     const LONGLONG targetBytes = target.GetByteSize();
     auto refuse = [&] {
         NModelLog::Log(NGEventLog::Warning, 10185,
-                       [&] { return NGEventLog::CMessage(L"%1: failed to convert to RGB") << Text(m_meta); });
+                       [&] { return NGEventLog::CMessage(L"%1: failed to convert to RGB") << MetaText(m_meta); });
         return false;
     };
     if (!target.IsValid()) return grey ? false : refuse();

@@ -3,6 +3,7 @@
 // value type, relationship and code, and sequences copied for change.
 #pragma once
 
+#include "modelcore/voitags.h"
 #include "tagstream/tag.h"
 
 #include <memory>
@@ -19,8 +20,10 @@ inline constexpr NDcm::CTag tagCodingSchemeDesignator{0x0008, 0x0102};
 inline constexpr NDcm::CTag tagCodingSchemeVersion{0x0008, 0x0103};
 inline constexpr NDcm::CTag tagCodeMeaning{0x0008, 0x0104};
 inline constexpr NDcm::CTag tagMappingResource{0x0008, 0x0105};
-inline constexpr NDcm::CTag tagReferencedSeriesSequence{0x0008, 0x1115};
-inline constexpr NDcm::CTag tagReferencedFrameNumber{0x0008, 0x1160};
+// The references' tags are the presentation states' own: one entity,
+// which a unity batch of sources of both kinds sees once.
+using NVoiTags::tagReferencedFrameNumber;
+using NVoiTags::tagReferencedSeriesSequence;
 inline constexpr NDcm::CTag tagReferencedSOPSequence{0x0008, 0x1199};
 inline constexpr NDcm::CTag tagRelationshipType{0x0040, 0xA010};
 inline constexpr NDcm::CTag tagVerifyingOrganization{0x0040, 0xA027};

@@ -17,12 +17,12 @@ namespace S = NPixelOpsSamples;
 
 namespace {
 
-constexpr NDcm::CTag tagImagerPixelSpacing{0x0018, 0x1164};
+constexpr NDcm::CTag tagRotatedImagerPixelSpacing{0x0018, 0x1164};
 constexpr NDcm::CTag tagCassetteOrientation{0x0018, 0x1402};
 constexpr NDcm::CTag tagPatientOrientation{0x0020, 0x0020};
 constexpr NDcm::CTag tagImagePosition{0x0020, 0x0032};
 constexpr NDcm::CTag tagImageOrientation{0x0020, 0x0037};
-constexpr NDcm::CTag tagPixelSpacing{0x0028, 0x0030};
+constexpr NDcm::CTag tagRotatedPixelSpacing{0x0028, 0x0030};
 constexpr NDcm::CTag kTransformPrivateTags[] = {{0x3101, 0x1110}, {0x3101, 0x1020}};
 
 // Patient Orientation of the source as the turned image shows it at its
@@ -83,7 +83,7 @@ bool CRotateImage::PostProcess(CDImage* dst, const CDImage* src) {
     if (!dst || !source) return true;
     long long width = m_sourceSize.cx, height = m_sourceSize.cy;
     RG<double> spacing;
-    const bool spacingValid = source->GetValue(tagPixelSpacing, &spacing) && spacing.GetSize() == 2;
+    const bool spacingValid = source->GetValue(tagRotatedPixelSpacing, &spacing) && spacing.GetSize() == 2;
     double rowSpacing = spacingValid ? spacing[0] : 0, columnSpacing = spacingValid ? spacing[1] : 0;
     CVector position, row, column, normal;
     const bool geometry = spacingValid && source->GetPosition(&position) && source->GetImageOrientation(&row, &column);
@@ -112,18 +112,18 @@ bool CRotateImage::PostProcess(CDImage* dst, const CDImage* src) {
     dst->RemoveValue(tagPatientOrientation);
     dst->RemoveValue(tagImageOrientation);
     dst->RemoveValue(tagImagePosition);
-    dst->RemoveValue(tagPixelSpacing);
+    dst->RemoveValue(tagRotatedPixelSpacing);
     if (geometry) {
         dst->InsertValue(tagImageOrientation, RG<double>{row[0], row[1], row[2], column[0], column[1], column[2]});
         dst->InsertValue(tagImagePosition, RG<double>{position[0], position[1], position[2]});
     } else if (turnedCodes) {
         dst->InsertValue(tagPatientOrientation, patientOrientation);
     }
-    if (spacingValid) dst->InsertValue(tagPixelSpacing, RG<double>{rowSpacing, columnSpacing});
+    if (spacingValid) dst->InsertValue(tagRotatedPixelSpacing, RG<double>{rowSpacing, columnSpacing});
     if (m_turns & 1) {
         RG<double> imager;
-        if (source->GetValue(tagImagerPixelSpacing, &imager) && imager.GetSize() == 2)
-            dst->InsertValue(tagImagerPixelSpacing, RG<double>{imager[1], imager[0]});
+        if (source->GetValue(tagRotatedImagerPixelSpacing, &imager) && imager.GetSize() == 2)
+            dst->InsertValue(tagRotatedImagerPixelSpacing, RG<double>{imager[1], imager[0]});
         CString cassette = source->GetString(tagCassetteOrientation);
         if (cassette == L"LANDSCAPE")
             cassette = L"PORTRAIT";

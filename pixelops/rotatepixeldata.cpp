@@ -18,7 +18,7 @@ namespace {
 
 constexpr NDcm::CTag tagRows{0x0028, 0x0010};
 constexpr NDcm::CTag tagColumns{0x0028, 0x0011};
-constexpr NDcm::CTag tagPixelSpacing{0x0028, 0x0030};
+constexpr NDcm::CTag tagRotatedDataPixelSpacing{0x0028, 0x0030};
 constexpr NDcm::CTag tagIconImageSequence{0x0088, 0x0200};
 
 // Old image positions to new ones: the turned image about its centre.
@@ -45,7 +45,7 @@ bool NPixelOps::RotateImagePixelData(CVImageContext* context) {
     // A size or spacing that the series imposes would hide the turned one's.
     if (CDSeries* series = image->GetSeries()) {
         auto& overrides = const_cast<NDcm::CSet&>(series->GetOverrideSet());
-        for (NDcm::CTag tag : {tagRows, tagColumns, tagPixelSpacing}) overrides.RemoveValue(tag);
+        for (NDcm::CTag tag : {tagRows, tagColumns, tagRotatedDataPixelSpacing}) overrides.RemoveValue(tag);
     }
     CDImage turned(std::move(copy));
     const CSize oldSize = image->GetSize();
@@ -64,7 +64,7 @@ bool NPixelOps::RotateImagePixelData(CVImageContext* context) {
         image->InsertValueFromSet(tag, element.GetValue(), &values);
     }
     for (NDcm::CTag tag : {NDcm::CTag(0x0020, 0x0020), NDcm::CTag(0x0020, 0x0032), NDcm::CTag(0x0020, 0x0037),
-                           tagPixelSpacing, NDcm::CTag(0x3101, 0x1110), NDcm::CTag(0x3101, 0x1020)})
+                           tagRotatedDataPixelSpacing, NDcm::CTag(0x3101, 0x1110), NDcm::CTag(0x3101, 0x1020)})
         if (!values.FindValue(tag)) image->RemoveValue(tag);
 
     const CVTransform transform = TurnTransform(oldSize, image->GetSize(), orient);

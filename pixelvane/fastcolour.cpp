@@ -30,7 +30,7 @@ inline CLanes Unpack(std::uint32_t p) { return {{int(p & 0xFF), int((p >> 8) & 0
 
 // a + (((b - a) x 16) x w16) >> 16 per lane: the signed high half of a
 // 16 x 16 product, with w16 = 16 x weight.
-inline CLanes Mix(const CLanes& a, const CLanes& b, int w16) {
+inline CLanes MixLanes(const CLanes& a, const CLanes& b, int w16) {
     CLanes r;
     for (int k = 0; k < 4; ++k) r.v[k] = a.v[k] + (((b.v[k] - a.v[k]) * 16 * w16) >> 16);
     return r;
@@ -128,10 +128,10 @@ bool NVFastColour::TryInterpolated(CVSurface* surface, const CVLUT* lut, const I
             if (xo != column) {
                 column = xo;
                 const std::uint32_t* top = frame + yo + xo;
-                left = Mix(Unpack(top[0]), Unpack(top[ys]), yw16);
-                right = Mix(Unpack(top[xs]), Unpack(top[xs + ys]), yw16);
+                left = MixLanes(Unpack(top[0]), Unpack(top[ys]), yw16);
+                right = MixLanes(Unpack(top[xs]), Unpack(top[xs + ys]), yw16);
             }
-            out[c] = Pack(Mix(left, right, 16 * x.m_weights[static_cast<std::size_t>(c)]));
+            out[c] = Pack(MixLanes(left, right, 16 * x.m_weights[static_cast<std::size_t>(c)]));
         }
     }
     return true;

@@ -22,7 +22,7 @@
 
 namespace {
 
-const NDcm::CTag kAnnotType{0x4105, 0x1001};
+const NDcm::CTag kViewStateAnnotType{0x4105, 0x1001};
 
 CString ComErrorText(const _com_error& e) {
     std::wostringstream text;
@@ -168,7 +168,7 @@ void CPacsViewStateLoader::LoadImageAnnots(ref_ptr<CVAnnot>*, RGR<CVAnnot>* anno
             if (!element) continue;
             const std::unique_ptr<NDcm::CSet> set = NDcm::Xml2Dcm(element.GetInterfacePtr());
             if (!set) continue;
-            const CString keyword = set->GetString(kAnnotType);
+            const CString keyword = set->GetString(kViewStateAnnotType);
             ref_ptr<CVAnnot> annot = keyword.IsEmpty() || keyword == textKeyword
                                          ? CPacsRepairPR::CreateTextAnnot(*set)
                                          : CVAnnot::CreateAnnotFrom(*set, area);

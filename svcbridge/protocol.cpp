@@ -59,7 +59,6 @@ void LockOrderLeave(ELockRank, const void* lock) {
 
 namespace {
 
-constexpr COstrelTick kSessionLockTimeout{2000};
 constexpr COstrelTick kStatusLockTimeout{15000};
 
 using CSessionLock = CRankedLock<NSvcBridge::CTimedMutex>;

@@ -26,7 +26,6 @@ using namespace NSvcBridge;
 namespace {
 
 constexpr COstrelTick kSendLockTimeout{500};
-constexpr COstrelTick kSessionLockTimeout{2000};
 
 bool IsCore(const OSTREL_ID* block, const char* code) {
     return block && strncmp(block->code, code, 4) == 0 && block->GetVersion() == kCoreMessageVersion;

@@ -34,7 +34,7 @@ constexpr std::size_t kShortSize = 16;
 // An event up to this size is built without the free store.
 constexpr std::size_t kEventStackSize = 1024;
 
-bool IsCore(const OSTREL_ID* block, const char* code) {
+bool IsCoreMessage(const OSTREL_ID* block, const char* code) {
     return block && strncmp(block->code, code, 4) == 0 && block->GetVersion() == kCoreMessageVersion;
 }
 
@@ -131,7 +131,7 @@ int CSProtocol::SendMsgInit() {
     OSTREL_ID* raw = nullptr;
     if (!SendMsg(reinterpret_cast<OSTREL_ID*>(block), &raw, INFINITE_TICK)) return 0;
     const COstrelBlock answer(raw);
-    if (IsCore(answer.get(), "RIni") && Holds(answer.get(), kRIniSize)) {
+    if (IsCoreMessage(answer.get(), "RIni") && Holds(answer.get(), kRIniSize)) {
         m_versionCommon = std::min<unsigned int>(U32(answer.get(), kRIniVersion), m_versionSelf);
         {
             std::lock_guard texts(m_textLock);
@@ -140,7 +140,7 @@ int CSProtocol::SendMsgInit() {
         SetError(0);
         return 1;
     }
-    if (IsCore(answer.get(), "Retu") && Holds(answer.get(), kShortSize)) {
+    if (IsCoreMessage(answer.get(), "Retu") && Holds(answer.get(), kShortSize)) {
         const std::uint32_t value = U32(answer.get(), 12);
         SetError(value);
         return value == 0 ? 1 : 0;
@@ -155,7 +155,7 @@ int CSProtocol::ReceiveMsgInit() {
     const bool read = device && device->ReadMsg(&raw, m_sessionTimeout);
     const COstrelBlock init(raw);
     bool ok = false;
-    if (read && IsCore(init.get(), "Init") && Holds(init.get(), kInitSize - 4)) {
+    if (read && IsCoreMessage(init.get(), "Init") && Holds(init.get(), kInitSize - 4)) {
         // Who the client is comes from its socket, not from what it says:
         // the peer's account is the session's user, and a local pipe's
         // client runs on this computer.
@@ -232,7 +232,7 @@ int CSProtocol::SendMsgClose() {
     OSTREL_ID* raw = nullptr;
     if (SendMsgInternal(reinterpret_cast<OSTREL_ID*>(block), &raw, COstrelTick(500)) != 1) return 1;
     const COstrelBlock answer(raw);
-    if (IsCore(answer.get(), "Retu") && Holds(answer.get(), kShortSize)) {
+    if (IsCoreMessage(answer.get(), "Retu") && Holds(answer.get(), kShortSize)) {
         // A close that went well keeps the error that led to it.
         const std::uint32_t value = U32(answer.get(), 12);
         if (value == 0) return 1;
@@ -277,7 +277,7 @@ int CSProtocol::GetClientsOfServer(RG<CString>* userNames, RG<CString>* computer
     OSTREL_ID* raw = nullptr;
     if (SendMsgInternal(reinterpret_cast<OSTREL_ID*>(block), &raw, COstrelTick(500)) != 1) return 1;
     const COstrelBlock answer(raw);
-    if (IsCore(answer.get(), "Retu") && Holds(answer.get(), kShortSize)) {
+    if (IsCoreMessage(answer.get(), "Retu") && Holds(answer.get(), kShortSize)) {
         const std::uint32_t value = U32(answer.get(), 12);
         SetError(value);
         return value == 0 ? 1 : 0;

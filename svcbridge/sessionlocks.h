@@ -12,6 +12,10 @@ namespace NSvcBridge {
 
 enum ELockRank { rankSend = 1, rankSession = 2, rankStatus = 3 };
 
+// How long a session's work waits for its session lock, in every source
+// that takes it.
+constexpr COstrelTick kSessionLockTimeout{2000};
+
 #ifndef NDEBUG
 void LockOrderEnter(ELockRank rank, const void* lock);
 void LockOrderLeave(ELockRank rank, const void* lock);

@@ -32,7 +32,7 @@ namespace {
 
 using CKeys = std::vector<std::pair<CString, CString>>;
 
-constexpr CTag tagReferencedSOPInstanceUIDInFile{0x0004, 0x1511};
+constexpr CTag tagRecordSOPInstanceUIDInFile{0x0004, 0x1511};
 
 struct SRegistry {
     std::map<CString, std::unique_ptr<CDicomDirRecordType>> types;
@@ -49,7 +49,7 @@ std::mutex g_lock;
 std::atomic<bool> g_loaded{false};
 SRegistry g_registry;
 
-void LogError(int id, const NGEventLog::CMessage& message) {
+void LogRecordTypeError(int id, const NGEventLog::CMessage& message) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error)) NGEventLog::Log(NGEventLog::Error, id, message);
 }
 
@@ -102,7 +102,7 @@ bool ReadTags(const CKeys& keys, RG<CTag>* tags, RG<CTag>* type1, RG<CTag>* type
     for (const auto& [text, type] : keys) {
         const CTag tag(ParseTag(text));
         if (tag.GetValue() == 0) {
-            LogError(10414, NGEventLog::CMessage(L"%1: invalid tag") << text);
+            LogRecordTypeError(10414, NGEventLog::CMessage(L"%1: invalid tag") << text);
             return false;
         }
         if (tag.IsUndefined()) return false;
@@ -148,7 +148,7 @@ CGUID CDicomDirRecordType::FindInstanceUID(const CSet& set) const {
         if (uid.IsValid()) return uid;
     }
     if (m_level == QueryLevelImage) {
-        if (const CValue* value = set.FindValue(tagReferencedSOPInstanceUIDInFile)) return value->GetUID();
+        if (const CValue* value = set.FindValue(tagRecordSOPInstanceUIDInFile)) return value->GetUID();
     }
     return CGUID();
 }
@@ -170,7 +170,7 @@ bool CDicomDirRecordType::LoadDicomDirXML() {
     try {
         return LoadDicomDirXMLX(path);
     } catch (_com_error& e) {
-        LogError(10411, NGEventLog::CMessage(L"internal error while compiling %1: %2") << path << e);
+        LogRecordTypeError(10411, NGEventLog::CMessage(L"internal error while compiling %1: %2") << path << e);
         return false;
     }
 }
@@ -234,7 +234,8 @@ bool CDicomDirRecordType::Complete(const CString& path) {
         auto parent = g_registry.types.find(type->GetTypeParent());
         if (parent == g_registry.types.end()) {
             const CString record = key == type->GetType() ? key : key + L" (" + type->GetType() + L")";
-            LogError(10413, NGEventLog::CMessage(L"%1: missing parent type for record: %2") << path << record);
+            LogRecordTypeError(10413, NGEventLog::CMessage(L"%1: missing parent type for record: %2")
+                                          << path << record);
             return false;
         }
         type->SetParent(parent->second.get());
@@ -246,11 +247,11 @@ bool CDicomDirRecordType::LoadDirRec(const SDirRec& rec) {
     const CString& type = rec.type;
     const CString& parent = rec.parent;
     if (type.IsEmpty()) {
-        LogError(10415, NGEventLog::CMessage(L"dirrec type is empty"));
+        LogRecordTypeError(10415, NGEventLog::CMessage(L"dirrec type is empty"));
         return false;
     }
     if (parent.IsEmpty()) {
-        LogError(10416, NGEventLog::CMessage(L"%1: dirrec parent type is empty") << type);
+        LogRecordTypeError(10416, NGEventLog::CMessage(L"%1: dirrec parent type is empty") << type);
         return false;
     }
     CTag uidTag;
@@ -258,7 +259,7 @@ bool CDicomDirRecordType::LoadDirRec(const SDirRec& rec) {
         uidTag = CTag(ParseTag(rec.uidTag));
         if (uidTag.GetValue() == 0) {
             // The type works on without an instance-UID tag.
-            LogError(10414, NGEventLog::CMessage(L"%1: invalid tag") << rec.uidTag);
+            LogRecordTypeError(10414, NGEventLog::CMessage(L"%1: invalid tag") << rec.uidTag);
             uidTag = CTag();
         }
     }

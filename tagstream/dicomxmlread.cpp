@@ -287,7 +287,7 @@ bool ReadNode(CDicomDir* dir, IXMLDOMNode* node, CDicomDir::CNode* parent) {
     return true;
 }
 
-void LogDomError(int id, const _com_error& e) {
+void LogXmlReadError(int id, const _com_error& e) {
     LogIf(NGEventLog::Error, id, [&] { return NGEventLog::CMessage(L"xml DOM error (%1)") << e; });
 }
 
@@ -312,7 +312,7 @@ std::unique_ptr<CSet> Xml2Dcm(IXMLDOMElement* element) {
         if (!element) throw _com_error(E_POINTER);
         return CReader().ReadSet(element, uidTSExplicitLittleEndian);
     } catch (const _com_error& e) {
-        LogDomError(10405, e);
+        LogXmlReadError(10405, e);
         return nullptr;
     }
 }
@@ -323,7 +323,7 @@ bool Xml2Dcm(CDicomDir* dir, IXMLDOMElement* element) {
         BindDicomXmlPrefixes(element);
         return ReadNode(dir, element, nullptr);
     } catch (const _com_error& e) {
-        LogDomError(10408, e);
+        LogXmlReadError(10408, e);
         return false;
     }
 }

@@ -30,15 +30,15 @@ constexpr unsigned int kEndOfImage = 0xFFD9;
 constexpr unsigned int kBaselineFrame = 0xFFC0;
 constexpr unsigned int kJfifMarker = 0xFFE0; // APP0
 constexpr unsigned int kAdobeMarker = 0xFFEE; // APP14
-constexpr unsigned int kMaxComponents = 4;
+constexpr unsigned int kMaxJpegComponents = 4;
 
 struct SFrameHeader {
     unsigned int precision = 0;
     unsigned int lines = 0;
     unsigned int samplesPerLine = 0;
     unsigned int components = 0;
-    unsigned int ids[kMaxComponents] = {};
-    unsigned int sampling[kMaxComponents] = {}; // horizontal factor << 4 | vertical factor
+    unsigned int ids[kMaxJpegComponents] = {};
+    unsigned int sampling[kMaxJpegComponents] = {}; // horizontal factor << 4 | vertical factor
     bool jfif = false; // a JFIF APP0 segment came before the frame
     std::optional<unsigned int> adobeTransform; // the colour transform of an Adobe APP14 segment
 };
@@ -101,7 +101,7 @@ bool ReadFrame(CReader* reader, SFrameHeader* header) {
     header->lines = *lines;
     header->samplesPerLine = *samples;
     header->components = *components;
-    for (unsigned int c = 0; c < std::min(header->components, kMaxComponents); ++c) {
+    for (unsigned int c = 0; c < std::min(header->components, kMaxJpegComponents); ++c) {
         const auto id = reader->Read(1), sampling = reader->Read(1), table = reader->Read(1);
         if (!table) return false;
         header->ids[c] = *id;

@@ -9,8 +9,8 @@ namespace NDcm {
 
 namespace {
 
-constexpr CTag tagStatus{0x0000, 0x0900};
-constexpr CTag tagErrorComment{0x0000, 0x0902};
+constexpr CTag kStatusTag{0x0000, 0x0900};
+constexpr CTag kErrorCommentTag{0x0000, 0x0902};
 constexpr CTag tagAttributeIdentifierList{0x0000, 0x1005};
 
 struct SStatusText {
@@ -109,8 +109,8 @@ void CStatus::SetInvalidAttribute(CTag tag) {
 
 bool CStatus::ReadFromSet(const CSet& set) {
     unsigned int code = 0;
-    if (!set.GetValue(tagStatus, &code)) return false;
-    CString comment = set.GetString(tagErrorComment);
+    if (!set.GetValue(kStatusTag, &code)) return false;
+    CString comment = set.GetString(kErrorCommentTag);
     if (!comment.IsEmpty()) comment = L"peer: " + comment;
     SetValue(static_cast<int>(code), comment);
     return true;
@@ -118,8 +118,8 @@ bool CStatus::ReadFromSet(const CSet& set) {
 
 void CStatus::InsertIntoSet(CSet* set) const {
     // Status is a 16-bit value on the wire.
-    set->InsertValue(tagStatus, static_cast<unsigned int>(m_code) & 0xFFFF);
-    if (!m_comment.IsEmpty() && MayCarryComment(m_code)) set->InsertValue(tagErrorComment, m_comment);
+    set->InsertValue(kStatusTag, static_cast<unsigned int>(m_code) & 0xFFFF);
+    if (!m_comment.IsEmpty() && MayCarryComment(m_code)) set->InsertValue(kErrorCommentTag, m_comment);
     if (!m_attribute.IsUndefined()) set->InsertValue(tagAttributeIdentifierList, m_attribute);
 }
 

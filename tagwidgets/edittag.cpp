@@ -11,7 +11,7 @@ namespace NVevavAzo {
 
 namespace {
 
-constexpr UINT kTemplate = 10950;
+constexpr UINT kEditTagTemplate = 10950;
 constexpr int kPickId = 1238;
 constexpr int kGroupId = 1234;
 constexpr int kElementId = 1235;
@@ -25,12 +25,12 @@ CString Hex4(unsigned value) {
 
 } // namespace
 
-CUIEditTag::CUIEditTag() : CUIChildWndEx(kTemplate, nullptr) {}
+CUIEditTag::CUIEditTag() : CUIChildWndEx(kEditTagTemplate, nullptr) {}
 
 bool CUIEditTag::Create(const CRect& rect, NDcm::CTag tag, CBitMaskT<unsigned long> levels, CWnd* parent) {
     m_tag = tag;
     m_levels = levels;
-    if (!CDialog::Create(kTemplate, parent)) return false;
+    if (!CDialog::Create(kEditTagTemplate, parent)) return false;
     MoveWindow(&rect, TRUE);
     ShowWindow(SW_SHOWNOACTIVATE);
     return true;

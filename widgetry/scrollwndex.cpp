@@ -9,7 +9,7 @@
 
 namespace {
 
-bool IsLive(const CWnd* wnd) { return wnd && wnd->m_hWnd && IsWindow(wnd->m_hWnd); }
+bool IsLiveScrollChild(const CWnd* wnd) { return wnd && wnd->m_hWnd && IsWindow(wnd->m_hWnd); }
 
 int Position(const CWnd* wnd, int bar) {
     SCROLLINFO info;
@@ -31,7 +31,7 @@ bool CUIScrollWndEx::Create(DWORD style, const CRect& rect, CWnd* parent) {
 
 void CUIScrollWndEx::SetChild(CUIWndMove* child, bool own) {
     if (m_pChild && m_bOwnsChild) {
-        if (IsLive(m_pChild->GetControl())) m_pChild->GetControl()->DestroyWindow();
+        if (IsLiveScrollChild(m_pChild->GetControl())) m_pChild->GetControl()->DestroyWindow();
         delete m_pChild;
     }
     m_pChild = child;
@@ -40,7 +40,7 @@ void CUIScrollWndEx::SetChild(CUIWndMove* child, bool own) {
         child->EnableAutoPlace(false);
         CString text;
         GetWindowText(text);
-        if (IsLive(child->GetControl())) child->GetControl()->SetWindowText(text);
+        if (IsLiveScrollChild(child->GetControl())) child->GetControl()->SetWindowText(text);
     }
     AutoPlaceDescendants();
 }
@@ -54,7 +54,7 @@ CSize CUIScrollWndEx::Needed() const {
 }
 
 void CUIScrollWndEx::AutoPlaceDescendants() {
-    if (!m_pChild || m_bPlacing || !IsLive(m_pChild->GetControl())) return;
+    if (!m_pChild || m_bPlacing || !IsLiveScrollChild(m_pChild->GetControl())) return;
     m_bPlacing = true;
     CWnd* child = m_pChild->GetControl();
     const CSize needed = Needed();
@@ -88,7 +88,7 @@ void CUIScrollWndEx::AutoPlaceDescendants() {
 }
 
 void CUIScrollWndEx::OnScroll(int bar, int code, int position) {
-    if (!m_pChild || !IsLive(m_pChild->GetControl())) return;
+    if (!m_pChild || !IsLiveScrollChild(m_pChild->GetControl())) return;
     CRect client;
     GetClientRect(&client);
     const CSize needed = Needed();

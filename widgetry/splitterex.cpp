@@ -14,7 +14,7 @@ constexpr int kBar = 6;
 
 int Round(double x) { return static_cast<int>(std::floor(x + 0.5)); }
 
-bool IsLive(const CWnd* wnd) { return wnd && wnd->m_hWnd && IsWindow(wnd->m_hWnd); }
+bool IsLiveSplitterPane(const CWnd* wnd) { return wnd && wnd->m_hWnd && IsWindow(wnd->m_hWnd); }
 
 } // namespace
 
@@ -55,7 +55,8 @@ void CUISplitterEx::SetChildren(CUIWndMove* first, CUIWndMove* second, bool own)
 void CUISplitterEx::SetShowMode(enumShowMode mode) {
     m_nShowMode = mode;
     for (const auto& [pane, shown] : {std::pair{m_pFirst, mode != SHOW_SECOND}, std::pair{m_pSecond, mode != SHOW_FIRST}})
-        if (pane && IsLive(pane->GetControl())) pane->GetControl()->ShowWindow(shown ? SW_SHOWNOACTIVATE : SW_HIDE);
+        if (pane && IsLiveSplitterPane(pane->GetControl()))
+            pane->GetControl()->ShowWindow(shown ? SW_SHOWNOACTIVATE : SW_HIDE);
     AutoPlaceDescendants();
 }
 
@@ -64,7 +65,7 @@ int CUISplitterEx::GetSplitterPercentage() const {
 }
 
 int CUISplitterEx::MinimumOf(CUIWndMove* pane) const {
-    if (!pane || !IsLive(pane->GetControl())) return 0;
+    if (!pane || !IsLiveSplitterPane(pane->GetControl())) return 0;
     MINMAXINFO limits{};
     NUIWndUtils::GetMinMaxInfo(pane->GetControl(), &limits);
     return m_bVertical ? limits.ptMinTrackSize.y : limits.ptMinTrackSize.x;
@@ -83,7 +84,7 @@ void CUISplitterEx::MoveBar(int delta, bool force) {
 }
 
 void CUISplitterEx::AutoPlaceDescendants() {
-    if (!m_pFirst || !IsLive(m_pFirst->GetControl())) return;
+    if (!m_pFirst || !IsLiveSplitterPane(m_pFirst->GetControl())) return;
     CRect client;
     GetClientRect(&client);
     CWnd* second = m_pSecond ? m_pSecond->GetControl() : nullptr;
@@ -92,7 +93,7 @@ void CUISplitterEx::AutoPlaceDescendants() {
         return;
     }
     if (m_nShowMode == SHOW_SECOND) {
-        if (IsLive(second)) second->MoveWindow(&client, TRUE);
+        if (IsLiveSplitterPane(second)) second->MoveWindow(&client, TRUE);
         return;
     }
     const CRect bar = GetBarRect();
@@ -100,7 +101,7 @@ void CUISplitterEx::AutoPlaceDescendants() {
     const CRect secondRect =
         m_bVertical ? CRect(0, bar.bottom, client.right, client.bottom) : CRect(bar.right, 0, client.right, client.bottom);
     m_pFirst->GetControl()->MoveWindow(&firstRect, TRUE);
-    if (IsLive(second)) second->MoveWindow(&secondRect, TRUE);
+    if (IsLiveSplitterPane(second)) second->MoveWindow(&secondRect, TRUE);
     InvalidateRect(&bar);
 }
 

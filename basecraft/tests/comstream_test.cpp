@@ -6,7 +6,8 @@
 
 #include <sstream>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace comstream_test {
 
 std::wstring Written(const VARIANT& v) {
     std::wostringstream out;
@@ -52,4 +53,4 @@ TEST(VariantStream, AValueWithoutTextThrowsItsComError) {
     VariantClear(&v);
 }
 
-} // namespace
+} // namespace comstream_test

@@ -21,7 +21,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace throb_test {
 
 using NTest::CLogCapture;
 using NTest::CTempDir;
@@ -375,10 +376,6 @@ TEST(ThrobWorker, StartsCancelsAndWaitsForItsCalculation) {
     EXPECT_FALSE(worker->IsCalculating());
 }
 
-} // namespace
-
-namespace {
-
 // Many threads lock, wait, sleep and post at once, then are terminated from
 // several threads and by the final clean-up. Run under ThreadSanitizer too.
 class ThreadStress : public NTest::CRegistryTest {
@@ -488,4 +485,4 @@ TEST_F(ThreadStress, TwoHundredThreadsLockWaitAndAreTerminated) {
     EXPECT_EQ(log.Count({":10638] stopping thread: STR"}), kThreads);
 }
 
-} // namespace
+} // namespace throb_test

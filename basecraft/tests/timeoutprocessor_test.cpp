@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace timeoutprocessor_test {
 
 using NTest::CLogCapture;
 using NTest::CTempDir;
@@ -182,4 +183,4 @@ TEST(TimeoutProcessor, AfterPreExitNothingFiresUntilATimeOutIsArmedAgain) {
     EXPECT_EQ(order->Get(), "EL");
 }
 
-} // namespace
+} // namespace timeoutprocessor_test

@@ -19,7 +19,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace winappbase_test {
 
 using NTest::CLogCapture;
 
@@ -311,4 +312,4 @@ TEST_F(WinAppBase, TheMessageBoxWritesToStandardErrorUntilReplaced) {
     EXPECT_EQ(shown, 1);
 }
 
-} // namespace
+} // namespace winappbase_test

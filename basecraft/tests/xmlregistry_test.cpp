@@ -11,7 +11,8 @@
 #include <map>
 #include <string>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace xmlregistry_test {
 
 // Every value below a key: path\name -> type and bytes.
 using CSnapshot = std::map<std::string, std::pair<DWORD, std::string>>;
@@ -167,4 +168,4 @@ TEST_F(XmlRegistryTest, ImportsFailWhenTheirKeyCannotBeOpened) {
     EXPECT_EQ(m_log.Count({"<E>", ":13365]", "caught exception while performing XML to registry"}), 1);
 }
 
-} // namespace
+} // namespace xmlregistry_test

@@ -18,7 +18,8 @@
 #include <set>
 #include <utility>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace basejfif_colour12_test {
 
 using NJfifTest::Bytes;
 using NJfifTest::MaxDifference;
@@ -169,4 +170,4 @@ TEST_F(JfifColour12, DescriptionsTheCoderCannotHoldAreRefused) {
     }
 }
 
-} // namespace
+} // namespace basejfif_colour12_test

@@ -18,7 +18,8 @@
 #include <sstream>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace basejfif_region_test {
 
 using NJfifTest::Bytes;
 using NJfifTest::Store;
@@ -173,4 +174,4 @@ TEST(JfifRegion, PartsOutsideTheFrameAndTwelveBitStreamsAreRefused) {
     EXPECT_FALSE(codec8->DecodeToRegion(Store(f.jpeg), f.meta, pixel, 16, CRect(76, 0, 78, 1), 128, 256));
 }
 
-} // namespace
+} // namespace basejfif_region_test

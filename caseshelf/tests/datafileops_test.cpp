@@ -16,7 +16,8 @@
 #include <filesystem>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace datafileops_test {
 
 namespace fs = std::filesystem;
 using NCaseShelf::CLoadStrategy;
@@ -132,4 +133,4 @@ TEST_F(DataFileOps, ConvertMakesOneDataFilePerStudyInOrder) {
     EXPECT_EQ(failed.GetSize(), 3);
 }
 
-} // namespace
+} // namespace datafileops_test

@@ -15,7 +15,8 @@
 #include <filesystem>
 #include <string>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace savebookkeeping_test {
 
 namespace fs = std::filesystem;
 using NCaseShelf::CFileMarks;
@@ -147,4 +148,4 @@ TEST(TempDataFileName, EachNameIsFreshAndTheLastFolderGoes) {
     EXPECT_FALSE(fs::exists(first));
 }
 
-} // namespace
+} // namespace savebookkeeping_test

@@ -35,7 +35,8 @@
 
 extern char** environ;
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace savemoves_test {
 
 namespace fs = std::filesystem;
 using NCaseShelf::CLoadStrategy;
@@ -213,4 +214,4 @@ TEST_P(SaveMoves, AKillAtAnyMomentOfAMoveLosesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(Kills, SaveMoves, ::testing::Range(0, kShards));
 
-} // namespace
+} // namespace savemoves_test

@@ -26,7 +26,8 @@
 #include <filesystem>
 #include <regex>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace savestrategy_test {
 
 namespace fs = std::filesystem;
 using NCaseShelf::CLoadStrategy;
@@ -534,4 +535,4 @@ TEST_F(SaveStrategy, ImageRecordsCarryOneIconEachButForAnImageThatCannotBeDrawn)
     EXPECT_EQ(m_log.Logged(10737).size(), 1u);
 }
 
-} // namespace
+} // namespace savestrategy_test

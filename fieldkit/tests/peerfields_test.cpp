@@ -29,9 +29,10 @@
 #include <string>
 #include <vector>
 
-using namespace NDcm;
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace peerfields_test {
 
-namespace {
+using namespace NDcm;
 
 using FMake = std::function<std::unique_ptr<CD_OSTREL_BASE>()>;
 
@@ -192,4 +193,4 @@ std::string CaseName(const ::testing::TestParamInfo<std::string>& info) { return
 
 INSTANTIATE_TEST_SUITE_P(Pydicom, PeerFields, ::testing::ValuesIn(Examples()), CaseName);
 
-} // namespace
+} // namespace peerfields_test

@@ -27,7 +27,9 @@ void WriteTileHeader(std::uint8_t* p, int level, int row, int column) {
     WriteShort(p + 6, column);
 }
 
-bool IsAligned(const void* p, std::uintptr_t alignment) { return reinterpret_cast<std::uintptr_t>(p) % alignment == 0; }
+bool IsClarivoAligned(const void* p, std::uintptr_t alignment) {
+    return reinterpret_cast<std::uintptr_t>(p) % alignment == 0;
+}
 
 // Levels: 1 plus the number of times the longer side can be halved while it
 // is at least 256, at most 8.
@@ -203,9 +205,9 @@ bool Korvex_Clari_Vo::Compress(const void* source, unsigned* sourceSize, void* d
     m_error = ceNoError;
     if (m_desc == nullptr) return fail(ceNullParameter);
     if (!InitCompress()) return fail(m_error);
-    if (source == nullptr || !IsAligned(source, 2)) return fail(ceBadSource);
+    if (source == nullptr || !IsClarivoAligned(source, 2)) return fail(ceBadSource);
     if (sourceSize == nullptr || *sourceSize < 2) return fail(ceBadSourceSize);
-    if (destination == nullptr || !IsAligned(destination, 4)) return fail(ceBadDestination);
+    if (destination == nullptr || !IsClarivoAligned(destination, 4)) return fail(ceBadDestination);
     if (destinationSize == nullptr) return fail(ceBadDestinationSize);
     if (*destinationSize < 4) return fail(ceNoRoom);
     if (*destinationSize % 4 != 0) return fail(ceBadDestinationSize);

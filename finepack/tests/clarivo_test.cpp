@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
-using namespace NFinePackTest;
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace clarivo_test {
 
-namespace {
+using namespace NFinePackTest;
 
 std::unique_ptr<Korvex_Clari_Vo> Engine(CEImageDesc& desc) {
     auto engine = CEManager::GetCEManager()->GetCE(27, &desc);
@@ -412,4 +413,4 @@ TEST(Clarivo, CompressChecksItsArguments) {
     }
 }
 
-} // namespace
+} // namespace clarivo_test

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-using namespace NFinePackTest;
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace engines_peer_test {
 
-namespace {
+using namespace NFinePackTest;
 
 SImage Load(const std::string& name) { return LoadCase(LV_ENGINE_CASES, name); }
 
@@ -138,4 +139,4 @@ TEST(EnginesPeer, StatisticsChooseTheBlocksOfARealImage) {
     EXPECT_EQ(Expand(*last, shortLast, part.size(), shortLast.size(), part.size()), part);
 }
 
-} // namespace
+} // namespace engines_peer_test

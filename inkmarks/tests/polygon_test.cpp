@@ -21,7 +21,8 @@
 #include <iterator>
 #include <string>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace polygon_test {
 
 ref_ptr<CAnnotROIPolygon> Polygon(NVAnnot::EROIType role = NVAnnot::ROI_MEASURE) {
     return ref_ptr<CAnnotROIPolygon>(new CAnnotROIPolygon(NTest::kPolygonInfo, role));
@@ -297,4 +298,4 @@ TEST(AnnotPolygon, DcmtkMasksThePixelsOurSurfaceMasks) {
     EXPECT_GT(shut, 1000) << "most of the picture lies outside";
 }
 
-} // namespace
+} // namespace polygon_test

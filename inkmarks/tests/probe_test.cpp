@@ -12,7 +12,8 @@
 
 #include <string>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace probe_test {
 
 std::string Measured(CAnnotImpl& annot) {
     NDcm::CSet item;
@@ -144,4 +145,4 @@ TEST(AnnotPoint, StaysWhereItIsPutAndShowsNoCursor) {
     EXPECT_EQ(item.GetString(NAnnot::tagAnnotType), L"POINT");
 }
 
-} // namespace
+} // namespace probe_test

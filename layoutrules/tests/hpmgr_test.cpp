@@ -16,7 +16,8 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace hpmgr_test {
 
 using NTest::MakeHP;
 
@@ -141,8 +142,6 @@ std::string ReadText(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-} // namespace
 
 TEST_F(HPManager, TheMainScriptEqualsItsGoldenFile) {
     StoreAutomated();
@@ -305,3 +304,5 @@ TEST_F(HPManager, TheDialogsChangesAreSavedAndAnnounced) {
         }
     }
 }
+
+} // namespace hpmgr_test

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace hpsets_test {
 
 using NTest::MakeHP;
 
@@ -33,8 +34,6 @@ protected:
     }
     CGKeyEnumParent m_parent;
 };
-
-} // namespace
 
 TEST_F(HPSets, ProtocolsComeBackInPriorityOrderWithTheirBlankLines) {
     RGQ<CVHangingProtocol> set;
@@ -139,3 +138,5 @@ TEST_F(HPSets, AChangeThatCannotBeWrittenFailsTheSave) {
     EXPECT_FALSE(NHPSets::SaveHPChanges(added, changed, removed, m_parent, set));
     EXPECT_EQ(set[0]->GetSelectionCriteria(), L"\tx = 2\r\n");
 }
+
+} // namespace hpsets_test

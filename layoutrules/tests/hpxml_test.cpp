@@ -12,7 +12,8 @@
 #include <regex>
 #include <sys/stat.h>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace hpxml_test {
 
 const CCtlMonitorConfig kOneByTwo{1, 2};
 
@@ -38,8 +39,6 @@ protected:
     }
     NTest::CTempDir m_dir;
 };
-
-} // namespace
 
 TEST_F(HPXml, ExportPassesXmllintAndRoundTrips) {
     auto chest = NTest::MakeHP(L"Thorax \u00fc \u4e2d", 3, true);
@@ -160,3 +159,5 @@ TEST_F(HPXml, AnExportThatCannotBeWrittenIsReported) {
     EXPECT_FALSE(NHPUtils::SaveToXmlFile(CString(), list, L"Viewing", kOneByTwo, &error));
     EXPECT_EQ(error, CUIMsgStr(19782, 0).ToString());
 }
+
+} // namespace hpxml_test

@@ -12,7 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace upgrade_test {
 
 using NTest::MakeHP;
 
@@ -65,8 +66,6 @@ protected:
             ASSERT_TRUE(buttons.DeleteTag(L"FreeSubKeyUID_user_"));
     }
 };
-
-} // namespace
 
 TEST_F(HPUpgrade, TheOlderStoreMovesOnceWithItsNewNames) {
     SeedOlderStore();
@@ -126,8 +125,6 @@ TEST_F(HPUpgrade, AFailedMoveIsTriedAgain) {
     EXPECT_TRUE(ConfigKey().ExistsTag(Marker()));
 }
 
-namespace {
-
 // The same registry run by a process of a user who is no administrator
 // (whether one is, is settled once per process, so it takes a process of
 // its own): started by the test below, it inherits the registry's place.
@@ -140,8 +137,6 @@ protected:
     }
     void TearDown() override {}
 };
-
-} // namespace
 
 TEST_F(HPUpgradeAsUser, TheOlderStoreGoesOnlyAfterASuccessfulMove) {
     ASSERT_EQ(CGSecurity::IsAdministratorUser(nullptr), 0);
@@ -172,3 +167,5 @@ TEST_F(HPUpgrade, AUsersOlderStoreGoesOnlyAfterASuccessfulMove) {
     EXPECT_EQ(rc, 0) << "setpriv (util-linux) runs the user's process:\n" << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
+
+} // namespace upgrade_test

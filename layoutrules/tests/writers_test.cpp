@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace writers_test {
 
 CVTreeDefFormatOptions Definition(const wchar_t* lineEnd = L"\r\n", unsigned long parts = 14) {
     return CVTreeDefFormatOptions{parts, false, CString(lineEnd)};
@@ -181,4 +182,4 @@ TEST_F(CLayoutWritersGerman, TextsDoNotFollowTheUsersLocale) {
     ExpectTable();
 }
 
-} // namespace
+} // namespace writers_test

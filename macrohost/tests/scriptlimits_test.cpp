@@ -11,7 +11,8 @@
 #include <chrono>
 #include <functional>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace scriptlimits_test {
 
 constexpr unsigned long kTimeOutMs = 3000;
 // Scripts that must end at the heap bound get time enough for a loaded
@@ -167,4 +168,4 @@ TEST(ScriptLimits, DeepRecursionOnASmallStackEndsInAScriptError) {
     }
 }
 
-} // namespace
+} // namespace scriptlimits_test

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace vbscript_host_test {
 
 template <class T>
 struct Held {
@@ -18,7 +19,7 @@ struct Held {
     T* get() const { return p; }
 };
 
-std::string Text(const ref_ptr<COstrelScriptError>& e) { return e ? e->GetText().ToUtf8() : "<none>"; }
+std::string ScriptErrorText(const ref_ptr<COstrelScriptError>& e) { return e ? e->GetText().ToUtf8() : "<none>"; }
 
 TEST(VbRuleEvaluator, AnswersAndErrorTexts) {
     const char* const missing =
@@ -46,9 +47,9 @@ TEST(VbRuleEvaluator, AnswersAndErrorTexts) {
         Held<COstrelScriptEval> eval;
         ASSERT_TRUE(eval->Init(COstrelScript::VBSCRIPT, CString(), 0));
         ref_ptr<COstrelScriptError> error;
-        ASSERT_EQ(eval->ParseAndRun(c.text, &error), c.parses) << what << Text(error);
+        ASSERT_EQ(eval->ParseAndRun(c.text, &error), c.parses) << what << ScriptErrorText(error);
         if (!c.parses) {
-            EXPECT_EQ(Text(error), c.error) << what;
+            EXPECT_EQ(ScriptErrorText(error), c.error) << what;
             continue;
         }
         bool answer = !c.answer;
@@ -56,7 +57,7 @@ TEST(VbRuleEvaluator, AnswersAndErrorTexts) {
         if (c.ok)
             EXPECT_EQ(answer, c.answer) << what;
         else
-            EXPECT_EQ(Text(error), c.error) << what;
+            EXPECT_EQ(ScriptErrorText(error), c.error) << what;
     }
 }
 
@@ -75,9 +76,9 @@ TEST(VbRuleEvaluator, ReadsMembersOfNamedItems) {
                                       L"\tRule_Evaluate = (dcmset.GetValue(&H00100020) = \"" +
                                           CString(id) + L"\")\nEnd Function",
                                       &error))
-            << Text(error);
+            << ScriptErrorText(error);
         bool answer = false;
-        ASSERT_TRUE(eval->Evaluate(&answer, &error)) << Text(error);
+        ASSERT_TRUE(eval->Evaluate(&answer, &error)) << ScriptErrorText(error);
         EXPECT_EQ(answer, CString(id) == L"ID-9");
     }
 }
@@ -177,13 +178,13 @@ TEST(VbRuleEvaluator, SelectsHangingProtocolsInPriorityOrder) {
         Held<COstrelScriptEvalParam> eval;
         ASSERT_TRUE(eval->Init(COstrelScript::VBSCRIPT, CString(), 0));
         ref_ptr<COstrelScriptError> error;
-        ASSERT_TRUE(eval->ParseAndRun(SelectionProgram(c.protocols, c.bestOnly), &error)) << Text(error);
+        ASSERT_TRUE(eval->ParseAndRun(SelectionProgram(c.protocols, c.bestOnly), &error)) << ScriptErrorText(error);
         VARIANT data = DataSelection();
         VARIANT result;
         VariantInit(&result);
         result.vt = VT_ARRAY | VT_VARIANT;
         result.parray = SafeArrayCreateVector(VT_VARIANT, 0, 3);
-        ASSERT_TRUE(eval->Evaluate(data, &result, &error)) << Text(error);
+        ASSERT_TRUE(eval->Evaluate(data, &result, &error)) << ScriptErrorText(error);
         ASSERT_EQ(result.vt, VT_ARRAY | VT_VARIANT);
         EXPECT_EQ(Names(result), c.names);
         VariantClear(&data);
@@ -206,10 +207,10 @@ TEST(VbRuleEvaluator, RunawayScriptsEndInAnError) {
         Held<COstrelScriptEval> eval;
         ASSERT_TRUE(eval->Init(COstrelScript::VBSCRIPT, CString(), c.timeout));
         ref_ptr<COstrelScriptError> error;
-        ASSERT_TRUE(eval->ParseAndRun(c.text, &error)) << Text(error);
+        ASSERT_TRUE(eval->ParseAndRun(c.text, &error)) << ScriptErrorText(error);
         bool answer = false;
         EXPECT_FALSE(eval->Evaluate(&answer, &error));
-        EXPECT_EQ(Text(error), c.error);
+        EXPECT_EQ(ScriptErrorText(error), c.error);
     }
 }
 
@@ -222,13 +223,14 @@ TEST(VbRuleEvaluator, RebuildsAfterAFailureAndWritesBackByRefResults) {
     ASSERT_TRUE(eval->ParseAndRun(L"calls = 0\nFunction Rule_Evaluate\n\tcalls = calls + 1\n"
                                   L"\tIf calls = 2 Then x = 1 / 0\n\tRule_Evaluate = (calls = 1)\nEnd Function",
                                   &error))
-        << Text(error);
+        << ScriptErrorText(error);
     bool answer = false;
     for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(eval->Evaluate(&answer, &error)) << Text(error);
+        ASSERT_TRUE(eval->Evaluate(&answer, &error)) << ScriptErrorText(error);
         EXPECT_TRUE(answer);
         EXPECT_FALSE(eval->Evaluate(&answer, &error));
-        EXPECT_EQ(Text(error), "Script error Division by zero(11) in line 4, column 20:\tIf calls = 2 Then x = 1 / 0");
+        EXPECT_EQ(ScriptErrorText(error),
+                  "Script error Division by zero(11) in line 4, column 20:\tIf calls = 2 Then x = 1 / 0");
     }
 
     for (bool assigns : {true, false}) {
@@ -238,7 +240,7 @@ TEST(VbRuleEvaluator, RebuildsAfterAFailureAndWritesBackByRefResults) {
                                            ? L"Sub Rule_Evaluate(data, names)\n\tnames = Array(\"a\", data)\nEnd Sub"
                                            : L"Sub Rule_Evaluate(data, names)\n\tx = data\nEnd Sub",
                                        &error))
-            << Text(error);
+            << ScriptErrorText(error);
         VARIANT data;
         VariantInit(&data);
         data.vt = VT_BSTR;
@@ -247,7 +249,7 @@ TEST(VbRuleEvaluator, RebuildsAfterAFailureAndWritesBackByRefResults) {
         VariantInit(&result);
         result.vt = VT_UI1;
         result.bVal = 7;
-        ASSERT_TRUE(param->Evaluate(data, &result, &error)) << Text(error);
+        ASSERT_TRUE(param->Evaluate(data, &result, &error)) << ScriptErrorText(error);
         if (assigns) {
             ASSERT_EQ(result.vt, VT_ARRAY | VT_VARIANT);
             EXPECT_EQ(Names(result), (std::vector<std::string>{"a", "b"}));
@@ -308,11 +310,11 @@ TEST(VbRuleEvaluator, RunsASelectionBodyOverTheTestSelection) {
         Held<COstrelScriptEvalParam> eval;
         ASSERT_TRUE(eval->Init(COstrelScript::VBSCRIPT, CString(), 0));
         ref_ptr<COstrelScriptError> error;
-        ASSERT_TRUE(eval->ParseAndRun(script, &error)) << Text(error);
-        EXPECT_TRUE(eval->Evaluate(data, &result, &error)) << Text(error);
+        ASSERT_TRUE(eval->ParseAndRun(script, &error)) << ScriptErrorText(error);
+        EXPECT_TRUE(eval->Evaluate(data, &result, &error)) << ScriptErrorText(error);
         VariantClear(&data);
         VariantClear(&result);
     }
 }
 
-} // namespace
+} // namespace vbscript_host_test

@@ -17,7 +17,8 @@
 
 #include <functional>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace containedfile_test {
 
 std::string Utf8(const CString& text) { return text.ToUtf8(); }
 
@@ -240,4 +241,4 @@ TEST(ContainedFilePeers, JoinedFilesLoadAndRewriteAsTheirOriginals) {
     }
 }
 
-} // namespace
+} // namespace containedfile_test

@@ -15,7 +15,8 @@
 #include <map>
 #include <sstream>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace createdobjects_test {
 
 // A name that Latin-1, the repertoire of a new object, cannot write, in a
 // study of UTF-8 images.
@@ -360,4 +361,4 @@ TEST_F(CreatedObjects, TurnedStatesNameTheCornersShown) {
     }
 }
 
-} // namespace
+} // namespace createdobjects_test

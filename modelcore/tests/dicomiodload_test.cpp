@@ -17,9 +17,10 @@
 #include <filesystem>
 #include <functional>
 
-using NTest::Text;
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace dicomiodload_test {
 
-namespace {
+using NTest::Text;
 
 namespace fs = std::filesystem;
 
@@ -468,4 +469,4 @@ TEST(Loaders, TheLoadersCharacterSetDecodesAFileThatDeclaresNone) {
     EXPECT_EQ(set->GetString(NDcm::tagPatientName).ToUtf8(), "M\u00fcller^J\u00fcrgen");
 }
 
-} // namespace
+} // namespace dicomiodload_test

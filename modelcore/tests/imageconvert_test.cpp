@@ -24,7 +24,8 @@
 #include <cstdlib>
 #include <regex>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace imageconvert_test {
 
 using namespace NTest;
 
@@ -494,4 +495,4 @@ TEST(ConvertPixelDataVisitor, WorkDirectoryThatCannotBeMadeMeansMemory) {
     EXPECT_EQ(log.Logged(13647).size(), 1u);
 }
 
-} // namespace
+} // namespace imageconvert_test

@@ -16,7 +16,8 @@
 #include <string>
 #include <utility>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace imageprivatetags_test {
 
 using CPrivate = std::pair<NDcm::CTag, const wchar_t*>;
 
@@ -208,4 +209,4 @@ TEST_F(KeySelection, ANonHexadecimalNameAfterAMatchStillCounts) {
     EXPECT_EQ(Selected(*Image(L"CT", L"HEAD")), "B");
 }
 
-} // namespace
+} // namespace imageprivatetags_test

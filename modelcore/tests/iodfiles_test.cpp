@@ -16,7 +16,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace iodfiles_test {
 
 using namespace NTest;
 
@@ -202,4 +203,4 @@ TEST_F(ObjectFilesInAGroup, AFailedPermissionStepIsLoggedAndTheFileStays) {
     EXPECT_EQ(logged[1].rfind(dir / "copied.dcm: failed to set file security: ", 0), 0u) << logged[1];
 }
 
-} // namespace
+} // namespace iodfiles_test

@@ -9,14 +9,15 @@
 
 #include <gtest/gtest.h>
 
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace merge_test {
+
 using NTest::CDcmtkStudy;
 using NTest::ChildUIDs;
 using NTest::Join;
 using NTest::MakeImage;
 using NTest::MakeObject;
 using NTest::MakeSet;
-
-namespace {
 
 constexpr NDcm::CTag kImageComments{0x0020, 0x4000};
 
@@ -201,4 +202,4 @@ TEST_F(Merge, StudiesAndSeriesTheTargetLacksMoveWhole) {
     EXPECT_EQ(m_log.Logged(10227), std::vector<std::string>{"2.25.1021: image already exists: image not added"});
 }
 
-} // namespace
+} // namespace merge_test

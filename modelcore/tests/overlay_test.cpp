@@ -17,7 +17,8 @@
 #include <cstring>
 #include <sstream>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace overlay_test {
 
 using NTest::Bytes;
 
@@ -194,10 +195,6 @@ TEST(Overlays, RemovedFromFramesAndImages) {
     EXPECT_EQ(image->GetFrame(0).GetOverlayCount(), 0);
 }
 
-} // namespace
-
-namespace {
-
 const std::string kOverlayPeer = std::string(LV_PYDICOM_PYTHON) + " " + LV_OVERLAY_PEER;
 
 std::string RandomBytes(std::size_t count, unsigned seed) {
@@ -325,4 +322,4 @@ TEST(Overlays, EmbeddedPlaneWithoutDecodedPixelsFails) {
     EXPECT_EQ(log.Count({"no decoded pixel data for the embedded overlay"}), 2);
 }
 
-} // namespace
+} // namespace overlay_test

@@ -12,7 +12,8 @@
 
 #include <sstream>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace palette_test {
 
 const std::string kPalettes = "/usr/lib/python3/dist-packages/pydicom/data/palettes/";
 
@@ -203,4 +204,4 @@ TEST(PaletteColorLUT, ChannelCountsAndPacking) {
     EXPECT_EQ(log.Logged(10159).size(), 3u);
 }
 
-} // namespace
+} // namespace palette_test

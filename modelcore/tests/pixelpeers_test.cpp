@@ -15,7 +15,8 @@
 #include <random>
 #include <sstream>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace pixelpeers_test {
 
 using NTest::Bytes;
 
@@ -271,4 +272,4 @@ TEST(PixelPeers, OddWidthYbr422RowsStartAtNewGroups) {
     EXPECT_LE(MaxDifference(ours.substr(0, 15), Dcm2pnmRgb(dir, odd).substr(0, 15)), 2);
 }
 
-} // namespace
+} // namespace pixelpeers_test

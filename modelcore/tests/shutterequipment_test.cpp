@@ -15,7 +15,8 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace shutterequipment_test {
 
 // The numbers of a value as dcmdump prints it ("1\512").
 std::vector<int> Numbers(const std::string& text) {
@@ -282,4 +283,4 @@ TEST(Equipment, DefaultsReachTheFileAsDcmdumpShowsThem) {
     key.DeleteTag(L"SoftwareVersions");
 }
 
-} // namespace
+} // namespace shutterequipment_test

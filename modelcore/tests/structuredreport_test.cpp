@@ -14,9 +14,10 @@
 
 #include <gtest/gtest.h>
 
-using namespace NSrContent;
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace structuredreport_test {
 
-namespace {
+using namespace NSrContent;
 
 std::string Str(const CString& text) { return text.ToUtf8(); }
 
@@ -337,4 +338,4 @@ TEST_F(StructuredReport, ReadsTheTextOfAReportMadeByDcmtk) {
     EXPECT_TRUE(report->IsRenderable());
 }
 
-} // namespace
+} // namespace structuredreport_test

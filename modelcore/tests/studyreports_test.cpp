@@ -12,7 +12,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace studyreports_test {
 
 constexpr NDcm::CTag tagShortText{0x4008, 0x010B};
 constexpr NDcm::CTag tagLongText{0x4008, 0x0115};
@@ -196,4 +197,4 @@ TEST_F(StudyReports, KeyFramesOfAnImageMarkedByDcmtk) {
     EXPECT_EQ(Frames(*study.GetKeyNote(0)), "2.25.1001:2");
 }
 
-} // namespace
+} // namespace studyreports_test

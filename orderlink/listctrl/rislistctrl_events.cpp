@@ -22,7 +22,7 @@ using NGEventLog::CMessage;
 using NGEventLog::LogIf;
 
 const NDcm::CTag kListUid(0x3109, 0x10EE);
-const NDcm::CTag kAction(0x3109, 0x10EF);
+const NDcm::CTag kEventAction(0x3109, 0x10EF);
 
 // Keyboard, mouse move, mouse button, timer, paint and hot-key messages.
 constexpr UINT kUserWorking = 0xB7;
@@ -47,7 +47,7 @@ void CRRisListCtrl::OnNotify(const CRRisEvent& event) {
     if (published.list && !(published.uid == set.GetUID(kListUid))) return;
     const ref_ptr<IRisList> named = event.GetList();
     if (named && named.get() != published.list) return;
-    if (set.FindTag(kAction) != set.end()) {
+    if (set.FindTag(kEventAction) != set.end()) {
         if (!AddToQueue(set, nullptr)) PostMessage(std::make_unique<CRRisEventPost>(event, this, m_clock->Now()));
         return;
     }
@@ -69,7 +69,7 @@ void CRRisListCtrl::OnNotify(const CRRisEventPost& message) {
         const CGUID uid = set.GetUID(kListUid);
         if (!list || (uid.IsValid() && !(uid == list->GetUID()))) return;
         if (message.GetTarget() != this) return;
-        if (set.FindTag(kAction) != set.end()) {
+        if (set.FindTag(kEventAction) != set.end()) {
             DoUpdate(set);
         } else {
             NDcm::CSet query;

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace valuelists_qt_test {
 
 constexpr UINT kMessageBoxTemplate = 19001;
 
@@ -205,4 +206,4 @@ TEST_F(ValueLists, DiskLimitsAreEditedInTheRowBelowAndReplacedInPlace) {
     EXPECT_EQ(Value(&disks), "C: 10 90\r\nD: 20 80");
 }
 
-} // namespace
+} // namespace valuelists_qt_test

@@ -28,7 +28,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace annotviewport_test {
 
 // No named filters or palettes.
 template <class T>
@@ -370,4 +371,4 @@ TEST_F(ViewportTexts, AnglesAndFramesFollowTheFrame) {
     }
 }
 
-} // namespace
+} // namespace annotviewport_test

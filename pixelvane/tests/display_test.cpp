@@ -33,7 +33,8 @@
 #include <set>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace display_test {
 
 std::unique_ptr<CDImage> Image(EPhotoInterp pi, int samples, int allocated, int stored, bool isSigned, CSize size) {
     auto set = std::make_unique<NDcm::CSet>();
@@ -714,4 +715,4 @@ TEST(DibComputer, EnlargedColourTakesTheFastPathWithTheSamePicture) {
     }
 }
 
-} // namespace
+} // namespace display_test

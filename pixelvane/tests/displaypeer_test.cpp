@@ -25,7 +25,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace displaypeer_test {
 
 struct CPeerCase {
     const char* name;
@@ -314,4 +315,4 @@ TEST_F(DisplayPeer, BaselineJpegAtOneToOneTakesTheCodecPath) {
     }
 }
 
-} // namespace
+} // namespace displaypeer_test

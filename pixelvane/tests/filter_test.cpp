@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace filter_test {
 
 CVFilterFactory& Factory() { return *CVFilterFactory::Instance(); }
 
@@ -213,4 +214,4 @@ TEST_F(FilterKeys, FormatsTheFiltersCannotHandleFailTheFrameWithOneError) {
     EXPECT_NE(errors[4].find("RGB"), std::string::npos) << errors[4];
 }
 
-} // namespace
+} // namespace filter_test

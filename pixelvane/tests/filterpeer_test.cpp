@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace filterpeer_test {
 
 struct CPeerCase {
     std::string name, image, expected, type;
@@ -87,4 +88,4 @@ TEST(FilterPeer, EveryFilterEqualsNumpyOnPydicomImages) {
     }
 }
 
-} // namespace
+} // namespace filterpeer_test

@@ -20,7 +20,8 @@
 
 #include <cstring>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace surface_test {
 
 ref_ptr<CVImageContext> Context(CDImage* image, ref_ptr<NTest::CFakeLoader>* keep) {
     *keep = new NTest::CFakeLoader;
@@ -352,4 +353,4 @@ TEST(SurfaceViewport, IconsStandInARowAndThePermanentLineSaysWhatMatters) {
     EXPECT_EQ(colour, none);
 }
 
-} // namespace
+} // namespace surface_test

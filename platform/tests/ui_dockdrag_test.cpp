@@ -11,7 +11,8 @@
 #include <functional>
 #include <string>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace ui_dockdrag_test {
 
 constexpr UINT kBar = 10970, kOther = 201;
 
@@ -215,4 +216,4 @@ TEST(DockDrag, GripperDragDocksAtTheNearestEdgeOfTheFrameUnderTheCursor) {
     right->DestroyWindow();
 }
 
-} // namespace
+} // namespace ui_dockdrag_test

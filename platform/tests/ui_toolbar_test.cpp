@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace ui_toolbar_test {
 
 constexpr UINT kA = 59392, kB = 59393, kHidden = 59394, kFloating = 59395, kZoom = 30530;
 const std::vector<UINT> kDefaultA = {1, 2, 0, 3}, kDefaultB = {4, 5};
@@ -440,4 +441,4 @@ TEST_F(ToolBars, AButtonsTipIsItsFramesAnswerForItsCommandDockedOrFloating) {
     frame->DestroyWindow();
 }
 
-} // namespace
+} // namespace ui_toolbar_test

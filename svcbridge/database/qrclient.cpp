@@ -17,17 +17,17 @@
 
 namespace {
 
-constexpr NDcm::CTag kLevel{0x0008, 0x0052};
-constexpr NDcm::CTag kFolder{0x3109, 0x1001};
+constexpr NDcm::CTag kQrLevel{0x0008, 0x0052};
+constexpr NDcm::CTag kQrFolder{0x3109, 0x1001};
 const wchar_t* const kQrProtocol = L"OSTREL-DBS-QR";
-constexpr auto kCacheLockTimeout = std::chrono::milliseconds(2000);
+constexpr auto kQrCacheLockTimeout = std::chrono::milliseconds(2000);
 
 void LogProtocolMessageFailure(int id) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, id, NGEventLog::CMessage(L"Could not create Protocol message"));
 }
 
-bool Is(const OSTREL_ID* block, const char* code, std::uint32_t version) {
+bool IsQrBlock(const OSTREL_ID* block, const char* code, std::uint32_t version) {
     return std::memcmp(block->code, code, 4) == 0 && block->GetVersion() == version;
 }
 
@@ -41,7 +41,7 @@ bool ReadReply(M* message, const OSTREL_ID* reply) {
 void Flatten(const CD_OSTREL_SQ<CDSEQ_ResultStudy_02>& studies, const CString& studyLevel, RGQ<NDcm::CSet>* results) {
     using namespace NSvcBridge::NQueryKeys;
     const auto append = [&](std::unique_ptr<NDcm::CSet> set, const wchar_t* level) {
-        PutText(set.get(), kLevel, level);
+        PutText(set.get(), kQrLevel, level);
         results->Add(std::move(set));
     };
     for (int s = 0; s < studies.GetSize(); ++s) {
@@ -92,7 +92,7 @@ DWORD CSDB_QR_Client::GetTick() const { return NPlat::GetTickCount(); }
 
 bool CSDB_QR_Client::LockCache(std::unique_lock<NSvcBridge::CTimedMutex>* guard, int site) {
     *guard = std::unique_lock<NSvcBridge::CTimedMutex>(m_cacheLock, std::defer_lock);
-    if (guard->try_lock_for(kCacheLockTimeout)) return true;
+    if (guard->try_lock_for(kQrCacheLockTimeout)) return true;
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, 10756,
                         NGEventLog::CMessage(L"failed to obtain lock in %1(%2)") << L"database\\protocoldb_qr" << site);
@@ -258,13 +258,13 @@ bool CSDB_QR_Client::QueryOstrel(const NDcm::CSet& query, RGQ<NDcm::CSet>* resul
     if (!SendMsg(block.get(), &answer, GetSessionTimeout())) return false;
     COstrelBlock reply(answer);
     bool result = false;
-    if (Is(answer, "Retu", NSvcBridge::kCoreMessageVersion)) {
+    if (IsQrBlock(answer, "Retu", NSvcBridge::kCoreMessageVersion)) {
         CDMOD_Return_01 ret;
         if (ReadReply(&ret, answer)) {
             SetError(ret.m_value.GetValue());
             result = GetError() == 0;
         }
-    } else if (Is(answer, CDMOD_RetQuery_01::kCode, CDMOD_RetQuery_01::kVersion)) {
+    } else if (IsQrBlock(answer, CDMOD_RetQuery_01::kCode, CDMOD_RetQuery_01::kVersion)) {
         CDMOD_RetQuery_01 ret;
         if (ReadReply(&ret, answer)) {
             CD_OSTREL_SQ<CDSEQ_ResultStudy_02> studies;
@@ -276,14 +276,14 @@ bool CSDB_QR_Client::QueryOstrel(const NDcm::CSet& query, RGQ<NDcm::CSet>* resul
             Flatten(studies, L"STUDY", results);
             result = true;
         }
-    } else if (Is(answer, CDMOD_RetQuery_02::kCode, CDMOD_RetQuery_02::kVersion)) {
+    } else if (IsQrBlock(answer, CDMOD_RetQuery_02::kCode, CDMOD_RetQuery_02::kVersion)) {
         CDMOD_RetQuery_02 ret;
         if (ReadReply(&ret, answer)) {
-            const bool patient = NSvcBridge::NQueryKeys::GetText(query, kLevel) == L"PATIENT";
+            const bool patient = NSvcBridge::NQueryKeys::GetText(query, kQrLevel) == L"PATIENT";
             Flatten(ret.m_studies, patient ? L"PATIENT" : L"STUDY", results);
             result = true;
         }
-    } else if (Is(answer, CDMOD_RetQuery_03::kCode, CDMOD_RetQuery_03::kVersion)) {
+    } else if (IsQrBlock(answer, CDMOD_RetQuery_03::kCode, CDMOD_RetQuery_03::kVersion)) {
         CDMOD_RetQuery_03 ret;
         if (ReadReply(&ret, answer)) {
             NDcm::CSet set;
@@ -301,7 +301,7 @@ bool CSDB_QR_Client::QueryOstrel(const NDcm::CSet& query, RGQ<NDcm::CSet>* resul
         }
     }
     if (GetProtocolName() == kQrProtocol) {
-        for (int i = 0; i < results->GetSize(); ++i) results->GetAt(i)->RemoveValue(kFolder, results->GetAt(i));
+        for (int i = 0; i < results->GetSize(); ++i) results->GetAt(i)->RemoveValue(kQrFolder, results->GetAt(i));
     }
     return result;
 }

@@ -19,9 +19,10 @@
 #include <thread>
 #include <vector>
 
-using namespace NSessionTest;
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace listener_process_test {
 
-namespace {
+using namespace NSessionTest;
 
 const char* const kPipeUtf8 = "\\\\.\\pipe\\LvLoad\\ClientInterface";
 const CString kPipe = CString::FromUtf8(kPipeUtf8);
@@ -137,4 +138,4 @@ TEST_F(ListenerProcessTest, FiveHundredClientsAtOnceAreAllServed) {
     EXPECT_EQ(served, kClients);
 }
 
-} // namespace
+} // namespace listener_process_test

@@ -18,9 +18,10 @@
 #include <algorithm>
 #include <string>
 
-using namespace NSessionTest;
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace protocol_process_test {
 
-namespace {
+using namespace NSessionTest;
 
 const char* const kPipeUtf8 = "\\\\.\\pipe\\LvProc\\ClientInterface";
 const CString kPipe = CString::FromUtf8(kPipeUtf8);
@@ -172,4 +173,4 @@ TEST_F(ProtocolProcessTest, ClientsOfOtherUsersNeedTheServiceGroup) {
     }
 }
 
-} // namespace
+} // namespace protocol_process_test

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace valueconv_test {
 
 using namespace NSProtocolUtils;
 
@@ -189,4 +190,4 @@ TEST(ValueConversion, ValuesWithoutATextForm) {
     EXPECT_EQ(kept, buffer);
 }
 
-} // namespace
+} // namespace valueconv_test

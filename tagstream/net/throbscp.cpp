@@ -21,7 +21,7 @@ namespace {
 constexpr DWORD kReleaseGraceMs = 2000;
 
 template <class T>
-CString Text(const T& value) {
+CString ScpText(const T& value) {
     std::wostringstream os;
     os << value;
     return CString(os.str());
@@ -97,7 +97,7 @@ int CThrobSCP::Main() {
     const CAssocResult result = AcceptAssoc();
     if (result.m_sourceAndReason != 0) {
         NGEventLog::LogIf(NGEventLog::Information, 10370,
-                          [&] { return CMessage(L"rejecting association: %1") << Text(result); });
+                          [&] { return CMessage(L"rejecting association: %1") << ScpText(result); });
         assoc.Reject(result.m_permanent, result.m_sourceAndReason);
         return 0;
     }
@@ -116,13 +116,13 @@ int CThrobSCP::Main() {
         // (the two may cross), is not answered: neither has a response.
         if (!rq.IsRequest() || rq.GetMsg() == msgCCancel) {
             NGEventLog::LogIf(NGEventLog::Warning, 10376,
-                              [&] { return CMessage(L"%1: received unexpected command") << Text(rq); });
+                              [&] { return CMessage(L"%1: received unexpected command") << ScpText(rq); });
             continue;
         }
         CSet responseData;
         ProcessCommandRQ(&rq, &responseData);
         if (rq.GetStatus().GetValue() != 0)
-            NGEventLog::LogIf(NGEventLog::Error, 10372, [&] { return CMessage(L"%1") << Text(rq.GetStatus()); });
+            NGEventLog::LogIf(NGEventLog::Error, 10372, [&] { return CMessage(L"%1") << ScpText(rq.GetStatus()); });
         if (!rq.SendResponse(&assoc, &responseData)) break;
     }
     assoc.Release();
@@ -281,17 +281,17 @@ bool CThrobSCP::CheckForCancel(const CCommandRQ& rq) {
     }
     CStatus status;
     if (!command.IsValid(&status, &assoc)) {
-        NGEventLog::LogIf(NGEventLog::Warning, 10375, [&] { return CMessage(L"%1") << Text(status); });
+        NGEventLog::LogIf(NGEventLog::Warning, 10375, [&] { return CMessage(L"%1") << ScpText(status); });
         return false;
     }
     if (command.GetMsg() != msgCCancel) {
         NGEventLog::LogIf(NGEventLog::Warning, 10376,
-                          [&] { return CMessage(L"%1: received unexpected command") << Text(command); });
+                          [&] { return CMessage(L"%1: received unexpected command") << ScpText(command); });
         return false;
     }
     if (command.GetMessageIndex() == rq.GetMessageIndex()) return true;
     NGEventLog::LogIf(NGEventLog::Warning, 10377,
-                      [&] { return CMessage(L"%1: couldn't not find request being canceled") << Text(command); });
+                      [&] { return CMessage(L"%1: couldn't not find request being canceled") << ScpText(command); });
     return false;
 }
 

@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace charset_test {
 
 using NDcm::CCharset;
 
@@ -226,4 +227,4 @@ TEST_F(CharsetTest, OneInstanceForAllThreads) {
     EXPECT_EQ(Logged(10266).size(), 1u); // the file was read once
 }
 
-} // namespace
+} // namespace charset_test

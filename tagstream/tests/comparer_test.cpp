@@ -19,14 +19,15 @@
 #include <string>
 #include <vector>
 
-using namespace NDcm;
-
 // glibc's setlocale() builds the composite locale name with argz and can
 // lose it when a category is changed and set back, as these tests do more
 // than once in one process; nothing of ours allocates through argz.
 extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace comparer_test {
+
+using namespace NDcm;
 
 CValue Text(EVR vr, const wchar_t* text) {
     CValue value(vr);
@@ -413,4 +414,4 @@ TEST(Comparer, NoCaseInsideSets) {
     EXPECT_TRUE(CComparerNoCase().IsEqualSet(*base, *upper));
 }
 
-} // namespace
+} // namespace comparer_test

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace datetimetext_test {
 
 using namespace NDcm;
 using namespace NDcm::NDateTime;
@@ -196,4 +197,4 @@ TEST(DateTimeText, FormattedInput) {
     EXPECT_FALSE(ParseLocalDate(L"02/30/2024", &date));
 }
 
-} // namespace
+} // namespace datetimetext_test

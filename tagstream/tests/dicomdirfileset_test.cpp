@@ -11,9 +11,10 @@
 #include <filesystem>
 #include <set>
 
-using namespace NDcm;
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace dicomdirfileset_test {
 
-namespace {
+using namespace NDcm;
 
 namespace fs = std::filesystem;
 
@@ -36,8 +37,6 @@ protected:
         return Lines(kScript + " '" + folder + "'");
     }
 };
-
-} // namespace
 
 TEST_F(DicomDirFileSet, MixedObjectsWithMissingKeys) {
     const std::vector<std::string> relative = MakeFileSet(m_dir.Path());
@@ -97,3 +96,5 @@ TEST_F(DicomDirFileSet, MixedObjectsWithMissingKeys) {
     EXPECT_EQ(ours.size(), 4u + 6 + 10 + relative.size()) << "patients, studies, series and objects";
     EXPECT_EQ(ours, records(peer + "/DICOMDIR"));
 }
+
+} // namespace dicomdirfileset_test

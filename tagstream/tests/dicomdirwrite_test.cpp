@@ -15,10 +15,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace dicomdirwrite_test {
+
 using namespace NDcm;
 using NTest::kDicomDirSamples;
-
-namespace {
 
 namespace fs = std::filesystem;
 
@@ -69,8 +70,6 @@ std::vector<std::string> Lines(const std::string& command) {
     NTest::Run(command, &out);
     return NTest::NonEmptyLines(out);
 }
-
-} // namespace
 
 // The file set of pydicom's sample objects, indexed by us, is what the
 // peers expect of a DICOMDIR.
@@ -347,3 +346,5 @@ TEST_F(DicomDirWrite, FailedWriteKeepsThePreviousFile) {
     EXPECT_GT(NTest::ReadFile(Index()).size(), previous.size());
     EXPECT_EQ(NTest::ListDir(m_dir.Path()), std::vector<std::string>{"DICOMDIR"});
 }
+
+} // namespace dicomdirwrite_test

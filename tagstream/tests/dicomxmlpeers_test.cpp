@@ -24,9 +24,10 @@
 #include <string>
 #include <vector>
 
-using namespace NDcm;
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace dicomxmlpeers_test {
 
-namespace {
+using namespace NDcm;
 
 namespace fs = std::filesystem;
 
@@ -229,4 +230,4 @@ TEST_F(XmlPeers, DicomDirXmlThatDoesNotFit) {
     }
 }
 
-} // namespace
+} // namespace dicomxmlpeers_test

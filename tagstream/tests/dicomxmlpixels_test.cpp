@@ -15,9 +15,10 @@
 #include <sstream>
 #include <string>
 
-using namespace NDcm;
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace dicomxmlpixels_test {
 
-namespace {
+using namespace NDcm;
 
 const std::string kSamples = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
 
@@ -47,8 +48,6 @@ std::unique_ptr<CSet> ThroughXmlFile(const CSet& set, const std::string& path) {
     IXMLDOMDocument2Ptr loaded = NGXml::CreateDocumentX(CString::FromUtf8(path), false, false, false);
     return Xml2Dcm(loaded->get_documentElement());
 }
-
-} // namespace
 
 TEST(DicomXmlPixels, RoundTripKeepsEveryByte) {
     const struct {
@@ -125,3 +124,5 @@ TEST(DicomXmlPixels, EncapsulatedFramesRoundTrip) {
         << out;
     EXPECT_EQ(DataSet(ours), DataSet(theirs));
 }
+
+} // namespace dicomxmlpixels_test

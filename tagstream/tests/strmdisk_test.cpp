@@ -21,9 +21,10 @@
 #include <string>
 #include <vector>
 
-using namespace NDcm;
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace strmdisk_test {
 
-namespace {
+using namespace NDcm;
 
 // A disk file that counts the writes handed to it and, when told, refuses
 // those that would take it past a size.
@@ -273,4 +274,4 @@ TEST_F(DiskStream, AMessageOfUnknownLengthIsReadWithoutAskingForIt) {
     EXPECT_EQ(read.GetPixelData()->GetFrame(0).GetLittleEndianFileStore(true).GetLength(), 2000u);
 }
 
-} // namespace
+} // namespace strmdisk_test

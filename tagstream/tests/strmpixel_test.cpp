@@ -20,9 +20,10 @@
 #include <thread>
 #include <vector>
 
-using namespace NDcm;
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace strmpixel_test {
 
-namespace {
+using namespace NDcm;
 
 std::string U16(unsigned v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; }
 std::string U32(unsigned v) { return U16(v & 0xFFFF) + U16(v >> 16); }
@@ -354,4 +355,4 @@ TEST_F(PixelStream, ReadAheadFromSeveralThreads) {
     }
 }
 
-} // namespace
+} // namespace strmpixel_test

@@ -18,7 +18,8 @@
 #include <string>
 #include <tuple>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace cnblocks_test {
 
 using NTest::Append;
 using NTest::Write;
@@ -311,4 +312,4 @@ TEST(ConnectionMessageBlocks, SoundBlocksReadWhateverTheirSurroundings) {
     EXPECT_EQ(ReadBack<CDMOD_RetRecvList_01>(block)->m_uids.GetSize(), 0);
 }
 
-} // namespace
+} // namespace cnblocks_test

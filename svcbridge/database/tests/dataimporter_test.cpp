@@ -31,7 +31,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace dataimporter_test {
 
 using NSessionTest::Spawn;
 using NSessionTest::Stop;
@@ -427,4 +428,4 @@ TEST_F(DataImporterService, DisconnectedImporterReachesNoService) {
     EXPECT_EQ(cancelled->Import().GetValue(), 0xFE00);
 }
 
-} // namespace
+} // namespace dataimporter_test

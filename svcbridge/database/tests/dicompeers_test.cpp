@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace dicompeers_test {
 
 using NDcm::CSet;
 using NDcm::CTag;
@@ -286,4 +287,4 @@ TEST_F(OrthancTest, EveryLevelFindsWhatFindscuFinds) {
     ExpectFindscuSets(client.get(), "ORTHANC", m_port);
 }
 
-} // namespace
+} // namespace dicompeers_test

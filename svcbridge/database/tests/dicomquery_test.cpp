@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace dicomquery_test {
 
 using NDcm::CSet;
 using NDcm::CTag;
@@ -333,10 +334,6 @@ TEST_F(DicomQueryTest, AClientWithoutANodeAnswersFromNoNode) {
               std::vector<std::string>{"1.2.840.10008.5.1.4.1.2.2.1: C-FIND SOP class rejected by peer"});
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(DicomQueryTest, APeerSilentAfterTheCancelIsAbortedAtTheTimeOut) {
     SFindScript script;
     script.m_accepted = {uidStudyRootFind};
@@ -357,4 +354,4 @@ TEST_F(DicomQueryTest, APeerSilentAfterTheCancelIsAbortedAtTheTimeOut) {
     EXPECT_TRUE(scp.Seen(0).m_endedAfterSilence);
 }
 
-} // namespace
+} // namespace dicomquery_test

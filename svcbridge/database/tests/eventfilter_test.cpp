@@ -31,7 +31,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace eventfilter_test {
 
 using namespace NQrIndexTest;
 
@@ -331,4 +332,4 @@ TEST_F(EventFilterTest, RegistrationRules) {
     EXPECT_FALSE(filter.ForgetStudy(CGUID(L"2.1")));
 }
 
-} // namespace
+} // namespace eventfilter_test

@@ -31,10 +31,11 @@
 #include <string>
 #include <type_traits>
 
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace localclient_test {
+
 using namespace NQrTest;
 using CNode = NTest::CFileSet::CNode;
-
-namespace {
 
 const wchar_t* const kPipe = L"\\\\.\\pipe\\LvLocalTest\\Database";
 
@@ -711,4 +712,4 @@ TEST(WriteLockTime, ReplyTextsGiveTheirMoment) {
     }
 }
 
-} // namespace
+} // namespace localclient_test

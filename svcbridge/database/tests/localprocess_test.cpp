@@ -22,9 +22,10 @@
 #include <string>
 #include <vector>
 
-using namespace NLocalServerTest;
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace localprocess_test {
 
-namespace {
+using namespace NLocalServerTest;
 
 const char* const kPipeUtf8 = "\\\\.\\pipe\\LvLocalProcessTest\\Database";
 
@@ -150,4 +151,4 @@ TEST_F(LocalProcessTest, AStudyLockedByOneAccountIsRefusedToAnother) {
                                                asked + nobody.name + "|" + host + "|2"}));
 }
 
-} // namespace
+} // namespace localprocess_test

@@ -29,7 +29,8 @@
 #include <tuple>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace localserver_test {
 
 using namespace NLocalServerTest;
 
@@ -341,4 +342,4 @@ TEST_F(LocalServerTest, UnwritableRepliesAndThrowingOperationsFail) {
     client->Close();
 }
 
-} // namespace
+} // namespace localserver_test

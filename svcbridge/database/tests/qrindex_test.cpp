@@ -35,7 +35,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace qrindex_test {
 
 using namespace NQrIndexTest;
 
@@ -203,4 +204,4 @@ TEST_F(QrIndexTest, StudyMatchesEqualThoseOfDcmqrscp) {
     client->Close();
 }
 
-} // namespace
+} // namespace qrindex_test

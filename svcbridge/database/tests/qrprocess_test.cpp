@@ -22,10 +22,11 @@
 #include <string>
 #include <vector>
 
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace qrprocess_test {
+
 using NDcm::CSet;
 using NDcm::CTag;
-
-namespace {
 
 const char* const kPipeUtf8 = "\\\\.\\pipe\\LvQrProc\\Database";
 const CString kPipe = CString::FromUtf8(kPipeUtf8);
@@ -193,4 +194,4 @@ TEST_F(QrProcessTest, FolderEventsFromAnotherProcess) {
     }
 }
 
-} // namespace
+} // namespace qrprocess_test

@@ -22,11 +22,12 @@
 
 #include <string>
 
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace qrsession_test {
+
 using namespace NQrTest;
 using NDcm::CSet;
 using NDcm::CTag;
-
-namespace {
 
 const wchar_t* const kPipe = L"\\\\.\\pipe\\LvQrTest\\Database";
 constexpr CTag kLevel{0x0008, 0x0052};
@@ -485,4 +486,4 @@ TEST_F(QrSessionTest, OpeningDatabasesEchoAndImport) {
     EXPECT_EQ(seen.m_numbers[3], 44u);
 }
 
-} // namespace
+} // namespace qrsession_test

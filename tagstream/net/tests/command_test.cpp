@@ -12,10 +12,11 @@
 
 #include <sstream>
 
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace command_test {
+
 using namespace NDcm;
 using namespace NNetTest;
-
-namespace {
 
 const char kCT[] = "1.2.840.10008.5.1.4.1.1.2";
 const char kPrinter[] = "1.2.840.10008.5.1.1.16";
@@ -49,8 +50,6 @@ Bytes Uid(const std::string& uid) {
     if (bytes.size() % 2) bytes.push_back(0);
     return bytes;
 }
-
-} // namespace
 
 TEST(Command, BuiltRequestsAndResponses) {
     const struct {
@@ -282,3 +281,5 @@ TEST(Command, ResponsesAndCancelsOnTheWire) {
     EXPECT_TRUE(CommandValue(message, 0x0110).empty());
     EXPECT_TRUE(CommandValue(message, 0x0700).empty());
 }
+
+} // namespace command_test

@@ -22,11 +22,12 @@
 #include <fstream>
 #include <future>
 
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace dimse_test {
+
 using namespace NNetTest;
 using namespace NDcm;
 using namespace std::chrono_literals;
-
-namespace {
 
 const char kCT[] = "1.2.840.10008.5.1.4.1.1.2";
 const char kMR[] = "1.2.840.10008.5.1.4.1.1.4";
@@ -90,8 +91,6 @@ public:
 private:
     ULONGLONG m_failAt;
 };
-
-} // namespace
 
 // The writer fills each PDU to the peer's maximum and marks the last PDV
 // of a message part; an empty part still goes out as one empty PDV.
@@ -445,8 +444,6 @@ TEST(Dimse, ReceivingCommandsAndDataSets) {
     EXPECT_FALSE(assoc.IsEstablished());
 }
 
-namespace {
-
 // The peak memory of the process in KiB since the last reset (VmHWM).
 long PeakKiB(bool reset) {
     if (reset) std::ofstream("/proc/self/clear_refs") << "5";
@@ -455,8 +452,6 @@ long PeakKiB(bool reset) {
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     return -1;
 }
-
-} // namespace
 
 // A value's declared length is the peer's word, not memory to set aside:
 // an element or a pixel data fragment that claims 512 MiB and brings 100
@@ -603,8 +598,6 @@ TEST(Dimse, EncodedFileGoesOnlyWhereItsSyntaxWasAccepted) {
     EXPECT_TRUE(pair.m_assoc->IsEstablished());
 }
 
-namespace {
-
 // Counts the A-ABORT PDUs that the association read.
 class CAbortsRead : public IDcmFeedback {
 public:
@@ -614,8 +607,6 @@ public:
     }
     std::atomic<int> m_aborts{0};
 };
-
-} // namespace
 
 // A peer that aborts while a large data set goes out stops the sending
 // early, whatever it does after its A-ABORT: goes on reading what still
@@ -658,3 +649,5 @@ TEST(Dimse, AbortArrivingWhileADataSetGoesOutEndsTheSending) {
         EXPECT_LT(peer.get(), kTotal / 4);
     }
 }
+
+} // namespace dimse_test

@@ -23,11 +23,12 @@
 #include <map>
 #include <set>
 
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace peers_test {
+
 using namespace NNetTest;
 using namespace NDcm;
 using namespace std::chrono_literals;
-
-namespace {
 
 const char kStudyFind[] = "1.2.840.10008.5.1.4.1.2.2.1";
 const CGUID kDeflated(L"1.2.840.10008.1.2.1.99");
@@ -213,8 +214,6 @@ void LargeObject(CSet* set, unsigned size) {
     set->InsertValue(tagPatientID, L"BIG");
     set->InsertValue(CTag(0x0042, 0x0011), std::make_unique<COther>(size));
 }
-
-} // namespace
 
 // storescu sends every sample of pydicom that it can read in one run; each
 // arrives whole (its data set bytes as sent, dcmdump showing the same data
@@ -517,8 +516,6 @@ TEST(DcmtkPeers, OurScpKeepsNoPartOfABrokenTransfer) {
     EXPECT_TRUE(DcmFiles(folder.m_dir).empty());
 }
 
-namespace {
-
 const std::string kFixtures = std::string(LV_PEER_FIXTURES) + "/";
 
 // dcmdump's listing of the elements named (+P), values whole.
@@ -527,8 +524,6 @@ std::string Elements(const std::string& path, const std::string& tags) {
     if (NTest::Run("dcmdump -q +L +U8 " + tags + " '" + path + "' 2>&1", &out) != 0) return "dcmdump failed: " + out;
     return out;
 }
-
-} // namespace
 
 // Files that peers make and our SCP once refused or damaged: JPEG frames in
 // fragments of 1 KiB with an empty basic offset table (and with an extended
@@ -640,3 +635,5 @@ TEST(DcmtkPeers, RequesterWritesWhatStorescpKeeps) {
     EXPECT_EQ(NTest::ListDir(dir / "store").size(), std::size(files));
     EXPECT_EQ(ourLog.Count({"cannot be written in 1.2.840.10008.1.2.1 unless its frames are decoded first"}), 1);
 }
+
+} // namespace peers_test

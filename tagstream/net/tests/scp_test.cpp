@@ -17,11 +17,12 @@
 #include <cstdlib>
 #include <sstream>
 
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace scp_test {
+
 using namespace NNetTest;
 using namespace NDcm;
 using namespace std::chrono_literals;
-
-namespace {
 
 const char kCT[] = "1.2.840.10008.5.1.4.1.1.2";
 const char kStudyFind[] = "1.2.840.10008.5.1.4.1.2.2.1";
@@ -97,8 +98,6 @@ std::vector<std::pair<int, CString>> Find(IDcmAssoc& assoc, int cancelId = 0) {
     }
     return responses;
 }
-
-} // namespace
 
 // Without handlers of its own the SCP answers C-ECHO and refuses the rest
 // with the statuses of each case; every answer keeps the association.
@@ -387,3 +386,5 @@ TEST(Scp, StoreOfAnotherOrMalformedInstanceKeepsNothing) {
     EXPECT_TRUE(assoc->Release());
     EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
 }
+
+} // namespace scp_test
