@@ -205,28 +205,31 @@ TEST(GuidGenerator, StampsOfOneThreadAlwaysDiffer) {
 
 // A series and its first object made together: UIDs of two data types need
 // not wait for the clock between them (they differ in the data type), while
-// each type's own stamps still never repeat.
+// each type's own stamps still never repeat. Whether a pair falls into one
+// millisecond depends on where the clock stands (the two kinds can settle a
+// millisecond apart, each waiting in turn), but over many pairs the two kinds
+// share stamps unless every single call crossed a millisecond; a generator
+// that waits between any two UIDs of a thread never repeats a stamp.
 TEST(GuidGenerator, TwoDataTypesShareAMillisecond) {
     CGUidGenerator generator;
     ASSERT_TRUE(generator.Init(OSTREL_UID_APPL_LUMIVUE, L"31337"));
     std::vector<std::string> series, images, all;
-    int shared = 0;
-    for (int i = 0; i < 20; ++i) {
+    std::set<std::string> stamps;
+    for (int i = 0; i < 100; ++i) {
         series.push_back(Utf8(generator.CreateUID(OSTREL_UID_DATA_SERIES)));
         images.push_back(Utf8(generator.CreateUID(OSTREL_UID_DATA_IMAGES)));
-        if (series.back().substr(series.back().size() - 17) == images.back().substr(images.back().size() - 17)) ++shared;
         all.push_back(series.back());
         all.push_back(images.back());
     }
     for (const auto* kind : {&series, &images}) {
-        std::vector<std::string> stamps;
-        for (const std::string& uid : *kind) stamps.push_back(uid.substr(uid.size() - 17));
-        EXPECT_TRUE(std::is_sorted(stamps.begin(), stamps.end()));
-        EXPECT_EQ(std::set<std::string>(stamps.begin(), stamps.end()).size(), stamps.size());
+        std::vector<std::string> own;
+        for (const std::string& uid : *kind) own.push_back(uid.substr(uid.size() - 17));
+        EXPECT_TRUE(std::is_sorted(own.begin(), own.end()));
+        EXPECT_EQ(std::set<std::string>(own.begin(), own.end()).size(), own.size());
+        stamps.insert(own.begin(), own.end());
     }
     EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size());
-    // Some pair fell into one millisecond: the second did not wait for the next.
-    EXPECT_GT(shared, 0);
+    EXPECT_LT(stamps.size(), all.size()) << "every UID waited for a millisecond of its own";
 }
 
 // The tail (process, thread, serial and stamp) is never cut: the data type
