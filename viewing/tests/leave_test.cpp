@@ -542,7 +542,8 @@ TEST_F(LeaveStep, AStatusACommandOffersIsSavedWhenTheUserKeepsIt) {
             const std::string dicomdir = update.substr(0, update.find('|')) + "/DICOMDIR";
             std::string out;
             ASSERT_EQ(NTest::Run("dcmdump -q +P 0032,000a '" + dicomdir + "' 2>&1", &out), 0) << out;
-            status = out.find('[') == std::string::npos ? "" : out.substr(out.find('[') + 1, out.find(']') - out.find('[') - 1);
+            if (const std::size_t open = out.find('['); open != std::string::npos)
+                status = out.substr(open + 1, out.find(']', open) - open - 1);
         }
         EXPECT_EQ(status, c.stored) << (calls.empty() ? "no calls" : calls[0]);
         CloseDesk();
