@@ -317,6 +317,8 @@ bool SaveStudies(const RG<CDStudy*>& studies, const CString& caption, const CSpe
     RG<CString> statuses;
     CString current;
     GetCommonStatuses(studies, excluded, &statuses, &current);
+    const CString own = current;
+    bool commandStatus = false;
     if (command) {
         CString mixed;
         NUi::LoadStringW(NViewRes::kTextMixedStatus, &mixed);
@@ -330,6 +332,7 @@ bool SaveStudies(const RG<CDStudy*>& studies, const CString& caption, const CSpe
                 return false;
             }
             mask |= VC_NEW_STATUS;
+            commandStatus = true;
         }
     } else if (statuses.GetSize() > 1) {
         mask |= VC_NEW_STATUS;
@@ -353,7 +356,12 @@ bool SaveStudies(const RG<CDStudy*>& studies, const CString& caption, const CSpe
         } else
             answer = command->GetSaveBehaviour() == CSpecialCommand::SAVE_NONE ? NViewRes::kIdNo : NViewRes::kIdYes;
         if (answer == NViewRes::kIdYes) {
-            saver.SetChanges(dialog->GetChangeFlags());
+            unsigned long changes = dialog->GetChangeFlags();
+            // The dialog counts a status as chosen when it differs from the one it offered. A command's status
+            // offered in place of the studies' own is a change of its own: kept and saved, it is set.
+            if (shown && commandStatus && dialog->GetStatus() != own && HoldsText(statuses, dialog->GetStatus()))
+                changes |= VC_NEW_STATUS;
+            saver.SetChanges(changes);
             timing = std::make_unique<CSaveStudiesTiming>();
             if (!saver.SavePresentationStates(&contexts, dialog->GetPresentationLabel(),
                                               dialog->GetPresentationDescription()))

@@ -86,6 +86,13 @@ def make_study(uid_prefix, folder):
     run("dcmmkdir", "-q", "+id", folder, "SUB/CT1", cwd=folder, check=True)
 
 
+def stored_status(uid):
+    """The study status in the study record of the store folder's DICOMDIR, as dcmdump reads it."""
+    dump = run("dcmdump", "-q", "+P", "0032,000a", os.path.join(ROOT, "store", uid, "DICOMDIR"), check=True).stdout
+    found = re.search(r"\[([^\]]*)\]", dump)
+    return found.group(1) if found else ""
+
+
 def add_module(name, filename):
     db = os.path.join(ROOT, "registry", "machine.db")
     run("sqlite3", db, f"""INSERT INTO keys (parent, name, folded) SELECT id, '{name}', lower('{name}') FROM keys
@@ -112,6 +119,46 @@ def add_study_lists():
     run("sqlite3", os.path.join(ROOT, "registry", "machine.db"), sql, check=True)
 
 
+def key_chain(path):
+    """SQL that makes the registry keys of a path ("A/B/C") where missing; the
+    id of the last one is then (SELECT id FROM keys WHERE ...) as returned."""
+    sql, parent = "", "0"
+    for name in path.split("/"):
+        sql += f"INSERT OR IGNORE INTO keys (parent, name, folded) VALUES ({parent}, '{name}', lower('{name}'));"
+        parent = f"(SELECT id FROM keys WHERE parent = {parent} AND folded = lower('{name}'))"
+    return sql, parent
+
+
+def values_sql(path, values):
+    """SQL that makes the key of the path and gives it the values, (name, type, data) each."""
+    sql, key = key_chain(path)
+    for name, kind, data in values:
+        literal = str(data) if isinstance(data, int) else "'" + data.replace("'", "''") + "'"
+        sql += (f"INSERT OR REPLACE INTO vals (key, name, folded, type, data)"
+                f" VALUES ({key}, '{name}', lower('{name}'), {kind}, {literal});")
+    return sql
+
+
+def add_study_statuses():
+    """The site's study workflow, "REVIEWED" then "APPROVED" (the last one
+    authorises), shown as "Reviewed" and "Approved", and the viewer's user
+    allowed to set both: written into the machine's settings and a user hive
+    made before the program first starts (a user coming for the first time)."""
+    run("sqlite3", os.path.join(ROOT, "registry", "machine.db"),
+        values_sql("HKEY_LOCAL_MACHINE/Software/Ostrel/Vestral/8.0/StudyStatuses/DICOM",
+                   [("1", 1, "REVIEWED\\Reviewed"), ("2", 1, "APPROVED\\Approved")]), check=True)
+    os.makedirs(os.path.join(ROOT, "user"), exist_ok=True)
+    app = "HKEY_CURRENT_USER/SOFTWARE/Ostrel/Lumivue/8.0"
+    run("sqlite3", os.path.join(ROOT, "user", "registry.db"), "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, name TEXT NOT NULL,"
+        " folded TEXT NOT NULL, UNIQUE(parent, folded));"
+        "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name TEXT NOT NULL,"
+        " folded TEXT NOT NULL, type INTEGER NOT NULL, data, UNIQUE(key, folded));"
+        + values_sql(app, [("FirstTimeUser", 4, 1)])
+        + values_sql(app + "/Modules/Viewing/StudyStatuses/DICOM",
+                     [("Value000", 1, "REVIEWED"), ("Value001", 1, "APPROVED")]), check=True)
+
+
 def setUpModule():
     global program
     # The first start writes the program's defaults and its bus activation,
@@ -119,6 +166,7 @@ def setUpModule():
     run(PROGRAM, "-SilentRegServer")
     add_module("SelectionDesk", os.environ["LV_SELECTION_MODULE"])
     add_study_lists()
+    add_study_statuses()
     with open(os.path.join(os.environ["LV_TEST_DIR"], "program.err"), "w") as errors:
         program = subprocess.Popen([PROGRAM, "-Embedding"], stdin=subprocess.PIPE, stdout=errors, stderr=errors,
                                    env={**os.environ, "LV_SELECTION_ANSWERS": ANSWERS})
@@ -215,6 +263,30 @@ class ViewerAutomation(unittest.TestCase):
         run("xdotool", "mousemove", *item, "click", "1")
         self.assertTrue(until(lambda: len(windows()) == shown), "the Study menu did not close")
 
+    def view_answering_save_data(self, key, uids, status):
+        """View while the Save Data dialog asks, answered by the key pressed in
+        it; the failure of the call as (name, text), None when it passed."""
+        result = {}
+
+        def viewing():
+            try:
+                self.view(uids, 1, status)
+                result["failure"] = None
+            except dbus.DBusException as failure:
+                result["failure"] = (failure.get_dbus_name(), failure.get_dbus_message())
+        asking = threading.Thread(target=viewing)
+        asking.start()
+        dialog = until(lambda: named("^Save Data$"))
+        self.assertTrue(dialog, "the Save Data dialog did not come up")
+        run("xdotool", "windowfocus", "--sync", dialog[0])
+        run("xdotool", "key", key)
+        asking.join(WAIT)
+        return result.get("failure", "no answer")
+
+    def status_of(self, uid):
+        """The study status of a viewed study, as the program read it from the store."""
+        return str(self.call("IViewing4", "GetInfo", "sv", uid, dbus.Array(["0032000A"], signature="s"))[0])
+
     def last_error(self):
         return str(self.client.get(self.viewing, "IViewing", "LastError"))
 
@@ -262,9 +334,33 @@ class ViewerAutomation(unittest.TestCase):
         # Nothing is saved, so the status asked for does not count.
         self.view([STUDY_B], 0, "READ")
         self.assertEqual((self.viewed(), self.events()), ([STUDY_B], [("ComNavigated", [])]))
-        # Nothing changed: there is nothing to ask about.
+        self.assertEqual(stored_status(STUDY_A), "")
+        # Studies whose status may change: the Save Data dialog asks, and its
+        # answer decides (Cancel keeps the studies, Do not save leaves them as
+        # they were, Save stores the status the client named and the dialog offered).
+        for key, uid, status, failure, left, stored in [
+            ("Escape", STUDY_A, "", (error_name(E_ABORT), "Could not save old selection"), STUDY_B, ""),
+            ("alt+n", STUDY_A, "Reviewed", None, STUDY_B, ""),
+            ("Return", STUDY_B, "Reviewed", None, STUDY_A, "REVIEWED"),
+        ]:
+            with self.subTest(key=key):
+                self.assertEqual(self.view_answering_save_data(key, [uid], status), failure)
+                self.assertEqual((self.viewed(), self.events()),
+                                 ([left], []) if failure else ([uid], [("ComNavigated", [])]))
+                self.assertEqual(stored_status(left), stored)
+        # Saved without asking, with the client's status ("Approved" authorises);
+        # the study viewed again shows what was stored.
+        for uid, left, shown in [(STUDY_A, STUDY_B, "REVIEWED"), (STUDY_B, STUDY_A, "APPROVED")]:
+            with self.subTest(left=left):
+                self.view([uid], 2, "Approved")
+                self.assertEqual((self.viewed(), self.events()), ([uid], [("ComNavigated", [])]))
+                self.assertEqual(stored_status(left), "APPROVED")
+                self.assertEqual(self.status_of(uid), shown)
+        # Nothing changed and no other status to take: there is nothing to ask about.
         self.view([STUDY_A], 1)
-        self.assertEqual((self.viewed(), self.events()), ([STUDY_A], [("ComNavigated", [])]))
+        self.assertEqual((self.viewed(), self.events(), self.status_of(STUDY_A)),
+                         ([STUDY_A], [("ComNavigated", [])], "APPROVED"))
+        self.assertEqual(stored_status(STUDY_B), "APPROVED")
         # Saving with a status the studies cannot take is refused, with the
         # user told, and the studies stay.
         result = {}

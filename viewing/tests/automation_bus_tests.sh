@@ -6,7 +6,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${LV_DISPLAY_INNER:-}" != 1 ]; then
-  for tool in Xvfb xdotool dbus-run-session dump2dcm dcmmkdir sqlite3; do
+  for tool in Xvfb xdotool dbus-run-session dump2dcm dcmmkdir dcmdump sqlite3; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/deps.sh installs it"; exit 1; }
   done
   rm -rf "$5"

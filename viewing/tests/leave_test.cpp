@@ -101,8 +101,10 @@ public:
         m_answers->pop_front();
         return answer;
     }
+    // As the dialog's Save: the status bit says whether the chosen status differs from the one offered.
     unsigned long GetChangeFlags() const override {
-        return m_chosen.IsEmpty() || m_chosen == m_current ? m_mask : m_mask | VC_NEW_STATUS;
+        return m_chosen.IsEmpty() || m_chosen == m_current ? m_mask & ~static_cast<unsigned long>(VC_NEW_STATUS)
+                                                           : m_mask | VC_NEW_STATUS;
     }
     CString GetPresentationLabel() const override { return CString(); }
     CString GetPresentationDescription() const override { return CString(); }
@@ -492,6 +494,61 @@ TEST_F(LeaveStep, AStudyTurnedAuthorisedSendsItsKeyImagesAndFiresBothTriggers) {
     EXPECT_EQ(m_audits.size(), 1u);
     // The engine is the process's: later tests find no statuses again.
     for (const wchar_t* name : {L"1", L"2", L"3"}) states.DeleteTag(name);
+    CDStudyStateEngine::Instance().Load();
+}
+
+TEST_F(LeaveStep, AStatusACommandOffersIsSavedWhenTheUserKeepsIt) {
+    CGKey states, permitted;
+    ASSERT_TRUE(states.OpenVestral(L"StudyStatuses\\DICOM", true));
+    ASSERT_TRUE(states.SetTagCString(L"1", L"READ") && states.SetTagCString(L"2", L"AUTHORIZED"));
+    CDStudyStateEngine::Instance().Load();
+    ASSERT_TRUE(permitted.Open(CViewModuleInfo::Instance()->GetKeyUser(), L"StudyStatuses\\DICOM", true));
+    ASSERT_TRUE(permitted.SetTagCString(L"1", L"READ") && permitted.SetTagCString(L"2", L"AUTHORIZED"));
+    CDStudyStateProvider::SetPermissions(2, CViewModuleInfo::Instance()->GetKeyUser(), true);
+    const CString authorized = NVevavAzo::GetDisplayString(NDcm::tagStudyStatusID, L"AUTHORIZED");
+
+    // The command's status offered in the dialog: kept, changed back to the study's own, not saved.
+    struct SCase {
+        const char* what;
+        const wchar_t* chosen;
+        int answer;
+        const char* stored; // the status in the change set's study record
+    } const cases[] = {
+        {"kept", L"", kAnswerYes, "AUTHORIZED"},
+        {"changed back", L"READ", kAnswerYes, "READ"},
+        // Only the SEEN marking is written, the status as it was.
+        {"not saved", L"", kAnswerNo, "READ"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(OpenDesk({Stored}));
+        CDStudy* study = CViewModuleInfo::Instance()->GetViewedPatients(nullptr)->GetPatient(0)->GetStudy(0);
+        study->SetStatusID(L"READ");
+        study->MarkChanged(false);
+        ASSERT_NO_FATAL_FAILURE(LockAll());
+        m_chosen = NVevavAzo::GetDisplayString(NDcm::tagStudyStatusID, c.chosen);
+        m_asked.clear();
+        m_answers.assign({c.answer});
+        Calls();
+        CSpecialCommand command(false);
+        command.SetSaveBehaviour(CSpecialCommand::SAVE_ASK);
+        command.SetNewStatus(authorized);
+        EXPECT_TRUE(NViewLeave::LeaveViewedStudies(&command, false));
+        EXPECT_EQ(m_asked.size(), 1u);
+        const std::vector<std::string> calls = Calls();
+        std::string status;
+        if (!calls.empty() && calls[0].rfind("UpdateData:", 0) == 0) {
+            const std::string update = calls[0].substr(calls[0].find('|') + 1);
+            const std::string dicomdir = update.substr(0, update.find('|')) + "/DICOMDIR";
+            std::string out;
+            ASSERT_EQ(NTest::Run("dcmdump -q +P 0032,000a '" + dicomdir + "' 2>&1", &out), 0) << out;
+            if (const std::size_t open = out.find('['); open != std::string::npos)
+                status = out.substr(open + 1, out.find(']', open) - open - 1);
+        }
+        EXPECT_EQ(status, c.stored) << (calls.empty() ? "no calls" : calls[0]);
+        CloseDesk();
+    }
+    for (const wchar_t* name : {L"1", L"2"}) states.DeleteTag(name);
     CDStudyStateEngine::Instance().Load();
 }
 
