@@ -334,20 +334,6 @@ void CDDicomIOD::InitOverrides(const NDcm::CSet& values, const RG<NDcm::CTag>& t
         if (!element.GetTag().IsPrivateCreator()) m_overrideTags.insert(element.GetTag().GetValue());
 }
 
-void CDDicomIOD::InitOverrides(std::unique_ptr<NDcm::CSet> values, const RG<NDcm::CTag>& tags) {
-    if (!values) return;
-    // A copy would keep the character sets of our own data beside those of
-    // the values: taken over whole only when there are none to keep.
-    if (!m_set->GetCharsetInfo().IsEmpty()) {
-        InitOverrides(*values, tags);
-        return;
-    }
-    for (int i = 0; i < tags.GetSize(); ++i) m_overrideTags.insert(tags[i].GetValue());
-    for (const NDcm::CElement& element : *values)
-        if (!element.GetTag().IsPrivateCreator()) m_overrideTags.insert(element.GetTag().GetValue());
-    m_set = std::move(values);
-}
-
 void CDDicomIOD::CopyValuesTo(NDcm::CSet* target, const RG<NDcm::CTag>& tags) const {
     for (int i = 0; i < tags.GetSize(); ++i) {
         if (tags[i].IsPrivateCreator()) continue;

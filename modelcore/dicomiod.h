@@ -167,9 +167,6 @@ public:
     // The data become a copy of values; their tags (private creators aside)
     // and the listed ones count as changed in memory. Nothing else runs.
     void InitOverrides(const NDcm::CSet& values, const RG<NDcm::CTag>& tags);
-    // The same with a set of values that the object may take over whole
-    // instead of copying it (a store's load hands over one per object).
-    void InitOverrides(std::unique_ptr<NDcm::CSet> values, const RG<NDcm::CTag>& tags);
 
     // The whole object into the target, then what the containers above impose.
     void CopyValuesTo(NDcm::CSet* target) const;

@@ -386,41 +386,6 @@ TEST(ObjectValues, LookupsWithoutALoaderAndTypedReads) {
     EXPECT_EQ(Text(target.FindValue(NDcm::tagModality)), "OT");
 }
 
-// Values handed over whole make the same object as values copied: the same
-// data and overridden tags; character sets of the object's own data are
-// kept beside the values' ones either way.
-TEST(ObjectValues, OverridesHandedOverEqualThoseCopied) {
-    const auto values = [] {
-        auto set = NTest::MakeSet({{NDcm::tagPatientName, L"A^B"}, {NDcm::tagModality, L"OT"}});
-        NDcm::CCharsetInfo latin;
-        latin.FromString(L"ISO_IR 100");
-        set->SetCharsetInfo(latin);
-        return set;
-    };
-    for (const bool ownCharset : {false, true}) {
-        SCOPED_TRACE(ownCharset ? "own character set" : "none of its own");
-        const auto make = [&] {
-            auto object = std::make_unique<CDOtherIOD>(NTest::MakeSet({{NDcm::tagSOPInstanceUID, L"1.2.3"}}));
-            if (ownCharset) {
-                NDcm::CCharsetInfo greek;
-                greek.FromString(L"ISO_IR 126");
-                object->GetSet()->SetCharsetInfo(greek);
-            }
-            return object;
-        };
-        auto copied = make(), handed = make();
-        copied->InitOverrides(*values(), RG<NDcm::CTag>{kStationName});
-        handed->InitOverrides(values(), RG<NDcm::CTag>{kStationName});
-        ASSERT_EQ(handed->GetSet()->GetSize(), copied->GetSet()->GetSize());
-        for (const NDcm::CElement& element : *copied->GetSet())
-            EXPECT_EQ(Text(handed->FindValue(element.GetTag())), Text(&element.GetValue()));
-        for (const NDcm::CTag tag : {NDcm::tagPatientName, NDcm::tagModality, kStationName, NDcm::tagSOPInstanceUID})
-            EXPECT_EQ(handed->IsValueOverridden(tag), copied->IsValueOverridden(tag));
-        EXPECT_EQ(handed->GetSet()->GetCharsetInfo().ToString(), copied->GetSet()->GetCharsetInfo().ToString());
-        EXPECT_EQ(handed->GetSet()->GetCharsetInfo().GetCount(), ownCharset ? 2 : 1);
-    }
-}
-
 // The two loaders: a file read afresh each time, a held set copied.
 TEST(Loaders, EachLoadIsFreshAndASetLoaderIgnoresTheStop) {
     NTest::CTempDir dir;
