@@ -21,7 +21,7 @@ from gi.repository import GLib
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "lumivue", "automation", "tests"))
-from bus_test import PREFIX, WAIT, Client, Sinks, error_name  # noqa: E402
+from bus_test import PREFIX, WAIT, Client, Sinks, error_name, until  # noqa: E402
 
 PROGRAM = os.environ["LV_PROGRAM"]
 ROOT = os.environ["LUMIVUE_ROOT"]
@@ -38,16 +38,6 @@ program = None
 
 def run(*args, **kwargs):
     return subprocess.run(args, capture_output=True, text=True, timeout=WAIT, **kwargs)
-
-
-def until(condition, timeout=WAIT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    return condition()
 
 
 def windows():

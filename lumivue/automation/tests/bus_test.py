@@ -42,6 +42,17 @@ def error_name(hresult):
     return f"org.lumivue.Automation.Error.HRESULT_{hresult & 0xFFFFFFFF:08X}"
 
 
+def until(condition, timeout=WAIT):
+    """The condition's first true value within the time, else its last one."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.2)
+    return condition()
+
+
 def setUpModule():
     # Objects are created by their ProgIDs, which the registration writes.
     subprocess.run([HOST, "-SilentRegServer"], check=True, timeout=WAIT)

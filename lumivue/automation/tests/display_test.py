@@ -14,7 +14,7 @@ import unittest
 
 import dbus
 
-from bus_test import PREFIX, WAIT, Client, Host, error_name, setUpModule  # noqa: F401
+from bus_test import PREFIX, WAIT, Client, Host, error_name, setUpModule, until  # noqa: F401
 
 MONITORS = int(os.environ["LV_DISPLAY_MONITORS"])
 E_ABORT = 0x80004004
@@ -35,16 +35,6 @@ def frames():
         w, h = lines[2].split(":")[1].strip().split("x")
         found.append((int(x), int(y), int(w), int(h)))
     return sorted(found)
-
-
-def until(condition, timeout=WAIT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    return condition()
 
 
 class Display(unittest.TestCase):
