@@ -2,9 +2,9 @@
 #include "basecraft/registry.h"
 #include "basecraft/registrywrapper.h"
 #include "basecraft/tests/registry_fixture.h"
-#include "testsupport/figures.h"
 #include "platform/lasterror.h"
 #include "platform/regreadscope.h"
+#include "testsupport/figures.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,26 @@ CString Concat(const wchar_t* a, const wchar_t* b) { return CGRegKey::StrKeyConc
 
 RG<BYTE> RegBytes(std::initializer_list<BYTE> b) { return RG<BYTE>(b); }
 
-class RegKey : public CRegistryTest {};
+class RegKey : public CRegistryTest {
+protected:
+    // HKLM\Viewer\Zoom is 100 in a backup of the machine store and 150 in
+    // the store itself; `held` stays open on the key.
+    void KeepABackupAt100ThenSet150(CGRegKey* held) {
+        ASSERT_TRUE(held->Open(HKEY_LOCAL_MACHINE, L"Viewer", KEY_ALL_ACCESS, true));
+        ASSERT_TRUE(held->SetValue(L"Zoom", DWORD{100}));
+        std::string out;
+        ASSERT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' \".backup '" + m_dir / "copy.db" + "'\" 2>&1", &out), 0)
+            << out;
+        ASSERT_TRUE(held->SetValue(L"Zoom", DWORD{150}));
+    }
+    // The backup is put back as a restore does: moved over the store.
+    void RestoreTheBackup() {
+        const std::string file = MachineFile();
+        ASSERT_EQ(
+            NTest::Run("rm -f '" + file + "-wal' '" + file + "-shm' && mv '" + m_dir / "copy.db" + "' '" + file + "'"),
+            0);
+    }
+};
 
 } // namespace
 
@@ -320,18 +339,10 @@ TEST_F(RegKey, AStoreReplacedWhileTheProgramRunsIsTheOneReadAndWritten) {
                                                                                               : -1;
     };
     CGRegKey held;
-    ASSERT_TRUE(held.Open(HKEY_LOCAL_MACHINE, L"Viewer", KEY_ALL_ACCESS, true));
-    ASSERT_TRUE(held.SetValue(L"Zoom", DWORD{100}));
-    std::string out;
-    ASSERT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' \".backup '" + m_dir / "copy.db" + "'\" 2>&1", &out), 0)
-        << out;
-    ASSERT_TRUE(held.SetValue(L"Zoom", DWORD{150}));
+    ASSERT_NO_FATAL_FAILURE(KeepABackupAt100ThenSet150(&held));
     EXPECT_EQ(zoom(), 150);
 
-    // The copy is put back as a restore does: moved over the store.
-    const std::string file = MachineFile();
-    ASSERT_EQ(
-        NTest::Run("rm -f '" + file + "-wal' '" + file + "-shm' && mv '" + m_dir / "copy.db" + "' '" + file + "'"), 0);
+    ASSERT_NO_FATAL_FAILURE(RestoreTheBackup());
     ASSERT_EQ(storedZoom(), "100\n");
     EXPECT_EQ(zoom(), 100) << "a key opened now reads the store that is there";
     {
@@ -355,12 +366,7 @@ TEST_F(RegKey, AStoreReplacedWhileTheProgramRunsIsTheOneReadAndWritten) {
 // answers as a deleted key does and a key opened now reads the new store.
 TEST_F(RegKey, AReadScopeBegunBeforeAStoreIsReplacedReadsTheStateItBeganWith) {
     CGRegKey held;
-    ASSERT_TRUE(held.Open(HKEY_LOCAL_MACHINE, L"Viewer", KEY_ALL_ACCESS, true));
-    ASSERT_TRUE(held.SetValue(L"Zoom", DWORD{100}));
-    std::string out;
-    ASSERT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' \".backup '" + m_dir / "copy.db" + "'\" 2>&1", &out), 0)
-        << out;
-    ASSERT_TRUE(held.SetValue(L"Zoom", DWORD{150}));
+    ASSERT_NO_FATAL_FAILURE(KeepABackupAt100ThenSet150(&held));
     const auto read = [](CGRegKey* key) {
         DWORD v = 0;
         return key->GetValue(&v, L"Zoom") ? static_cast<int>(v) : -1;
@@ -368,10 +374,7 @@ TEST_F(RegKey, AReadScopeBegunBeforeAStoreIsReplacedReadsTheStateItBeganWith) {
     {
         NPlat::CRegReadScope scope(HKEY_LOCAL_MACHINE);
         EXPECT_EQ(read(&held), 150);
-        const std::string file = MachineFile();
-        ASSERT_EQ(NTest::Run("rm -f '" + file + "-wal' '" + file + "-shm' && mv '" + m_dir / "copy.db" + "' '" +
-                             file + "'"),
-                  0);
+        ASSERT_NO_FATAL_FAILURE(RestoreTheBackup());
         EXPECT_EQ(read(&held), 150);
         CGRegKey opened;
         ASSERT_TRUE(opened.Open(HKEY_LOCAL_MACHINE, L"Viewer", KEY_READ));

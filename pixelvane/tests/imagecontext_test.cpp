@@ -321,6 +321,14 @@ public:
     bool IsImageShown(bool*, const CGUID&) const override { return true; }
 };
 
+// Two axial slices of series 2.25.50, which CAxialStacks stacks, and a
+// sagittal image of another series that they cut.
+CDImage* AddAxialPairAndASagittal(CDStudy* study) {
+    AddSlice(study, L"2.25.1", L"2.25.50", L"-2");
+    AddSlice(study, L"2.25.2", L"2.25.50", L"2");
+    return AddSlice(study, L"2.25.9", L"2.25.60", L"10", L"0\\1\\0\\0\\0\\-1");
+}
+
 // The axial series "2.25.50" is the study's one stack.
 class CAxialStacks : public CDImageStack::CFactory {
 public:
@@ -334,9 +342,7 @@ TEST(ImageContext, CutlineSetsForTheStudysStacks) {
     NTest::CSwitchedFactory::Get().m_on = true;
     CAxialStacks factory;
     CDStudy study;
-    AddSlice(&study, L"2.25.1", L"2.25.50", L"-2");
-    AddSlice(&study, L"2.25.2", L"2.25.50", L"2");
-    CDImage* sagittal = AddSlice(&study, L"2.25.9", L"2.25.60", L"10", L"0\\1\\0\\0\\0\\-1");
+    CDImage* sagittal = AddAxialPairAndASagittal(&study);
     ASSERT_FALSE(study.GetImageStacks().IsEmpty());
     ref_ptr<CVImageContext> context = Context(sagittal, new CFakeLoader);
     const RGR<CVAnnotCLS>& sets = context->GetCutlineSets();
@@ -369,9 +375,7 @@ TEST(ImageContext, ADesktopLeavesTheStacksToTheCutlinesFirstUseAndAMergeCutsThem
     NTest::CSwitchedFactory::Get().m_on = true;
     CAxialStacks factory;
     CDStudy study;
-    AddSlice(&study, L"2.25.1", L"2.25.50", L"-2");
-    AddSlice(&study, L"2.25.2", L"2.25.50", L"2");
-    CDImage* sagittal = AddSlice(&study, L"2.25.9", L"2.25.60", L"10", L"0\\1\\0\\0\\0\\-1");
+    CDImage* sagittal = AddAxialPairAndASagittal(&study);
     ref_ptr<CVImageContext> context = Context(sagittal, new CFakeLoader);
     CShowingDesktop desktop;
     context->SetDesktop(&desktop);
