@@ -3,6 +3,7 @@
 #include "platform/ui/dlgtemplate.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/toolbarmgr.h"
+#include "platform/ui/winapp.h"
 
 namespace {
 
