@@ -87,9 +87,14 @@ void ListPattern(RG<CString>* list, const CString& pattern, bool directories, bo
     const CString dir = GetParent(normal);
     const std::string wildcard = ToFnmatch(GetLeaf(normal).ToUtf8());
     std::vector<Entry> entries;
-    if (!NPlat::ReadFolder(Os(dir), &entries)) return;
+    // Only the names that match are looked at: a program's folder holds
+    // hundreds of files, and a search there asks for a few of one kind.
+    const auto matches = [](const std::string& name, const void* w) {
+        return Matches(*static_cast<const std::string*>(w), name);
+    };
+    if (!NPlat::ReadFolder(Os(dir), &entries, true, matches, &wildcard)) return;
     for (const Entry& e : entries) {
-        if (IsDir(e) != directories || !Matches(wildcard, e.name)) continue;
+        if (IsDir(e) != directories) continue;
         const CString name = Text(e.name);
         list->Add(fullPath ? Join(dir, name) : name);
     }

@@ -102,6 +102,13 @@ bool CRegistryConfig::OpenBelow(HKEY parent, const CString& parentName, HKEY par
     }
 
     const int slash = path.Find(L'\\');
+    // An existing key deeper down opens in one look-up: the store checks
+    // rights by file, not by level, so each level would only answer as the
+    // last does, at a transaction of its own. (Creating keeps its steps:
+    // each new level is made with the rights asked for; so does a path
+    // with empty components, or one with the prefix yet to take.)
+    if (slash > 0 && !create && path.Find(L"\\\\") < 0 && !(prefixStep && path.Find(kOstrelPrefix) >= 0))
+        return OpenLevel(parentHandle, name, parentRoot, path, access, create);
     if (slash >= 0) {
         CRegistryConfig first;
         if (!first.OpenBelow(parentHandle, name, parentRoot, path.Left(slash), access, create, false)) return false;

@@ -89,7 +89,7 @@ int OpenFolderAt(int folder, const std::string& name) {
     return ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool ReadFolder(int folder, std::vector<SFolderEntry>* entries) {
+bool ReadFolder(int folder, std::vector<SFolderEntry>* entries, FolderNameFilter keep, const void* context) {
     // The stream gets a descriptor of its own, so that the caller's stays open.
     const int fd = ::dup(folder);
     if (fd < 0) return false;
@@ -101,7 +101,7 @@ bool ReadFolder(int folder, std::vector<SFolderEntry>* entries) {
     ::rewinddir(d);
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == ".." || (keep && !keep(name, context))) continue;
         struct stat st {};
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         SFolderEntry entry{name, {}};
@@ -115,10 +115,11 @@ bool ReadFolder(int folder, std::vector<SFolderEntry>* entries) {
     return true;
 }
 
-bool ReadFolder(const std::string& path, std::vector<SFolderEntry>* entries, bool follow) {
+bool ReadFolder(const std::string& path, std::vector<SFolderEntry>* entries, bool follow, FolderNameFilter keep,
+                const void* context) {
     const int fd = OpenFolder(path, follow);
     if (fd < 0) return false;
-    const bool ok = ReadFolder(fd, entries);
+    const bool ok = ReadFolder(fd, entries, keep, context);
     CloseKeepingError(fd);
     return ok;
 }

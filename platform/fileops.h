@@ -51,11 +51,15 @@ struct SFolderEntry {
     std::string name; // raw bytes as the file system has them
     SFileFacts facts; // of the entry itself, a link not followed
 };
+// Whether a folder read takes the entry of this name (context is the reader's).
+using FolderNameFilter = bool (*)(const std::string& name, const void* context);
 // The entries of the open folder other than "." and "..", sorted by name;
-// an entry that vanishes while it is read is left out. False when the
-// folder cannot be read.
-bool ReadFolder(int folder, std::vector<SFolderEntry>* entries);
-bool ReadFolder(const std::string& path, std::vector<SFolderEntry>* entries, bool follow = true);
+// an entry that vanishes while it is read is left out. With keep, only the
+// names it takes are looked at. False when the folder cannot be read.
+bool ReadFolder(int folder, std::vector<SFolderEntry>* entries, FolderNameFilter keep = nullptr,
+                const void* context = nullptr);
+bool ReadFolder(const std::string& path, std::vector<SFolderEntry>* entries, bool follow = true,
+                FolderNameFilter keep = nullptr, const void* context = nullptr);
 
 // True for the root of a mount, bind mounts on the same file system
 // included; a link is never followed.

@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -230,10 +231,42 @@ private:
         for (const QRect& r : area) erase.fillRect(r, ToQColor(m_background));
     }
     void Show(const QRegion& region, const CPixels& pixels) {
+        if (CopyToBackingStore(region, pixels)) return;
         QPainter p(this);
         const QImage image(reinterpret_cast<const uchar*>(pixels.bits.data()), pixels.width, pixels.height,
                            pixels.stride, QImage::Format_RGB32);
         for (const QRect& r : region) p.drawImage(r.topLeft(), image, r);
+    }
+    // Copies the pixels' rectangles of the region straight onto the backing
+    // store, when the paint goes to a 32-bit image of it at one device pixel
+    // a pixel; whether it did. (A paint's clip of several rectangles sends a
+    // QPainter's drawImage down its span path, which hands even a plain copy
+    // to Qt's thread pool: a first paint then starts a thread a core.)
+    bool CopyToBackingStore(const QRegion& region, const CPixels& pixels) {
+        // (The redirection's offset takes the device's point to the widget's.)
+        QPoint offset;
+        QPaintDevice* device = redirected(&offset);
+        offset = -offset;
+        if (!device || device->devType() != QInternal::Image || pixels.bitsPerPixel != 32) return false;
+        auto* image = static_cast<QImage*>(device);
+        const bool opaque = image->format() == QImage::Format_RGB32;
+        if (image->devicePixelRatio() != 1.0 || (!opaque && image->format() != QImage::Format_ARGB32_Premultiplied))
+            return false;
+        const QRect inside = image->rect().translated(-offset) & QRect(0, 0, pixels.width, pixels.height);
+        for (const QRect& r : region) {
+            const QRect part = r & inside;
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                auto* to = reinterpret_cast<std::uint32_t*>(image->scanLine(y + offset.y())) + part.left() + offset.x();
+                const auto* from = reinterpret_cast<const std::uint32_t*>(pixels.Row(y)) + part.left();
+                if (opaque) {
+                    std::memcpy(to, from, static_cast<std::size_t>(part.width()) * 4);
+                } else {
+                    // The layer's pixels carry no alpha: they show opaque, as a drawn RGB32 image does.
+                    for (int x = 0; x < part.width(); ++x) to[x] = from[x] | 0xFF000000u;
+                }
+            }
+        }
+        return true;
     }
     // From now on the window keeps its pixels, starting from its picture on
     // the backing store when it has painted at its size (else from its
