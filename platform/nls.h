@@ -40,4 +40,11 @@ CString GetTimePattern();
 CString GetDateSeparator();
 CString GetTimeSeparator();
 
+// Loads the ICU module and makes a first short date of the user's locale
+// (ICU reads and keeps that locale's calendar, symbols and numbers then)
+// on a thread of its own, for a program whose first window shows a date;
+// every call here and of collator.h waits for it to end first. Once a
+// process; a process that ends meanwhile does not wait.
+void StartLocaleFormats();
+
 } // namespace NPlat

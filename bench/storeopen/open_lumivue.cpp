@@ -18,6 +18,7 @@
 #include "modelcore/study.h"
 #include "paneforge/framework/monitormgr.h"
 #include "paneforge/viewing/viewportmsgs.h"
+#include "platform/nls.h"
 #include "platform/ui/qtbackend.h"
 #include "storeopen/storeopen_common.h"
 
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no display\n");
         return 2;
     }
+    // As the workstation's main does: the series titles show dates.
+    NPlat::StartLocaleFormats();
+    NUi::StartFontCaches();
     NStoreOpen::Phase("window layer");
     std::unique_ptr<CDPatient> patient =
         NCaseShelf::CLoadStrategy(CString::FromUtf8(NStoreOpen::StudyFolder(base)), false, false).LoadAll();

@@ -5,6 +5,7 @@
 
 #include "basecraft/guserinfo.h"
 #include "platform/folders.h"
+#include "platform/nls.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/resources.h"
 
@@ -41,6 +42,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "lumivue: no display to show the workstation on\n");
             return 2;
         }
+        // The worklist and the viewer show dates from their first windows:
+        // ICU reads the locale's formats meanwhile.
+        NPlat::StartLocaleFormats();
+        // Its first windows measure text: fontconfig reads its files meanwhile.
+        NUi::StartFontCaches();
         code = app.InitInstance() ? app.Run() : (app.ExitInstance(), 1);
         NUi::RemoveQtBackend();
     }

@@ -2,6 +2,7 @@
 // the lenient reading of what a user types, in en_US and de_DE.
 #include "platform/nls.h"
 
+#include "platform/collator.h"
 #include "platform/oledatetime.h"
 #include "platform/wintime.h"
 
@@ -9,6 +10,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -61,6 +64,32 @@ TEST_F(Nls, ShortFormsOfTheLocale) {
     setenv("LC_ALL", "C", 1);
     EXPECT_EQ(NPlat::GetUserTimeLocale(), CString(L"root"));
     EXPECT_FALSE(NPlat::GetDateFormatW(Time(2024, 3, 7)).IsEmpty());
+}
+
+// The formats read on a thread of their own at a program's start: calls
+// from other threads meanwhile wait for it and answer as without it.
+TEST_F(Nls, CallsDuringTheStartOfTheFormatsAnswerAsWithout) {
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    NPlat::StartLocaleFormats();
+    std::vector<std::string> dates(4), patterns(4);
+    std::vector<int> order(4);
+    {
+        std::vector<std::thread> callers;
+        for (std::size_t i = 0; i < dates.size(); ++i)
+            callers.emplace_back([&, i] {
+                dates[i] = NPlat::GetDateFormatW(Time(2024, 3, 7)).ToUtf8();
+                patterns[i] = NPlat::GetShortDatePattern().ToUtf8();
+                order[i] = NPlat::CollateIgnoringCase(L"\u00e4pfel", L"Birnen");
+            });
+        for (std::thread& caller : callers) caller.join();
+    }
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        EXPECT_EQ(dates[i], "07.03.24");
+        EXPECT_EQ(patterns[i], "dd.MM.yy");
+        EXPECT_LT(order[i], 0);
+    }
+    NPlat::StartLocaleFormats(); // once a process: a second start does nothing
+    EXPECT_EQ(NPlat::GetDateFormatW(Time(2024, 3, 7)).ToUtf8(), "07.03.24");
 }
 
 TEST_F(Nls, PatternsAndSeparatorsOfTheShortForms) {

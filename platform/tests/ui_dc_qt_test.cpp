@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,6 +50,20 @@ protected:
     static CWinApp* s_app;
 };
 CWinApp* QtDc::s_app = nullptr;
+
+// Fontconfig's files read on a thread at the start: the toolkit's first use,
+// from any thread, waits for it, and fonts resolve as without it.
+TEST_F(QtDc, FontCachesReadOnAThreadAreAwaitedByTheFirstUse) {
+    NUi::StartFontCaches();
+    CString fromOther;
+    std::thread other([&] { fromOther = NUi::ResolvedFontFamily(NUi::MakeLogFont(L"Arial", 10)); });
+    const CString family = NUi::ResolvedFontFamily(NUi::MakeLogFont(L"Arial", 10));
+    other.join();
+    EXPECT_EQ(family, L"Liberation Sans");
+    EXPECT_EQ(fromOther, family);
+    NUi::StartFontCaches(); // once a process: a second start does nothing
+    EXPECT_EQ(NUi::ResolvedFontFamily(NUi::MakeLogFont(L"Courier", 10)), L"Liberation Mono");
+}
 
 // Decimal texts go through the C run time: whatever locale the desktop has,
 // a backend keeps their point.

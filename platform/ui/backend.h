@@ -208,6 +208,13 @@ public:
 // window, and removed with null after the last.
 void SetBackend(IUiBackend* backend);
 IUiBackend* GetBackend();
+// A step of the backend's start that runs on a thread of its own while the
+// program goes on (a toolkit cache read before its first use): the first
+// GetBackend after it, from any thread, calls wait, which returns once the
+// step has ended; AwaitBackendStart does so at once. Toolkit code outside
+// the backend's interface calls AwaitBackendStart before the toolkit.
+void SetBackendStart(std::function<void()> wait);
+void AwaitBackendStart();
 
 // The backend tells that screens came, went or changed. The listeners run
 // first (models of the screens rebuild); then top-level windows left off

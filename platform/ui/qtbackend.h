@@ -17,6 +17,11 @@ namespace NUi {
 // installs the backend; with an application object, its loop is given the
 // Qt pump. False when Qt could not start. Call once, before the first window.
 bool InstallQtBackend(CWinApp* app);
+// Reads fontconfig's configuration and fills Qt's font database on a thread
+// of its own while the program goes on; the backend's first use waits for
+// it. For a program whose environment no longer changes (the thread reads
+// it): call once, after InstallQtBackend.
+void StartFontCaches();
 // Removes the backend once the last window is gone, and ends Qt.
 void RemoveQtBackend();
 // The family that a font of the record is drawn in. Faces resolve through

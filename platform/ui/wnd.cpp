@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace NUi {
 
@@ -407,7 +408,31 @@ void SetClassData(CWnd* wnd, std::unique_ptr<CClassData> data) {
 }
 
 void SetBackend(IUiBackend* backend) { g_backend.store(backend); }
-IUiBackend* GetBackend() { return g_backend.load(); }
+
+namespace {
+std::atomic<bool> g_starting{false};
+std::mutex g_startLock;
+std::function<void()> g_startWait; // under g_startLock
+} // namespace
+
+void SetBackendStart(std::function<void()> wait) {
+    std::lock_guard lock(g_startLock);
+    g_startWait = std::move(wait);
+    g_starting.store(static_cast<bool>(g_startWait), std::memory_order_release);
+}
+
+void AwaitBackendStart() {
+    if (!g_starting.load(std::memory_order_acquire)) return;
+    // Under the lock: a second thread that asks meanwhile waits for the same end.
+    std::lock_guard lock(g_startLock);
+    if (g_startWait) std::exchange(g_startWait, nullptr)();
+    g_starting.store(false, std::memory_order_release);
+}
+
+IUiBackend* GetBackend() {
+    AwaitBackendStart();
+    return g_backend.load();
+}
 
 LRESULT DefaultClassProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CWndState* state = FindState(wnd->m_hWnd);

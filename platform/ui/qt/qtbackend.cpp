@@ -25,6 +25,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -37,11 +38,17 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cmath>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace NUi {
 
@@ -476,7 +483,47 @@ CString FontConfigFile() {
 
 CString ResolvedFontFamily(const LOGFONTW& font) {
     if (!QCoreApplication::instance()) return CString();
+    AwaitBackendStart();
     return FromQ(QFontInfo(ToQFont(font)).family());
+}
+
+// Fontconfig reads its configuration (the system's some fifty XML files)
+// and its font caches when Qt first asks it for a font, at the first
+// window's first text, and Qt then lists every font into its database: a
+// fifth of a viewer's work up to its first image. A thread of its own does
+// both while the program goes on with what needs no font; Qt's own FcInit
+// then finds the configuration made, and its database is filled. FcInit
+// makes the configuration once a process and may be called from any
+// thread, as may every function of QFontDatabase. The backend's first use
+// waits for the thread (SetBackendStart), so that nothing else of the
+// toolkit reads fontconfig while the thread does. The thread reads the
+// environment: a process whose code still changes it (tests do) never
+// starts it.
+void StartFontCaches() {
+    static std::atomic<bool> started{false};
+    if (!Installed().backend || started.exchange(true)) return;
+    struct CDone {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+    };
+    auto done = std::make_shared<CDone>();
+    try {
+        // Detached: a process that ends meanwhile need not wait for it.
+        std::thread([done] {
+            FcInit();
+            QFontDatabase::families();
+            std::lock_guard lock(done->lock);
+            done->done = true;
+            done->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return; // no thread: Qt reads the configuration itself when it first needs it
+    }
+    SetBackendStart([done] {
+        std::unique_lock lock(done->lock);
+        done->ended.wait(lock, [&] { return done->done; });
+    });
 }
 
 bool InstallQtBackend(CWinApp* app) {
@@ -531,6 +578,7 @@ bool InstallQtBackend(CWinApp* app) {
 void RemoveQtBackend() {
     CInstalled& installed = Installed();
     if (!installed.backend) return;
+    AwaitBackendStart();
     if (installed.app) {
         installed.app->SetWakeHandler(nullptr);
         installed.app->SetMessagePump(std::make_unique<CThreadMessagePump>());
