@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cstring>
 #include <cwchar>
+#include <deque>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -25,8 +27,10 @@ namespace {
 struct SEntry {
     CTag tag;
     EVR vr; // the letters as the dictionary gives them, "XS" included
-    CString description;
+    std::string_view description; // Latin-1, in the dictionary's text (made a string when asked for)
 };
+
+CString Description(const SEntry& entry) { return CString::FromLatin1(entry.description); }
 
 constexpr EVR Letters(char first, char second) {
     return static_cast<EVR>(static_cast<unsigned char>(second) << 8 | static_cast<unsigned char>(first));
@@ -42,10 +46,12 @@ public:
         return FormatString(L"%u/%s", static_cast<unsigned int>(group), creator);
     }
 
-    const SEntry m_unknown{CTag(), EVR_UN, L"UNKNOWN"};
-    const SEntry m_private{CTag(), EVR_UN, L"PRIVATE"};
-    const SEntry m_privateCreator{CTag(), EVR_LO, L"Private Creator ID"};
-    const SEntry m_groupLength{CTag(0x00000000u), EVR_UL, L"Group Length"};
+    const SEntry m_unknown{CTag(), EVR_UN, "UNKNOWN"};
+    const SEntry m_private{CTag(), EVR_UN, "PRIVATE"};
+    const SEntry m_privateCreator{CTag(), EVR_LO, "Private Creator ID"};
+    const SEntry m_groupLength{CTag(0x00000000u), EVR_UL, "Group Length"};
+    std::string m_text; // the dictionary file, which the descriptions point into
+    std::deque<std::string> m_otherTexts; // the descriptions of lines of the general form
     std::unordered_map<unsigned int, SEntry> m_tags;
     std::unordered_map<std::wstring, CTag> m_creators;
     std::map<CGUID, CString> m_uids;
@@ -104,13 +110,13 @@ void AddTransferSyntaxNames(std::map<CGUID, CString>* uids) {
 // The common line form, DATA_ELEM(gggg , eeee , VR , "description"), read
 // without the general scanner: loading the dictionary is paid by every
 // process that reads DICOM data. False for any other form.
-bool ParseDataElement(const std::string& line, unsigned int* group, unsigned int* elem, char* vr,
-                      CString* description) {
+bool ParseDataElement(std::string_view line, unsigned int* group, unsigned int* elem, char* vr,
+                      std::string_view* description) {
     static constexpr char kHead[] = "DATA_ELEM(";
     constexpr std::size_t kHeadLength = sizeof kHead - 1;
     // DATA_ELEM( + gggg + " , " + eeee + " , " + VR + " , \"" = 30 characters.
     if (line.size() < kHeadLength + 20 || line.compare(0, kHeadLength, kHead) != 0) return false;
-    const char* p = line.c_str() + kHeadLength;
+    const char* p = line.data() + kHeadLength;
     auto hex4 = [](const char* h, unsigned int* out) {
         unsigned int v = 0;
         for (int i = 0; i < 4; ++i) {
@@ -132,9 +138,9 @@ bool ParseDataElement(const std::string& line, unsigned int* group, unsigned int
     vr[1] = p[15];
     if (std::string_view(p + 16, 4) != " , \"") return false;
     const char* text = p + 20;
-    const char* end = std::strchr(text, '"');
+    const auto* end = static_cast<const char*>(std::memchr(text, '"', line.size() - kHeadLength - 20));
     if (!end) return false;
-    *description = CString::FromLatin1(std::string_view(text, static_cast<std::size_t>(end - text)));
+    *description = std::string_view(text, static_cast<std::size_t>(end - text));
     return true;
 }
 
@@ -145,17 +151,23 @@ CKnowledge::CKnowledge(const CString& path) {
         NGEventLog::Log(NGEventLog::Information, 10308, NGEventLog::CMessage(L"%1: loading dictionary") << path);
     std::ifstream in(NPlat::OsPath(path), std::ios::binary);
     if (!in) throw CGResourceNotFoundException(path);
-    std::string bytes;
-    while (std::getline(in, bytes)) {
-        if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+    // Read whole and kept: the entries' descriptions are views of it, made
+    // strings only when asked for (a program asks for a few of thousands).
+    m_text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    for (std::size_t at = 0; at < m_text.size();) {
+        const std::size_t newline = m_text.find('\n', at);
+        std::string_view bytes(m_text.data() + at, (newline == std::string::npos ? m_text.size() : newline) - at);
+        at = newline == std::string::npos ? m_text.size() : newline + 1;
+        if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
         unsigned int group = 0;
         unsigned int elem = 0;
         char vr[2] = {};
-        CString fastDescription;
+        std::string_view fastDescription;
         if (ParseDataElement(bytes, &group, &elem, vr, &fastDescription)) {
             const CTag tag(static_cast<unsigned short>(group), static_cast<unsigned short>(elem));
-            if (tag.IsPrivateCreator()) m_creators[CreatorKey(tag.GetGroup(), fastDescription).GetString()] = tag;
-            m_tags.insert_or_assign(tag.GetValue(), SEntry{tag, Letters(vr[0], vr[1]), std::move(fastDescription)});
+            if (tag.IsPrivateCreator())
+                m_creators[CreatorKey(tag.GetGroup(), CString::FromLatin1(fastDescription)).GetString()] = tag;
+            m_tags.insert_or_assign(tag.GetValue(), SEntry{tag, Letters(vr[0], vr[1]), fastDescription});
             continue;
         }
         const CString line = CString::FromLatin1(bytes);
@@ -175,11 +187,14 @@ CKnowledge::CKnowledge(const CString& path) {
             continue;
         }
         const CTag tag(static_cast<unsigned short>(group & 0xFFFF), static_cast<unsigned short>(elem & 0xFFFF));
-        const SEntry entry{tag, Letters(static_cast<char>(first), static_cast<char>(second)), description};
+        // The line was Latin-1: each character of its description is one byte again.
+        std::string& kept = m_otherTexts.emplace_back();
+        for (const wchar_t* c = description; *c; ++c) kept += static_cast<char>(*c);
+        const SEntry entry{tag, Letters(static_cast<char>(first), static_cast<char>(second)), kept};
         m_tags.insert_or_assign(tag.GetValue(), entry);
-        if (tag.IsPrivateCreator()) m_creators[CreatorKey(tag.GetGroup(), entry.description).GetString()] = tag;
+        if (tag.IsPrivateCreator()) m_creators[CreatorKey(tag.GetGroup(), Description(entry)).GetString()] = tag;
     }
-    m_tags.insert_or_assign(CTag::kUndefined, SEntry{CTag(), EVR_UN, L"Unknown Tag"});
+    m_tags.insert_or_assign(CTag::kUndefined, SEntry{CTag(), EVR_UN, "Unknown Tag"});
 }
 
 const SEntry* CKnowledge::Lookup(CTag tag, const CString& creator) const {
@@ -252,7 +267,7 @@ CString GetBlockIDForPrivateTag(CTag tag) {
     CKnowledge& k = Knowledge();
     const CTag creatorTag = tag.GetCreatorTag();
     auto it = k.m_tags.find(creatorTag.GetValue());
-    if (it != k.m_tags.end()) return it->second.description;
+    if (it != k.m_tags.end()) return Description(it->second);
     std::lock_guard<std::mutex> lock(k.m_mutex);
     if (creatorTag != k.m_lastWarned && NGEventLog::IsBeingLogged(NGEventLog::Warning)) {
         k.m_lastWarned = creatorTag;
@@ -264,7 +279,7 @@ CString GetBlockIDForPrivateTag(CTag tag) {
 }
 
 CString GetDescription(CTag tag, CString creator) {
-    if (const SEntry* entry = Knowledge().Lookup(tag, creator)) return entry->description;
+    if (const SEntry* entry = Knowledge().Lookup(tag, creator)) return Description(*entry);
     return (tag.GetGroup() & 1) && tag.GetElem() != 0 ? L"PRIVATE" : L"UNKNOWN";
 }
 

@@ -92,7 +92,12 @@ TEST_F(CDictionaryFileTest, PrivateCreatorsTranslateBlocks) {
          "DATA_ELEM(0028 , 0106 , XS , \"Smallest Image Pixel Value\")\n"
          "PRIVATE_ELEM(0029 , 0010 , LO , CREATOR A, \"CREATOR A\")\n"
          "PRIVATE_ELEM(0029 , 1008 , CS , CREATOR A, \"Header Type\")\n"
+         "DATA_ELEM(0018 , 9999 , DS , \"Dose in \xB5Gy\")\n"
+         "PRIVATE_ELEM(0029 , 1009 , LO , CREATOR A, \"R\xE9sum\xE9\")\r\n"
          "garbage line\n");
+    // Latin-1 descriptions, of either line form, come back whole.
+    EXPECT_EQ(GetDescription(CTag(0x0018, 0x9999), CString()), L"Dose in \u00B5Gy");
+    EXPECT_EQ(GetDescription(CTag(0x0029, 0x1109), L"CREATOR A"), L"R\u00E9sum\u00E9");
     EXPECT_EQ(GetDescription(tagPatientName, CString()), L"Patient's Name");
     EXPECT_EQ(GetVR(tagPatientName, true, nullptr), EVR_PN);
     EXPECT_EQ(m_log.Count({"unrecognized line: garbage line"}), 1);
@@ -105,7 +110,7 @@ TEST_F(CDictionaryFileTest, PrivateCreatorsTranslateBlocks) {
     EXPECT_EQ(GetDescription(CTag(0x0029, 0x1108), L"CREATOR B"), L"PRIVATE");
     EXPECT_EQ(GetNormalizedTag(CTag(0x0029, 0x1108), L"CREATOR B"), CTag(0xFFFEFFFFu));
     EXPECT_TRUE(IsKnownTag(CTag(0x0029, 0x1108), L"CREATOR B"));
-    EXPECT_FALSE(IsKnownTag(CTag(0x0029, 0x1109), L"CREATOR A"));
+    EXPECT_FALSE(IsKnownTag(CTag(0x0029, 0x110A), L"CREATOR A"));
     EXPECT_EQ(GetBlockIDForPrivateTag(CTag(0x0029, 0x1008)), L"CREATOR A");
     EXPECT_EQ(GetBlockIDForPrivateTag(CTag(0x0029, 0x2008)), L"");
     EXPECT_EQ(GetBlockIDForPrivateTag(CTag(0x0029, 0x2008)), L"");
