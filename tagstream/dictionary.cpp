@@ -13,7 +13,6 @@
 #include <cwchar>
 #include <deque>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -153,7 +152,14 @@ CKnowledge::CKnowledge(const CString& path) {
     if (!in) throw CGResourceNotFoundException(path);
     // Read whole and kept: the entries' descriptions are views of it, made
     // strings only when asked for (a program asks for a few of thousands).
-    m_text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size > 0) {
+        m_text.resize(static_cast<std::size_t>(size));
+        in.read(m_text.data(), size);
+        m_text.resize(static_cast<std::size_t>(in.gcount()));
+    }
     for (std::size_t at = 0; at < m_text.size();) {
         const std::size_t newline = m_text.find('\n', at);
         std::string_view bytes(m_text.data() + at, (newline == std::string::npos ? m_text.size() : newline) - at);
