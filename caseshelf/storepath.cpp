@@ -100,9 +100,11 @@ CString CFolderIndex::FindNoCase(const CString& folder, const CString& name) {
 }
 
 CPlainFolders::CPlainFolders(CPlainFolders&& other) noexcept
-    : m_folders(std::move(other.m_folders)), m_openFolder(other.m_openFolder), m_fd(other.m_fd) {
+    : m_folders(std::move(other.m_folders)), m_openFolder(other.m_openFolder), m_fd(other.m_fd),
+      m_kinds(std::move(other.m_kinds)) {
     other.m_folders.clear();
     other.m_fd = -1;
+    other.m_kinds.clear();
 }
 
 CPlainFolders& CPlainFolders::operator=(CPlainFolders&& other) noexcept {
@@ -111,8 +113,10 @@ CPlainFolders& CPlainFolders::operator=(CPlainFolders&& other) noexcept {
         m_folders = std::move(other.m_folders);
         m_openFolder = other.m_openFolder;
         m_fd = other.m_fd;
+        m_kinds = std::move(other.m_kinds);
         other.m_folders.clear();
         other.m_fd = -1;
+        other.m_kinds.clear();
     }
     return *this;
 }
@@ -123,12 +127,33 @@ int CPlainFolders::Descriptor(const CString& folder) {
     Release();
     m_fd = NPlat::OpenFolder(folder.ToUtf8(), false);
     m_openFolder = folder;
+    // A series' files are asked for one after the other: one pass over the
+    // listing answers for all of them instead of a look at each.
+    std::vector<std::pair<std::string, NPlat::EEntryKind>> entries;
+    if (m_fd >= 0 && NPlat::ListFolderKinds(m_fd, &entries)) {
+        m_kinds.reserve(entries.size());
+        for (auto& [name, kind] : entries) m_kinds.emplace(std::move(name), kind);
+    }
     return m_fd;
+}
+
+bool CPlainFolders::Holds(const std::string& name, bool* link) {
+    if (m_fd < 0) return false;
+    const auto known = m_kinds.find(name);
+    if (known != m_kinds.end() && known->second != NPlat::EEntryKind::unknown) {
+        *link = known->second == NPlat::EEntryKind::link;
+        return true;
+    }
+    NPlat::SFileFacts facts;
+    if (!NPlat::GetFileFactsAt(m_fd, name, &facts)) return false;
+    *link = facts.IsLink();
+    return true;
 }
 
 void CPlainFolders::Release() {
     if (m_fd >= 0) NPlat::CloseDescriptor(m_fd);
     m_fd = -1;
+    m_kinds.clear();
 }
 
 bool IsSafeRelativePath(const CString& relative) {
@@ -168,11 +193,10 @@ CString Find(const CString& folder, const CString& relative, CFolderIndex* index
         }
         // A file in a known plain folder: looked at through the folder.
         if (!isFolder && plain && plainFolders) {
-            const int fd = plainFolders->Descriptor(place);
-            NPlat::SFileFacts facts;
-            if (fd >= 0 && NPlat::GetFileFactsAt(fd, components[i].ToUtf8(), &facts)) {
+            bool link = false;
+            if (plainFolders->Descriptor(place) >= 0 && plainFolders->Holds(components[i].ToUtf8(), &link)) {
                 place += L"/" + components[i];
-                plain = !facts.IsLink();
+                plain = !link;
                 continue;
             }
         }

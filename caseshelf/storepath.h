@@ -6,9 +6,12 @@
 #pragma once
 
 #include "platform/cstring.h"
+#include "platform/fileops.h"
 
 #include <map>
 #include <set>
+#include <string>
+#include <unordered_map>
 
 namespace NCaseShelf::NStorePath {
 
@@ -52,6 +55,11 @@ public:
     // A descriptor of a folder added before, opened on first use; -1 for
     // any other folder or when it cannot be opened (a link is not).
     int Descriptor(const CString& folder);
+    // Whether the open folder holds an entry of this name (*link: it is a
+    // symbolic link). The kinds come from one listing of the folder taken
+    // when it was opened; a name it lacks (made since) or whose kind the
+    // file system does not list is looked at itself.
+    bool Holds(const std::string& name, bool* link);
     // The descriptor closed; the folders stay known.
     void Release();
 
@@ -59,6 +67,7 @@ private:
     std::set<CString> m_folders;
     CString m_openFolder;
     int m_fd = -1;
+    std::unordered_map<std::string, NPlat::EEntryKind> m_kinds; // of the open folder's entries
 };
 
 // Whether a relative path ("\" between components) may be used at all: not

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,32 @@ bool ReadFolder(int folder, std::vector<SFolderEntry>* entries, FolderNameFilter
     // The order readdir gives is arbitrary.
     std::sort(entries->begin(), entries->end(),
               [](const SFolderEntry& a, const SFolderEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+bool ListFolderKinds(int folder, std::vector<std::pair<std::string, EEntryKind>>* entries) {
+    const int fd = ::dup(folder);
+    if (fd < 0) return false;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        CloseKeepingError(fd);
+        return false;
+    }
+    ::rewinddir(d);
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        EEntryKind kind = EEntryKind::unknown;
+        switch (e->d_type) {
+        case DT_REG: kind = EEntryKind::file; break;
+        case DT_DIR: kind = EEntryKind::folder; break;
+        case DT_LNK: kind = EEntryKind::link; break;
+        case DT_UNKNOWN: break;
+        default: kind = EEntryKind::other; break;
+        }
+        entries->emplace_back(std::string(name), kind);
+    }
+    ::closedir(d);
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace NPlat {
@@ -51,6 +52,13 @@ struct SFolderEntry {
     std::string name; // raw bytes as the file system has them
     SFileFacts facts; // of the entry itself, a link not followed
 };
+// An entry's kind as a folder's listing tells it, without a look at the entry
+// (unknown where the file system does not say).
+enum class EEntryKind : unsigned char { unknown, file, folder, link, other };
+// The names of the open folder's entries other than "." and "..", unsorted,
+// with their kinds; one pass over the listing. False when it cannot be read.
+bool ListFolderKinds(int folder, std::vector<std::pair<std::string, EEntryKind>>* entries);
+
 // Whether a folder read takes the entry of this name (context is the reader's).
 using FolderNameFilter = bool (*)(const std::string& name, const void* context);
 // The entries of the open folder other than "." and "..", sorted by name;

@@ -182,8 +182,12 @@ TEST(StoreLayout, FoldersALoadFoundPlainLeadWhereTheDiskDoes) {
     NTest::WriteFile(outside / "IMG1", "x");
     fs::create_symlink(outside.Path(), study + "/OUT");
     fs::create_symlink(study + "/SRS00000", study + "/IN");
+    // Links among a known folder's files from the start (its listing's kinds say so).
+    fs::create_symlink(outside / "IMG1", study + "/SRS00000/EARLY");
+    fs::create_symlink(study + "/srs00001/IMG1", study + "/SRS00000/EARLYNEAR");
     const CString base = CString::FromUtf8(dir.Path());
-    const CString paths[] = {L"SDY00000\\SRS00000\\IMG1", L"SDY00000\\SRS00001\\IMG1",
+    const CString paths[] = {L"SDY00000\\SRS00000\\EARLY", L"SDY00000\\SRS00000\\EARLYNEAR",
+                             L"SDY00000\\SRS00000\\IMG1", L"SDY00000\\SRS00001\\IMG1",
                              L"SDY00000\\SRS00000\\SUB\\IMG2", L"SDY00000\\OUT\\IMG1",
                              L"SDY00000\\IN\\IMG1", L"SDY00000\\SRS00000\\MISSING",
                              L"SDY00000\\SRS00000\\IMG1\\X"};
@@ -194,6 +198,9 @@ TEST(StoreLayout, FoldersALoadFoundPlainLeadWhereTheDiskDoes) {
             EXPECT_EQ(NCaseShelf::NStorePath::Find(base, path, nullptr, &known), NCaseShelf::NStorePath::Find(base, path));
         }
     EXPECT_EQ(NCaseShelf::NStorePath::Find(base, L"SDY00000\\OUT\\IMG1", nullptr, &known), L"");
+    EXPECT_EQ(NCaseShelf::NStorePath::Find(base, L"SDY00000\\SRS00000\\EARLY", nullptr, &known), L"");
+    EXPECT_EQ(NCaseShelf::NStorePath::Find(base, L"SDY00000\\SRS00000\\EARLYNEAR", nullptr, &known),
+              CString::FromUtf8(study + "/SRS00000/EARLYNEAR"));
     EXPECT_EQ(NCaseShelf::NStorePath::Find(base, L"SDY00000\\SRS00001\\IMG1", nullptr, &known),
               CString::FromUtf8(study + "/srs00001/IMG1"));
     EXPECT_TRUE(known.Has(CString::FromUtf8(study + "/SRS00000")));
