@@ -15,6 +15,7 @@
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/imagedata.h"
 #include "pixelvane/psgroup.h"
+#include "platform/regreadscope.h"
 #include "tagwidgets/username.h"
 
 #include <algorithm>
@@ -83,6 +84,9 @@ bool CStudyInfo::HasUnreadFrameCounts() const { return m_frameCounts.HasUnread()
 void CStudyInfo::ReadFrameCounts() { m_frameCounts.ReadAll(); }
 
 void CStudyInfo::CreateStacks() {
+    // Each series asks the settings for its modality's sort order: in one
+    // read transaction of each layer, each is a look-up, not a transaction.
+    NPlat::CRegReadScope userLayer(HKEY_CURRENT_USER), machineLayer(HKEY_LOCAL_MACHINE);
     NUIAnnotClipboard::Clear();
     const ref_ptr<IVContextLoader> loader = GetDefaultContextLoader();
     CImageContextPool pool(loader.get());
