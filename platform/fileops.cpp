@@ -90,33 +90,13 @@ int OpenFolderAt(int folder, const std::string& name) {
     return ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool ReadFolder(int folder, std::vector<SFolderEntry>* entries, FolderNameFilter keep, const void* context) {
-    // The stream gets a descriptor of its own, so that the caller's stays open.
-    const int fd = ::dup(folder);
-    if (fd < 0) return false;
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        CloseKeepingError(fd);
-        return false;
-    }
-    ::rewinddir(d);
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == ".." || (keep && !keep(name, context))) continue;
-        struct stat st {};
-        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        SFolderEntry entry{name, {}};
-        Describe(st, &entry.facts);
-        entries->push_back(std::move(entry));
-    }
-    ::closedir(d);
-    // The order readdir gives is arbitrary.
-    std::sort(entries->begin(), entries->end(),
-              [](const SFolderEntry& a, const SFolderEntry& b) { return a.name < b.name; });
-    return true;
-}
+namespace {
 
-bool ListFolderKinds(int folder, std::vector<std::pair<std::string, EEntryKind>>* entries) {
+// Calls each(entry) for the open folder's entries other than "." and "..",
+// through a stream of a descriptor of its own, so that the caller's stays
+// open; false when the folder cannot be read.
+template <class F>
+bool ForEachEntry(int folder, F&& each) {
     const int fd = ::dup(folder);
     if (fd < 0) return false;
     DIR* d = ::fdopendir(fd);
@@ -127,19 +107,43 @@ bool ListFolderKinds(int folder, std::vector<std::pair<std::string, EEntryKind>>
     ::rewinddir(d);
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
-        if (name == "." || name == "..") continue;
+        if (name != "." && name != "..") each(*e);
+    }
+    ::closedir(d);
+    return true;
+}
+
+} // namespace
+
+bool ReadFolder(int folder, std::vector<SFolderEntry>* entries, FolderNameFilter keep, const void* context) {
+    const bool read = ForEachEntry(folder, [&](const dirent& e) {
+        const std::string name = e.d_name;
+        if (keep && !keep(name, context)) return;
+        struct stat st {};
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+        SFolderEntry entry{name, {}};
+        Describe(st, &entry.facts);
+        entries->push_back(std::move(entry));
+    });
+    if (!read) return false;
+    // The order readdir gives is arbitrary.
+    std::sort(entries->begin(), entries->end(),
+              [](const SFolderEntry& a, const SFolderEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+bool ListFolderKinds(int folder, std::vector<std::pair<std::string, EEntryKind>>* entries) {
+    return ForEachEntry(folder, [&](const dirent& e) {
         EEntryKind kind = EEntryKind::unknown;
-        switch (e->d_type) {
+        switch (e.d_type) {
         case DT_REG: kind = EEntryKind::file; break;
         case DT_DIR: kind = EEntryKind::folder; break;
         case DT_LNK: kind = EEntryKind::link; break;
         case DT_UNKNOWN: break;
         default: kind = EEntryKind::other; break;
         }
-        entries->emplace_back(std::string(name), kind);
-    }
-    ::closedir(d);
-    return true;
+        entries->emplace_back(e.d_name, kind);
+    });
 }
 
 bool ReadFolder(const std::string& path, std::vector<SFolderEntry>* entries, bool follow, FolderNameFilter keep,
