@@ -153,7 +153,17 @@ TEST_F(QueryRowOnX, TypedDatesNamesAndAsterisksBecomeTheKeysOfTheIssuedQuery) {
             boxes.front()->GetDlgItem(1001)->GetWindowText(shown);
             CRect r;
             ok->GetWindowRect(&r);
-            EXPECT_TRUE(Xdo(At(r.CenterPoint()) + "click 1"));
+            // A window manager activates the box as it maps it; without one the
+            // keyboard could reach the box after the click had closed it, and
+            // leaving the list's window take the reopened field's with it.
+            std::string where;
+            EXPECT_EQ(NTest::Run("xdotool " + At(r.CenterPoint()) + "getmouselocation --shell", &where), 0);
+            const std::size_t at = where.find("WINDOW=");
+            EXPECT_NE(at, std::string::npos) << where;
+            if (at != std::string::npos) {
+                EXPECT_TRUE(Xdo("windowfocus --sync " + where.substr(at + 7, where.find('\n', at) - at - 7)));
+            }
+            EXPECT_TRUE(Xdo("click 1"));
         });
         watch.start(50);
         before = ctrl->GetQueryNumber();
