@@ -67,7 +67,10 @@ CRect CAnnotImpl::DrawImpl() {
     dc->SelectObject(font.GetFont(dc));
     const COLORREF colour = surface->TransformColor(GetColor());
 
-    CRect r = Unite(PlotAnnot(dc, kShadow, true), PlotAnnot(dc, colour, false));
+    // The shadow first, the colour over it (two calls as arguments of one
+    // would run in whichever order the compiler picks).
+    CRect r = PlotAnnot(dc, kShadow, true);
+    r = Unite(r, PlotAnnot(dc, colour, false));
     const CString text = EvaluateLabel();
     m_rectLabel = GetRectLabel(dc, text);
     if (!text.IsEmpty())
