@@ -7,7 +7,7 @@
 
 #include <utility>
 
-class CGMsgIdle : public TMsgSync<CGMsgIdle> {
+class CGMsgIdle final : public TMsgSync<CGMsgIdle> {
 public:
     explicit CGMsgIdle(long count) : m_lCount(count) {}
     long GetCount() const { return m_lCount; }
@@ -16,9 +16,9 @@ private:
     long m_lCount;
 };
 
-class CGMsgPreExit : public TMsgSync<CGMsgPreExit> {};
+class CGMsgPreExit final : public TMsgSync<CGMsgPreExit> {};
 
-class CGMsgDeviceChange : public TMsgSync<CGMsgDeviceChange> {
+class CGMsgDeviceChange final : public TMsgSync<CGMsgDeviceChange> {
 public:
     // The event code and data word of the system's device notification, and the device's name.
     // An eject request (0x8006) has the data word 6, the handle kind of its header.

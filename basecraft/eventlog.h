@@ -12,7 +12,8 @@
 
 namespace NGEventLog {
 
-enum EKind { Information = 0, Warning = 1, Error = 2, Always = 3 };
+// Of int: a kind read from elsewhere may be none of these.
+enum EKind : int { Information = 0, Warning = 1, Error = 2, Always = 3 };
 
 // A message under construction: a format with "%1" to "%29" and the text
 // form of each argument streamed in.

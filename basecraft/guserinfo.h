@@ -10,7 +10,7 @@
 
 enum EIMeasure { IMEASURE_METRIC = 0, IMEASURE_US = 1, IMEASURE_REGIONAL = 2 };
 
-class CGUserInfo : public TSubject<CGUserInfo> {
+class CGUserInfo final : public TSubject<CGUserInfo> {
 public:
     // The process's one object; further objects serve tests only.
     static CGUserInfo* Instance();

@@ -354,9 +354,15 @@ endfunction()
 # system-header status of the standard headers that come from a
 # precompiled header and warns about std::string's inlined copies, and
 # there the optimiser, not the parsing, takes the time.
-set(LV_TEST_SANITIZE_OPTIONS -fno-sanitize=undefined
-  --param=asan-instrumentation-with-call-threshold=0
-  -fno-sanitize-address-use-after-scope)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(LV_TEST_SANITIZE_OPTIONS -fno-sanitize=undefined
+    "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0"
+    -fno-sanitize-address-use-after-scope)
+else()
+  set(LV_TEST_SANITIZE_OPTIONS -fno-sanitize=undefined
+    --param=asan-instrumentation-with-call-threshold=0
+    -fno-sanitize-address-use-after-scope)
+endif()
 function(lv_test_programs)
   set(dirs "${PROJECT_SOURCE_DIR}")
   set(launcher "${CMAKE_CXX_COMPILER_LAUNCHER}")

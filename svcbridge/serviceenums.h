@@ -2,8 +2,8 @@
 // with the numbers their messages carry.
 #pragma once
 
-enum PS_JobPriority { PS_JP_Nil = 0, PS_JP_Low, PS_JP_Normal, PS_JP_High, PS_JP_Highest, PS_JP_Mac };
-enum PS_JobState {
+enum PS_JobPriority : int { PS_JP_Nil = 0, PS_JP_Low, PS_JP_Normal, PS_JP_High, PS_JP_Highest, PS_JP_Mac };
+enum PS_JobState : int {
     PS_JS_Nil = 0,
     PS_JS_Queued,
     PS_JS_Active,
@@ -13,8 +13,8 @@ enum PS_JobState {
     PS_JS_ChangePriority,
     PS_JS_Mac
 };
-enum PS_DestinationState { PS_DS_Nil = 0, PS_DS_Ready, PS_DS_Busy, PS_DS_Error, PS_DS_Offline, PS_DS_Mac };
-enum PS_ColorType {
+enum PS_DestinationState : int { PS_DS_Nil = 0, PS_DS_Ready, PS_DS_Busy, PS_DS_Error, PS_DS_Offline, PS_DS_Mac };
+enum PS_ColorType : int {
     PS_CT_Nil = 0,
     PS_CT_First = 1,
     PS_CT_Monochrome = 1,
@@ -31,7 +31,7 @@ enum CNSvc_JobPriority : int {
     CNSvc_JP_High,
     CNSvc_JP_Highest
 };
-enum CNSvc_CommProtocol { CNSvc_CP_Unspecified = 0, CNSvc_CP_Ostrel_Pipe = 1, CNSvc_CP_DCM_Socket = 2 };
+enum CNSvc_CommProtocol : int { CNSvc_CP_Unspecified = 0, CNSvc_CP_Ostrel_Pipe = 1, CNSvc_CP_DCM_Socket = 2 };
 // One bit each.
 enum CNSvc_ActiveJobStatus : int {
     CNSvc_AJ_Nil = 0,

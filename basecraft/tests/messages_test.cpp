@@ -49,7 +49,7 @@ protected:
 
 // Observers of a synchronous message that write their names, and may
 // detach or attach observers while they are notified.
-class CSyncMsg : public TMsgSync<CSyncMsg> {
+class CSyncMsg final : public TMsgSync<CSyncMsg> {
 public:
     explicit CSyncMsg(bool* deleted = nullptr) : m_deleted(deleted) {}
     ~CSyncMsg() {

@@ -12,7 +12,7 @@ namespace {
 template <int... T>
 bool Dispatch(int table, int v, CCode& code, std::integer_sequence<int, T...>) {
     bool regular = false;
-    ((table == T ? (regular = RegularCodeT<T>(v, code), true) : false) || ...);
+    (void)((table == T ? (regular = RegularCodeT<T>(v, code), true) : false) || ...);
     return regular;
 }
 

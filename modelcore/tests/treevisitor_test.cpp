@@ -216,7 +216,7 @@ public:
 
 TEST(StudySaver, APatientsStudiesAreAllTriedAndOneFailureFailsTheSave) {
     CDPatient patient;
-    for (const wchar_t* uid : {L"9.1", L"9.2"}) patient.AddStudy(std::move(MakeTree(uid)->RemoveStudy(CGUID(uid))));
+    for (const wchar_t* uid : {L"9.1", L"9.2"}) patient.AddStudy(MakeTree(uid)->RemoveStudy(CGUID(uid)));
     const auto kinds = CBitMaskT<NDDicomIOD::EType>(NDDicomIOD::typeKeyNote) | NDDicomIOD::typePresentationState;
     const struct {
         std::vector<std::string> failing;

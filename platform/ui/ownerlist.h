@@ -53,7 +53,6 @@ private:
     std::vector<char> m_selected;
     int m_focus = -1;
     int m_anchor = -1;
-    int m_itemHeight = 0; // 0: not measured yet
 };
 
 } // namespace NUi

@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 #include <set>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -128,7 +130,9 @@ TEST_F(QueueGridOnX, ACancelClickOnTheWaitDialogCancelsTheCommand) {
 
 TEST_F(QueueGridOnX, AFailedCommandShowsItsErrorOnceForTwoControls) {
     const auto ctrl = MakeController();
-    const auto [first, second] = TwoGrids(ctrl.get());
+    CUIQueueGrid* first = nullptr;
+    CUIQueueGrid* second = nullptr;
+    std::tie(first, second) = TwoGrids(ctrl.get());
     ASSERT_TRUE(first && second);
     std::set<CWnd*> boxes;
     std::vector<std::string> texts;
@@ -155,7 +159,9 @@ TEST_F(QueueGridOnX, AFailedCommandShowsItsErrorOnceForTwoControls) {
 
 TEST_F(QueueGridOnX, TwoControlsOnOneControllerShowOneViewAndRefuseASwitchDuringACommand) {
     const auto ctrl = MakeController();
-    const auto [first, second] = TwoGrids(ctrl.get());
+    CUIQueueGrid* first = nullptr;
+    CUIQueueGrid* second = nullptr;
+    std::tie(first, second) = TwoGrids(ctrl.get());
     ASSERT_TRUE(first && second);
     const ref_ptr<IUIWLView> shown = first->GetView();
     ASSERT_NE(second->GetView(), shown);

@@ -417,7 +417,9 @@ TEST_F(SortDialogsOnX, ATypedTagGivesTheColumnItsTitle) {
     // Without a tag OK is refused.
     steps.push_back(Press(kColumnT, IDOK));
     Append(&steps, Refused(&noTag));
-    for (const auto& [id, digits] : {std::pair<int, std::string>{1234, "0010"}, {1235, "0020"}}) {
+    for (const auto& field : {std::pair<int, std::string>{1234, "0010"}, {1235, "0020"}}) {
+        const int id = field.first;
+        const std::string digits = field.second;
         steps.push_back([&dialog, id] { return ClickOn(dialog.GetTagEdit()->GetDlgItem(id)); });
         steps.push_back([&dialog, id] { return CWnd::GetFocus() == dialog.GetTagEdit()->GetDlgItem(id); });
         steps.push_back(Keys("type --delay 40 " + digits));

@@ -295,7 +295,9 @@ TEST_F(ViewerConfig, AWrongMonitorGroupTextOrProtocolGroupKeepsThePageOpenOnItsC
     std::vector<std::string> boxes;
     std::vector<int> focus;
     std::vector<SModalStep> steps = {{Shown(page), [] {}}};
-    for (auto [groups, hp] : std::vector<std::pair<const wchar_t*, const wchar_t*>>{{L"1 1", L"1"}, {L"2", L"1"}}) {
+    for (const auto& texts : std::vector<std::pair<const wchar_t*, const wchar_t*>>{{L"1 1", L"1"}, {L"2", L"1"}}) {
+        const wchar_t* groups = texts.first;
+        const wchar_t* hp = texts.second;
         steps.push_back({[] { return true; }, [&page, groups, hp] {
                              page.GetDlgItem(CPropVWGeneral::kMonitorGroups)->SetWindowText(groups);
                              page.GetDlgItem(CPropVWGeneral::kMonitorGroupHP)->SetWindowText(hp);

@@ -82,7 +82,9 @@ public:
             m_locks->requests.push_back({get.m_requester.GetText(), get.m_userName.GetText(),
                                          get.m_computerName.GetText(), CString(), get.m_lockType.GetValue()});
             const std::wstring study = get.m_studyInstanceUid.GetText().GetString();
-            auto [it, granted] = m_locks->holders.emplace(study, std::make_pair(holder, CString(L"ws-holder")));
+            const auto placed = m_locks->holders.emplace(study, std::make_pair(holder, CString(L"ws-holder")));
+            const auto it = placed.first;
+            const bool granted = placed.second;
             const auto fill = [&](auto* ret) {
                 ret->m_success = granted ? 1u : 0u;
                 ret->m_result = granted ? get.m_lockType.GetValue() : 0u;
