@@ -354,15 +354,11 @@ endfunction()
 # system-header status of the standard headers that come from a
 # precompiled header and warns about std::string's inlined copies, and
 # there the optimiser, not the parsing, takes the time.
+set(lv_asan_calls --param=asan-instrumentation-with-call-threshold=0)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  set(LV_TEST_SANITIZE_OPTIONS -fno-sanitize=undefined
-    "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0"
-    -fno-sanitize-address-use-after-scope)
-else()
-  set(LV_TEST_SANITIZE_OPTIONS -fno-sanitize=undefined
-    --param=asan-instrumentation-with-call-threshold=0
-    -fno-sanitize-address-use-after-scope)
+  set(lv_asan_calls "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0")
 endif()
+set(LV_TEST_SANITIZE_OPTIONS -fno-sanitize=undefined ${lv_asan_calls} -fno-sanitize-address-use-after-scope)
 function(lv_test_programs)
   set(dirs "${PROJECT_SOURCE_DIR}")
   set(launcher "${CMAKE_CXX_COMPILER_LAUNCHER}")

@@ -153,9 +153,9 @@ TEST_F(QueryRowOnX, TypedDatesNamesAndAsterisksBecomeTheKeysOfTheIssuedQuery) {
             boxes.front()->GetDlgItem(1001)->GetWindowText(shown);
             CRect r;
             ok->GetWindowRect(&r);
-            // A window manager activates the box as it maps it; without one the
-            // keyboard could reach the box after the click had closed it, and
-            // leaving the list's window take the reopened field's with it.
+            // A window manager gives the box the keyboard as it maps it. Xvfb
+            // has none: the keyboard could reach the box only after the click
+            // had closed it, and leave the reopened field on its way there.
             std::string where;
             EXPECT_EQ(NTest::Run("xdotool " + At(r.CenterPoint()) + "getmouselocation --shell", &where), 0);
             const std::size_t at = where.find("WINDOW=");
