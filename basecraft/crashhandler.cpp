@@ -15,6 +15,9 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace NGCrashHandler::NDetail {
 namespace {
@@ -104,13 +107,24 @@ std::once_flag s_initOnce;
 std::atomic<DWORD> s_breakOnException{0};
 thread_local bool t_initializing = false;
 
-void Initialize() {
-    t_initializing = true;
-    // The symbol reader: without it the records still carry modules and addresses.
+// The symbol reader: without it the records still carry modules and addresses.
+void OpenSymbolReader() {
     std::string error;
     if (!NPlat::InitSymbols(&error) && NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, 12888,
                         NGEventLog::CMessage(L"Could not initialize symbol handler %1") << error);
+}
+
+void Initialize() {
+    t_initializing = true;
+    // Opening the reader reads the headers of every module the process has
+    // loaded, some milliseconds of a program's start: a thread of its own
+    // does it meanwhile. A record read before it is open waits for it.
+    try {
+        std::thread(OpenSymbolReader).detach();
+    } catch (const std::system_error&) {
+        OpenSymbolReader(); // no thread to be had
+    }
     if (!ThrowCaptureWorks() && NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, 12888,
                         NGEventLog::CMessage(L"Could not initialize symbol handler %1")

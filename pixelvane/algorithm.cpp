@@ -7,6 +7,7 @@
 #include "pixelvane/langtable.h"
 #include "pixelvane/linearramp.h"
 #include "pixelvane/lut.h"
+#include "platform/processors.h"
 
 #include <algorithm>
 #include <bit>
@@ -156,6 +157,11 @@ struct TraitsRGB {
     static constexpr int kSampleBytes = 3;
 };
 
+// A band of rows computed on a thread of its own holds at least this many
+// pixels: fewer would not pay for starting the thread.
+constexpr std::size_t kBandPixels = 128 * 1024;
+constexpr unsigned kMaxBands = 4;
+
 template <class Traits, class P>
 class CAlgorithmT final : public IAlgorithm {
     using S = typename Traits::Sample;
@@ -221,8 +227,19 @@ public:
         const CVSurface::CDataPtr pixels(surface);
         if (!pixels.Get()) throw CVDrawingException(LE_SURFACE_ERROR);
         const int stride = surface->GetStride();
-        BYTE* row = pixels.Get() + static_cast<std::ptrdiff_t>(dst.top) * stride +
-                    static_cast<std::ptrdiff_t>(dst.left) * kPixelBytes;
+        BYTE* const top = pixels.Get() + static_cast<std::ptrdiff_t>(dst.top) * stride +
+                          static_cast<std::ptrdiff_t>(dst.left) * kPixelBytes;
+        const int width = dst.Width();
+        // A large rectangle (a first image at a monitor's size) is computed
+        // in bands of rows at once; each band writes only its own rows.
+        const auto inBands = [&](const auto& rows) {
+            const std::size_t perBand = std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(width));
+            NPlat::RunInParts(static_cast<std::size_t>(dst.Height()), perBand, kMaxBands,
+                              [&](std::size_t from, std::size_t to) {
+                                  rows(static_cast<int>(from), static_cast<int>(to),
+                                       top + static_cast<std::ptrdiff_t>(from) * stride);
+                              });
+        };
         // The templates decide: those of interpolation are exact at 1:1 too,
         // where their last offset is the last but one sample at full weight.
         const bool rep = params.IsPixelRep() || params.GetDataX().m_weights.empty() ||
@@ -230,10 +247,9 @@ public:
         if constexpr (!Traits::kColor) {
             // A whole new window pays one pass over the LUT to spare the
             // per-pixel offset, and gets entries of the pixel's own width.
-            if (static_cast<std::int64_t>(dst.Width()) * dst.Height() >= lut->GetEntryCount()) {
+            if (static_cast<std::int64_t>(width) * dst.Height() >= lut->GetEntryCount()) {
                 // At scale 1 without mirroring each row is one run of samples.
                 const int* xo = params.GetDataX().m_offsets.data();
-                const int width = dst.Width();
                 const bool run = rep && std::adjacent_find(xo, xo + width, [](int a, int b) { return b != a + 1; }) ==
                                             xo + width;
                 // A straight window is computed rather than looked up, once
@@ -244,41 +260,50 @@ public:
                     if (run || !rep) ramp = lut->GetRamp();
                     if (ramp && run) {
                         const auto* yo = params.GetDataY().m_offsets.data();
-                        for (int r = 0; r < dst.Height(); ++r, row += stride)
-                            ramp->template Row<S, P>(reinterpret_cast<const S*>(src) + yo[r] + xo[0], width, row);
+                        inBands([&](int from, int to, BYTE* row) {
+                            for (int r = from; r < to; ++r, row += stride)
+                                ramp->template Row<S, P>(reinterpret_cast<const S*>(src) + yo[r] + xo[0], width, row);
+                        });
                         return;
                     }
                 }
                 const P* table = ramp ? nullptr : lut->template GetPixelTable<P>();
                 if (!rep) {
-                    CMixer mixer(reinterpret_cast<const S*>(src), params);
                     const std::uint32_t m = static_cast<std::uint32_t>(mask);
-                    for (int r = 0; r < dst.Height(); ++r, row += stride) {
-                        const S* v = mixer.Row(r);
-                        if constexpr (sizeof(P) <= 2) {
-                            if (ramp) {
-                                ramp->template Row<S, P>(v, width, row);
-                                continue;
+                    inBands([&](int from, int to, BYTE* row) {
+                        CMixer mixer(reinterpret_cast<const S*>(src), params);
+                        for (int r = from; r < to; ++r, row += stride) {
+                            const S* v = mixer.Row(r);
+                            if constexpr (sizeof(P) <= 2) {
+                                if (ramp) {
+                                    ramp->template Row<S, P>(v, width, row);
+                                    continue;
+                                }
                             }
+                            const P* t = table;
+                            for (int c = 0; c < width; ++c)
+                                Put<P>(row + c * kPixelBytes,
+                                       t[static_cast<std::uint32_t>(static_cast<std::int32_t>(v[c])) & m]);
                         }
-                        const P* t = table;
-                        for (int c = 0; c < width; ++c)
-                            Put<P>(row + c * kPixelBytes, t[static_cast<std::uint32_t>(static_cast<std::int32_t>(v[c])) & m]);
-                    }
+                    });
                     return;
                 }
-                for (int r = 0; r < dst.Height(); ++r, row += stride)
-                    RowReplicateTable(row, src, params, r, table, mask, run);
+                inBands([&](int from, int to, BYTE* row) {
+                    for (int r = from; r < to; ++r, row += stride)
+                        RowReplicateTable(row, src, params, r, table, mask, run);
+                });
                 return;
             }
         }
         const auto look = [entries, first, mask](std::int64_t v) { return entries[(v - first) & mask]; };
-        for (int r = 0; r < dst.Height(); ++r, row += stride) {
-            if (rep)
-                RowReplicate(row, src, params, r, look);
-            else
-                RowInterpolate(row, src, params, r, look);
-        }
+        inBands([&](int from, int to, BYTE* row) {
+            for (int r = from; r < to; ++r, row += stride) {
+                if (rep)
+                    RowReplicate(row, src, params, r, look);
+                else
+                    RowInterpolate(row, src, params, r, look);
+            }
+        });
     }
 
     void ComputeOverlayRect(CVSurface* surface, const unsigned char* overlay, const CParams& params) const override {

@@ -3,29 +3,53 @@
 #include "platform/cstring.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
+#include "platform/sqliteapi.h"
 
 #include <cerrno>
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace NPlat {
 
 void* PlatformModuleEntry(const char* module, const char* entry) {
+    // Each module loads once, under a flag of its own: one thread's load of
+    // a module does not hold up another's of a different one.
+    struct SModule {
+        std::once_flag once;
+        HINSTANCE handle = nullptr;
+    };
     static std::mutex s_lock;
-    static auto* s_loaded = new std::map<std::string, HINSTANCE>; // modules stay loaded until the end
-    std::lock_guard lock(s_lock);
-    auto found = s_loaded->find(module);
-    if (found == s_loaded->end()) {
+    static auto* s_modules = new std::map<std::string, SModule>; // modules stay loaded until the end
+    SModule* loaded;
+    {
+        std::lock_guard lock(s_lock);
+        loaded = &(*s_modules)[module];
+    }
+    std::call_once(loaded->once, [&] {
         // The module lies beside this library.
         CString dir = GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&PlatformModuleEntry));
         const int slash = dir.ReverseFind(L'/');
         dir = slash >= 0 ? dir.Left(slash + 1) : CString();
-        found = s_loaded->emplace(module, LoadLibrary(dir + CString::FromUtf8(module))).first;
-    }
-    void* address = found->second ? reinterpret_cast<void*>(GetProcAddress(found->second, entry)) : nullptr;
+        loaded->handle = LoadLibrary(dir + CString::FromUtf8(module));
+    });
+    void* address = loaded->handle ? reinterpret_cast<void*>(GetProcAddress(loaded->handle, entry)) : nullptr;
     if (!address) SetLastError(ELIBACC);
     return address;
+}
+
+void StartFirstModules() {
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        try {
+            std::thread([] {
+                SqliteApi();
+                PlatformModuleEntry("libLvPlatformXml.so", "LvCreateDOMDocument");
+            }).detach();
+        } catch (const std::system_error&) {} // no thread: the first calls load them
+    });
 }
 
 } // namespace NPlat

@@ -10,4 +10,9 @@ namespace NPlat {
 // last error ELIBACC, when the module or its entry point is missing.
 void* PlatformModuleEntry(const char* module, const char* entry);
 
+// Loads the modules that a workstation's first windows use, the SQLite
+// module of its settings and the XML module, on a thread of its own (once a
+// process), so that their first calls find them loaded.
+void StartFirstModules();
+
 } // namespace NPlat

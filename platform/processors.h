@@ -1,11 +1,23 @@
-// How many processors the process may run on: the work a task shares out
-// among threads is split into no more parts than that.
+// How many processors the process may run on, and work shared out among
+// threads: a task is split into no more parts than that.
 #pragma once
+
+#include <cstddef>
+#include <functional>
 
 namespace NPlat {
 
 // The processors of the process's affinity mask (which taskset and
 // container limits narrow), at least 1.
 unsigned UsableProcessorCount();
+
+// Calls part(begin, end) for consecutive ranges that cover [0, n), at once
+// on threads of their own: as many parts as there are usable processors, at
+// most maxParts, each of at least perPart items (one part when n is smaller).
+// The first part runs on the calling thread, which returns when all have
+// ended; the first exception a part threw is thrown then. A part that gets
+// no thread is run by the caller.
+void RunInParts(std::size_t n, std::size_t perPart, unsigned maxParts,
+                const std::function<void(std::size_t, std::size_t)>& part);
 
 } // namespace NPlat

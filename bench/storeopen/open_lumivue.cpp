@@ -19,6 +19,7 @@
 #include "paneforge/framework/monitormgr.h"
 #include "paneforge/viewing/viewportmsgs.h"
 #include "platform/nls.h"
+#include "platform/platformmodule.h"
 #include "platform/ui/qtbackend.h"
 #include "storeopen/storeopen_common.h"
 
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     // As the workstation's main does: the series titles show dates.
     NPlat::StartLocaleFormats();
     NUi::StartFontCaches();
+    NPlat::StartFirstModules();
     NStoreOpen::Phase("window layer");
     std::unique_ptr<CDPatient> patient =
         NCaseShelf::CLoadStrategy(CString::FromUtf8(NStoreOpen::StudyFolder(base)), false, false).LoadAll();

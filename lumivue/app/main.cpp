@@ -6,6 +6,7 @@
 #include "basecraft/guserinfo.h"
 #include "platform/folders.h"
 #include "platform/nls.h"
+#include "platform/platformmodule.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/resources.h"
 
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
         NPlat::StartLocaleFormats();
         // Its first windows measure text: fontconfig reads its files meanwhile.
         NUi::StartFontCaches();
+        // Its settings and its first study read their modules meanwhile.
+        NPlat::StartFirstModules();
         code = app.InitInstance() ? app.Run() : (app.ExitInstance(), 1);
         NUi::RemoveQtBackend();
     }

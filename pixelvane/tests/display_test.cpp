@@ -163,35 +163,40 @@ TEST(DibComputer, ImageEdgesOnTheSurface) {
 
 // A whole window goes through a table of the pixel's width, eight 8-bit
 // pixels at a time; strips a row high take the LUT pixel by pixel. Both
-// must give the same picture, with a row width that leaves a remainder.
+// must give the same picture, with a row width that leaves a remainder,
+// also when the whole window is large enough to be drawn in bands of rows
+// on threads of their own.
 TEST(DibComputer, AWholeWindowEqualsItsStripsDrawnApart) {
-    const CSize size(75, 60); // 4500 pixels: more than the 12-bit LUT's entries
-    for (bool isSigned : {false, true})
-        for (EVDisplayMode mode : {eDisplayStaticGray, eDisplayGray16, eDisplayColor}) {
-            SCOPED_TRACE(testing::Message() << "signed " << isSigned << ", mode " << mode);
-            std::vector<int> samples;
-            std::uint32_t x = 7;
-            for (int i = 0; i < size.cx * size.cy; ++i) {
-                x = x * 1664525u + 1013904223u;
-                samples.push_back(static_cast<int>(x >> 20) - (isSigned ? 2048 : 0));
-            }
-            auto image = NTest::GreyImage(samples, 12, isSigned, PI_MONOCHROME2, nullptr, size.cx);
-            ref_ptr<NTest::CFakeLoader> loader;
-            auto context = Context(image.get(), isSigned ? 100 : 2000, 1500, 1, QUALITY_REPLICATION, &loader);
-            NTest::CBufferSurface whole(mode, size), strips(mode, size);
-            whole.SetImageContext(context.get());
-            whole.GetDIBComputer()->ComputeDIBX(context.get(), CRect(CPoint(0, 0), size));
-            strips.SetImageContext(context.get());
-            for (int y = 0; y < size.cy; ++y) strips.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, y, size.cx, y + 1));
-            int differ = 0, grades = 0;
-            for (int y = 0; y < size.cy; ++y)
-                for (int c = 0; c < size.cx; ++c) {
-                    differ += whole.Pixel(c, y) != strips.Pixel(c, y);
-                    grades += whole.Pixel(c, y) != whole.Pixel(0, 0);
+    // 4500 pixels (more than the 12-bit LUT's entries), and 280,000.
+    for (const CSize size : {CSize(75, 60), CSize(700, 400)})
+        for (bool isSigned : {false, true})
+            for (EVDisplayMode mode : {eDisplayStaticGray, eDisplayGray16, eDisplayColor}) {
+                SCOPED_TRACE(testing::Message()
+                             << size.cx << " x " << size.cy << ", signed " << isSigned << ", mode " << mode);
+                std::vector<int> samples;
+                std::uint32_t x = 7;
+                for (int i = 0; i < size.cx * size.cy; ++i) {
+                    x = x * 1664525u + 1013904223u;
+                    samples.push_back(static_cast<int>(x >> 20) - (isSigned ? 2048 : 0));
                 }
-            EXPECT_EQ(differ, 0);
-            EXPECT_GT(grades, size.cx * size.cy / 2);
-        }
+                auto image = NTest::GreyImage(samples, 12, isSigned, PI_MONOCHROME2, nullptr, size.cx);
+                ref_ptr<NTest::CFakeLoader> loader;
+                auto context = Context(image.get(), isSigned ? 100 : 2000, 1500, 1, QUALITY_REPLICATION, &loader);
+                NTest::CBufferSurface whole(mode, size), strips(mode, size);
+                whole.SetImageContext(context.get());
+                whole.GetDIBComputer()->ComputeDIBX(context.get(), CRect(CPoint(0, 0), size));
+                strips.SetImageContext(context.get());
+                for (int y = 0; y < size.cy; ++y)
+                    strips.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, y, size.cx, y + 1));
+                int differ = 0, grades = 0;
+                for (int y = 0; y < size.cy; ++y)
+                    for (int c = 0; c < size.cx; ++c) {
+                        differ += whole.Pixel(c, y) != strips.Pixel(c, y);
+                        grades += whole.Pixel(c, y) != whole.Pixel(0, 0);
+                    }
+                EXPECT_EQ(differ, 0);
+                EXPECT_GT(grades, size.cx * size.cy / 2);
+            }
 }
 
 // A palette surface whose grey levels map through a chosen palette.
@@ -470,8 +475,10 @@ TEST(DibComputer, AnEnlargementDrawnWholeEqualsItsRowsLookedUpOneByOne) {
     // beyond 32 bits), through a straight window (which may be computed)
     // and a curved one (looked up), on every pixel width, mirrored upside
     // down (the lines met in reverse) and turned (lines along the columns).
-    // Zoom 2 puts every row's start on the grid, as the whole window's.
-    const CSize image(128, 128), size(256, 256);
+    // Zoom 2 puts every row's start on the grid, as the whole window's. The
+    // whole window is large enough to be drawn in bands of rows on threads
+    // of their own, each band mixing its first lines anew.
+    const CSize image(256, 256), size(512, 512);
     struct CCase {
         const char* name;
         int bits;

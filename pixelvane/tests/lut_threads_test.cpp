@@ -1,7 +1,8 @@
 // The LUT cache claimed from eight threads at once while the palette
 // changes and the maximum moves: every thread gets its own context's LUT,
 // and ThreadSanitizer sees no race. Frames drawn on several threads through
-// one LUT share what it derives for drawing, made by whichever comes first.
+// one LUT share what it derives for drawing, made by whichever comes first,
+// and so do the bands of rows of one large frame.
 #include "pixelvane/dibcomputer.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/lut.h"
@@ -112,6 +113,44 @@ TEST(LutThreads, FramesDrawnAtOnceThroughOneLut) {
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// A frame of a monitor's size is drawn in bands of rows on threads of their
+// own, through the LUT's arithmetic (upright) or its table (mirrored), at
+// every pixel width: the bands share the LUT, the templates and the
+// samples, and each writes only its rows, the picture a row at a time gives.
+TEST(LutThreads, ALargeFrameDrawnInBandsOfRows) {
+    constexpr int kSide = 256;
+    std::vector<int> noise;
+    std::uint32_t x = 11;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        x = x * 1664525u + 1013904223u;
+        noise.push_back(static_cast<int>(x >> 16));
+    }
+    for (const bool mirrored : {false, true})
+        for (const EVDisplayMode mode : {eDisplayStaticGray, eDisplayGray16, eDisplayColor}) {
+            SCOPED_TRACE(testing::Message() << (mirrored ? "mirrored" : "upright") << ", mode " << mode);
+            auto image = NTest::GreyImage(noise, 16, false, PI_MONOCHROME2, nullptr, kSide);
+            ref_ptr<NTest::CFakeLoader> loader(new NTest::CFakeLoader);
+            loader->m_orient = CVOrient(0, mirrored);
+            loader->m_window = CDWindowLevel(CDMinMaxPrime::FromCW(30000, 20000), WF_LINEAR, 1, 0, WT_USER, L"W");
+            ref_ptr<CVImageContext> context(new CVImageContext(image.get(), 0, loader.get()));
+            context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 2));
+            context->SetQuality(QUALITY_INTERPOLATION);
+            const CSize size(2 * kSide, 2 * kSide);
+            NTest::CBufferSurface whole(mode, size), rows(mode, size);
+            whole.SetImageContext(context.get());
+            whole.GetDIBComputer()->ComputeDIBX(context.get(), CRect(CPoint(0, 0), size));
+            rows.SetImageContext(context.get());
+            for (int y = 0; y < size.cy; ++y)
+                rows.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, y, size.cx, y + 1));
+            int differ = 0;
+            for (int y = 0; y < size.cy; ++y)
+                for (int px = 0; px < size.cx; ++px) differ += whole.Pixel(px, y) != rows.Pixel(px, y);
+            EXPECT_EQ(differ, 0);
+            whole.SetImageContext(nullptr);
+            rows.SetImageContext(nullptr);
+        }
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -134,6 +135,55 @@ TEST(PlatformModules, AMissingModuleFailsItsCallsWithELIBACC) {
     EXPECT_EQ(NPlat::PlatformModuleEntry("libLvPlatformSmb.so", "NoSuchEntry"), nullptr);
     EXPECT_EQ(NPlat::GetLastError(), DWORD(ELIBACC));
     EXPECT_NE(NPlat::PlatformModuleEntry("libLvPlatformSmb.so", "LvSmbShareBackend"), nullptr);
+}
+
+// The modules a workstation starts loading at once: the SQLite and XML
+// modules come in on a thread of their own, and nothing else with them.
+TEST(PlatformModules, TheFirstModulesLoadOnAThreadOfTheirOwn) {
+    const char* const others[] = {"libLvPlatformSmb.so", "libLvPlatformHttp.so", "libLvPlatformSdBus.so",
+                                  "libLvPlatformCrypto.so", "libLvPlatformIcu.so"};
+    // Earlier tests of this program may have used them: the check then runs where nothing has.
+    bool used = Mapped("libLvPlatformSqlite.so") || Mapped("libLvPlatformXml.so");
+    for (const char* other : others) used = used || Mapped(other);
+    if (used) {
+        EXPECT_EQ(RunAlone("PlatformModules.TheFirstModulesLoadOnAThreadOfTheirOwn"), 0);
+        return;
+    }
+    EXPECT_EQ(InChild([&] {
+                  NPlat::StartFirstModules();
+                  NPlat::StartFirstModules(); // once a process: a second start does nothing
+                  for (int i = 0; i < 1000 && !(Mapped("libsqlite3.so") && Mapped("libxml2.so")); ++i)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                  if (!Mapped("libsqlite3.so") || !Mapped("libxml2.so")) return 1;
+                  for (const char* other : others)
+                      if (Mapped(other)) return 2;
+                  return 0;
+              }),
+              0);
+}
+
+// Threads that load different modules at once each get their module's
+// entry point, the same one as every other thread asking for it.
+TEST(PlatformModules, ThreadsLoadDifferentModulesAtOnce) {
+    constexpr int kThreads = 8;
+    const char* const modules[][2] = {{"libLvPlatformSmb.so", "LvSmbShareBackend"},
+                                      {"libLvPlatformHttp.so", "LvHttpPost"}};
+    void* found[kThreads] = {};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < kThreads) std::this_thread::yield();
+            found[t] = NPlat::PlatformModuleEntry(modules[t % 2][0], modules[t % 2][1]);
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_NE(found[t], nullptr);
+        EXPECT_EQ(found[t], found[t % 2]);
+    }
+    EXPECT_NE(found[0], found[1]);
 }
 
 } // namespace

@@ -1,12 +1,29 @@
 #include "platform/ui/dibcopy.h"
 
+#include "platform/processors.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 namespace NUi {
+
+namespace {
+// A band copied on a thread of its own holds at least this many pixels:
+// fewer would not pay for starting the thread.
+constexpr std::size_t kBandPixels = 256 * 1024;
+constexpr unsigned kMaxBands = 4;
+
+// One row through the colour table. The loop reads only its arguments, which
+// do not overlap: a store through 32-bit pixels could otherwise change the
+// table or a rectangle's words, and every pixel would load them again.
+void CopyRow(const BYTE* __restrict in, std::uint32_t* __restrict out, int width,
+             const std::uint32_t* __restrict table) {
+    for (int x = 0; x < width; ++x) out[x] = table[in[x]];
+}
+} // namespace
 
 bool CopyIndexedDib(CPixels* target, const CRect& dest, const void* bits, const BITMAPINFO& info,
                     const CDibLayout& layout, const CRect& from, const std::vector<CRect>* clip) {
@@ -34,15 +51,25 @@ bool CopyIndexedDib(CPixels* target, const CRect& dest, const void* bits, const 
     }
     if (!covered.IntersectRect(covered, CRect(0, 0, target->width, target->height))) return true;
     const auto* rows = static_cast<const BYTE*>(bits);
-    const auto copy = [&](const CRect& part) {
-        for (int y = part.top; y < part.bottom; ++y) {
+    const std::uint32_t* const table = colours.data();
+    const auto rowsOf = [&](const CRect& part, int top, int bottom) {
+        const int width = part.Width();
+        for (int y = top; y < bottom; ++y) {
             const int j = y - dest.top;
             const int row = layout.topDown ? from.top + j : from.bottom - 1 - j;
             const BYTE* in = rows + static_cast<std::size_t>(row) * static_cast<std::size_t>(layout.stride) +
                              (part.left - dest.left + from.left);
             auto* out = reinterpret_cast<std::uint32_t*>(target->Row(y)) + part.left;
-            for (int x = 0; x < part.Width(); ++x) out[x] = colours[in[x]];
+            CopyRow(in, out, width, table);
         }
+    };
+    // A monitor's worth of pixels is copied in bands of rows at once.
+    const auto copy = [&](const CRect& part) {
+        const std::size_t perBand = std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(part.Width()));
+        NPlat::RunInParts(static_cast<std::size_t>(part.Height()), perBand, kMaxBands,
+                          [&](std::size_t from, std::size_t to) {
+                              rowsOf(part, part.top + static_cast<int>(from), part.top + static_cast<int>(to));
+                          });
     };
     if (!clip) {
         copy(covered);

@@ -20,11 +20,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <future>
 #include <mutex>
 #include <optional>
-#include <system_error>
 
 int CWLComparer::CompareSets(const NDcm::CSet& a, const NDcm::CSet& b, std::size_t from) {
     for (std::size_t i = from; i < m_keys.size(); ++i) {
@@ -240,27 +237,6 @@ struct CSortRef {
 };
 constexpr std::uint32_t kPreparedLane = 1u << 16;
 
-// Calls prepare(begin, end) over [0, n) in parts, on several threads when
-// there are many: making the first keys (display strings, collation keys,
-// reading dates) is most of a sort's work, and each part only reads its own
-// items' data sets while the caller keeps them as they are.
-void PrepareInParts(std::size_t n, const std::function<void(std::size_t, std::size_t)>& prepare) {
-    constexpr std::size_t kPerThread = 1024;
-    const std::size_t cores = NPlat::UsableProcessorCount();
-    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>({cores, 8, n / kPerThread}));
-    std::vector<std::future<void>> others;
-    for (std::size_t part = 1; part < parts; ++part) {
-        const std::size_t begin = n * part / parts, end = n * (part + 1) / parts;
-        try {
-            others.push_back(std::async(std::launch::async, prepare, begin, end));
-        } catch (const std::system_error&) {
-            prepare(begin, end); // no thread to be had: this one does the part
-        }
-    }
-    prepare(0, n / parts);
-    for (std::future<void>& other : others) other.get();
-}
-
 // The positions of the items in the order CompareItems gives them (no
 // item first). Each item's first key is made ready once; only items it
 // does not tell apart are compared in full, from the second key when the
@@ -277,7 +253,11 @@ std::vector<std::size_t> SortedOrder(CMapComparer& map, const std::vector<const 
         refs[i].lane = (static_cast<std::uint32_t>(kind) + 1) << 17;
     }
     const NPlat::CCollationKeyMaker keys;
-    PrepareInParts(items.size(), [&](std::size_t begin, std::size_t end) {
+    // On several threads when there are many items: making the first keys
+    // (display strings, collation keys, reading dates) is most of a sort's
+    // work, and each part only reads its own items' data sets while the
+    // caller keeps them as they are.
+    NPlat::RunInParts(items.size(), 1024, 8, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             CSortEntry& entry = entries[i];
             if (!entry.ris) continue;

@@ -1,0 +1,89 @@
+// Work shared out among threads: the parts cover the range once, the
+// caller does the first, and a part's exception reaches the caller only
+// after every part has ended.
+#include "platform/processors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct SPart {
+    std::size_t begin, end;
+    std::thread::id thread;
+};
+
+std::vector<SPart> PartsOf(std::size_t n, std::size_t perPart, unsigned maxParts) {
+    std::mutex lock;
+    std::vector<SPart> parts;
+    NPlat::RunInParts(n, perPart, maxParts, [&](std::size_t begin, std::size_t end) {
+        std::lock_guard hold(lock);
+        parts.push_back({begin, end, std::this_thread::get_id()});
+    });
+    std::sort(parts.begin(), parts.end(), [](const SPart& a, const SPart& b) { return a.begin < b.begin; });
+    return parts;
+}
+
+TEST(RunInParts, PartsCoverTheRangeOnceAndTheCallerDoesTheFirst) {
+    const std::size_t cores = NPlat::UsableProcessorCount();
+    struct SCase {
+        std::size_t n, perPart;
+        unsigned maxParts;
+        std::size_t parts; // as many as the processors allow, up to this
+    } const cases[] = {
+        {1, 1, 4, 1}, // one item: one part
+        {10, 100, 4, 1}, // fewer items than a part takes
+        {1000, 100, 4, 4}, // the most parts asked for
+        {1000, 100, 0, 1}, // no more than one, however it is asked
+        {1001, 250, 8, 4}, // a remainder: four parts of at least 250
+        {7, 1, 64, 7}, // no more parts than items
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n << " items, " << c.perPart << " a part, at most " << c.maxParts);
+        const std::vector<SPart> parts = PartsOf(c.n, c.perPart, c.maxParts);
+        EXPECT_EQ(parts.size(), std::min(c.parts, cores));
+        std::size_t next = 0;
+        for (const SPart& p : parts) {
+            EXPECT_EQ(p.begin, next);
+            EXPECT_LT(p.begin, p.end);
+            EXPECT_GE(p.end - p.begin, std::min(c.perPart, c.n));
+            next = p.end;
+        }
+        EXPECT_EQ(next, c.n);
+        ASSERT_FALSE(parts.empty());
+        EXPECT_EQ(parts.front().thread, std::this_thread::get_id());
+    }
+    EXPECT_TRUE(PartsOf(0, 1, 4).empty()) << "nothing to do calls nothing";
+}
+
+TEST(RunInParts, AnExceptionReachesTheCallerOnceEveryPartHasEnded) {
+    if (NPlat::UsableProcessorCount() < 2) GTEST_SKIP() << "one processor: a single part";
+    for (const std::size_t failing : {std::size_t{0}, std::size_t{2}}) {
+        SCOPED_TRACE(testing::Message() << "part at " << failing << " throws");
+        std::atomic<int> ended{0};
+        int parts = 0;
+        try {
+            NPlat::RunInParts(4, 1, 4, [&](std::size_t begin, std::size_t) {
+                if (begin == failing) throw std::runtime_error("part failed");
+                // The others take their time: the caller must wait for them.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ++ended;
+            });
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "part failed");
+        }
+        parts = std::min<int>(4, static_cast<int>(NPlat::UsableProcessorCount()));
+        EXPECT_EQ(ended.load(), parts - 1);
+    }
+}
+
+} // namespace
