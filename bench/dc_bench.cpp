@@ -39,7 +39,7 @@ struct CSurface {
                 p.bits[static_cast<std::size_t>(y) * size + x] =
                     0xFF000000u | static_cast<std::uint32_t>(x * 7 + y * 13);
         dc.SelectObject(&bitmap);
-        image = QImage(reinterpret_cast<uchar*>(p.bits.data()), size, size, p.stride, QImage::Format_RGB32);
+        image = QImage(reinterpret_cast<uchar*>(p.Data()), size, size, p.stride, QImage::Format_RGB32);
     }
 };
 

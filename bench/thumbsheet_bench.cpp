@@ -181,7 +181,7 @@ void BM_ThumbSheetCtrlDraw(benchmark::State& state) {
     if (control.requests != asked) state.SkipWithError("pictures were asked for again while painting");
     if (const char* shots = std::getenv("LV_BENCH_SHOTS")) {
         NUi::CPixels& p = *buffer.GetPixels();
-        QImage(reinterpret_cast<uchar*>(p.bits.data()), p.width, p.height, p.stride, QImage::Format_RGB32)
+        QImage(reinterpret_cast<uchar*>(p.Data()), p.width, p.height, p.stride, QImage::Format_RGB32)
             .save(QString::fromUtf8(shots) + "/ours.png");
     }
     const CRect cell = FirstCell(control.ctrl->GetRoot());

@@ -183,7 +183,7 @@ bool CAnnotROIBase::ComputeMaskedStatistics(CVStatistics* statistics) const {
     if (!image || !shown.IntersectRect(GetRectImgROI(), CRect(CPoint(0, 0), image->GetSize()))) return false;
     std::unique_ptr<CBitmap> mask = CreateShapeMask(true, shown);
     if (!mask) return false;
-    return statistics->ComputeArea(surface, shown, reinterpret_cast<const BYTE*>(mask->GetPixels()->bits.data()));
+    return statistics->ComputeArea(surface, shown, reinterpret_cast<const BYTE*>(mask->GetPixels()->Data()));
 }
 
 bool CAnnotROIBase::ComputeStatistics(CVStatistics* statistics) const { return ComputeMaskedStatistics(statistics); }

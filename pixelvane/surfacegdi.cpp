@@ -32,7 +32,7 @@ int CVSurfaceGDI::GetStride() const { return m_bitmap.GetPixels() ? m_bitmap.Get
 void* CVSurfaceGDI::GetData() {
     NUi::CPixels* pixels = m_bitmap.GetPixels();
     if (!pixels) throw CVDrawingException(LE_SURFACE_ERROR);
-    return pixels->bits.data();
+    return pixels->Data();
 }
 
 void CVSurfaceGDI::PrepareOffScreenDCX(CSize size) {
@@ -267,8 +267,8 @@ void CVSurfaceGDI::Update(CDC* target) {
         info.header.biPlanes = 1;
         info.header.biBitCount = 8;
         std::copy(GetColorTable().begin(), GetColorTable().end(), info.colours);
-        target->StretchDIBits(0, 0, pixels.width, pixels.height, 0, 0, pixels.width, pixels.height,
-                              pixels.bits.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+        target->StretchDIBits(0, 0, pixels.width, pixels.height, 0, 0, pixels.width, pixels.height, pixels.Data(),
+                              reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
         return;
     }
     const bool held = m_dcUsers > 0;

@@ -73,7 +73,7 @@ std::unique_ptr<CBitmap> PIReadPicture(const std::vector<BYTE>* bytes) {
     NUi::CPixels pixels;
     if (!bytes || !NUi::ReadPackedDib(bytes->data(), bytes->size(), &pixels)) return nullptr;
     auto picture = std::make_unique<CBitmap>();
-    if (!picture->CreateBitmap(pixels.width, pixels.height, 1, 32, pixels.bits.data())) return nullptr;
+    if (!picture->CreateBitmap(pixels.width, pixels.height, 1, 32, pixels.Data())) return nullptr;
     return picture;
 }
 

@@ -17,7 +17,7 @@ bool CUIPictureStatic::Load(UINT id, std::vector<PALETTEENTRY>* colours) {
     if (!loaded.LoadResource(id)) return false;
     const NUi::CPixels& pixels = *loaded.GetPixels();
     m_bitmap.DeleteObject();
-    m_bitmap.CreateBitmap(pixels.width, pixels.height, 1, 32, pixels.bits.data());
+    m_bitmap.CreateBitmap(pixels.width, pixels.height, 1, 32, pixels.Data());
     m_cx = pixels.width;
     m_cy = pixels.height;
     if (colours) *colours = loaded.GetColorTable();

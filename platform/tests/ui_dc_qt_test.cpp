@@ -1142,6 +1142,53 @@ TEST_F(QtDc, AWindowPaintedAfterAnotherOfOtherSizeShowsNothingOfIt) {
     red->DestroyWindow();
 }
 
+// A window that paints blue, then, once told to, fills its whole client
+// area red through a client context made during its paint.
+class CClientFillWindow : public CWnd {
+public:
+    bool m_red = false;
+    void OnPaint() {
+        CPaintDC dc(this);
+        CRect r;
+        GetClientRect(&r);
+        if (!m_red) {
+            dc.FillSolidRect(&r, RGB(0, 0, 255));
+            return;
+        }
+        CClientDC client(this);
+        client.FillSolidRect(&r, RGB(255, 0, 0));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CClientFillWindow, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// A paint shows only its area, whatever the window draws beyond it, also
+// through a client context it makes meanwhile (the paint may draw straight
+// onto the backing store, which keeps the rest of the window's picture).
+TEST_F(QtDc, APaintShowsOnlyItsAreaWhateverAClientContextDrawsMeanwhile) {
+    CClientFillWindow window;
+    ASSERT_TRUE(window.CreateEx(0, WC_WND, L"fill", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    const QImage blue = ShownClient(&window);
+    ASSERT_FALSE(blue.isNull());
+    EXPECT_EQ(CountPixels(blue, IsBlue), blue.width() * blue.height());
+    window.m_red = true;
+    const CRect part(50, 20, 70, 40);
+    window.InvalidateRect(&part);
+    window.UpdateWindow();
+    const QImage shown = ShownClient(&window);
+    // Red is one square of the area's size; all else stays blue.
+    QRect red;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (IsRed(shown.pixelColor(x, y))) red |= QRect(x, y, 1, 1);
+    EXPECT_EQ(red.size(), QSize(20, 20));
+    EXPECT_EQ(CountPixels(shown, IsRed), 20 * 20);
+    EXPECT_EQ(CountPixels(shown, IsBlue), shown.width() * shown.height() - 20 * 20);
+    window.DestroyWindow();
+}
+
 // A context's watcher hears of every pixel a call may change before the
 // call draws (a surface that makes its pixels only where drawing reaches
 // relies on it), inside the clipping's bounds: each call of the table,

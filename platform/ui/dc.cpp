@@ -209,6 +209,12 @@ BOOL CDC::RestoreDC(int saved) {
     return TRUE;
 }
 
+void CDC::ClipToLentPaint(NUi::CRects area) {
+    // A paint that lends the window system's own pixels shows only its area:
+    // what is drawn beyond it would stay in the picture unpainted.
+    if (m_pixels && m_pixels->lent && !area.empty()) SetSystemClip(std::move(area));
+}
+
 void CDC::SetSystemClip(NUi::CRects area) {
     m_systemClip = std::move(area);
     UpdateClip();
@@ -731,7 +737,10 @@ CPaintDC::~CPaintDC() = default;
 
 CClientDC::CClientDC(CWnd* wnd) : m_pWnd(wnd) {
     if (!wnd) return;
-    if (NUi::IWndPeer* peer = wnd->GetPeer()) AttachPixels(peer->GetBackingStore());
+    if (NUi::IWndPeer* peer = wnd->GetPeer()) {
+        AttachPixels(peer->GetBackingStore());
+        ClipToLentPaint(peer->GetPaintArea());
+    }
     if (CFont* font = wnd->GetFont()) SelectObject(font);
 }
 
@@ -752,6 +761,7 @@ CWindowDC::CWindowDC(CWnd* wnd) : m_pWnd(wnd) {
         m_bPainting = !area.empty();
         if (m_bPainting) SetSystemClip(std::move(area));
         AttachPixels(whole ? whole : peer->GetBackingStore());
+        if (!m_bPainting) ClipToLentPaint(whole ? peer->GetFramePaintArea() : peer->GetPaintArea());
     }
     if (CFont* font = wnd->GetFont()) SelectObject(font);
 }

@@ -338,6 +338,9 @@ protected:
     // The area the system lets this context draw in (device coordinates;
     // empty: all), beside the clipping the caller selects.
     void SetSystemClip(NUi::CRects area);
+    // The clip of a context made on the pixels a paint under way lends
+    // (those of the window system), to that paint's area.
+    void ClipToLentPaint(NUi::CRects area);
 
 private:
     struct CSaved;

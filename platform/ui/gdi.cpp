@@ -45,6 +45,7 @@ void CPixels::Resize(int w, int h, std::uint32_t fill) {
     height = std::max(0, h);
     bitsPerPixel = 32;
     stride = width * 4;
+    lent = nullptr;
     bits.assign(static_cast<std::size_t>(width) * height, fill);
 }
 
@@ -53,6 +54,7 @@ void CPixels::Reshape(int w, int h) {
     height = std::max(0, h);
     bitsPerPixel = 32;
     stride = width * 4;
+    lent = nullptr;
     bits.resize(static_cast<std::size_t>(width) * height);
 }
 
@@ -62,6 +64,7 @@ bool CPixels::Allocate(int w, int h, int depth) {
     height = std::max(0, h);
     bitsPerPixel = depth;
     stride = static_cast<int>((static_cast<std::size_t>(width) * depth + 31) / 32 * 4);
+    lent = nullptr;
     bits.assign(static_cast<std::size_t>(stride / 4) * height, 0);
     return true;
 }
@@ -319,7 +322,7 @@ bool CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitCount, co
     auto pixels = std::make_shared<NUi::CPixels>();
     if (!pixels->Allocate(width, height, static_cast<int>(bitCount))) return false;
     if (bits) {
-        std::memcpy(pixels->bits.data(), bits, static_cast<std::size_t>(pixels->stride) * height);
+        std::memcpy(pixels->Data(), bits, static_cast<std::size_t>(pixels->stride) * height);
         if (bitCount == 32)
             for (std::uint32_t& p : pixels->bits) p |= 0xFF000000u;
     } else if (bitCount == 32) {

@@ -109,6 +109,12 @@ struct CPixels {
     int bitsPerPixel = 32;
     int stride = 0;
     std::vector<std::uint32_t, CPixelAllocator<std::uint32_t>> bits; // stride / 4 words per row
+    // The pixels of another owner while it lends them (a paint straight onto
+    // the window system's backing store), 32 bits each; bits stays empty.
+    std::uint32_t* lent = nullptr;
+
+    std::uint32_t* Data() { return lent ? lent : bits.data(); }
+    const std::uint32_t* Data() const { return lent ? lent : bits.data(); }
 
     // 32 bits per pixel, every pixel fill.
     void Resize(int w, int h, std::uint32_t fill);
@@ -118,10 +124,10 @@ struct CPixels {
     // Any depth (8, 16 or 32), every byte zero; false for another depth.
     bool Allocate(int w, int h, int depth);
     // The 32-bit pixel (32 bits per pixel only).
-    std::uint32_t At(int x, int y) const { return bits[static_cast<std::size_t>(y) * (stride / 4) + x]; }
-    BYTE* Row(int y) { return reinterpret_cast<BYTE*>(bits.data()) + static_cast<std::size_t>(y) * stride; }
+    std::uint32_t At(int x, int y) const { return Data()[static_cast<std::size_t>(y) * (stride / 4) + x]; }
+    BYTE* Row(int y) { return reinterpret_cast<BYTE*>(Data()) + static_cast<std::size_t>(y) * stride; }
     const BYTE* Row(int y) const {
-        return reinterpret_cast<const BYTE*>(bits.data()) + static_cast<std::size_t>(y) * stride;
+        return reinterpret_cast<const BYTE*>(Data()) + static_cast<std::size_t>(y) * stride;
     }
     // The colour of a pixel as 0xFFRRGGBB (a grey level repeated), and
     // setting one (grey surfaces take the colour's luminance).

@@ -45,7 +45,7 @@ bool ReadPackedDib(const void* data, std::size_t size, CPixels* pixels) {
     for (int y = 0; y < h; ++y) {
         // Rows are stored bottom first unless the height is negative.
         const std::uint8_t* row = rows + stride * static_cast<std::uint64_t>(signedHeight < 0 ? y : h - 1 - y);
-        std::uint32_t* target = out.bits.data() + static_cast<std::size_t>(y) * (out.stride / 4);
+        std::uint32_t* target = out.Data() + static_cast<std::size_t>(y) * (out.stride / 4);
         for (int x = 0; x < w; ++x) {
             std::uint32_t pixel = 0xFF000000u;
             if (indexed) {

@@ -105,7 +105,7 @@ QImage::Format FormatOf(int bitsPerPixel) {
 
 // A view of pixels that copies nothing.
 QImage View(const CPixels& pixels) {
-    return QImage(reinterpret_cast<const uchar*>(pixels.bits.data()), pixels.width, pixels.height, pixels.stride,
+    return QImage(reinterpret_cast<const uchar*>(pixels.Data()), pixels.width, pixels.height, pixels.stride,
                   FormatOf(pixels.bitsPerPixel));
 }
 
@@ -427,7 +427,7 @@ private:
         if (!mix.draws || (s.clip && s.clip->empty())) return nullptr;
         // A window's pixels are made anew when it changes size (the caller
         // may let messages through while it holds a context).
-        if (reinterpret_cast<const uchar*>(m_pixels->bits.data()) != m_image.constBits() ||
+        if (reinterpret_cast<const uchar*>(m_pixels->Data()) != m_image.constBits() ||
             m_pixels->width != m_image.width() || m_pixels->height != m_image.height()) {
             if (m_painter.isActive()) m_painter.end();
             Wrap();
@@ -498,7 +498,7 @@ private:
     }
 
     void Wrap() {
-        m_image = QImage(reinterpret_cast<uchar*>(m_pixels->bits.data()), m_pixels->width, m_pixels->height,
+        m_image = QImage(reinterpret_cast<uchar*>(m_pixels->Data()), m_pixels->width, m_pixels->height,
                          m_pixels->stride, FormatOf(m_pixels->bitsPerPixel));
     }
 

@@ -442,7 +442,7 @@ void ShowImageCursor(const CPixels& pixels, CPoint hotSpot) {
     QWidget* widget = g_pointerWidget;
     if (!widget) widget = QApplication::widgetAt(QCursor::pos());
     if (!widget || pixels.bitsPerPixel != 32) return;
-    const QImage image(reinterpret_cast<const uchar*>(pixels.bits.data()), pixels.width, pixels.height, pixels.stride,
+    const QImage image(reinterpret_cast<const uchar*>(pixels.Data()), pixels.width, pixels.height, pixels.stride,
                        QImage::Format_ARGB32);
     widget->setCursor(QCursor(QPixmap::fromImage(image), hotSpot.x, hotSpot.y));
 }

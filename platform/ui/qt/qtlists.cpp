@@ -147,8 +147,8 @@ QImage DrawnItem(HWND hwnd, int item, QSize size, UINT action, UINT state, UINT 
             }
         }
         const CPixels* pixels = bitmap.GetPixels();
-        image = QImage(reinterpret_cast<const uchar*>(pixels->bits.data()), pixels->width, pixels->height,
-                       pixels->stride, QImage::Format_RGB32)
+        image = QImage(reinterpret_cast<const uchar*>(pixels->Data()), pixels->width, pixels->height, pixels->stride,
+                       QImage::Format_RGB32)
                     .copy();
     });
     return image;

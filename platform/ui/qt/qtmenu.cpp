@@ -207,7 +207,7 @@ private:
                              selected ? ODS_SELECTED : 0);
             }
             const CPixels* pixels = bitmap.GetPixels();
-            image = QImage(reinterpret_cast<const uchar*>(pixels->bits.data()), pixels->width, pixels->height,
+            image = QImage(reinterpret_cast<const uchar*>(pixels->Data()), pixels->width, pixels->height,
                            pixels->stride, QImage::Format_RGB32)
                         .copy();
         });

@@ -146,6 +146,16 @@ protected:
         if (!m_keeps) {
             // What is not painted now is on the backing store already.
             if (area.isEmpty()) return;
+            // The window draws straight onto the backing store where it can,
+            // every drawing clipped to the area (see CClientDC). Until it has
+            // painted at its size, nothing there is its own: the area starts
+            // as its background, as new scratch pixels do.
+            if (CPixels lent; LendBackingStore(&lent)) {
+                if (m_paintedSize != size()) Fill(area, lent);
+                Paint(area, lent, true);
+                m_paintedSize = size();
+                return;
+            }
             CPixels& scratch = PaintScratch(g_paintDepth);
             // Whatever another window left on it is erased where this one
             // paints. Only that area is shown, so only it is filled: nested
@@ -225,7 +235,7 @@ private:
         return erased != 0 && !HasPending();
     }
     void Fill(const QRegion& area, CPixels& pixels) {
-        QImage view(reinterpret_cast<uchar*>(pixels.bits.data()), pixels.width, pixels.height, pixels.stride,
+        QImage view(reinterpret_cast<uchar*>(pixels.Data()), pixels.width, pixels.height, pixels.stride,
                     QImage::Format_RGB32);
         QPainter erase(&view);
         for (const QRect& r : area) erase.fillRect(r, ToQColor(m_background));
@@ -233,9 +243,27 @@ private:
     void Show(const QRegion& region, const CPixels& pixels) {
         if (CopyToBackingStore(region, pixels)) return;
         QPainter p(this);
-        const QImage image(reinterpret_cast<const uchar*>(pixels.bits.data()), pixels.width, pixels.height,
-                           pixels.stride, QImage::Format_RGB32);
+        const QImage image(reinterpret_cast<const uchar*>(pixels.Data()), pixels.width, pixels.height, pixels.stride,
+                           QImage::Format_RGB32);
         for (const QRect& r : region) p.drawImage(r.topLeft(), image, r);
+    }
+    // The backing store's pixels under the widget, lent for the paint under
+    // way: when the paint goes to an opaque 32-bit image of it at one device
+    // pixel a pixel that holds the whole widget; whether it does.
+    bool LendBackingStore(CPixels* pixels) {
+        QPoint offset;
+        QPaintDevice* device = redirected(&offset);
+        offset = -offset;
+        if (!device || device->devType() != QInternal::Image) return false;
+        auto* image = static_cast<QImage*>(device);
+        if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return false;
+        if (!image->rect().contains(QRect(offset, size()))) return false;
+        pixels->width = width();
+        pixels->height = height();
+        pixels->bitsPerPixel = 32;
+        pixels->stride = static_cast<int>(image->bytesPerLine());
+        pixels->lent = reinterpret_cast<std::uint32_t*>(image->scanLine(offset.y())) + offset.x();
+        return true;
     }
     // Copies the pixels' rectangles of the region straight onto the backing
     // store, when the paint goes to a 32-bit image of it at one device pixel
@@ -757,8 +785,8 @@ protected:
             const CPixels& back = colors.background;
             if (back.width > 0 && back.bitsPerPixel == 32)
                 p.drawImage(0, 0,
-                            QImage(reinterpret_cast<const uchar*>(back.bits.data()), back.width, back.height,
-                                   back.stride, QImage::Format_RGB32));
+                            QImage(reinterpret_cast<const uchar*>(back.Data()), back.width, back.height, back.stride,
+                                   QImage::Format_RGB32));
             if (pixmap().isNull() && !text().isEmpty()) {
                 const int flags = static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())) |
                                   (wordWrap() ? static_cast<int>(Qt::TextWordWrap) : 0);
