@@ -248,15 +248,19 @@ private:
         for (const QRect& r : region) p.drawImage(r.topLeft(), image, r);
     }
     // The backing store's pixels under the widget, lent for the paint under
-    // way: when the paint goes to an opaque 32-bit image of it at one device
-    // pixel a pixel that holds the whole widget; whether it does.
+    // way: when the paint goes to a 32-bit image of it at one device pixel a
+    // pixel that holds the whole widget; whether it does. (Every drawing of
+    // the layer gives its 32-bit pixels full alpha, so that a premultiplied
+    // image takes them as they are.)
     bool LendBackingStore(CPixels* pixels) {
         QPoint offset;
         QPaintDevice* device = redirected(&offset);
         offset = -offset;
         if (!device || device->devType() != QInternal::Image) return false;
         auto* image = static_cast<QImage*>(device);
-        if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0) return false;
+        if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+            return false;
+        if (image->devicePixelRatio() != 1.0) return false;
         if (!image->rect().contains(QRect(offset, size()))) return false;
         pixels->width = width();
         pixels->height = height();
