@@ -22,6 +22,7 @@
 #include "platform/platformmodule.h"
 #include "platform/ui/qtbackend.h"
 #include "storeopen/storeopen_common.h"
+#include "tagstream/startdefinitions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
     CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
     CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36");
     NMessageImpl::InitMsg();
+    // As the workstation's main does: the toolkit's tables are read meanwhile.
+    NDcm::StartDefinitionTables();
     // The application's loop: idle time goes to what waits for it.
     CGWinAppBase app(L"Lumivue store open");
     if (!NUi::InstallQtBackend(&app)) {

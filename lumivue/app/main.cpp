@@ -9,6 +9,7 @@
 #include "platform/platformmodule.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/resources.h"
+#include "tagstream/startdefinitions.h"
 
 #include <cstdio>
 #include <memory>
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
         parameters += (i > 1 ? L" " : L"") + CString::FromUtf8(argv[i]);
         raw += L" " + CString::FromUtf8(argv[i]);
     }
+    // The toolkit's tables that the first study needs are read meanwhile.
+    NDcm::StartDefinitionTables();
     const auto bundle = LoadLumivueBundle();
     CLVAtlMfcModule automation;
     int code;

@@ -1,7 +1,9 @@
 // The definition tables are built once, on first use, whichever thread
 // comes first: threads that start together all get the same tables.
 #include "definitionfixture.h"
+#include "tagstream/dictionary.h"
 #include "tagstream/iodmodel.h"
+#include "tagstream/startdefinitions.h"
 
 #include <gtest/gtest.h>
 
@@ -53,4 +55,19 @@ TEST(DefinitionThreads, FirstUseFromManyThreads) {
     EXPECT_FALSE(seen[0].patientStudy->IsEmpty());
     EXPECT_FALSE(seen[0].storage->IsEmpty());
     NTest::ForgetDefinitions();
+}
+
+// A program starts reading the tables a first study needs on a thread of
+// their own and meets them at once on its own thread: both get one set.
+TEST(DefinitionThreads, TablesStartedOnAThreadMetAtOnce) {
+    NTest::ForgetDefinitions();
+    StartDefinitionTables();
+    StartDefinitionTables(); // once a process: a second start does nothing
+    const CDicomDirRecordType& series = CDicomDirRecordType::GetInstanceSeries();
+    EXPECT_EQ(series.GetType(), L"SERIES");
+    EXPECT_TRUE(IsKnownTag(CTag(0x0020, 0x000E), CString()));
+    EXPECT_EQ(GetVR(CTag(0x0028, 0x0010), false, nullptr), EVR_US);
+    const CIodModel* early = CIodModel::OfEarlyTags();
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(CIodModel::OfEarlyTags(), early);
 }
