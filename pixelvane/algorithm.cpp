@@ -158,8 +158,11 @@ struct TraitsRGB {
 };
 
 // A band of rows computed on a thread of its own holds at least this many
-// pixels: fewer would not pay for starting the thread.
-constexpr std::size_t kBandPixels = 128 * 1024;
+// pixels, about half a millisecond of work, which starting the thread does
+// not eat up: interpolated pixels cost some 3 ns, replicated or computed
+// ones a tenth of that (a cine's 512 x 512 frames stay on one thread).
+constexpr std::size_t kBandPixelsMixed = 128 * 1024;
+constexpr std::size_t kBandPixelsPlain = 1024 * 1024;
 constexpr unsigned kMaxBands = 4;
 
 template <class Traits, class P>
@@ -229,21 +232,22 @@ public:
         const int stride = surface->GetStride();
         BYTE* const top = pixels.Get() + static_cast<std::ptrdiff_t>(dst.top) * stride +
                           static_cast<std::ptrdiff_t>(dst.left) * kPixelBytes;
+        // The templates decide: those of interpolation are exact at 1:1 too,
+        // where their last offset is the last but one sample at full weight.
+        const bool rep =
+            params.IsPixelRep() || params.GetDataX().m_weights.empty() || params.GetDataY().m_weights.empty();
         const int width = dst.Width();
         // A large rectangle (a first image at a monitor's size) is computed
         // in bands of rows at once; each band writes only its own rows.
         const auto inBands = [&](const auto& rows) {
-            const std::size_t perBand = std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(width));
+            const std::size_t bandPixels = rep ? kBandPixelsPlain : kBandPixelsMixed;
+            const std::size_t perBand = std::max<std::size_t>(1, bandPixels / static_cast<std::size_t>(width));
             NPlat::RunInParts(static_cast<std::size_t>(dst.Height()), perBand, kMaxBands,
                               [&](std::size_t from, std::size_t to) {
                                   rows(static_cast<int>(from), static_cast<int>(to),
                                        top + static_cast<std::ptrdiff_t>(from) * stride);
                               });
         };
-        // The templates decide: those of interpolation are exact at 1:1 too,
-        // where their last offset is the last but one sample at full weight.
-        const bool rep = params.IsPixelRep() || params.GetDataX().m_weights.empty() ||
-                         params.GetDataY().m_weights.empty();
         if constexpr (!Traits::kColor) {
             // A whole new window pays one pass over the LUT to spare the
             // per-pixel offset, and gets entries of the pixel's own width.

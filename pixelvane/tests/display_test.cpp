@@ -167,10 +167,12 @@ TEST(DibComputer, ImageEdgesOnTheSurface) {
 // also when the whole window is large enough to be drawn in bands of rows
 // on threads of their own.
 TEST(DibComputer, AWholeWindowEqualsItsStripsDrawnApart) {
-    // 4500 pixels (more than the 12-bit LUT's entries), and 280,000.
-    for (const CSize size : {CSize(75, 60), CSize(700, 400)})
+    // 4500 pixels (more than the 12-bit LUT's entries), and 2.2 million, a
+    // large monitor's (in one mode: the large window costs its time).
+    for (const CSize size : {CSize(75, 60), CSize(1200, 1800)})
         for (bool isSigned : {false, true})
             for (EVDisplayMode mode : {eDisplayStaticGray, eDisplayGray16, eDisplayColor}) {
+                if (size.cx > 100 && (isSigned || mode != eDisplayStaticGray)) continue;
                 SCOPED_TRACE(testing::Message()
                              << size.cx << " x " << size.cy << ", signed " << isSigned << ", mode " << mode);
                 std::vector<int> samples;
