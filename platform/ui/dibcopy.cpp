@@ -11,9 +11,10 @@
 namespace NUi {
 
 namespace {
-// A band copied on a thread of its own holds at least this many pixels:
-// fewer would not pay for starting the thread.
-constexpr std::size_t kBandPixels = 256 * 1024;
+// A band copied on a thread of its own holds at least this many pixels, a
+// millisecond's copy: fewer would not pay for starting the thread, which a
+// cine's window thread would then pay on every frame.
+constexpr std::size_t kBandPixels = 1024 * 1024;
 constexpr unsigned kMaxBands = 4;
 
 // One row through the colour table. The loop reads only its arguments, which
@@ -63,7 +64,7 @@ bool CopyIndexedDib(CPixels* target, const CRect& dest, const void* bits, const 
             CopyRow(in, out, width, table);
         }
     };
-    // A monitor's worth of pixels is copied in bands of rows at once.
+    // A large monitor's worth of pixels is copied in bands of rows at once.
     const auto copy = [&](const CRect& part) {
         const std::size_t perBand = std::max<std::size_t>(1, kBandPixels / static_cast<std::size_t>(part.Width()));
         NPlat::RunInParts(static_cast<std::size_t>(part.Height()), perBand, kMaxBands,
