@@ -9,21 +9,34 @@ bash scripts/deps.sh
 # off for itself, so it must not be forced on here.
 # GCC 12's sanitizer runtime can record a bogus dynamic-TLS block for a library
 # that the imaging layer loads at run time, and LeakSanitizer's tracer then
-# faults at exit after the test has passed; without that tracking, leaks are
-# still checked. A failed UndefinedBehaviorSanitizer check traps (see
-# CMakeLists.txt): handle_sigill has AddressSanitizer print where.
+# faults at exit after the test has passed; without that tracking (Clang 14's
+# runtime has the same), leaks are still checked. A failed
+# UndefinedBehaviorSanitizer check traps (see CMakeLists.txt): handle_sigill
+# has AddressSanitizer print where.
 export ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0:handle_sigill=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1
 
+# The sanitizer builds compile with Clang, which builds them in less time
+# than GCC (the Release build and the default one keep the system's
+# compiler). A folder that another compiler configured is configured afresh.
+configure_sanitizer_build() {
+  local dir=$1 fresh=()
+  shift
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' "$dir/CMakeCache.txt"; then
+    fresh=(--fresh)
+  fi
+  cmake "${fresh[@]}" -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DLV_UNITY_BUILD=ON "$@" >/dev/null
+}
 # AddressSanitizer and UndefinedBehaviorSanitizer: every test. Its sources
 # compile in unity batches, as the Release build's do.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_UNITY_BUILD=ON >/dev/null
+configure_sanitizer_build build-asan -DLV_SANITIZE=ON
 cmake --build build-asan
 # ThreadSanitizer: the threading tests, in a build of their own, in unity
 # batches too (scripts/release_tests.sh compiles their sources alone, the
 # check that each includes what it uses).
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_TSAN=ON -DLV_UNITY_BUILD=ON >/dev/null
+configure_sanitizer_build build-tsan -DLV_TSAN=ON
 cmake --build build-tsan --target tsan_tests
 
 # Every test program names the tests it skips in this file; the run ends by

@@ -61,7 +61,8 @@ private:
     // False once the session time-out is reached.
     bool SessionTimeout();
 
-    CSpineAccessController* m_controller;
+    // The controller it watches for; this thread only posts messages.
+    [[maybe_unused]] CSpineAccessController* m_controller;
     CString m_settingsKey;
     long m_tick = 1000;
     bool m_useHeartbeat = true;

@@ -16,7 +16,7 @@ namespace NPlat {
 class COpticalDrive;
 }
 
-class CCDRomHandler : public TIObserver<CGMsgDeviceChange> {
+class CCDRomHandler final : public TIObserver<CGMsgDeviceChange> {
 public:
     // What an eject request shows; the program's message box unless replaced.
     using EjectNotice = std::function<void()>;

@@ -5,7 +5,7 @@
 
 #include "common/services/moduleprotocol.h"
 
-class CReportEventHandler : public ILVEventHandler_01 {
+class CReportEventHandler final : public ILVEventHandler_01 {
 public:
     static constexpr int kModuleOrigin = 12;
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that Lumivue builds, runs and tests with.
+# Installs the Debian packages that Lumivue builds, runs and tests with
+# (Clang, its sanitizer runtimes and llvm-symbolizer, which names the lines of
+# the sanitizers' reports, for test.sh's sanitizer builds).
 # Idempotent: apt-get runs only when a package is missing.
 set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config lld
+  clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
   coreutils diffutils util-linux strace btrfs-progs e2fsprogs

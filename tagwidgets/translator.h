@@ -50,7 +50,7 @@ private:
     CString m_description;
 };
 
-class CTranslator : public TIObserver<CGUserInfo> {
+class CTranslator final : public TIObserver<CGUserInfo> {
 public:
     static CTranslator* Instance();
     // Follows the given user information (tests give their own).

@@ -25,7 +25,7 @@ protected:
     CString ToStringImpl() const override { return GetResource() + L": " + GetMessage(); }
 };
 
-class CUIResourceManager : public TIObserver<CGUserInfo> {
+class CUIResourceManager final : public TIObserver<CGUserInfo> {
 public:
     static CUIResourceManager* Instance();
     // Follows the given user information (tests give their own).

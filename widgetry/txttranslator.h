@@ -12,7 +12,7 @@
 
 class CGUserInfo;
 
-class CTxtTranslator : public TIObserver<CGUserInfo> {
+class CTxtTranslator final : public TIObserver<CGUserInfo> {
 public:
     static CTxtTranslator* Instance();
     // Follows the given user information (tests give their own).

@@ -20,7 +20,7 @@ class CLVDeskTopWnd;
 class CLVTabCard;
 class CLVTabCtrl;
 class CUIShortcutTable;
-class SECButtonClass;
+struct SECButtonClass;
 class SECCustomToolBar;
 struct SECBtnMapEntry;
 

@@ -74,7 +74,8 @@ TEST(ComCommandHandler, CopiesOwnTheirText) {
     b = a;
     a.SetLastError(CString(L"third"));
     EXPECT_EQ(HandlerLastError(b), L"second");
-    b = b;
+    CTestComHandler& self = b; // assigned to itself
+    b = self;
     EXPECT_EQ(HandlerLastError(b), L"second");
     b = empty;
     EXPECT_EQ(HandlerLastError(b), L"<null>");

@@ -19,8 +19,8 @@ const wchar_t* const kDefinitions[] = {
     L"[L LayoutName(\"One\") SplitNone [S No(0) SplitNone [V No(0) V] S] L]",
     L"[L LayoutName(\"Two\") SplitNone [S No(0) SplitVer 2 [V No(0) V] [V No(1) V] S] L]",
     L"[L LayoutName(\"Stack\") SplitHor 2 [S No(0) SplitNone [V No(0) V] S] [S No(1) SplitNone [V No(0) V] S] L]",
-    L"[L LayoutName(\"Props\") SplitNone [S No(0) SplitVer 2 WindowProp(40,400,Linear) ZoomProp(Relative,1.000000) "
-    L"[V No(0) V] [V No(1) AnnotationProp(Full) V] S] L]",
+    (L"[L LayoutName(\"Props\") SplitNone [S No(0) SplitVer 2 WindowProp(40,400,Linear) ZoomProp(Relative,1.000000) "
+     L"[V No(0) V] [V No(1) AnnotationProp(Full) V] S] L]"),
 };
 
 class CMenuWindow : public CFrameWnd {

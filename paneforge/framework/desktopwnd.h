@@ -22,7 +22,7 @@ class CGRegKey;
 class CUIDeskTopWnd;
 
 // A desktop window was hidden or is being destroyed.
-class CUIMsgDeskTopHidden : public TMsgSync<CUIMsgDeskTopHidden> {
+class CUIMsgDeskTopHidden final : public TMsgSync<CUIMsgDeskTopHidden> {
 public:
     explicit CUIMsgDeskTopHidden(CUIDeskTopWnd* wnd) : m_wnd(wnd) {}
     CUIDeskTopWnd* GetDeskTopWnd() const { return m_wnd; }

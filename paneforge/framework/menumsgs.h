@@ -5,8 +5,8 @@
 
 #include "basecraft/messages.h"
 
-class CMsgSendImage : public TMsgSync<CMsgSendImage> {};
-class CMsgPrintImage : public TMsgSync<CMsgPrintImage> {};
-class CMsgShowImageInfo : public TMsgSync<CMsgShowImageInfo> {};
-class CMsgSizeViewport : public TMsgSync<CMsgSizeViewport> {};
-class CMsgOnImagingOperation : public TMsgSync<CMsgOnImagingOperation> {};
+class CMsgSendImage final : public TMsgSync<CMsgSendImage> {};
+class CMsgPrintImage final : public TMsgSync<CMsgPrintImage> {};
+class CMsgShowImageInfo final : public TMsgSync<CMsgShowImageInfo> {};
+class CMsgSizeViewport final : public TMsgSync<CMsgSizeViewport> {};
+class CMsgOnImagingOperation final : public TMsgSync<CMsgOnImagingOperation> {};

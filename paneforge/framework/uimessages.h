@@ -14,4 +14,4 @@ private:
     bool m_restored;
 };
 
-class CUIMsgUpdateMagGlass : public TMsgSync<CUIMsgUpdateMagGlass> {};
+class CUIMsgUpdateMagGlass final : public TMsgSync<CUIMsgUpdateMagGlass> {};

@@ -14,7 +14,7 @@ class CUIContextStack;
 class CUIViewport;
 class CVCineContext;
 
-class CUICineController : public IStackView {
+class CUICineController final : public IStackView {
 public:
     // keepCurrent: the loop starts at the viewport's current image context.
     CUICineController(CUIViewport* viewport, const RGR<CUIContextStack>& stacks, bool keepCurrent);

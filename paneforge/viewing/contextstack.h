@@ -20,7 +20,7 @@ class IVContextLoader;
 // A series' content changed; kind 2 (images moved into or out of series)
 // makes the stacks tell their views.
 inline constexpr int kSeriesImagesChanged = 2;
-class CUIMsgSeriesChanged : public TMsgSync<CUIMsgSeriesChanged> {
+class CUIMsgSeriesChanged final : public TMsgSync<CUIMsgSeriesChanged> {
 public:
     explicit CUIMsgSeriesChanged(int kind) : m_kind(kind) {}
     int m_kind;

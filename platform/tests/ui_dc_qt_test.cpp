@@ -630,6 +630,54 @@ TEST_F(QtDc, EscapementOf900RunsTextUpwardWithItsCellRightOfThePoint) {
     EXPECT_NEAR(upward.Height(), level.Width(), 2);
 }
 
+// Without font merging a text keeps to its face (Arial: Liberation Sans),
+// whose box for a missing glyph stands for each character it lacks, whatever
+// text the font laid out first: two Japanese texts of two characters each
+// then look alike, where a CJK face draws them apart. Each font is of a size
+// no other text of the program uses, so that its first use is the one asked.
+TEST_F(QtDc, WithoutFontMergingCharactersTheFaceLacksShowItsBoxesWhicheverTextCameFirst) {
+    // The pixels of both texts (white where no ink), each drawn in a
+    // surface of its own after the first use on the first.
+    const auto draw = [](int points, bool merging, const std::function<void(CDC&)>& first) {
+        NUi::SetFontMerging(merging);
+        LOGFONTW lf = NUi::MakeLogFont(L"Arial", points);
+        std::vector<std::string> masks;
+        for (const wchar_t* text : {L"\u80f8\u90e8", L"\u30ec\u30f3"}) {
+            CSurface s(80, 40);
+            s.Fill(kWhite);
+            CFont font;
+            font.CreateFontIndirect(&lf);
+            s.dc.SelectObject(&font);
+            s.dc.SetBkMode(TRANSPARENT);
+            s.dc.SetTextColor(kBlack);
+            if (masks.empty()) first(s.dc);
+            s.dc.TextOut(4, 4, text);
+            masks.push_back(s.Mask(kWhite));
+        }
+        NUi::SetFontMerging(true);
+        EXPECT_NE(masks[0].find('.'), std::string::npos) << "no ink";
+        return masks;
+    };
+    const auto nothing = [](CDC&) {};
+    // With merging the CJK face draws the characters: the texts differ.
+    const std::vector<std::string> merged = draw(15, true, nothing);
+    EXPECT_NE(merged[0], merged[1]);
+    // Without: drawn first (to be cut with an ellipsis if too wide),
+    // measured first, or after its metrics.
+    std::vector<std::string> unmerged = draw(16, false, [](CDC& dc) {
+        CRect r(4, 4, 80, 40);
+        dc.DrawText(L"\u80f8\u90e8", &r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    });
+    EXPECT_EQ(unmerged[0], unmerged[1]) << "drawn first";
+    unmerged = draw(17, false, [](CDC& dc) { dc.GetTextExtent(L"\u80f8\u90e8"); });
+    EXPECT_EQ(unmerged[0], unmerged[1]) << "measured first";
+    unmerged = draw(18, false, [](CDC& dc) {
+        TEXTMETRICW tm;
+        dc.GetTextMetrics(&tm);
+    });
+    EXPECT_EQ(unmerged[0], unmerged[1]) << "after its metrics";
+}
+
 namespace {
 
 TEST_F(QtDc, FocusRectangleDotsItsOutlineAndTheSecondOneTakesItAway) {

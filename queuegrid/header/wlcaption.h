@@ -21,7 +21,7 @@ namespace NDcm {
 class CSet;
 }
 
-class CUIWLCaption : public TIObserver<CUIWLEvent> {
+class CUIWLCaption final : public TIObserver<CUIWLEvent> {
 public:
     CUIWLCaption();
     ~CUIWLCaption();

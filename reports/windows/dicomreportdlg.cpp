@@ -29,8 +29,6 @@ CDicomReportDlg::CDicomReportDlg(CReportSettingProfile* profile, bool worklistCo
                                  int moduleOrigin)
     : CStudyReportDlg(profile),
       m_local(CSettingMgr::Instance()->GetReportingLocal()),
-      m_worklistContext(worklistContext),
-      m_moduleOrigin(moduleOrigin),
       m_fetcher(std::move(fetcher)) {
     if (m_local) {
         m_infoPane = std::make_unique<CStructuredInfoPane>(profile);

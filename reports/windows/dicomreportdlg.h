@@ -67,8 +67,6 @@ private:
     std::unique_ptr<CDicomReportPane> m_reportPane;
     CUIScrollWndEx m_scroller;
     bool m_local;
-    bool m_worklistContext;
-    int m_moduleOrigin;
     ref_ptr<CReportFetcher> m_fetcher;
     int m_fetchIndex = -2;
     NDcm::CSet m_set;

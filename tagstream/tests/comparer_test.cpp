@@ -8,6 +8,7 @@
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "testsupport/compiledlocale.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +160,11 @@ TEST(Comparer, ValuesOfEachVR) {
 }
 
 TEST(Comparer, TextOfTheCharacterSetFollowsTheLocale) {
-    ASSERT_EQ(setenv("LOCPATH", LV_TEST_LOCALES, 1), 0);
+    // The test's locales for this test only: while LOCPATH is set, every
+    // newlocale of the C library (glibc 2.36) loses its copy of it, and a
+    // later test's would be reported as a leak.
+    NTest::CScopedEnv env;
+    env.Set("LOCPATH", LV_TEST_LOCALES);
     const std::string previous = std::setlocale(LC_COLLATE, nullptr);
     ASSERT_NE(std::setlocale(LC_COLLATE, "en_US.UTF-8"), nullptr);
     CComparer comparer;

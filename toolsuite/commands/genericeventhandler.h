@@ -9,7 +9,7 @@
 
 #include "common/services/moduleprotocol.h"
 
-class CGenericEventHandler : public ILVEventHandler_01 {
+class CGenericEventHandler final : public ILVEventHandler_01 {
 public:
     static constexpr int kModuleOrigin = 16;
 

@@ -794,7 +794,6 @@ TEST_F(ViewerConfig, EachPageLooksAsItsCommittedPicture) {
                  {&sheet.m_cutlines, "config_cutlines"}, {&sheet.m_pictorial, "config_pictorial"},
                  {&sheet.m_modality, "config_modality"}};
     for (const auto& p : pages) {
-        CRect area;
         const std::string grab = OutDir() + "/" + p.name + ".png";
         std::remove(grab.c_str());
         steps.push_back({[] { return true; }, [&sheet, p] {

@@ -182,7 +182,10 @@ void StartMixedThreads(int threads, int perThread) {
                 Raise(action, Uid(t + 1, n).c_str());
                 ++raised;
             };
-            for (int n = 1; raised < perThread; ++n) {
+            // Until raise has counted them all.
+            int n = 0;
+            while (raised < perThread) {
+                ++n;
                 raise("ADD", n);
                 if (n % 3 == 0) raise("CHANGE", n - 1);
                 if (n % 4 == 0) raise("REMOVE", n - 2);

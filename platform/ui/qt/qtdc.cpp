@@ -48,6 +48,15 @@ QFont ToQFont(const LOGFONTW& lf) {
     if (!g_fontMerging) strategy |= QFont::NoFontMerging;
     if (lf.lfQuality == NONANTIALIASED_QUALITY) strategy |= QFont::NoAntialias;
     font.setStyleStrategy(QFont::StyleStrategy(strategy));
+    if (!g_fontMerging) {
+        // Qt gives a font without merging the face it finds for the script
+        // of the first text laid out in it, and keeps that face for every
+        // script: a Japanese text measured first would bind a Japanese face,
+        // a metric or a Latin text the named one. Asking a metric now binds
+        // the named face (or what fontconfig puts for it) whatever comes
+        // first; fonts of the same description share what Qt loaded.
+        QFontMetrics(font).ascent();
+    }
     return font;
 }
 

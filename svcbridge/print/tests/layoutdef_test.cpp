@@ -168,7 +168,8 @@ TEST(LayoutDef, NamesHandlesAndSharing) {
     copy = CString(L"{ \"Single\" } 1,1");
     EXPECT_EQ(copy.GetTotalSize(), 1);
     EXPECT_EQ(quad.GetName(), CString(L"Quad"));
-    copy = copy;
+    const CSLayoutDef& self = copy; // assigned to itself
+    copy = self;
     EXPECT_EQ(copy.GetName(), CString(L"Single"));
     const CSLayoutDef byDefault;
     EXPECT_EQ(byDefault.IsEmpty(), 1);
