@@ -66,18 +66,18 @@ int main(int argc, char** argv) {
     CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
     CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36");
     NMessageImpl::InitMsg();
-    // As the workstation's main does: the toolkit's tables are read meanwhile.
-    NDcm::StartDefinitionTables();
     // The application's loop: idle time goes to what waits for it.
     CGWinAppBase app(L"Lumivue store open");
     if (!NUi::InstallQtBackend(&app)) {
         std::fprintf(stderr, "no display\n");
         return 2;
     }
-    // As the workstation's main does: the series titles show dates.
+    // As the workstation's main does: the series titles show dates, and the
+    // modules and the toolkit's tables load meanwhile.
     NPlat::StartLocaleFormats();
     NUi::StartFontCaches();
     NPlat::StartFirstModules();
+    NDcm::StartDefinitionTables();
     NStoreOpen::Phase("window layer");
     std::unique_ptr<CDPatient> patient =
         NCaseShelf::CLoadStrategy(CString::FromUtf8(NStoreOpen::StudyFolder(base)), false, false).LoadAll();

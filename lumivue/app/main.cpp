@@ -34,8 +34,6 @@ int main(int argc, char** argv) {
         parameters += (i > 1 ? L" " : L"") + CString::FromUtf8(argv[i]);
         raw += L" " + CString::FromUtf8(argv[i]);
     }
-    // The toolkit's tables that the first study needs are read meanwhile.
-    NDcm::StartDefinitionTables();
     const auto bundle = LoadLumivueBundle();
     CLVAtlMfcModule automation;
     int code;
@@ -51,8 +49,11 @@ int main(int argc, char** argv) {
         NPlat::StartLocaleFormats();
         // Its first windows measure text: fontconfig reads its files meanwhile.
         NUi::StartFontCaches();
-        // Its settings and its first study read their modules meanwhile.
+        // Its settings and its first study read their modules, and the
+        // toolkit's tables, meanwhile. (Started before the window layer,
+        // they would slow its start down more than they gain.)
         NPlat::StartFirstModules();
+        NDcm::StartDefinitionTables();
         code = app.InitInstance() ? app.Run() : (app.ExitInstance(), 1);
         NUi::RemoveQtBackend();
     }
