@@ -65,11 +65,13 @@ TEST(RunInParts, PartsCoverTheRangeOnceAndTheCallerDoesTheFirst) {
 }
 
 TEST(RunInParts, AnExceptionReachesTheCallerOnceEveryPartHasEnded) {
-    if (NPlat::UsableProcessorCount() < 2) GTEST_SKIP() << "one processor: a single part";
+    // Four items in as many parts as there are processors, up to four: the
+    // caller's part, or (with more than one) a part that starts at item 2.
+    const int parts = std::min(4, static_cast<int>(NPlat::UsableProcessorCount()));
     for (const std::size_t failing : {std::size_t{0}, std::size_t{2}}) {
+        if (failing > 0 && parts < 2) continue;
         SCOPED_TRACE(testing::Message() << "part at " << failing << " throws");
         std::atomic<int> ended{0};
-        int parts = 0;
         try {
             NPlat::RunInParts(4, 1, 4, [&](std::size_t begin, std::size_t) {
                 if (begin == failing) throw std::runtime_error("part failed");
@@ -81,7 +83,6 @@ TEST(RunInParts, AnExceptionReachesTheCallerOnceEveryPartHasEnded) {
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "part failed");
         }
-        parts = std::min<int>(4, static_cast<int>(NPlat::UsableProcessorCount()));
         EXPECT_EQ(ended.load(), parts - 1);
     }
 }

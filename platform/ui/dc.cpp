@@ -761,7 +761,8 @@ CWindowDC::CWindowDC(CWnd* wnd) : m_pWnd(wnd) {
         m_bPainting = !area.empty();
         if (m_bPainting) SetSystemClip(std::move(area));
         AttachPixels(whole ? whole : peer->GetBackingStore());
-        if (!m_bPainting) ClipToLentPaint(whole ? peer->GetFramePaintArea() : peer->GetPaintArea());
+        // (Outside a frame's paint its pixels are its own, never lent.)
+        if (!whole) ClipToLentPaint(peer->GetPaintArea());
     }
     if (CFont* font = wnd->GetFont()) SelectObject(font);
 }

@@ -247,21 +247,27 @@ private:
                            QImage::Format_RGB32);
         for (const QRect& r : region) p.drawImage(r.topLeft(), image, r);
     }
-    // The backing store's pixels under the widget, lent for the paint under
-    // way: when the paint goes to a 32-bit image of it at one device pixel a
-    // pixel that holds the whole widget; whether it does. (Every drawing of
-    // the layer gives its 32-bit pixels full alpha, so that a premultiplied
-    // image takes them as they are.)
-    bool LendBackingStore(CPixels* pixels) {
-        QPoint offset;
-        QPaintDevice* device = redirected(&offset);
-        offset = -offset;
-        if (!device || device->devType() != QInternal::Image) return false;
+    // The image of the backing store that the paint under way goes to, when
+    // it is one of 32 bits at one device pixel a pixel, and where the widget
+    // lies in it; null otherwise.
+    QImage* BackingImage(QPoint* offset) {
+        // (The redirection's offset takes the device's point to the widget's.)
+        QPaintDevice* device = redirected(offset);
+        *offset = -*offset;
+        if (!device || device->devType() != QInternal::Image) return nullptr;
         auto* image = static_cast<QImage*>(device);
         if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
-            return false;
-        if (image->devicePixelRatio() != 1.0) return false;
-        if (!image->rect().contains(QRect(offset, size()))) return false;
+            return nullptr;
+        return image->devicePixelRatio() == 1.0 ? image : nullptr;
+    }
+    // The backing store's pixels under the widget, lent for the paint under
+    // way, when its image holds the whole widget; whether it does. (Every
+    // drawing of the layer gives its 32-bit pixels full alpha, so that a
+    // premultiplied image takes them as they are.)
+    bool LendBackingStore(CPixels* pixels) {
+        QPoint offset;
+        QImage* image = BackingImage(&offset);
+        if (!image || !image->rect().contains(QRect(offset, size()))) return false;
         pixels->width = width();
         pixels->height = height();
         pixels->bitsPerPixel = 32;
@@ -275,15 +281,10 @@ private:
     // QPainter's drawImage down its span path, which hands even a plain copy
     // to Qt's thread pool: a first paint then starts a thread a core.)
     bool CopyToBackingStore(const QRegion& region, const CPixels& pixels) {
-        // (The redirection's offset takes the device's point to the widget's.)
         QPoint offset;
-        QPaintDevice* device = redirected(&offset);
-        offset = -offset;
-        if (!device || device->devType() != QInternal::Image || pixels.bitsPerPixel != 32) return false;
-        auto* image = static_cast<QImage*>(device);
+        QImage* image = BackingImage(&offset);
+        if (!image || pixels.bitsPerPixel != 32) return false;
         const bool opaque = image->format() == QImage::Format_RGB32;
-        if (image->devicePixelRatio() != 1.0 || (!opaque && image->format() != QImage::Format_ARGB32_Premultiplied))
-            return false;
         const QRect inside = image->rect().translated(-offset) & QRect(0, 0, pixels.width, pixels.height);
         for (const QRect& r : region) {
             const QRect part = r & inside;
