@@ -5,19 +5,22 @@
 #include "basecraft/exceptions.h"
 #include "basecraft/sysutil.h"
 #include "platform/com.h"
+#include "platform/cruntime.h"
 #include "platform/cxxruntime.h"
 #include "platform/exception.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
+#include "platform/processors.h"
 #include "platform/signals.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 
 namespace NGCrashHandler::NDetail {
 namespace {
@@ -115,22 +118,61 @@ void OpenSymbolReader() {
                         NGEventLog::CMessage(L"Could not initialize symbol handler %1") << error);
 }
 
-void Initialize() {
-    t_initializing = true;
-    // Opening the reader reads the headers of every module the process has
-    // loaded, some milliseconds of a program's start: a thread of its own
-    // does it meanwhile. A record read before it is open waits for it.
-    try {
-        std::thread(OpenSymbolReader).detach();
-    } catch (const std::system_error&) {
-        OpenSymbolReader(); // no thread to be had
-    }
+// What makes a later record quick, and the check that throws are seen:
+// the process's first throw and first stack walk read the unwinding tables
+// of every module, and the throw looks up the C++ runtime's own entry.
+void PrepareRecords() {
     if (!ThrowCaptureWorks() && NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, 12888,
                         NGEventLog::CMessage(L"Could not initialize symbol handler %1")
                             << L"(throws are not seen: BaseCraft must be linked before the C++ runtime)");
-    s_breakOnException = ReadBreakOnException();
     NPlat::WarmUpStackWalk();
+    OpenSymbolReader();
+}
+
+// The thread that prepares the records, which the process's end waits for:
+// ended meanwhile, the process would destroy the objects of the modules the
+// thread still reads. Never destroyed, as the end's wait uses it.
+struct CPreparing {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    unsigned process = 0; // a child made by fork has no such thread to wait for
+};
+
+CPreparing& Preparing() {
+    static CPreparing* const s_preparing = new CPreparing;
+    return *s_preparing;
+}
+
+void PrepareRecordsAndSayDone() {
+    PrepareRecords();
+    CPreparing& p = Preparing();
+    std::lock_guard lock(p.lock);
+    p.done = true;
+    p.ended.notify_all();
+}
+
+// No longer than a few seconds: a thread stuck in a module must not keep the process.
+void AwaitPreparedRecords() {
+    CPreparing& p = Preparing();
+    if (p.process != NPlat::CurrentProcessId()) return;
+    std::unique_lock lock(p.lock);
+    p.ended.wait_for(lock, std::chrono::seconds(5), [&] { return p.done; });
+}
+
+void Initialize() {
+    t_initializing = true;
+    // Opening the reader reads the headers of every module the process has
+    // loaded, and the first throw their unwinding tables, some milliseconds
+    // of a program's way to its first window: a thread of its own does it
+    // meanwhile. A record read before the reader is open waits for it.
+    Preparing().process = NPlat::CurrentProcessId();
+    if (NPlat::RunDetached(PrepareRecordsAndSayDone))
+        std::atexit(AwaitPreparedRecords);
+    else
+        PrepareRecords(); // no thread to be had
+    s_breakOnException = ReadBreakOnException();
     PrepareFaultDumpCommand();
     InstallFaultHandlers();
     t_initializing = false;

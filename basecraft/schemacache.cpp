@@ -5,6 +5,7 @@
 #include "basecraft/fileutils.h"
 #include "basecraft/userinfo.h"
 #include "basecraft/xmlutil.h"
+#include "platform/processors.h"
 #include "platform/syncobjects.h"
 
 #include <cwctype>
@@ -48,6 +49,11 @@ CGXMLSchemaCache* CGXMLSchemaCache::Instance() {
     CCritSecLock lock(s_section);
     if (!s_instance) s_instance = std::make_unique<CGXMLSchemaCache>();
     return s_instance.get();
+}
+
+void CGXMLSchemaCache::StartLoading() {
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { NPlat::RunDetached([] { Instance(); }); });
 }
 
 CGXMLSchemaCache::CGXMLSchemaCache() {

@@ -16,6 +16,10 @@ class CGXMLSchemaCache : public CGTerminateable {
 public:
     // The singleton, made and loaded on first use.
     static CGXMLSchemaCache* Instance();
+    // Makes the singleton on a thread of its own, for a program to call at
+    // its start: reading and compiling the schema files would otherwise
+    // cost a study's first key-image note some milliseconds.
+    static void StartLoading();
 
     // A cache of its own over the schema files of the application data
     // location (registered with the terminate manager like the singleton).

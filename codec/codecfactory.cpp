@@ -6,6 +6,7 @@
 #include "codec/codecnil.h"
 #include "codec/codectype.h"
 #include "platform/module.h"
+#include "platform/processors.h"
 
 std::unique_ptr<CCodecFactory> CCodecFactory::s_qtype;
 std::atomic<CCodecFactory*> CCodecFactory::s_instance{nullptr};
@@ -31,6 +32,11 @@ CCodecFactory* CCodecFactory::Instance() {
         s_instance.store(s_qtype.get(), std::memory_order_release);
     }
     return s_qtype.get();
+}
+
+void CCodecFactory::StartLoading() {
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { NPlat::RunDetached([] { Instance(); }); });
 }
 
 CCodecFactory::CCodecFactory() {

@@ -21,6 +21,10 @@ class CCodecFactory {
 public:
     // The factory; safe from any thread.
     static CCodecFactory* Instance();
+    // Makes the factory on a thread of its own, for a program to call at
+    // its start: loading the codec modules would otherwise cost the first
+    // image some milliseconds.
+    static void StartLoading();
     CCodecFactory(const CCodecFactory&) = delete;
     CCodecFactory& operator=(const CCodecFactory&) = delete;
     // Frees the module handles; the types stay with their modules.

@@ -8,6 +8,7 @@
 #include "platform/lasterror.h"
 #include "platform/nls.h"
 #include "platform/platformmodule.h"
+#include "platform/processors.h"
 
 #include "platform/wintime.h"
 
@@ -16,8 +17,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace NPlat {
 namespace {
@@ -134,21 +133,18 @@ void StartLocaleFormats() {
     std::call_once(s_once, [] {
         CStart& start = Start();
         start.running.store(true, std::memory_order_release);
-        try {
-            std::thread([&start] {
-                const auto fn = reinterpret_cast<CString (*)(const SYSTEMTIME&)>(Entry("LvGetDateFormatW"));
-                if (fn) {
-                    SYSTEMTIME today;
-                    GetLocalTime(&today);
-                    fn(today);
-                }
-                std::lock_guard lock(start.lock);
-                start.done = true;
-                start.ended.notify_all();
-            }).detach();
-        } catch (const std::system_error&) {
-            start.running.store(false, std::memory_order_release); // no thread: the first call loads ICU itself
-        }
+        const bool started = RunDetached([&start] {
+            const auto fn = reinterpret_cast<CString (*)(const SYSTEMTIME&)>(Entry("LvGetDateFormatW"));
+            if (fn) {
+                SYSTEMTIME today;
+                GetLocalTime(&today);
+                fn(today);
+            }
+            std::lock_guard lock(start.lock);
+            start.done = true;
+            start.ended.notify_all();
+        });
+        if (!started) start.running.store(false, std::memory_order_release); // the first call loads ICU itself
     });
 }
 

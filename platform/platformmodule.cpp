@@ -3,14 +3,13 @@
 #include "platform/cstring.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
+#include "platform/processors.h"
 #include "platform/sqliteapi.h"
 
 #include <cerrno>
 #include <map>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 
 namespace NPlat {
 
@@ -43,12 +42,10 @@ void* PlatformModuleEntry(const char* module, const char* entry) {
 void StartFirstModules() {
     static std::once_flag s_once;
     std::call_once(s_once, [] {
-        try {
-            std::thread([] {
-                SqliteApi();
-                PlatformModuleEntry("libLvPlatformXml.so", "LvCreateDOMDocument");
-            }).detach();
-        } catch (const std::system_error&) {} // no thread: the first calls load them
+        RunDetached([] {
+            SqliteApi();
+            PlatformModuleEntry("libLvPlatformXml.so", "LvCreateDOMDocument");
+        });
     });
 }
 

@@ -20,4 +20,10 @@ unsigned UsableProcessorCount();
 void RunInParts(std::size_t n, std::size_t perPart, unsigned maxParts,
                 const std::function<void(std::size_t, std::size_t)>& part);
 
+// Runs work on a thread of its own that nobody waits for: what a program
+// starts early so that its first user finds it done. The caller does not
+// wait for the thread to be made either. False when no thread could be had;
+// work does not run then, and its first user does it.
+bool RunDetached(std::function<void()> work);
+
 } // namespace NPlat

@@ -9,9 +9,11 @@
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/messages.h"
+#include "basecraft/schemacache.h"
 #include "basecraft/winappbase.h"
 #include "benchdesk.h"
 #include "caseshelf/loadstrategy.h"
+#include "codec/codecfactory.h"
 #include "firstpaint/firstpaint_common.h"
 #include "layoutrules/layout.h"
 #include "modelcore/patient.h"
@@ -73,11 +75,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     // As the workstation's main does: the series titles show dates, and the
-    // modules and the toolkit's tables load meanwhile.
+    // modules, the toolkit's tables, the schemas and the codecs load meanwhile.
     NPlat::StartLocaleFormats();
     NUi::StartFontCaches();
     NPlat::StartFirstModules();
     NDcm::StartDefinitionTables();
+    CGXMLSchemaCache::StartLoading();
+    CCodecFactory::StartLoading();
     NStoreOpen::Phase("window layer");
     std::unique_ptr<CDPatient> patient =
         NCaseShelf::CLoadStrategy(CString::FromUtf8(NStoreOpen::StudyFolder(base)), false, false).LoadAll();

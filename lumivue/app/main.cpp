@@ -4,6 +4,8 @@
 #include "lumivue/automation/atlmfcmodule.h"
 
 #include "basecraft/guserinfo.h"
+#include "basecraft/schemacache.h"
+#include "codec/codecfactory.h"
 #include "platform/folders.h"
 #include "platform/nls.h"
 #include "platform/platformmodule.h"
@@ -49,11 +51,14 @@ int main(int argc, char** argv) {
         NPlat::StartLocaleFormats();
         // Its first windows measure text: fontconfig reads its files meanwhile.
         NUi::StartFontCaches();
-        // Its settings and its first study read their modules, and the
-        // toolkit's tables, meanwhile. (Started before the window layer,
-        // they would slow its start down more than they gain.)
+        // Its settings and its first study read their modules, the
+        // toolkit's tables, the XML schemas and the codecs meanwhile.
+        // (Started before the window layer, they would slow its start down
+        // more than they gain.)
         NPlat::StartFirstModules();
         NDcm::StartDefinitionTables();
+        CGXMLSchemaCache::StartLoading();
+        CCodecFactory::StartLoading();
         code = app.InitInstance() ? app.Run() : (app.ExitInstance(), 1);
         NUi::RemoveQtBackend();
     }

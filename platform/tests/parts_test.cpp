@@ -1,6 +1,7 @@
 // Work shared out among threads: the parts cover the range once, the
 // caller does the first, and a part's exception reaches the caller only
-// after every part has ended.
+// after every part has ended. Work run detached neither keeps its caller
+// nor waits for other such work.
 #include "platform/processors.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -85,6 +88,42 @@ TEST(RunInParts, AnExceptionReachesTheCallerOnceEveryPartHasEnded) {
         }
         EXPECT_EQ(ended.load(), parts - 1);
     }
+}
+
+// Each work waits for the caller to go on, and for the other to have
+// started: a caller kept until its work ends, or works run one after the
+// other, would leave a work waiting until its (generous) limit.
+TEST(RunDetached, WorksRunAtOnceOnThreadsOfTheirOwnWhileTheCallerGoesOn) {
+    struct SShared {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool callerOn = false;
+        int started = 0, ended = 0;
+        bool allMet = true;
+        std::vector<std::thread::id> threads;
+    };
+    auto shared = std::make_shared<SShared>();
+    auto work = [shared] {
+        std::unique_lock hold(shared->lock);
+        shared->threads.push_back(std::this_thread::get_id());
+        ++shared->started;
+        shared->changed.notify_all();
+        const bool met = shared->changed.wait_for(hold, std::chrono::seconds(60),
+                                                  [&] { return shared->callerOn && shared->started == 2; });
+        shared->allMet = shared->allMet && met;
+        ++shared->ended;
+        shared->changed.notify_all();
+    };
+    ASSERT_TRUE(NPlat::RunDetached(work));
+    ASSERT_TRUE(NPlat::RunDetached(work));
+    std::unique_lock hold(shared->lock);
+    shared->callerOn = true;
+    shared->changed.notify_all();
+    ASSERT_TRUE(shared->changed.wait_for(hold, std::chrono::seconds(120), [&] { return shared->ended == 2; }));
+    EXPECT_TRUE(shared->allMet);
+    ASSERT_EQ(shared->threads.size(), 2u);
+    EXPECT_NE(shared->threads[0], shared->threads[1]);
+    for (const std::thread::id& thread : shared->threads) EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 } // namespace

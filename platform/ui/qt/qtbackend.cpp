@@ -14,6 +14,7 @@
 #include "platform/ui/wndstate.h"
 
 #include "platform/module.h"
+#include "platform/processors.h"
 #include "platform/userinput.h"
 
 #include <QAbstractEventDispatcher>
@@ -47,7 +48,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace NUi {
@@ -508,18 +508,20 @@ void StartFontCaches() {
         bool done = false;
     };
     auto done = std::make_shared<CDone>();
-    try {
-        // Detached: a process that ends meanwhile need not wait for it.
-        std::thread([done] {
-            FcInit();
-            QFontDatabase::families();
-            std::lock_guard lock(done->lock);
-            done->done = true;
-            done->ended.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return; // no thread: Qt reads the configuration itself when it first needs it
-    }
+    // Detached: a process that ends meanwhile need not wait for it.
+    const bool running = NPlat::RunDetached([done] {
+        FcInit();
+        QFontDatabase::families();
+        // The face of a context's default font, which the first windows
+        // measure their text in: Qt keeps what fontconfig answers for a
+        // family (its fallbacks) for every thread, the face loaded for this
+        // one alone.
+        QFontMetrics(ToQFont(MakeLogFont(L"MS Sans Serif", 8))).ascent();
+        std::lock_guard lock(done->lock);
+        done->done = true;
+        done->ended.notify_all();
+    });
+    if (!running) return; // no thread: Qt reads the configuration itself when it first needs it
     SetBackendStart([done] {
         std::unique_lock lock(done->lock);
         done->ended.wait(lock, [&] { return done->done; });

@@ -528,6 +528,16 @@ private:
     // that runs backwards is drawn one step along, towards its first point.
     static void DrawGdiLine(QPainter* p, const CDrawState& s, CPoint from, CPoint to) {
         const int dx = to.x - from.x, dy = to.y - from.y;
+        // A one-pixel solid line along a row or a column covers the pixels
+        // from its first point up to its last, which a rectangle fill
+        // covers at a fifth of the cost of Qt's stroking (a viewport's
+        // frame is four lines of a monitor's width or height each).
+        if (s.penWidth <= 1 && s.penStyle == PS_SOLID && (dx == 0) != (dy == 0)) {
+            const QRect covered = dy == 0 ? QRect(dx > 0 ? from.x : to.x + 1, from.y, std::abs(dx), 1)
+                                          : QRect(from.x, dy > 0 ? from.y : to.y + 1, 1, std::abs(dy));
+            p->fillRect(covered, p->pen().color());
+            return;
+        }
         const bool alongX = std::abs(dx) >= std::abs(dy);
         if (s.penWidth > 1 || (alongX ? dx >= 0 : dy >= 0)) {
             p->drawLine(from.x, from.y, to.x, to.y);
