@@ -12,7 +12,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <compare>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +77,27 @@ std::unique_ptr<icu::SimpleDateFormat> DateFormatOf(icu::DateFormat::EStyle styl
 
 std::unique_ptr<icu::SimpleDateFormat> TimeFormatOf(icu::DateFormat::EStyle style, const icu::Locale& locale) {
     return Format(icu::DateFormat::createTimeInstance(style, locale), locale);
+}
+
+// A format made once a thread for each locale, kind and style: making one
+// reads the locale's data and builds its calendar, several times what using
+// it costs, and a series title or a list row formats dates one by one. ICU's
+// formats are not to be used by two threads at once. Null when ICU could not
+// make it.
+icu::SimpleDateFormat* KeptFormat(bool date, icu::DateFormat::EStyle style) {
+    struct SKey {
+        bool date;
+        int style;
+        std::string locale;
+        auto operator<=>(const SKey&) const = default;
+    };
+    thread_local std::map<SKey, std::unique_ptr<icu::SimpleDateFormat>> formats;
+    auto [it, made] = formats.try_emplace(SKey{date, style, LocaleId()});
+    if (made) {
+        const icu::Locale locale(it->first.locale.c_str());
+        it->second = date ? DateFormatOf(style, locale) : TimeFormatOf(style, locale);
+    }
+    return it->second.get();
 }
 
 bool ToUDate(const SYSTEMTIME& t, icu::Calendar& calendar, UDate* date) {
@@ -153,8 +176,7 @@ CString GetUserTimeLocale() {
 }
 
 CString GetDateFormatW(const SYSTEMTIME& time) {
-    const icu::Locale locale(LocaleId().c_str());
-    auto format = DateFormatOf(icu::DateFormat::kShort, locale);
+    icu::SimpleDateFormat* format = KeptFormat(true, icu::DateFormat::kShort);
     UDate date = 0;
     if (!format || !ToUDate(time, *const_cast<icu::Calendar*>(format->getCalendar()), &date)) return CString();
     icu::UnicodeString text;
@@ -167,16 +189,16 @@ CString GetDateFormatW(const SYSTEMTIME& time) {
     format->parse(text, *check, pos);
     if (pos.getIndex() != text.length() || check->get(UCAL_EXTENDED_YEAR, status) != time.wYear) {
         icu::UnicodeString pattern;
-        format->applyPattern(FullYear(format->toPattern(pattern)));
+        std::unique_ptr<icu::SimpleDateFormat> whole(format->clone()); // the kept one keeps its pattern
+        whole->applyPattern(FullYear(format->toPattern(pattern)));
         text.remove();
-        format->format(date, text);
+        whole->format(date, text);
     }
     return text.length() > 255 ? CString() : FromIcu(text);
 }
 
 CString GetTimeFormatW(const SYSTEMTIME& time) {
-    const icu::Locale locale(LocaleId().c_str());
-    auto format = TimeFormatOf(icu::DateFormat::kMedium, locale);
+    icu::SimpleDateFormat* format = KeptFormat(false, icu::DateFormat::kMedium);
     SYSTEMTIME day = time;
     day.wYear = 2000;
     day.wMonth = 1;
@@ -252,15 +274,15 @@ bool VarDateFromStr(const CString& text, COleDateTime* value) {
 
 namespace {
 
-CString PatternOf(std::unique_ptr<icu::SimpleDateFormat> format) {
+CString PatternOf(const icu::SimpleDateFormat* format) {
     icu::UnicodeString pattern;
     return format ? FromIcu(PlainSpaces(format->toPattern(pattern))) : CString();
 }
 
 } // namespace
 
-CString GetShortDatePattern() { return PatternOf(DateFormatOf(icu::DateFormat::kShort, icu::Locale(LocaleId().c_str()))); }
+CString GetShortDatePattern() { return PatternOf(KeptFormat(true, icu::DateFormat::kShort)); }
 
-CString GetTimePattern() { return PatternOf(TimeFormatOf(icu::DateFormat::kMedium, icu::Locale(LocaleId().c_str()))); }
+CString GetTimePattern() { return PatternOf(KeptFormat(false, icu::DateFormat::kMedium)); }
 
 } // namespace NPlat

@@ -54,6 +54,7 @@ TEST_F(Nls, ShortFormsOfTheLocale) {
     EXPECT_EQ(NPlat::GetDateFormatW(Time(1920, 3, 7)).ToUtf8(), "3/7/1920");
     EXPECT_EQ(NPlat::GetDateFormatW(Time(1582, 10, 10)).ToUtf8(), "10/10/1582");
     EXPECT_EQ(NPlat::GetDateFormatW(Time(1, 1, 1)).ToUtf8(), "1/1/0001");
+    EXPECT_EQ(NPlat::GetDateFormatW(Time(2024, 3, 7)).ToUtf8(), "3/7/24") << "a year written whole stays with its date";
     const std::string pm = NPlat::GetTimeFormatW(Time(2024, 3, 7, 15, 30, 45)).ToUtf8();
     EXPECT_EQ(pm.substr(0, 7), "3:30:45");
     EXPECT_NE(pm.find("PM"), std::string::npos);
