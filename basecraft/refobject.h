@@ -30,7 +30,18 @@ protected:
     CRefObject(const CRefObject&) {}
     CRefObject& operator=(const CRefObject&) { return *this; }
     virtual ~CRefObject() = default;
+    // GCC 12, guessing the object's type where it inlines Release, takes this
+    // base's own deleting destructor for the object's and warns of a delete
+    // inside an object whose base lies further in: the virtual call deletes
+    // the whole object.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
     virtual void Destroy() { delete this; }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 private:
     mutable std::atomic<long> m_refs{0};

@@ -281,7 +281,7 @@ bool CLoadStrategy::LoadIODImpl(CDStudy* study, const CNode* seriesNode, const C
         set->InsertSet(*RecordSet(*seriesNode, &seriesRemoved, &seriesAbsent));
         absent.Append(seriesAbsent);
     }
-    object->InitOverrides(*set, absent);
+    object->InitOverrides(std::move(*set), absent);
     object->InsertValue(NDcm::tagStudyInstanceUID, study->GetInstanceUID());
     object->InsertValue(NDcm::tagSeriesInstanceUID, seriesNode->GetInstanceUID());
     object->MarkChanged(false);

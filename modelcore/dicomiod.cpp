@@ -329,8 +329,18 @@ void CDDicomIOD::InsertSet(const NDcm::CSet& set) {
 
 void CDDicomIOD::InitOverrides(const NDcm::CSet& values, const RG<NDcm::CTag>& tags) {
     m_set->Copy(values);
+    NoteOverrides(tags);
+}
+
+void CDDicomIOD::InitOverrides(NDcm::CSet&& values, const RG<NDcm::CTag>& tags) {
+    m_set->Copy(std::move(values));
+    NoteOverrides(tags);
+}
+
+// The data now hold the overriding values alone.
+void CDDicomIOD::NoteOverrides(const RG<NDcm::CTag>& tags) {
     for (int i = 0; i < tags.GetSize(); ++i) m_overrideTags.insert(tags[i].GetValue());
-    for (const NDcm::CElement& element : values)
+    for (const NDcm::CElement& element : *m_set)
         if (!element.GetTag().IsPrivateCreator()) m_overrideTags.insert(element.GetTag().GetValue());
 }
 

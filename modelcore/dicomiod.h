@@ -167,6 +167,8 @@ public:
     // The data become a copy of values; their tags (private creators aside)
     // and the listed ones count as changed in memory. Nothing else runs.
     void InitOverrides(const NDcm::CSet& values, const RG<NDcm::CTag>& tags);
+    // The same with values themselves, which are left empty.
+    void InitOverrides(NDcm::CSet&& values, const RG<NDcm::CTag>& tags);
 
     // The whole object into the target, then what the containers above impose.
     void CopyValuesTo(NDcm::CSet* target) const;
@@ -187,6 +189,8 @@ protected:
     NDcm::CSet* ReleaseSet() { return m_set.release(); }
 
 private:
+    // The listed tags and those of the data (private creators aside) count as changed in memory.
+    void NoteOverrides(const RG<NDcm::CTag>& tags);
     enum ETransfer { transferCopy, transferMove, transferLink };
     bool MoveOrCopyFile(const CString& target, ETransfer how);
     // Makes the object independent of its file: the record keys it lacks

@@ -135,6 +135,19 @@ void CSet::Copy(const CSet& other) {
     m_bitsAllocated = other.m_bitsAllocated;
 }
 
+void CSet::Copy(CSet&& other) {
+    if (&other == this) return;
+    m_elements = std::move(other.m_elements);
+    other.m_elements.clear();
+    // A sequence names the set that holds it.
+    for (CElement& element : m_elements)
+        if (element.GetVR() == EVR_SQ)
+            if (CSequence* sequence = element.GetValue().GetSequence()) sequence->SetParent(this);
+    m_charset.Merge(other.m_charset);
+    m_pixelRepresentation = other.m_pixelRepresentation;
+    m_bitsAllocated = other.m_bitsAllocated;
+}
+
 CSet::iterator CSet::erase(iterator position) {
     if (position == end()) return end();
     const CTag tag = position->GetTag();

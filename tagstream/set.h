@@ -76,6 +76,8 @@ public:
     // An empty element for every element of other, private blocks laid out alike.
     void AddEmptyElements(const CSet& other);
     void Copy(const CSet& other);
+    // As Copy, with other's values themselves, not copies: other is left empty.
+    void Copy(CSet&& other);
 
     // Typed values: standard tags directly, private tags in dictionary form
     // (the dictionary's creator of the block decides which block of this set

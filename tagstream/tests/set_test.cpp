@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace NDcm;
 
 namespace {
@@ -168,6 +170,19 @@ TEST(Set, MergeCopyAndEmpty) {
     EXPECT_EQ(c.GetCharsetInfo().ToString(), L"ISO 2022 IR 144\\ISO 2022 IR 100");
     c.Copy(c);
     EXPECT_EQ(c.GetSize(), a.GetSize());
+    // Taken whole: the values themselves, the sequence now held by the taker.
+    CSet source;
+    source.Copy(a);
+    const CSequence* held = source.FindValue(tagReferencedImageSequence)->GetSequence();
+    CSet taker;
+    taker.InsertValue(tagSpecificCharacterSet, L"ISO_IR 144");
+    taker.Copy(std::move(source));
+    EXPECT_EQ(taker.GetSize(), a.GetSize());
+    EXPECT_EQ(source.GetSize(), 0);
+    EXPECT_EQ(taker.GetString(tagPatientName), L"A^B");
+    EXPECT_EQ(taker.FindValue(tagReferencedImageSequence)->GetSequence(), held);
+    EXPECT_EQ(held->GetParent(), &taker);
+    EXPECT_EQ(taker.GetCharsetInfo().ToString(), L"ISO 2022 IR 144\\ISO 2022 IR 100");
 
     CSet empty;
     empty.AddEmptyElements(a);
