@@ -4,6 +4,7 @@
 #include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/processors.h"
+#include "platform/registry.h"
 #include "platform/sqliteapi.h"
 
 #include <cerrno>
@@ -44,6 +45,7 @@ void StartFirstModules() {
     std::call_once(s_once, [] {
         RunDetached([] {
             SqliteApi();
+            OpenRegistryFiles();
             PlatformModuleEntry("libLvPlatformXml.so", "LvCreateDOMDocument");
         });
     });

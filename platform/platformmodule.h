@@ -11,8 +11,9 @@ namespace NPlat {
 void* PlatformModuleEntry(const char* module, const char* entry);
 
 // Loads the modules that a workstation's first windows use, the SQLite
-// module of its settings and the XML module, on a thread of its own (once a
-// process), so that their first calls find them loaded.
+// module of its settings and the XML module, and opens its settings' files,
+// on a thread of its own (once a process), so that their first calls find
+// them loaded and open. For a program whose environment no longer changes.
 void StartFirstModules();
 
 } // namespace NPlat

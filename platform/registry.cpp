@@ -945,6 +945,13 @@ bool IsPredefinedKey(HKEY key) {
     return v >= 0x80000000u && v <= 0x80000005u;
 }
 
+void OpenRegistryFiles() {
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        CTarget target;
+        ResolveForRead(root, &target);
+    }
+}
+
 LONG RegOpenKeyEx(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY* result) {
     return Guarded([&]() -> LONG {
         if (!result) return EINVAL;

@@ -74,6 +74,9 @@ inline constexpr LONG ERROR_MORE_DATA = 75; // EOVERFLOW: the buffer is too smal
 namespace NPlat {
 
 bool IsPredefinedKey(HKEY key);
+// Opens the machine's and the user's layer files where they exist, as the
+// first key read in each would; they stay open for the process's keys.
+void OpenRegistryFiles();
 
 // A sub-key path may hold several levels separated by "\"; an empty path
 // gives a new handle on the same key (the predefined root itself for a root).

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cerrno>
 #include <string>
@@ -84,6 +86,20 @@ protected:
         NPlat::RegCloseKey(list);
     }
 };
+
+// The layer files opened ahead, from a thread of a program's start: a
+// missing one is not made by it, and one opened ahead serves the keys of
+// every thread afterwards as if opened by the first of them.
+TEST_F(RegTransaction, LayerFilesOpenedAheadMakeNoFileAndServeEveryThread) {
+    std::thread([] { NPlat::OpenRegistryFiles(); }).join();
+    struct stat st {};
+    EXPECT_NE(::stat(MachineFile().c_str(), &st), 0) << "no machine file made";
+    EXPECT_NE(::stat(UserFile().c_str(), &st), 0) << "no user file made";
+    MakeList({L"a", L"b"});
+    std::thread([] { NPlat::OpenRegistryFiles(); }).join();
+    EXPECT_EQ(Seen(), "a,b");
+    EXPECT_EQ(SeenByAnotherThread(), "a,b");
+}
 
 } // namespace
 

@@ -914,7 +914,17 @@ CWnd* KeyAssignDialog() {
 // A control of a dialog that may have gone: null then.
 CWnd* ItemOf(CWnd* dialog, int id) { return dialog ? dialog->GetDlgItem(id) : nullptr; }
 
-bool HasFocus(CWnd* control) { return control && CWnd::GetFocus() == control; }
+// Focus as the keys meet it: the control is the layer's focus and the
+// toolkit's focus widget, which it is only once its window has the
+// display's input focus (a dialog just shown may not have it yet).
+bool HasFocus(CWnd* control) {
+    if (!control || CWnd::GetFocus() != control) return false;
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus) return false;
+    CRect r;
+    control->GetWindowRect(&r);
+    return QRect(focus->mapToGlobal(QPoint(0, 0)), focus->size()) == QRect(r.left, r.top, r.Width(), r.Height());
+}
 
 void ClickOn(CWnd* w) {
     CRect r;
