@@ -2,6 +2,8 @@
 // rows it needs, so that AddressSanitizer sees any write outside it.
 #pragma once
 
+#include "pixelvane/dibcomputer.h"
+#include "pixelvane/imagecontext.h"
 #include "pixelvane/surface.h"
 
 #include <cstdint>
@@ -56,5 +58,22 @@ private:
     int m_stride = 0;
     std::vector<std::uint8_t> m_pixels;
 };
+
+// Computes whole as one rectangle, and a surface of its mode and size row
+// by row; the count of pixels in which they differ. A computation shared
+// out in bands or vectors must not depend on where a rectangle starts.
+inline int PixelsDifferingFromRows(CBufferSurface& whole, CVImageContext* context) {
+    const CSize size = whole.GetSizeDIB();
+    CBufferSurface rows(whole.GetDisplayMode(), size);
+    whole.SetImageContext(context);
+    whole.GetDIBComputer()->ComputeDIBX(context, CRect(CPoint(0, 0), size));
+    rows.SetImageContext(context);
+    for (int y = 0; y < size.cy; ++y) rows.GetDIBComputer()->ComputeDIBX(context, CRect(0, y, size.cx, y + 1));
+    int differ = 0;
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x) differ += whole.Pixel(x, y) != rows.Pixel(x, y);
+    rows.SetImageContext(nullptr);
+    return differ;
+}
 
 } // namespace NTest

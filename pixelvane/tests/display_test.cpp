@@ -184,19 +184,11 @@ TEST(DibComputer, AWholeWindowEqualsItsStripsDrawnApart) {
                 auto image = NTest::GreyImage(samples, 12, isSigned, PI_MONOCHROME2, nullptr, size.cx);
                 ref_ptr<NTest::CFakeLoader> loader;
                 auto context = Context(image.get(), isSigned ? 100 : 2000, 1500, 1, QUALITY_REPLICATION, &loader);
-                NTest::CBufferSurface whole(mode, size), strips(mode, size);
-                whole.SetImageContext(context.get());
-                whole.GetDIBComputer()->ComputeDIBX(context.get(), CRect(CPoint(0, 0), size));
-                strips.SetImageContext(context.get());
+                NTest::CBufferSurface whole(mode, size);
+                EXPECT_EQ(NTest::PixelsDifferingFromRows(whole, context.get()), 0);
+                int grades = 0;
                 for (int y = 0; y < size.cy; ++y)
-                    strips.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, y, size.cx, y + 1));
-                int differ = 0, grades = 0;
-                for (int y = 0; y < size.cy; ++y)
-                    for (int c = 0; c < size.cx; ++c) {
-                        differ += whole.Pixel(c, y) != strips.Pixel(c, y);
-                        grades += whole.Pixel(c, y) != whole.Pixel(0, 0);
-                    }
-                EXPECT_EQ(differ, 0);
+                    for (int c = 0; c < size.cx; ++c) grades += whole.Pixel(c, y) != whole.Pixel(0, 0);
                 EXPECT_GT(grades, size.cx * size.cy / 2);
             }
 }

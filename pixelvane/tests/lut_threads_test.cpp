@@ -138,18 +138,9 @@ TEST(LutThreads, ALargeFrameDrawnInBandsOfRows) {
             context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 2));
             context->SetQuality(QUALITY_INTERPOLATION);
             const CSize size(2 * kSide, 2 * kSide);
-            NTest::CBufferSurface whole(mode, size), rows(mode, size);
-            whole.SetImageContext(context.get());
-            whole.GetDIBComputer()->ComputeDIBX(context.get(), CRect(CPoint(0, 0), size));
-            rows.SetImageContext(context.get());
-            for (int y = 0; y < size.cy; ++y)
-                rows.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, y, size.cx, y + 1));
-            int differ = 0;
-            for (int y = 0; y < size.cy; ++y)
-                for (int px = 0; px < size.cx; ++px) differ += whole.Pixel(px, y) != rows.Pixel(px, y);
-            EXPECT_EQ(differ, 0);
+            NTest::CBufferSurface whole(mode, size);
+            EXPECT_EQ(NTest::PixelsDifferingFromRows(whole, context.get()), 0);
             whole.SetImageContext(nullptr);
-            rows.SetImageContext(nullptr);
         }
 }
 
