@@ -10,6 +10,7 @@
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "platform/fileops.h"
+#include "platform/processors.h"
 #include "tagstream/dicomdirrecordtype.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
@@ -26,6 +27,10 @@ using NGEventLog::CMessage;
 
 constexpr NDcm::CTag tagReferencedFileID{0x0004, 0x1500};
 constexpr NDcm::CTag tagIconImageSequence{0x0088, 0x0200};
+// A series' records are made into objects on several threads from this
+// many on, this many or more a thread.
+constexpr std::size_t kRecordsPerPart = 64;
+constexpr unsigned kMakerThreads = 4;
 
 bool Listed(const RG<CGUID>& uids, const CGUID& uid) { return std::find(uids.begin(), uids.end(), uid) != uids.end(); }
 
@@ -49,7 +54,8 @@ int SeriesNumberOrZero(const CDSeries& series) {
 } // namespace
 
 CLoadStrategy::CLoadStrategy(const CString& studyFolder, bool change, bool keepValuesInFile)
-    : m_dicomDir(studyFolder), m_change(change), m_keepValuesInFile(keepValuesInFile) {}
+    : m_dicomDir(studyFolder), m_layout(fileSetStudy, m_dicomDir.GetDirRoot()), m_change(change),
+      m_keepValuesInFile(keepValuesInFile) {}
 
 CLoadStrategy::~CLoadStrategy() = default;
 
@@ -205,15 +211,44 @@ bool CLoadStrategy::LoadSeriesImpl(CDStudy* study, const CNode* seriesNode, cons
     const std::unique_ptr<NDcm::CSet> set = RecordSet(*seriesNode, &removed, &absent);
     const CGUID uid = set->GetUID(NDcm::tagSeriesInstanceUID);
     if (!seriesList.IsEmpty() && !Listed(seriesList, uid)) return true;
-    RG<const CNode*> children;
-    for (int i = 0; i < seriesNode->GetChildCount(); ++i) children.Add(seriesNode->GetChild(i));
-    if (!m_change && children.IsEmpty()) {
+    const int count = seriesNode->GetChildCount();
+    if (!m_change && count == 0) {
         LogIf(NGEventLog::Error, 11386, [] { return CMessage(L"series contains no IODs"); });
         return false;
     }
-    for (int i = 0; i < children.GetSize(); ++i) {
-        if (IsPhilipsMovieFileNode(children[i])) continue;
-        if (!LoadIODImpl(study, seriesNode, children[i], objects)) {
+    // The objects of a long series are made on several threads (each
+    // record's values copied, its file found on disk), and then join the
+    // study one by one in the records' order. What would log anything is
+    // left to that pass, which makes it as a load of one record at a time.
+    struct SMade {
+        EMade result = EMade::Again;
+        std::unique_ptr<CDDicomIOD> object;
+    };
+    std::vector<SMade> made(static_cast<std::size_t>(count));
+    if (made.size() >= 2 * kRecordsPerPart) {
+        const CGUID studyUID = study->GetInstanceUID();
+        NPlat::RunInParts(made.size(), kRecordsPerPart, kMakerThreads, [&](std::size_t begin, std::size_t end) {
+            NStorePath::CPlainFolders plain;
+            for (std::size_t i = begin; i < end; ++i) {
+                const CNode* node = seriesNode->GetChild(static_cast<int>(i));
+                made[i].result = IsPhilipsMovieFileNode(node)
+                                     ? EMade::Skipped
+                                     : MakeIOD(seriesNode, node, objects, studyUID, &plain, true, &made[i].object);
+            }
+        });
+    }
+    for (int i = 0; i < count; ++i) {
+        SMade& object = made[static_cast<std::size_t>(i)];
+        bool added = true;
+        if (object.result == EMade::Made) {
+            added = study->AddIOD(std::move(object.object));
+        } else if (object.result == EMade::Again) {
+            if (IsPhilipsMovieFileNode(seriesNode->GetChild(i))) continue;
+            added = LoadIODImpl(study, seriesNode, seriesNode->GetChild(i), objects);
+        } else {
+            added = object.result == EMade::Skipped;
+        }
+        if (!added) {
             LogIf(NGEventLog::Error, 11387, [&] {
                 return CMessage(L"%1: failed to load IOD #%2") << seriesNode->GetInstanceUID().ToString() << i;
             });
@@ -234,34 +269,49 @@ bool CLoadStrategy::LoadSeriesImpl(CDStudy* study, const CNode* seriesNode, cons
 }
 
 bool CLoadStrategy::LoadIODImpl(CDStudy* study, const CNode* seriesNode, const CNode* node, const RG<CGUID>& objects) {
+    std::unique_ptr<CDDicomIOD> object;
+    switch (MakeIOD(seriesNode, node, objects, study->GetInstanceUID(), &m_plainFolders, false, &object)) {
+    case EMade::Made: return study->AddIOD(std::move(object));
+    case EMade::Skipped: return true;
+    default: return false;
+    }
+}
+
+CLoadStrategy::EMade CLoadStrategy::MakeIOD(const CNode* seriesNode, const CNode* node, const RG<CGUID>& objects,
+                                            const CGUID& studyUID, NStorePath::CPlainFolders* plain, bool quiet,
+                                            std::unique_ptr<CDDicomIOD>* made) const {
     NDcm::PART10INFO info;
     const CDicomDirRecordType* type = node->GetNodeInfo(nullptr, nullptr, &info);
     const CString fileId = RawFileID(*node);
     const CString typeName = type ? type->GetType() : CString();
     if (!m_change && fileId.IsEmpty()) {
+        if (quiet) return EMade::Again;
         LogIf(NGEventLog::Error, 11389, [&] {
             return CMessage(L"%1: failed to load %2 (no file reference)")
                    << info.m_sopInstanceUID.ToString() << typeName;
         });
-        return false;
+        return EMade::Failed;
     }
-    if (!objects.IsEmpty() && !Listed(objects, info.m_sopInstanceUID)) return true;
+    if (!objects.IsEmpty() && !Listed(objects, info.m_sopInstanceUID)) return EMade::Skipped;
     if (!info.m_sopClassUID.IsValid()) {
+        if (quiet) return EMade::Again;
         LogIf(NGEventLog::Error, 11390, [&] {
             return CMessage(L"%1: failed to load %2 (no class UID)") << info.m_sopInstanceUID.ToString() << typeName;
         });
-        return false;
+        return EMade::Failed;
     }
     const CDicomDirRecordType* expected = CDicomDirRecordType::FindInstanceFromUID(info.m_sopClassUID);
-    if (!expected || expected->GetType() != typeName)
+    if (!expected || expected->GetType() != typeName) {
+        if (quiet) return EMade::Again;
         LogIf(NGEventLog::Warning, 11391,
               [&] { return CMessage(L"%1: record type and class UID mismatch") << typeName; });
+    }
     // A medium's ID must not take us to, or with a move away from, any
     // file outside the study folder.
     CString path;
     if (!fileId.IsEmpty()) {
-        path = GetFullPath(fileId);
-        if (path.IsEmpty()) return false;
+        path = quiet ? m_layout.FindFullPath(fileId, plain) : m_layout.GetFullPath(fileId, plain);
+        if (path.IsEmpty()) return quiet ? EMade::Again : EMade::Failed;
     }
     RG<CGUID> removed;
     RG<NDcm::CTag> absent;
@@ -269,8 +319,9 @@ bool CLoadStrategy::LoadIODImpl(CDStudy* study, const CNode* seriesNode, const C
     // What an object record holds of a key the object lacked was filled in
     // for the directory's readers: not a value of the object.
     for (const NDcm::CTag tag : absent) set->RemoveValue(tag);
+    // (Its class has a record type, so that making it logs nothing.)
     std::unique_ptr<CDDicomIOD> object = CDDicomIOD::CreateInstance(info);
-    if (!object) return false;
+    if (!object) return quiet ? EMade::Again : EMade::Failed;
     // Opened when first read, and then only inside the folder: a link that
     // has since taken the file's place cannot lead elsewhere.
     if (!path.IsEmpty()) object->SetLoader(std::make_unique<CDLoadIODFromFile>(path, nullptr, GetPath()), true);
@@ -282,10 +333,11 @@ bool CLoadStrategy::LoadIODImpl(CDStudy* study, const CNode* seriesNode, const C
         absent.Append(seriesAbsent);
     }
     object->InitOverrides(std::move(*set), absent);
-    object->InsertValue(NDcm::tagStudyInstanceUID, study->GetInstanceUID());
+    object->InsertValue(NDcm::tagStudyInstanceUID, studyUID);
     object->InsertValue(NDcm::tagSeriesInstanceUID, seriesNode->GetInstanceUID());
     object->MarkChanged(false);
-    return study->AddIOD(std::move(object));
+    *made = std::move(object);
+    return EMade::Made;
 }
 
 bool CLoadStrategy::IsPhilipsMovieFileNode(const CNode* node) const {
@@ -297,9 +349,6 @@ bool CLoadStrategy::IsPhilipsMovieFileNode(const CNode* node) const {
     return !still.IsEmpty() && NPlat::GetFileFacts(still.ToUtf8(), &facts) && facts.IsRegular();
 }
 
-CString CLoadStrategy::GetFullPath(const CString& relativePath) {
-    return CStoreLayout(fileSetStudy, GetPath()).GetFullPath(relativePath, &m_plainFolders);
-}
 
 std::unique_ptr<CDImage> CLoadStrategy::RetrieveThumbnail(const CDImage* image) {
     const NDcm::CSequence* icons = image ? image->GetSequence(tagIconImageSequence) : nullptr;

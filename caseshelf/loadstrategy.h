@@ -6,6 +6,7 @@
 // give a null tree; nothing throws.
 #pragma once
 
+#include "caseshelf/storelayout.h"
 #include "caseshelf/storepath.h"
 #include "modelcore/studyloader.h"
 #include "platform/cstring.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class CDDicomIOD;
 class CDPatient;
 class CDStudy;
 
@@ -56,12 +58,19 @@ private:
     std::unique_ptr<CDStudy> LoadStudy(const CNode* study, const RG<CGUID>& series, const RG<CGUID>& objects);
     bool LoadSeriesImpl(CDStudy* study, const CNode* series, const RG<CGUID>& seriesList, const RG<CGUID>& objects);
     bool LoadIODImpl(CDStudy* study, const CNode* series, const CNode* object, const RG<CGUID>& objects);
+    // What making the object of a record came to.
+    enum class EMade { Made, Skipped, Failed, Again };
+    // The object of a record of the series, made apart from the study it
+    // is to join (so that several threads may make them at once, each with
+    // its own plain folders). Quiet: nothing is logged, and a record that
+    // would log anything comes back Again instead, to be made by a load
+    // that logs.
+    EMade MakeIOD(const CNode* series, const CNode* object, const RG<CGUID>& objects, const CGUID& study,
+                  NStorePath::CPlainFolders* plain, bool quiet, std::unique_ptr<CDDicomIOD>* made) const;
     bool IsPhilipsMovieFileNode(const CNode* node) const;
-    // The place of a record's file on disk; empty, logged, when its ID
-    // could lead out of the study folder.
-    CString GetFullPath(const CString& relativePath);
 
     NDcm::CDicomDir m_dicomDir;
+    CStoreLayout m_layout;
     // The series folders this load has found plain; each load starts anew.
     NStorePath::CPlainFolders m_plainFolders;
     bool m_change;

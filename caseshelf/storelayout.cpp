@@ -93,8 +93,12 @@ CString CStoreLayout::CreateNonImageFile(const CString& studyFolder, const CStri
     return CreatePath(studyFolder, format.GetString(), index, false);
 }
 
+CString CStoreLayout::FindFullPath(const CString& relativePath, NStorePath::CPlainFolders* plain) const {
+    return NStorePath::Find(m_studyFolder, relativePath, m_index.get(), plain);
+}
+
 CString CStoreLayout::GetFullPath(const CString& relativePath, NStorePath::CPlainFolders* plain) const {
-    const CString full = NStorePath::Find(m_studyFolder, relativePath, m_index.get(), plain);
+    const CString full = FindFullPath(relativePath, plain);
     if (full.IsEmpty())
         LogIf(NGEventLog::Error, 11398, [&] {
             return NGEventLog::CMessage(L"%1: file reference %2 leads out of the study folder: not used")

@@ -86,6 +86,8 @@ public:
     // is no valid File ID or leads out of the study folder (logged).
     // Folders among plain are not looked at again (NStorePath::Find).
     CString GetFullPath(const CString& relativePath, NStorePath::CPlainFolders* plain = nullptr) const;
+    // The same, with nothing logged.
+    CString FindFullPath(const CString& relativePath, NStorePath::CPlainFolders* plain = nullptr) const;
 
     // The part of the file's path below the study folder ("\" between
     // components) when the file lies inside it; else empty.

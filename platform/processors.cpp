@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <future>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -89,39 +88,107 @@ bool RunDetached(std::function<void()> work) {
     return true;
 }
 
+namespace {
+
+// The threads that run the parts of RunInParts: made once, on first use,
+// and kept, so that a call does not wait for threads to be made (which
+// waits on the loader's lock while a module loads) and each keeps its
+// heap. A caller runs its own parts that no thread has taken yet while it
+// waits, so that parts that themselves run in parts, or a pool whose
+// threads are not made yet (or after a fork), still end.
+class CPartPool {
+public:
+    using CPart = std::function<void(std::size_t, std::size_t)>;
+
+    static CPartPool& Instance() {
+        static CPartPool* const s_pool = new CPartPool; // never deleted: its threads run until the process ends
+        return *s_pool;
+    }
+
+    void Run(std::size_t n, std::size_t parts, const CPart& part) {
+        SGroup group;
+        {
+            std::lock_guard lock(m_lock);
+            for (std::size_t p = 1; p < parts; ++p) m_tasks.push_back({&part, n * p / parts, n * (p + 1) / parts, &group});
+            group.pending = parts - 1;
+        }
+        m_posted.notify_all();
+        RunTask({&part, 0, n / parts, &group}, false);
+        std::unique_lock lock(m_lock);
+        while (group.pending > 0) {
+            const auto own = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const STask& t) { return t.group == &group; });
+            if (own == m_tasks.end()) {
+                group.ended.wait(lock);
+                continue;
+            }
+            const STask task = *own;
+            m_tasks.erase(own);
+            lock.unlock();
+            RunTask(task, true);
+            lock.lock();
+        }
+        if (group.failed) std::rethrow_exception(group.failed);
+    }
+
+private:
+    struct SGroup {
+        std::size_t pending = 0; // parts not ended, under m_lock
+        std::exception_ptr failed; // the first part's exception, under m_lock
+        std::condition_variable ended;
+    };
+    struct STask {
+        const CPart* part;
+        std::size_t begin, end;
+        SGroup* group;
+    };
+
+    CPartPool() {
+        const unsigned others = std::min(UsableProcessorCount(), kMostThreads) - 1;
+        for (unsigned i = 0; i < others; ++i)
+            if (!RunDetached([this] { Work(); })) break;
+    }
+
+    void Work() {
+        for (;;) {
+            STask task{};
+            {
+                std::unique_lock lock(m_lock);
+                m_posted.wait(lock, [this] { return !m_tasks.empty(); });
+                task = m_tasks.front();
+                m_tasks.pop_front();
+            }
+            RunTask(task, true);
+        }
+    }
+
+    // The part run, its exception kept; counted as ended when counts.
+    void RunTask(const STask& task, bool counts) {
+        std::exception_ptr failed;
+        try {
+            (*task.part)(task.begin, task.end);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        std::lock_guard lock(m_lock);
+        if (failed && !task.group->failed) task.group->failed = failed;
+        if (counts && --task.group->pending == 0) task.group->ended.notify_all();
+    }
+
+    static constexpr unsigned kMostThreads = 8;
+    std::mutex m_lock;
+    std::condition_variable m_posted;
+    std::deque<STask> m_tasks;
+};
+
+} // namespace
+
 void RunInParts(std::size_t n, std::size_t perPart, unsigned maxParts,
                 const std::function<void(std::size_t, std::size_t)>& part) {
     if (n == 0) return;
     const std::size_t most = std::min<std::size_t>(UsableProcessorCount(), std::max(maxParts, 1u));
     const std::size_t parts = std::clamp<std::size_t>(n / std::max<std::size_t>(perPart, 1), 1, most);
-    std::exception_ptr failed;
-    std::vector<std::future<void>> others;
-    others.reserve(parts - 1);
-    for (std::size_t p = 1; p < parts; ++p) {
-        const std::size_t begin = n * p / parts, end = n * (p + 1) / parts;
-        try {
-            others.push_back(std::async(std::launch::async, part, begin, end));
-        } catch (const std::system_error&) {
-            try {
-                part(begin, end); // no thread to be had: this one does the part
-            } catch (...) {
-                if (!failed) failed = std::current_exception();
-            }
-        }
-    }
-    try {
-        part(0, n / parts);
-    } catch (...) {
-        if (!failed) failed = std::current_exception();
-    }
-    for (std::future<void>& other : others) {
-        try {
-            other.get();
-        } catch (...) {
-            if (!failed) failed = std::current_exception();
-        }
-    }
-    if (failed) std::rethrow_exception(failed);
+    if (parts == 1) return part(0, n);
+    CPartPool::Instance().Run(n, parts, part);
 }
 
 } // namespace NPlat

@@ -12,11 +12,12 @@ namespace NPlat {
 unsigned UsableProcessorCount();
 
 // Calls part(begin, end) for consecutive ranges that cover [0, n), at once
-// on threads of their own: as many parts as there are usable processors, at
+// on threads kept for it: as many parts as there are usable processors, at
 // most maxParts, each of at least perPart items (one part when n is smaller).
 // The first part runs on the calling thread, which returns when all have
-// ended; the first exception a part threw is thrown then. A part that gets
-// no thread is run by the caller.
+// ended; the first exception a part threw is thrown then. A part that no
+// thread has taken when the caller's own ends is run by the caller, so
+// that parts may themselves run in parts.
 void RunInParts(std::size_t n, std::size_t perPart, unsigned maxParts,
                 const std::function<void(std::size_t, std::size_t)>& part);
 

@@ -1,6 +1,6 @@
 // Work shared out among threads: the parts cover the range once, the
-// caller does the first, and a part's exception reaches the caller only
-// after every part has ended. Work run detached neither keeps its caller
+// caller does the first, a part's exception reaches the caller only after
+// every part has ended, and parts may run in parts. Work run detached neither keeps its caller
 // nor waits for other such work.
 #include "platform/processors.h"
 
@@ -88,6 +88,28 @@ TEST(RunInParts, AnExceptionReachesTheCallerOnceEveryPartHasEnded) {
         }
         EXPECT_EQ(ended.load(), parts - 1);
     }
+}
+
+TEST(RunInParts, PartsThatRunInPartsEndAndTheirPartsRunAtOnce) {
+    // Every inner part of every outer part runs once; the parts of one call
+    // wait for each other (a part run only after another ended would wait
+    // until the limit): they run at once on threads of their own.
+    const std::size_t parts = std::min<std::size_t>(4, NPlat::UsableProcessorCount());
+    std::atomic<int> inner{0};
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::size_t waiting = 0;
+    bool together = false;
+    NPlat::RunInParts(parts, 1, 4, [&](std::size_t, std::size_t) {
+        {
+            std::unique_lock hold(lock);
+            if (++waiting == parts) arrived.notify_all();
+            together |= arrived.wait_for(hold, std::chrono::seconds(30), [&] { return waiting == parts; });
+        }
+        NPlat::RunInParts(8, 1, 8, [&](std::size_t begin, std::size_t end) { inner += static_cast<int>(end - begin); });
+    });
+    EXPECT_TRUE(together);
+    EXPECT_EQ(inner.load(), static_cast<int>(parts) * 8);
 }
 
 // Each work waits for the caller to go on, and for the other to have
