@@ -32,7 +32,13 @@ CLocaleDb* CLocaleDb::Instance() {
 void CLocaleDb::SetDefaultPrefix(CString prefix) { m_strDefaultPrefix = prefix.IsEmpty() ? prefix : prefix + L"."; }
 
 bool CLocaleDb::LoadXMLDb(CString path, bool flag) {
+    NPlat::SFileFacts facts;
+    const bool known = NPlat::GetFileFacts(path.ToUtf8(), &facts) && facts.IsRegular();
+    if (known && m_spDocument && m_loaded && m_loaded->path == path && m_loaded->flag == flag &&
+        m_loaded->facts.Unchanged(facts))
+        return true;
     m_spDocument.Release();
+    m_loaded.reset();
     try {
         IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(CString(), false, !flag, false);
         document->put_async(false);
@@ -40,6 +46,7 @@ bool CLocaleDb::LoadXMLDb(CString path, bool flag) {
         document->put_resolveExternals(false);
         if (!document->load(path)) return false;
         m_spDocument = document;
+        if (known) m_loaded = std::make_unique<SLoaded>(SLoaded{path, flag, facts});
         return true;
     } catch (const _com_error&) {
         m_spDocument.Release();
@@ -51,6 +58,7 @@ bool CLocaleDb::SetXMLDb(IXmlUnknown* document) {
     IXMLDOMDocumentPtr dom(document);
     if (!dom) return false;
     m_spDocument = dom;
+    m_loaded.reset();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/cstring.h"
+#include "platform/fileops.h"
 #include "platform/xmldom.h"
 
 #include <memory>
@@ -37,7 +38,9 @@ public:
 
     // Loads a TMX file in place of the current document; with flag set as
     // an apartment document, otherwise as a free-threaded one. False, and no
-    // document, when it cannot be loaded.
+    // document, when it cannot be loaded. The document loaded last from the
+    // same file, in the same way, is kept while the file is unchanged: each
+    // new window of a control loads it again.
     bool LoadXMLDb(CString path, bool flag);
     // Takes a document the caller has loaded; false when it is none.
     bool SetXMLDb(IXmlUnknown* document);
@@ -63,6 +66,13 @@ private:
     CString m_strLocale;
     CString m_strDefaultPrefix;
     IXMLDOMDocumentPtr m_spDocument;
+    // Where the document came from, when LoadXMLDb loaded it.
+    struct SLoaded {
+        CString path;
+        bool flag = false;
+        NPlat::SFileFacts facts;
+    };
+    std::unique_ptr<SLoaded> m_loaded;
 
     static std::unique_ptr<CLocaleDb> s_qtype;
     static std::mutex s_sect;

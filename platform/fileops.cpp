@@ -24,6 +24,7 @@ void Describe(const struct stat& st, SFileFacts* facts) {
     facts->size = static_cast<long long>(st.st_size);
     facts->device = st.st_dev;
     facts->inode = st.st_ino;
+    facts->modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
 // Closes fd and leaves errno as it was.

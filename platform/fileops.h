@@ -22,12 +22,17 @@ struct SFileFacts {
     long long size = 0;
     unsigned long long device = 0;
     unsigned long long inode = 0;
+    long long modified = 0; // the time of the last change of its content, in nanoseconds since 1970
 
     bool IsFolder() const { return type == Folder; }
     bool IsLink() const { return type == Link; }
     bool IsRegular() const { return type == Regular; }
     // The same file, whatever the names it was reached by.
     bool SameAs(const SFileFacts& other) const { return device == other.device && inode == other.inode; }
+    // The same file with the same content, as far as its facts tell.
+    bool Unchanged(const SFileFacts& other) const {
+        return SameAs(other) && size == other.size && modified == other.modified;
+    }
 };
 
 // Permission bits the file utilities set themselves.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 const char kTmx[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -109,6 +111,34 @@ TEST_F(LocaleDbTest, LoadingAndSettingDocuments) {
     EXPECT_FALSE(Db()->SetXMLDb(document->get_documentElement().GetInterfacePtr()));
     ASSERT_TRUE(Db()->SetXMLDb(document.GetInterfacePtr()));
     EXPECT_EQ(CLocaleDb::LoadStringW(L"ok"), L"Übernehmen");
+}
+
+// The file loaded again is read again once it has changed, whatever was
+// loaded or set in between; unchanged, the same texts come back.
+TEST_F(LocaleDbTest, LoadingAgainReadsAChangedFile) {
+    const auto okAfterLoad = [&] {
+        EXPECT_TRUE(Db()->LoadXMLDb(CString(m_path), false));
+        return CLocaleDb::LoadStringW(L"ok");
+    };
+    std::string changed = kTmx;
+    changed.replace(changed.find("Übernehmen"), std::string("Übernehmen").size(), "Anwenden");
+    EXPECT_EQ(okAfterLoad(), L"Übernehmen");
+    EXPECT_EQ(okAfterLoad(), L"Übernehmen");
+    NTest::WriteFile(m_path, changed);
+    EXPECT_EQ(okAfterLoad(), L"Anwenden") << "a changed file";
+    // Replaced by a file of the same size: another file, read again.
+    std::string same = changed;
+    same.replace(same.find("Anwenden"), 8, "Annehmen");
+    NTest::WriteFile(m_dir / "other.tmx", same);
+    std::filesystem::rename(m_dir / "other.tmx", m_path);
+    EXPECT_EQ(okAfterLoad(), L"Annehmen") << "a file put in its place";
+    IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(CString(), false, true, false);
+    ASSERT_TRUE(document->loadXML(CString::FromUtf8(kTmx)));
+    ASSERT_TRUE(Db()->SetXMLDb(document.GetInterfacePtr()));
+    EXPECT_EQ(CLocaleDb::LoadStringW(L"ok"), L"Übernehmen");
+    EXPECT_EQ(okAfterLoad(), L"Annehmen") << "the file after a document was set";
+    Db()->Terminate();
+    EXPECT_EQ(okAfterLoad(), L"Annehmen") << "the file after the document was dropped";
 }
 
 TEST_F(LocaleDbTest, Menus) {

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QWidget>
@@ -90,12 +91,25 @@ CFrame* MakeFrame(CWinApp& app) {
     return frame;
 }
 
+// The item's action in the frame's menu bar, its popups opened on the way
+// as a user opens them (a popup makes its items when it first opens).
+QAction* FindIn(const QList<QAction*>& actions, UINT id) {
+    for (QAction* a : actions) {
+        if (QMenu* popup = a->menu()) {
+            Q_EMIT popup->aboutToShow();
+            if (QAction* found = FindIn(popup->actions(), id)) return found;
+        } else if (!a->isSeparator() && a->data().toUInt() == id) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
 QAction* ActionOf(CWnd* frame, UINT id) {
     if (!frame->GetPeer()) return nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         for (QMenuBar* bar : w->findChildren<QMenuBar*>())
-            for (QAction* a : bar->findChildren<QAction*>())
-                if (!a->menu() && a->data().toUInt() == id) return a;
+            if (QAction* found = FindIn(bar->actions(), id)) return found;
     return nullptr;
 }
 
@@ -236,12 +250,15 @@ TEST_F(QtApp, IdleUpdateReachesTheMenuBarAndAFailingCommandEndsTheProgramAfterTh
         void OnNotify(const CGMsgIdle&) override {
             if (++passes != 1) return;
             frame->OnUpdateFrameMenu();
+            // The popup opens for the first time: its items take their
+            // states as it opens.
+            frame->grid = false;
             QAction* grid = ActionOf(frame, ID_VIEW_GRID);
             ASSERT_NE(grid, nullptr);
-            EXPECT_TRUE(grid->isChecked());
-            frame->grid = false;
+            EXPECT_FALSE(grid->isChecked()) << "the popup's items made as it opens";
+            frame->grid = true;
             frame->OnUpdateFrameMenu();
-            EXPECT_FALSE(grid->isChecked()) << "the bar follows the update";
+            EXPECT_TRUE(grid->isChecked()) << "the bar follows the update";
             QAction* fail = ActionOf(frame, ID_FAIL);
             ASSERT_NE(fail, nullptr);
             fail->trigger();

@@ -53,6 +53,8 @@ namespace {
 
 // The menu handle a popup of a menu bar was made from (a property of the QMenu).
 constexpr const char* kPopupHandle = "lvPopupHandle";
+// Set on a menu bar's popup whose items are made when it first opens.
+constexpr const char* kPopupUnfilled = "lvPopupUnfilled";
 
 CWnd* WndOf(HWND hwnd) { return CWnd::FromHandle(hwnd); }
 
@@ -641,14 +643,18 @@ protected:
             Refresh(bar->actions(), *menu->m_hMenu);
         } else {
             bar->clear();
-            Fill(bar, nullptr, *menu->m_hMenu);
+            Fill(bar, nullptr, *menu->m_hMenu, m_hwnd);
         }
         bar->show();
         top->Layout();
     }
 
 private:
-    // Whether the actions have the menu's shape (so they can be refreshed in place).
+    static bool Unfilled(const QMenu* popup) { return popup->property(kPopupUnfilled).toBool(); }
+
+    // Whether the actions have the menu's shape (so they can be refreshed in
+    // place). A popup not yet filled has its menu's shape: it is made from
+    // it when it opens.
     static bool Shape(QWidget* holder, const HMENU__& menu) {
         const QList<QAction*> actions = holder->actions();
         if (actions.size() != static_cast<qsizetype>(menu.items.size())) return false;
@@ -662,7 +668,7 @@ private:
             if (item.popup && a->menu()->property(kPopupHandle).value<quintptr>() !=
                                   reinterpret_cast<quintptr>(item.popup.get()))
                 return false;
-            if (item.popup && !Shape(a->menu(), *item.popup)) return false;
+            if (item.popup && !Unfilled(a->menu()) && !Shape(a->menu(), *item.popup)) return false;
             if (!item.popup && a->data().toUInt() != item.id) return false;
         }
         return true;
@@ -676,7 +682,7 @@ private:
             a->setText(ToQ(item.text));
             a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
             if (item.popup) {
-                Refresh(a->menu()->actions(), *item.popup);
+                if (!Unfilled(a->menu())) Refresh(a->menu()->actions(), *item.popup);
             } else {
                 a->setCheckable((item.flags & MF_CHECKED) != 0);
                 a->setChecked((item.flags & MF_CHECKED) != 0);
@@ -684,7 +690,10 @@ private:
         }
     }
 
-    void Fill(QMenuBar* bar, QMenu* into, const HMENU__& menu) {
+    // The actions of the menu's items. A popup's own items are made when it
+    // first opens: a frame's menus hold some hundreds of items, most of them
+    // in popups that are never opened, and a new frame would wait for them.
+    static void Fill(QMenuBar* bar, QMenu* into, const HMENU__& menu, HWND hwnd) {
         for (const HMENU__::CItem& item : menu.items) {
             QWidget* holder = into ? static_cast<QWidget*>(into) : bar;
             if (item.flags & MF_SEPARATOR) {
@@ -697,12 +706,17 @@ private:
                 QMenu* popup = new QMenu(ToQ(item.text), holder);
                 HMENU handle = item.popup.get();
                 popup->setProperty(kPopupHandle, QVariant::fromValue(reinterpret_cast<quintptr>(handle)));
-                const HWND hwnd = m_hwnd;
-                QObject::connect(popup, &QMenu::aboutToShow, popup, [popup, handle, hwnd] {
+                popup->setProperty(kPopupUnfilled, true);
+                QObject::connect(popup, &QMenu::aboutToShow, popup, [bar, popup, handle, hwnd] {
                     SendGuarded(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handle), 0);
-                    if (IsWindow(hwnd)) Refresh(popup->actions(), *handle);
+                    if (!IsWindow(hwnd)) return;
+                    if (Unfilled(popup)) {
+                        popup->setProperty(kPopupUnfilled, false);
+                        Fill(bar, popup, *handle, hwnd);
+                    } else {
+                        Refresh(popup->actions(), *handle);
+                    }
                 });
-                Fill(bar, popup, *item.popup);
                 QAction* a = popup->menuAction();
                 a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
                 holder->addAction(a);
@@ -713,7 +727,6 @@ private:
             a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
             a->setCheckable((item.flags & MF_CHECKED) != 0);
             a->setChecked((item.flags & MF_CHECKED) != 0);
-            const HWND hwnd = m_hwnd;
             const UINT id = item.id;
             QObject::connect(a, &QAction::triggered, a, [hwnd, id] {
                 DeliverPeerInput(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
