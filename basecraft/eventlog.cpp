@@ -41,7 +41,21 @@ CString CMessage::ComposeMessage() const {
 
 bool IsBeingLogged(EKind kind) { return g_logstrm.IsBeingLogged(kind); }
 
-void Log(EKind kind, int id, const CMessage& message) { g_logstrm.Log(kind, id, message.ComposeMessage()); }
+namespace {
+thread_local CHeldLines* t_held = nullptr;
+} // namespace
+
+CHeldLines::CHeldLines() : m_outer(t_held) { t_held = this; }
+
+CHeldLines::~CHeldLines() { t_held = m_outer; }
+
+void Log(EKind kind, int id, const CMessage& message) {
+    if (t_held) {
+        ++t_held->m_count;
+        return;
+    }
+    g_logstrm.Log(kind, id, message.ComposeMessage());
+}
 
 CString GetPrefix() { return CGLogStream::GetPrefix(); }
 

@@ -56,6 +56,23 @@ private:
 bool IsBeingLogged(EKind kind);
 void Log(EKind kind, int id, const CMessage& message);
 
+// While one lives on a thread, the lines that thread logs are counted, not
+// written: work tried on a helper thread keeps quiet, and its caller, told
+// that it would have logged, does it again where its lines come in order.
+class CHeldLines {
+public:
+    CHeldLines();
+    ~CHeldLines();
+    CHeldLines(const CHeldLines&) = delete;
+    CHeldLines& operator=(const CHeldLines&) = delete;
+    int Count() const { return m_count; }
+
+private:
+    friend void Log(EKind, int, const CMessage&);
+    CHeldLines* m_outer;
+    int m_count = 0;
+};
+
 // Logs the line when lines of its kind are logged. The message is a ready
 // CMessage, or a callable that returns one: that runs only when the line is
 // logged, so that no argument is formatted for a line nobody sees.

@@ -178,7 +178,14 @@ private:
 
     bool Check() const;
     // The records of the file by the offsets of their items, the root at 0.
-    bool ReadNodeMap(CNodeMap* nodes, CStrm* strm);
+    // path: the file the stream reads, empty when its records may not be
+    // read in parts (through streams of their own).
+    bool ReadNodeMap(CNodeMap* nodes, CStrm* strm, const CString& path);
+    // The records of a long sequence read on several threads, the stream
+    // then past the sequence; false, with the stream where it was and
+    // nothing read, when they are to be read one after the other.
+    bool ReadRecordsInParts(CStrm* strm, unsigned int length, const CString& path,
+                            std::map<ULONGLONG, std::unique_ptr<CSet>>* items) const;
     // Links the records below node as the offsets in their sets say.
     void AddChildren(CNode* node, CNodeMap* nodes, int depth);
     // The DICOMDIR file as found on disk (its name without regard to case).

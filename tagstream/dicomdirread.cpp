@@ -7,6 +7,8 @@
 
 #include "basecraft/fileutils.h"
 #include "platform/file.h"
+#include "platform/processors.h"
+#include "tagstream/sequence.h"
 #include "tagstream/dicomdirimpl.h"
 #include "tagstream/dicomdirrecordtype.h"
 #include "tagstream/resourcenotfound.h"
@@ -28,6 +30,95 @@ namespace {
 // that nests its records deeper is not followed further, so that no walk
 // of the tree recurses without end.
 constexpr int kMaxRecordDepth = 32;
+
+// A long directory's records are read on several threads from this many
+// on, this many or more a thread.
+constexpr std::size_t kRecordsPerPart = 128;
+constexpr unsigned kReaderThreads = 4;
+// The nesting of sequences in a record that the parts read; deeper ones
+// are read one record after the other.
+constexpr int kMaxPartDepth = 8;
+
+bool SkipUndefinedValue(CStrm* strm, int depth);
+
+// Skips an item whose head was read: to its end, or past its delimitation.
+bool SkipItem(CStrm* strm, unsigned int length, int depth) {
+    if (length != 0xFFFFFFFF) return strm->Seek(length, CFile::current);
+    const CSet none;
+    for (;;) {
+        CTag tag;
+        EVR vr = EVR_NONE;
+        unsigned int size = 0;
+        if (!strm->ReadElementHead(&tag, &vr, &size, none)) return false;
+        if (tag == tagItemDelimitation) return size == 0;
+        if (tag == tagItem || tag == tagSequenceDelimitation) return false;
+        if (size != 0xFFFFFFFF ? !strm->Seek(size, CFile::current) : !SkipUndefinedValue(strm, depth + 1)) return false;
+    }
+}
+
+// Skips a value of undefined length: items up to its delimitation.
+bool SkipUndefinedValue(CStrm* strm, int depth) {
+    if (depth > kMaxPartDepth) return false;
+    const CSet none;
+    for (;;) {
+        CTag tag;
+        EVR vr = EVR_NONE;
+        unsigned int size = 0;
+        if (!strm->ReadElementHead(&tag, &vr, &size, none)) return false;
+        if (tag == tagSequenceDelimitation) return size == 0;
+        if (tag != tagItem || !SkipItem(strm, size, depth)) return false;
+    }
+}
+
+// Where each item of the record sequence whose value starts here begins
+// and ends, found from the heads of their elements alone; false (with the
+// stream anywhere) when the sequence is not plainly a sequence of items.
+bool FindItems(CStrm* strm, unsigned int length, std::vector<ULONGLONG>* starts, std::vector<ULONGLONG>* ends) {
+    const bool undefined = length == 0xFFFFFFFF;
+    const ULONGLONG end = undefined ? ~0ULL : strm->GetPosition() + length;
+    const CSet none;
+    while (undefined || strm->GetPosition() < end) {
+        const ULONGLONG at = strm->GetPosition();
+        CTag tag;
+        EVR vr = EVR_NONE;
+        unsigned int size = 0;
+        if (!strm->ReadElementHead(&tag, &vr, &size, none)) return false;
+        if (tag == tagSequenceDelimitation) return undefined && size == 0;
+        if (tag != tagItem || !SkipItem(strm, size, 0)) return false;
+        starts->push_back(at);
+        ends->push_back(strm->GetPosition());
+    }
+    return strm->GetPosition() == end;
+}
+
+// The items [begin, end) of the file's record sequence, which start and end
+// where FindItems found them, read through a stream of their own.
+bool ReadItems(const CString& path, const CString& root, const std::vector<ULONGLONG>& starts,
+               const std::vector<ULONGLONG>& ends, std::size_t begin, std::size_t end,
+               std::vector<std::unique_ptr<CSet>>* read) {
+    CStrm part(CStrm::modeRead);
+    part.SetAllowFileRefs(false);
+    PART10INFO info;
+    if (!part.Open(path, root) || !part.ReadPart10Header(&info, nullptr) || !part.IsExplicitVR() ||
+        !part.IsLittleEndian() || !part.Seek(static_cast<LONGLONG>(starts[begin]), CFile::begin))
+        return false;
+    static const CSequence kDetached;
+    const CSet none;
+    for (std::size_t i = begin; i < end; ++i) {
+        CTag tag;
+        EVR vr = EVR_NONE;
+        unsigned int size = 0;
+        if (!part.ReadElementHead(&tag, &vr, &size, none) || tag != tagItem) return false;
+        auto set = std::make_unique<CSet>();
+        // As ReadSequence reads an item kept by its offset.
+        set->SetEncap(&kDetached);
+        const bool ok = part.ReadSet(set.get(), size, CTag()) && part.GetPosition() == ends[i];
+        set->SetEncap(nullptr);
+        if (!ok) return false;
+        (*read)[i] = std::move(set);
+    }
+    return true;
+}
 
 // An offset element of a record, taken out of its set. An absent one is
 // 0, as a writer may leave out a link to nothing.
@@ -123,7 +214,7 @@ bool CDicomDir::Read(bool allowFileRefs) {
     }
     CNodeMap nodes;
     try {
-        if (!ReadNodeMap(&nodes, &strm)) {
+        if (!ReadNodeMap(&nodes, &strm, allowFileRefs ? CString() : path)) {
             LogIf(NGEventLog::Error, 10424,
                   [&] { return NGEventLog::CMessage(L"%1: failed to read the directory records") << path; });
             return false;
@@ -140,7 +231,43 @@ bool CDicomDir::Read(bool allowFileRefs) {
     return CompleteChildren(m_root.get());
 }
 
-bool CDicomDir::ReadNodeMap(CNodeMap* nodes, CStrm* strm) {
+bool CDicomDir::ReadRecordsInParts(CStrm* strm, unsigned int length, const CString& path,
+                                   std::map<ULONGLONG, std::unique_ptr<CSet>>* items) const {
+    if (path.IsEmpty() || !strm->IsExplicitVR() || !strm->IsLittleEndian()) return false;
+    const ULONGLONG start = strm->GetPosition();
+    std::vector<ULONGLONG> starts, ends;
+    bool found = false;
+    {
+        // What the search would log, the reading one record after the other logs.
+        NGEventLog::CHeldLines held;
+        found = FindItems(strm, length, &starts, &ends) && held.Count() == 0;
+    }
+    const ULONGLONG after = strm->GetPosition();
+    const auto readAlone = [&] {
+        strm->Seek(static_cast<LONGLONG>(start), CFile::begin);
+        return false;
+    };
+    if (!found || starts.size() < 2 * kRecordsPerPart) return readAlone();
+    // Each part reads its records through a stream of its own, and only
+    // while it logs nothing: a record that would is read again with the rest.
+    std::vector<std::unique_ptr<CSet>> read(starts.size());
+    std::vector<char> failed(starts.size(), 0);
+    NPlat::RunInParts(starts.size(), kRecordsPerPart, kReaderThreads, [&](std::size_t begin, std::size_t end) {
+        NGEventLog::CHeldLines held;
+        bool ok = false;
+        try {
+            ok = ReadItems(path, m_dirRoot, starts, ends, begin, end, &read);
+        } catch (...) {
+            // (What a record throws, it throws again when read with the rest.)
+        }
+        if (!ok || held.Count() > 0) failed[begin] = 1;
+    });
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return readAlone();
+    for (std::size_t i = 0; i < starts.size(); ++i) (*items)[starts[i]] = std::move(read[i]);
+    return strm->Seek(static_cast<LONGLONG>(after), CFile::begin);
+}
+
+bool CDicomDir::ReadNodeMap(CNodeMap* nodes, CStrm* strm, const CString& path) {
     CSet header;
     unsigned int firstOffset = 0;
     std::map<ULONGLONG, std::unique_ptr<CSet>> items;
@@ -155,7 +282,8 @@ bool CDicomDir::ReadNodeMap(CNodeMap* nodes, CStrm* strm) {
             break;
         }
         if (tag == tagDirectoryRecordSequence) {
-            if (!strm->ReadSequence(nullptr, length, &items)) return false;
+            if (!ReadRecordsInParts(strm, length, path, &items) && !strm->ReadSequence(nullptr, length, &items))
+                return false;
             continue;
         }
         CValue value;

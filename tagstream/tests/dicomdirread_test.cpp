@@ -1,11 +1,13 @@
 // Reading DICOMDIR files: pydicom's samples give the tree pydicom's FileSet
 // lists, whatever their encoding, record order or missing offsets; broken
 // and circular links end with their messages and leave the rest of the
-// tree; records of unknown types stay as UNKNOWN; and the tree is searched
-// and changed through the model.
+// tree; records of unknown types stay as UNKNOWN; a long directory, read
+// on several threads, gives what a read of one record after the other
+// gives; and the tree is searched and changed through the model.
 #include "dicomdirfixture.h"
 #include "tagstream/sequence.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace NDcm;
@@ -304,4 +306,68 @@ TEST_F(DicomDirRead, FileIDsOfObjectRecords) {
     CString fileId = L"x";
     dir.GetRootNode()->GetChild(0)->GetChild(0)->GetChild(0)->GetChild(1)->GetNodeInfo(nullptr, &fileId, nullptr);
     EXPECT_TRUE(fileId.IsEmpty());
+}
+
+// A long directory's records are read on several threads: the tree, and
+// what damaged records log, are those of a read of one record after the
+// other (as a read that may leave values in the file does).
+TEST_F(DicomDirRead, ALongDirectoryReadsAsOneRecordAfterTheOther) {
+    std::vector<SRecord> records = {{"PATIENT", "P1", kNone, 1}, {"STUDY", "1.1", kNone, 2}, {"SERIES", "1.1.1", kNone, 3}};
+    constexpr int kImages = 300;
+    for (int i = 0; i < kImages; ++i)
+        records.push_back({"IMAGE", "1.1.1." + std::to_string(i), i + 1 < kImages ? 4 + i : kNone, kNone, 0xFFFF,
+                           "IMG" + std::to_string(i)});
+    const std::string intact = NTest::LayOut(records);
+    // The n-th occurrence of what in the bytes replaced by its like.
+    const auto replaced = [](std::string bytes, const std::string& what, const std::string& by, int n) {
+        std::size_t at = 0;
+        for (int i = 0; i <= n; ++i) at = bytes.find(what, i == 0 ? 0 : at + 1);
+        EXPECT_NE(at, std::string::npos) << what;
+        if (at != std::string::npos) bytes.replace(at, what.size(), by);
+        return bytes;
+    };
+    const std::string item("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF", 8), inUse("\x04\x00\x10\x14US", 6);
+    const std::string warned = replaced(intact, inUse, std::string("\x04\x00\x10\x14UL", 6), 100);
+    // A sequence of a defined length that holds no item: its record is read
+    // only when the sequence is.
+    const std::string noItem = item + std::string("\x08\x00\x15\x11SQ\x00\x00\x08\x00\x00\x00\x01\x02\x03\x04\x05\x06\x07\x08", 20);
+    struct SCase {
+        const char* name;
+        std::string bytes;
+        bool read;
+    } const cases[] = {
+        {"intact", intact, true},
+        {"an item's tag damaged", replaced(intact, item, std::string("\xFE\xFF\x01\xE0\xFF\xFF\xFF\xFF", 8), 150),
+         false},
+        {"a record's flag of another VR", warned, true},
+        {"that record, then one that no part can read", replaced(warned, item, noItem, 220), false},
+    };
+    const auto ids = [](const std::string& text) {
+        std::vector<std::string> found;
+        for (std::size_t at = 0; (at = text.find(':', at)) != std::string::npos; ++at) {
+            const std::size_t end = text.find(']', at);
+            if (end != std::string::npos && end > at + 1 &&
+                text.find_first_not_of("0123456789", at + 1) == end)
+                found.push_back(text.substr(at + 1, end - at - 1));
+        }
+        return found;
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> trees[2], logged[2];
+        for (const bool alone : {false, true}) {
+            NTest::WriteFile(Index(), c.bytes);
+            const std::string before = m_log.Text();
+            CDicomDir dir(Root());
+            EXPECT_EQ(dir.Read(alone), c.read);
+            logged[alone] = ids(m_log.Text().substr(before.size()));
+            if (dir.HasRootNode()) trees[alone] = NTest::Tree(*dir.GetRootNode());
+        }
+        EXPECT_EQ(trees[0], trees[1]);
+        EXPECT_EQ(logged[0], logged[1]);
+        if (c.read) {
+            EXPECT_EQ(trees[0].size(), static_cast<std::size_t>(3 + kImages));
+        }
+        EXPECT_LE(std::count(logged[0].begin(), logged[0].end(), "13308"), 1) << "a line logged once";
+    }
 }
