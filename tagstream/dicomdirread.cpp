@@ -41,15 +41,20 @@ constexpr int kMaxPartDepth = 8;
 
 bool SkipUndefinedValue(CStrm* strm, int depth);
 
+// The next element's tag and length; false when there is none to read.
+bool ReadHead(CStrm* strm, CTag* tag, unsigned int* length) {
+    const CSet none;
+    EVR vr = EVR_NONE;
+    return strm->ReadElementHead(tag, &vr, length, none);
+}
+
 // Skips an item whose head was read: to its end, or past its delimitation.
 bool SkipItem(CStrm* strm, unsigned int length, int depth) {
     if (length != 0xFFFFFFFF) return strm->Seek(length, CFile::current);
-    const CSet none;
     for (;;) {
         CTag tag;
-        EVR vr = EVR_NONE;
         unsigned int size = 0;
-        if (!strm->ReadElementHead(&tag, &vr, &size, none)) return false;
+        if (!ReadHead(strm, &tag, &size)) return false;
         if (tag == tagItemDelimitation) return size == 0;
         if (tag == tagItem || tag == tagSequenceDelimitation) return false;
         if (size != 0xFFFFFFFF ? !strm->Seek(size, CFile::current) : !SkipUndefinedValue(strm, depth + 1)) return false;
@@ -59,12 +64,10 @@ bool SkipItem(CStrm* strm, unsigned int length, int depth) {
 // Skips a value of undefined length: items up to its delimitation.
 bool SkipUndefinedValue(CStrm* strm, int depth) {
     if (depth > kMaxPartDepth) return false;
-    const CSet none;
     for (;;) {
         CTag tag;
-        EVR vr = EVR_NONE;
         unsigned int size = 0;
-        if (!strm->ReadElementHead(&tag, &vr, &size, none)) return false;
+        if (!ReadHead(strm, &tag, &size)) return false;
         if (tag == tagSequenceDelimitation) return size == 0;
         if (tag != tagItem || !SkipItem(strm, size, depth)) return false;
     }
@@ -76,13 +79,11 @@ bool SkipUndefinedValue(CStrm* strm, int depth) {
 bool FindItems(CStrm* strm, unsigned int length, std::vector<ULONGLONG>* starts, std::vector<ULONGLONG>* ends) {
     const bool undefined = length == 0xFFFFFFFF;
     const ULONGLONG end = undefined ? ~0ULL : strm->GetPosition() + length;
-    const CSet none;
     while (undefined || strm->GetPosition() < end) {
         const ULONGLONG at = strm->GetPosition();
         CTag tag;
-        EVR vr = EVR_NONE;
         unsigned int size = 0;
-        if (!strm->ReadElementHead(&tag, &vr, &size, none)) return false;
+        if (!ReadHead(strm, &tag, &size)) return false;
         if (tag == tagSequenceDelimitation) return undefined && size == 0;
         if (tag != tagItem || !SkipItem(strm, size, 0)) return false;
         starts->push_back(at);
@@ -103,12 +104,10 @@ bool ReadItems(const CString& path, const CString& root, const std::vector<ULONG
         !part.IsLittleEndian() || !part.Seek(static_cast<LONGLONG>(starts[begin]), CFile::begin))
         return false;
     static const CSequence kDetached;
-    const CSet none;
     for (std::size_t i = begin; i < end; ++i) {
         CTag tag;
-        EVR vr = EVR_NONE;
         unsigned int size = 0;
-        if (!part.ReadElementHead(&tag, &vr, &size, none) || tag != tagItem) return false;
+        if (!ReadHead(&part, &tag, &size) || tag != tagItem) return false;
         auto set = std::make_unique<CSet>();
         // As ReadSequence reads an item kept by its offset.
         set->SetEncap(&kDetached);
