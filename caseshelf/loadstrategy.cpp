@@ -349,7 +349,6 @@ bool CLoadStrategy::IsPhilipsMovieFileNode(const CNode* node) const {
     return !still.IsEmpty() && NPlat::GetFileFacts(still.ToUtf8(), &facts) && facts.IsRegular();
 }
 
-
 std::unique_ptr<CDImage> CLoadStrategy::RetrieveThumbnail(const CDImage* image) {
     const NDcm::CSequence* icons = image ? image->GetSequence(tagIconImageSequence) : nullptr;
     if (!icons || icons->GetSize() != 1) return nullptr;

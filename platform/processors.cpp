@@ -109,14 +109,16 @@ public:
         SGroup group;
         {
             std::lock_guard lock(m_lock);
-            for (std::size_t p = 1; p < parts; ++p) m_tasks.push_back({&part, n * p / parts, n * (p + 1) / parts, &group});
+            for (std::size_t p = 1; p < parts; ++p)
+                m_tasks.push_back({&part, n * p / parts, n * (p + 1) / parts, &group});
             group.pending = parts - 1;
         }
         m_posted.notify_all();
         RunTask({&part, 0, n / parts, &group}, false);
         std::unique_lock lock(m_lock);
         while (group.pending > 0) {
-            const auto own = std::find_if(m_tasks.begin(), m_tasks.end(), [&](const STask& t) { return t.group == &group; });
+            const auto own =
+                std::find_if(m_tasks.begin(), m_tasks.end(), [&](const STask& t) { return t.group == &group; });
             if (own == m_tasks.end()) {
                 group.ended.wait(lock);
                 continue;

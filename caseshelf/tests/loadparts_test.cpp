@@ -34,15 +34,14 @@ std::string FileId(int i) { return "SDY00000\\SRS00000\\IMG" + std::to_string(10
 std::string Images(int from, int to, std::initializer_list<int> skipped = {}) {
     std::string out = "[2.25.5:";
     for (int i = from; i < to; ++i)
-        if (std::find(skipped.begin(), skipped.end(), i) == skipped.end())
-            out += " 2.25.5." + std::to_string(i);
+        if (std::find(skipped.begin(), skipped.end(), i) == skipped.end()) out += " 2.25.5." + std::to_string(i);
     return out + "]";
 }
 
 TEST(LoadStrategy, ALongSeriesLoadsInTheRecordsOrderAndLogsAsOneRecordAtATime) {
     // A record may be made differently; all have the same instance number,
     // so that the order they join in is the order the series shows.
-    using Special = std::function<CNode*(CFileSet&, CNode* series, int i)>;
+    using Special = std::function<CNode*(CFileSet&, CNode * series, int i)>;
     struct SCase {
         const char* name;
         std::map<int, Special> special;
@@ -68,14 +67,10 @@ TEST(LoadStrategy, ALongSeriesLoadsInTheRecordsOrderAndLogsAsOneRecordAtATime) {
          Images(0, kRecords, {200}) + " PR 2.25.5.200",
          {{11391, 1}, {11387, 0}}},
         {"a movie beside its still is left out",
-         {{100,
-           [](CFileSet& fs, CNode* series, int i) {
-               return fs.Object(series, Sop(i).c_str(), kMR, "SDY00000\\SRS00000\\MOVIE", false);
-           }},
-          {101,
-           [](CFileSet& fs, CNode* series, int i) {
-               return fs.Object(series, Sop(i).c_str(), kMR, "SDY00000\\SRS00000\\STILL");
-           }}},
+         {{100, [](CFileSet& fs, CNode* series,
+                   int i) { return fs.Object(series, Sop(i).c_str(), kMR, "SDY00000\\SRS00000\\MOVIE", false); }},
+          {101, [](CFileSet& fs, CNode* series,
+                   int i) { return fs.Object(series, Sop(i).c_str(), kMR, "SDY00000\\SRS00000\\STILL"); }}},
          Images(0, kRecords, {100}),
          {{11387, 0}}},
     };
@@ -93,11 +88,9 @@ TEST(LoadStrategy, ALongSeriesLoadsInTheRecordsOrderAndLogsAsOneRecordAtATime) {
         ASSERT_TRUE(fs.Write());
         NTest::CTempDir logDir;
         NTest::CLogCapture log(logDir / "log.txt");
-        const std::unique_ptr<CDPatient> patient =
-            CLoadStrategy(CString::FromUtf8(fs.Path()), false, false).LoadAll();
+        const std::unique_ptr<CDPatient> patient = CLoadStrategy(CString::FromUtf8(fs.Path()), false, false).LoadAll();
         EXPECT_EQ(Describe(patient.get()), c.expected);
-        for (const auto& [id, times] : c.logged)
-            EXPECT_EQ(log.Count({":" + std::to_string(id) + "]"}), times) << id;
+        for (const auto& [id, times] : c.logged) EXPECT_EQ(log.Count({":" + std::to_string(id) + "]"}), times) << id;
     }
 }
 

@@ -312,7 +312,8 @@ TEST_F(DicomDirRead, FileIDsOfObjectRecords) {
 // what damaged records log, are those of a read of one record after the
 // other (as a read that may leave values in the file does).
 TEST_F(DicomDirRead, ALongDirectoryReadsAsOneRecordAfterTheOther) {
-    std::vector<SRecord> records = {{"PATIENT", "P1", kNone, 1}, {"STUDY", "1.1", kNone, 2}, {"SERIES", "1.1.1", kNone, 3}};
+    std::vector<SRecord> records = {
+        {"PATIENT", "P1", kNone, 1}, {"STUDY", "1.1", kNone, 2}, {"SERIES", "1.1.1", kNone, 3}};
     constexpr int kImages = 300;
     for (int i = 0; i < kImages; ++i)
         records.push_back({"IMAGE", "1.1.1." + std::to_string(i), i + 1 < kImages ? 4 + i : kNone, kNone, 0xFFFF,
@@ -330,7 +331,8 @@ TEST_F(DicomDirRead, ALongDirectoryReadsAsOneRecordAfterTheOther) {
     const std::string warned = replaced(intact, inUse, std::string("\x04\x00\x10\x14UL", 6), 100);
     // A sequence of a defined length that holds no item: its record is read
     // only when the sequence is.
-    const std::string noItem = item + std::string("\x08\x00\x15\x11SQ\x00\x00\x08\x00\x00\x00\x01\x02\x03\x04\x05\x06\x07\x08", 20);
+    const std::string noItem =
+        item + std::string("\x08\x00\x15\x11SQ\x00\x00\x08\x00\x00\x00\x01\x02\x03\x04\x05\x06\x07\x08", 20);
     struct SCase {
         const char* name;
         std::string bytes;
@@ -346,8 +348,7 @@ TEST_F(DicomDirRead, ALongDirectoryReadsAsOneRecordAfterTheOther) {
         std::vector<std::string> found;
         for (std::size_t at = 0; (at = text.find(':', at)) != std::string::npos; ++at) {
             const std::size_t end = text.find(']', at);
-            if (end != std::string::npos && end > at + 1 &&
-                text.find_first_not_of("0123456789", at + 1) == end)
+            if (end != std::string::npos && end > at + 1 && text.find_first_not_of("0123456789", at + 1) == end)
                 found.push_back(text.substr(at + 1, end - at - 1));
         }
         return found;
