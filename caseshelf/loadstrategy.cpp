@@ -229,11 +229,15 @@ bool CLoadStrategy::LoadSeriesImpl(CDStudy* study, const CNode* seriesNode, cons
         const CGUID studyUID = study->GetInstanceUID();
         NPlat::RunInParts(made.size(), kRecordsPerPart, kMakerThreads, [&](std::size_t begin, std::size_t end) {
             NStorePath::CPlainFolders plain;
+            // Whatever the toolkit would log on the way sends the record to that pass too.
+            NGEventLog::CHeldLines held;
             for (std::size_t i = begin; i < end; ++i) {
+                const int before = held.Count();
                 const CNode* node = seriesNode->GetChild(static_cast<int>(i));
                 made[i].result = IsPhilipsMovieFileNode(node)
                                      ? EMade::Skipped
                                      : MakeIOD(seriesNode, node, objects, studyUID, &plain, true, &made[i].object);
+                if (held.Count() != before) made[i] = SMade();
             }
         });
     }
