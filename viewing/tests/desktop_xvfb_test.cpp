@@ -127,6 +127,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionViewItem>
@@ -1133,6 +1134,50 @@ TEST_F(ViewerDeskTopOnX, EachMonitorsFrameLooksAsCommitted) {
                   0);
         EXPECT_FALSE(NTest::ShotWithin(grab, green, 400)) << "monitor " << i + 1;
     }
+}
+
+// The frame's menu bar as a user opens it: a click on Image shows its
+// entries, and the pointer on Zoom shows that submenu's beside it; each
+// popup makes its entries as it opens.
+TEST_F(ViewerDeskTopOnX, TheMenuBarsPopupsShowTheirEntriesAsTheyOpen) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CWnd* top = Frame(0)->GetParent() ? Frame(0)->GetParent() : Frame(0);
+    CRect frame;
+    top->GetWindowRect(&frame);
+    QMenuBar* bar = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (QMenuBar* b : w->findChildren<QMenuBar*>())
+            if (b->isVisible() && frame.PtInRect(CPoint(b->mapToGlobal(QPoint(1, 1)).x(), b->mapToGlobal(QPoint(1, 1)).y())))
+                bar = b;
+    ASSERT_NE(bar, nullptr);
+    const auto named = [](const QList<QAction*>& actions, const QString& text) -> QAction* {
+        for (QAction* a : actions)
+            if (a->text().remove('&') == text) return a;
+        return nullptr;
+    };
+    QAction* image = named(bar->actions(), "Image");
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->menu(), nullptr);
+    const QPoint title = bar->mapToGlobal(bar->actionGeometry(image).center());
+    Xdotool("mousemove " + At(CPoint(title.x(), title.y())) + " click 1");
+    ASSERT_TRUE(Pump([&] { return image->menu()->isVisible(); })) << "the Image popup opens";
+    QAction* zoom = named(image->menu()->actions(), "Zoom");
+    ASSERT_NE(zoom, nullptr) << "the popup made its entries as it opened";
+    ASSERT_NE(zoom->menu(), nullptr);
+    const QPoint entry = image->menu()->mapToGlobal(image->menu()->actionGeometry(zoom).center());
+    Xdotool("mousemove " + At(CPoint(entry.x(), entry.y())));
+    ASSERT_TRUE(Pump([&] { return zoom->menu()->isVisible(); })) << "the Zoom submenu opens";
+    std::vector<std::string> zooms;
+    for (const SShownEntry& e : ReadShownMenu(zoom->menu())) zooms.push_back(e.text);
+    EXPECT_EQ(zooms, (std::vector<std::string>{"1", "2", "3", "4", "1:1", "2:1", "3:1", "4:1"}));
+    for (const auto& [menu, name] : {std::pair{image->menu(), "viewer_menu_image"}, {zoom->menu(), "viewer_menu_zoom"}}) {
+        const QRect g = menu->geometry();
+        EXPECT_TRUE(LooksAsShot(Grab(CRect(g.left(), g.top(), g.right() + 1, g.bottom() + 1), name), name)) << name;
+    }
+    Xdotool("key Escape");
+    Xdotool("key Escape");
+    Xdotool("key Escape");
+    EXPECT_TRUE(Pump([&] { return !image->menu()->isVisible(); }));
 }
 
 // The tool tabs go to the left or the right edge only: dragged to the top
