@@ -14,9 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -422,6 +423,42 @@ TEST(UiCore, AMenuIsFoundByTheThirtyTwoBitsAnEventCarriesOfItsHandle) {
 
 // Every mode against the pointwise set operation, on overlapping, nested,
 // touching and empty operands; the result's rectangles never overlap.
+// Large pixel blocks given back are used again for the next of their size:
+// what a block held before must never show through a new bitmap.
+TEST(UiCore, NewPixelsStartAsTheirMakingSaysAlsoOnABlockUsedBefore) {
+    constexpr int kSide = 600; // above the size that the heap serves
+    struct Case {
+        const char* name;
+        int depth;
+        bool bitmap; // made by CreateBitmap without bits, else Allocate
+        std::uint32_t word;
+    };
+    const Case cases[] = {
+        {"8-bit pixels", 8, false, 0}, {"16-bit pixels", 16, false, 0},          {"32-bit pixels", 32, false, 0},
+        {"8-bit bitmap", 8, true, 0},  {"32-bit bitmap", 32, true, 0xFF000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round) {
+            CBitmap bitmap;
+            NUi::CPixels own;
+            NUi::CPixels* pixels = &own;
+            if (c.bitmap) {
+                ASSERT_TRUE(bitmap.CreateBitmap(kSide, kSide, 1, static_cast<UINT>(c.depth), nullptr));
+                pixels = bitmap.GetPixels();
+            } else {
+                ASSERT_TRUE(own.Allocate(kSide, kSide, c.depth));
+            }
+            ASSERT_EQ(pixels->bits.size(), static_cast<std::size_t>(pixels->stride / 4) * kSide);
+            std::size_t wrong = 0;
+            for (const std::uint32_t w : pixels->bits) wrong += w != c.word;
+            EXPECT_EQ(wrong, 0u) << "round " << round;
+            // Left dirty for the next round's block.
+            std::fill(pixels->bits.begin(), pixels->bits.end(), 0x5A5A5A5Au);
+        }
+    }
+}
+
 TEST(UiCore, RegionsCombineAsSetsOfPixels) {
     // Operands as disjoint rectangles, made without the code under test.
     const auto region = [](std::initializer_list<CRect> rects) { return NUi::CRects(rects); };

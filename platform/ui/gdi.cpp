@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -16,12 +17,65 @@ namespace NUi {
 namespace {
 // Below this, the heap's own blocks (often reused) serve.
 constexpr std::size_t kMappedPixelBytes = 256 * 1024;
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Large blocks given back, kept for a block of the same size: a viewer's
+// surfaces and bitmaps come back at the sizes they had (a study opened
+// after another, a window restored), and a kept block spares the kernel's
+// mapping and zeroing of fresh pages. The newest are kept, up to a bound.
+class CKeptPixelBlocks {
+public:
+    void* Take(std::size_t bytes) {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        for (auto it = m_blocks.rbegin(); it != m_blocks.rend(); ++it)
+            if (it->bytes == bytes) {
+                void* block = it->block;
+                m_kept -= bytes;
+                m_blocks.erase(std::next(it).base());
+                return block;
+            }
+        return nullptr;
+    }
+    void Give(void* block, std::size_t bytes) {
+        std::vector<SBlock> dropped;
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            m_blocks.push_back({block, bytes});
+            m_kept += bytes;
+            while (m_kept > kBound || m_blocks.size() > kMostBlocks) {
+                dropped.push_back(m_blocks.front());
+                m_kept -= m_blocks.front().bytes;
+                m_blocks.erase(m_blocks.begin());
+            }
+        }
+        for (const SBlock& old : dropped) ::munmap(old.block, old.bytes);
+    }
+
+private:
+    static constexpr std::size_t kBound = 64u << 20;
+    static constexpr std::size_t kMostBlocks = 16;
+    struct SBlock {
+        void* block;
+        std::size_t bytes;
+    };
+    std::mutex m_lock;
+    std::vector<SBlock> m_blocks; // oldest first
+    std::size_t m_kept = 0;
+};
+
+// Never destroyed: pixels may be given back by the exit's own destructors.
+CKeptPixelBlocks& KeptBlocks() {
+    static auto* kept = new CKeptPixelBlocks;
+    return *kept;
+}
+#endif
 } // namespace
 
 void* AllocatePixelMemory(std::size_t bytes) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // (Sanitizer builds keep the heap, whose blocks they check.)
     if (bytes >= kMappedPixelBytes) {
+        if (void* kept = KeptBlocks().Take(bytes)) return kept;
         void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (block == MAP_FAILED) throw std::bad_alloc();
         return block;
@@ -33,7 +87,7 @@ void* AllocatePixelMemory(std::size_t bytes) {
 void FreePixelMemory(void* block, [[maybe_unused]] std::size_t bytes) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     if (bytes >= kMappedPixelBytes) {
-        ::munmap(block, bytes);
+        KeptBlocks().Give(block, bytes);
         return;
     }
 #endif
@@ -59,13 +113,19 @@ void CPixels::Reshape(int w, int h) {
 }
 
 bool CPixels::Allocate(int w, int h, int depth) {
+    if (!AllocateUnset(w, h, depth)) return false;
+    std::fill(bits.begin(), bits.end(), 0u);
+    return true;
+}
+
+bool CPixels::AllocateUnset(int w, int h, int depth) {
     if (depth != 8 && depth != 16 && depth != 32) return false;
     width = std::max(0, w);
     height = std::max(0, h);
     bitsPerPixel = depth;
     stride = static_cast<int>((static_cast<std::size_t>(width) * depth + 31) / 32 * 4);
     lent = nullptr;
-    bits.assign(static_cast<std::size_t>(stride / 4) * height, 0);
+    bits.resize(static_cast<std::size_t>(stride / 4) * height);
     return true;
 }
 
@@ -320,13 +380,14 @@ bool CBitmap::DeleteObject() {
 bool CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) {
     if (width <= 0 || height <= 0 || planes != 1 || m_pixels) return false;
     auto pixels = std::make_shared<NUi::CPixels>();
-    if (!pixels->Allocate(width, height, static_cast<int>(bitCount))) return false;
+    // (Each pixel is written once below: from the bits, else as black.)
+    if (!pixels->AllocateUnset(width, height, static_cast<int>(bitCount))) return false;
     if (bits) {
         std::memcpy(pixels->Data(), bits, static_cast<std::size_t>(pixels->stride) * height);
         if (bitCount == 32)
             for (std::uint32_t& p : pixels->bits) p |= 0xFF000000u;
-    } else if (bitCount == 32) {
-        std::fill(pixels->bits.begin(), pixels->bits.end(), 0xFF000000u);
+    } else {
+        std::fill(pixels->bits.begin(), pixels->bits.end(), bitCount == 32 ? 0xFF000000u : 0u);
     }
     m_pixels = std::move(pixels);
     return true;

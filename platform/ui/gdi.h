@@ -75,7 +75,7 @@ namespace NUi {
 
 // Memory for pixels: a large block comes with its pages present, as a new
 // bitmap or backing store is written whole at once; faulting its pages in
-// one by one costs more than the writing.
+// one by one costs more than the writing. What a block holds is undefined.
 void* AllocatePixelMemory(std::size_t bytes);
 void FreePixelMemory(void* block, std::size_t bytes);
 
@@ -123,6 +123,9 @@ struct CPixels {
     void Reshape(int w, int h);
     // Any depth (8, 16 or 32), every byte zero; false for another depth.
     bool Allocate(int w, int h, int depth);
+    // The same with what the pixels hold undefined, for pixels that are
+    // all written before they are read.
+    bool AllocateUnset(int w, int h, int depth);
     // The 32-bit pixel (32 bits per pixel only).
     std::uint32_t At(int x, int y) const { return Data()[static_cast<std::size_t>(y) * (stride / 4) + x]; }
     BYTE* Row(int y) { return reinterpret_cast<BYTE*>(Data()) + static_cast<std::size_t>(y) * stride; }
