@@ -116,3 +116,29 @@ static void BM_RegistryWriteKeyHeldOpen(benchmark::State& state) { RegistryWrite
 static void BM_RegistryWriteKeyOpenedPerWrite(benchmark::State& state) { RegistryWrites(state, true); }
 BENCHMARK(BM_RegistryWriteKeyHeldOpen)->Iterations(9000);
 BENCHMARK(BM_RegistryWriteKeyOpenedPerWrite)->Iterations(9000);
+
+// A setting read as a window's code reads one: its key opened three levels
+// down, the value read, the key closed, with nothing written in between.
+static void BM_RegistryReadKeyOpenedPerRead(benchmark::State& state) {
+    char dir[] = "/tmp/lvbench.XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    setenv("LUMIVUE_ROOT", dir, 1);
+    {
+        CGRegKey made;
+        made.Open(HKEY_LOCAL_MACHINE, L"Bench\\Desk\\Bars", KEY_ALL_ACCESS, true);
+        made.SetValue(L"Visible", DWORD{1});
+        made.Close();
+        for (auto _ : state) {
+            CGRegKey key;
+            key.Open(HKEY_LOCAL_MACHINE, L"Bench\\Desk\\Bars", KEY_READ);
+            DWORD visible = 0;
+            key.GetValue(&visible, L"Visible");
+            benchmark::DoNotOptimize(visible);
+        }
+    }
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+BENCHMARK(BM_RegistryReadKeyOpenedPerRead);

@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/lasterror.h"
+#include "platform/regcache.h"
 #include "platform/sqliteapi.h"
 
 #include <algorithm>
@@ -45,6 +46,8 @@ struct CRegHive {
     std::mutex lock;
     // Connections of ended transactions, for the next ones (under lock).
     std::vector<sqlite3*> spare;
+    // What the shared connection's reads found (under lock).
+    std::unique_ptr<NPlat::CRegReadCache> cache;
 
     ~CRegHive() {
         // A forked child must not close its parent's connections.
@@ -66,6 +69,11 @@ struct HREGTXN__ {
     // A read transaction begun inside another one on its layer (or on a
     // layer without a file): it holds nothing, the outer one rules.
     bool passthrough = false;
+    // The state a read transaction reads, as the layer's read cache names
+    // states, once its first read has told it (stateKnown).
+    bool stateTold = false;
+    bool stateKnown = false;
+    NPlat::CRegReadCache::CToken state{};
 };
 
 struct HKEY__ {
@@ -595,6 +603,7 @@ LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_
     auto hive = std::make_shared<CRegHive>();
     hive->path = path;
     hive->pid = ::getpid();
+    hive->cache = std::make_unique<CRegReadCache>(path);
     const int rc =
         Sqlite().open_v2(path.c_str(), &hive->db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (rc != SQLITE_OK) return MapSqlite(hive->db, rc);
@@ -657,6 +666,20 @@ HREGTXN__* ActiveOn(const CRegHive* hive) {
 void LetGoOfState(HREGTXN__* txn) {
     ExecKept(txn->db, "COMMIT");
     ExecKept(txn->db, "BEGIN");
+    txn->stateTold = txn->stateKnown = false;
+}
+
+// Takes the read transaction's state with a first read, and names it as the
+// read cache does when no commit came while it was taken (under the hive's
+// lock): its reads may then use what was kept for that state.
+void TellState(CRegHive& hive, HREGTXN__* txn) {
+    txn->stateTold = true;
+    if (!hive.cache || !hive.hasSchema) return;
+    CRegReadCache::CToken before, after;
+    if (!hive.cache->ReadToken(&before)) return;
+    if (RunKept(txn->db, "SELECT 1 FROM keys LIMIT 1") != SQLITE_OK) return;
+    txn->stateKnown = hive.cache->ReadToken(&after) && after == before;
+    txn->state = before;
 }
 
 // A connection for a writer: a spare one, or a new one. Writers wait for
@@ -714,12 +737,28 @@ public:
         }
         if (txn) {
             m_db = txn->db;
+            if (txn->read && !write) {
+                // A read transaction's reads share the cache for its state.
+                m_lock = std::unique_lock(hive.lock);
+                if (!txn->stateTold) TellState(hive, txn);
+                if (txn->stateKnown) {
+                    hive.cache->Begin(txn->state);
+                    m_cache = hive.cache.get();
+                    m_token = txn->state;
+                    m_ofState = true;
+                }
+            }
         } else if (write) {
             m_db = TakeConnection(hive);
             m_own = true;
         } else {
             m_lock = std::unique_lock(hive.lock);
             m_db = hive.db;
+            // (The state is read before anything of the file is.)
+            if (hive.hasSchema && hive.cache && hive.cache->ReadToken(&m_token)) {
+                hive.cache->Begin(m_token);
+                m_cache = hive.cache.get();
+            }
         }
     }
     ~CUse() {
@@ -728,12 +767,28 @@ public:
     CUse(const CUse&) = delete;
     CUse& operator=(const CUse&) = delete;
     sqlite3* Db() const { return m_db; }
+    // The kept answers of a read on the shared connection, outside any
+    // transaction of the thread: valid for the state the call began at.
+    const CRegReadCache* Cache() const { return m_cache; }
+    // Where a read records what it finds, for Keep; null without a cache.
+    CRegReadCache::CFound* Found() { return m_cache ? &m_found : nullptr; }
+    // Keeps what the read found, when no commit came between its beginning
+    // and now (else the file may have answered for a later state).
+    void Keep() {
+        if (m_cache && (m_ofState || m_cache->Unchanged(m_token))) m_cache->Keep(std::move(m_found));
+    }
 
 private:
     CRegHive& m_hive;
     std::unique_lock<std::mutex> m_lock;
     sqlite3* m_db = nullptr;
     bool m_own = false;
+    CRegReadCache* m_cache = nullptr;
+    CRegReadCache::CToken m_token{};
+    // Reads of a transaction's state: what they find holds for it, whatever
+    // has been committed since.
+    bool m_ofState = false;
+    CRegReadCache::CFound m_found;
 };
 
 std::string SavepointSql(const char* verb, int depth) { return std::string(verb) + " lv_txn" + std::to_string(depth); }
@@ -860,10 +915,14 @@ LONG ResolveForRead(HKEY key, CTarget* t) {
     return InReadTransaction(t->hive.get()) || IsCurrent(*t->hive) ? 0 : ENOENT;
 }
 
-sqlite3_int64 FindChild(sqlite3* db, sqlite3_int64 parent, const std::wstring& name) {
+sqlite3_int64 FindChild(sqlite3* db, sqlite3_int64 parent, const std::wstring& name,
+                        CRegReadCache::CFound* found = nullptr) {
     CStmt s(db, "SELECT id FROM keys WHERE parent=?1 AND folded=?2", CStmt::SKept{});
-    s.Bind(1, parent).Bind(2, Fold(name));
-    return s.Step() ? s.Int(0) : 0;
+    const std::string folded = Fold(name);
+    s.Bind(1, parent).Bind(2, folded);
+    const sqlite3_int64 id = s.Step() ? s.Int(0) : 0;
+    if (found) found->Child(parent, folded, id);
+    return id;
 }
 
 sqlite3_int64 AddChild(sqlite3* db, sqlite3_int64 parent, const std::wstring& name) {
@@ -873,24 +932,41 @@ sqlite3_int64 AddChild(sqlite3* db, sqlite3_int64 parent, const std::wstring& na
     return Sqlite().last_insert_rowid(db);
 }
 
-bool KeyExists(sqlite3* db, sqlite3_int64 id) {
+bool KeyExists(sqlite3* db, sqlite3_int64 id, CRegReadCache::CFound* found = nullptr) {
     CStmt s(db, "SELECT 1 FROM keys WHERE id=?1", CStmt::SKept{});
     s.Bind(1, id);
-    return s.Step();
+    const bool exists = s.Step();
+    if (found) found->Key(id, exists);
+    return exists;
 }
+
+std::wstring RootRowName(const CTarget& t) { return CString::FromUtf8(t.root->rowName).Str(); }
 
 // The row of the target's key inside a transaction; 0 when a root has no
 // row yet (create: it gets one) or a key has been deleted.
-sqlite3_int64 BaseId(sqlite3* db, const CTarget& t, bool create) {
-    if (!t.root) return KeyExists(db, t.id) ? t.id : 0;
-    const std::wstring name = CString::FromUtf8(t.root->rowName).Str();
-    if (sqlite3_int64 id = FindChild(db, 0, name)) return id;
+sqlite3_int64 BaseId(sqlite3* db, const CTarget& t, bool create, CRegReadCache::CFound* found = nullptr) {
+    if (!t.root) return KeyExists(db, t.id, found) ? t.id : 0;
+    const std::wstring name = RootRowName(t);
+    if (sqlite3_int64 id = FindChild(db, 0, name, found)) return id;
     return create ? AddChild(db, 0, name) : 0;
 }
 
-sqlite3_int64 Walk(sqlite3* db, sqlite3_int64 id, const std::vector<std::wstring>& parts, bool create, bool* created) {
+// The same from the kept answers alone; false when one is missing.
+bool KeptBaseId(const CRegReadCache& cache, const CTarget& t, sqlite3_int64* id) {
+    if (!t.root) {
+        const bool* exists = cache.FindKey(t.id);
+        if (exists) *id = *exists ? t.id : 0;
+        return exists != nullptr;
+    }
+    const sqlite3_int64* row = cache.FindChild(0, Fold(RootRowName(t)));
+    if (row) *id = *row;
+    return row != nullptr;
+}
+
+sqlite3_int64 Walk(sqlite3* db, sqlite3_int64 id, const std::vector<std::wstring>& parts, bool create, bool* created,
+                   CRegReadCache::CFound* found = nullptr) {
     for (const auto& part : parts) {
-        sqlite3_int64 next = FindChild(db, id, part);
+        sqlite3_int64 next = FindChild(db, id, part, found);
         if (!next) {
             if (!create) return 0;
             next = AddChild(db, id, part);
@@ -921,11 +997,44 @@ LONG Guarded(F&& body) {
 }
 
 // Looks the path up below the target; 0 when missing.
-sqlite3_int64 Lookup(sqlite3* db, const CTarget& t, const std::vector<std::wstring>& parts) {
+sqlite3_int64 Lookup(sqlite3* db, const CTarget& t, const std::vector<std::wstring>& parts,
+                     CRegReadCache::CFound* found = nullptr) {
     if (!HasSchema(db, *t.hive)) return 0;
     CTxn txn(db, false);
-    const sqlite3_int64 base = BaseId(db, t, false);
-    return base ? Walk(db, base, parts, false, nullptr) : 0;
+    const sqlite3_int64 base = BaseId(db, t, false, found);
+    return base ? Walk(db, base, parts, false, nullptr, found) : 0;
+}
+
+// The same through the call's kept answers where they hold it all.
+sqlite3_int64 Lookup(CUse& use, const CTarget& t, const std::vector<std::wstring>& parts) {
+    if (const CRegReadCache* cache = use.Cache()) {
+        sqlite3_int64 id = 0;
+        bool kept = KeptBaseId(*cache, t, &id);
+        for (std::size_t i = 0; kept && id && i < parts.size(); ++i) {
+            const sqlite3_int64* next = cache->FindChild(id, Fold(parts[i]));
+            kept = next != nullptr;
+            if (kept) id = *next;
+        }
+        if (kept) return id;
+    }
+    const sqlite3_int64 id = Lookup(use.Db(), t, parts, use.Found());
+    use.Keep();
+    return id;
+}
+
+// A value of the target's key from the call's kept answers; false when they
+// do not hold it (a missing key or value is held as not found).
+bool ReadKept(const CUse& use, const CTarget& t, const std::string& folded, CRegReadCache::SValue* value) {
+    const CRegReadCache* cache = use.Cache();
+    sqlite3_int64 base = 0;
+    if (!cache || !KeptBaseId(*cache, t, &base)) return false;
+    if (!base) {
+        value->found = false;
+        return true;
+    }
+    const CRegReadCache::SValue* kept = cache->FindValue(base, folded);
+    if (kept) *value = *kept;
+    return kept != nullptr;
 }
 
 // The rows of the key and of every key below it, the key first.
@@ -967,7 +1076,7 @@ LONG RegOpenKeyEx(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY* resul
         if (LONG rc = ResolveForRead(parent, &t)) return rc;
         if (!t.hive) return ENOENT;
         CUse use(*t.hive, false);
-        const sqlite3_int64 id = Lookup(use.Db(), t, parts);
+        const sqlite3_int64 id = Lookup(use, t, parts);
         if (!id) return ENOENT;
         if ((access & kWriteRights) && t.hive->readOnly) return EACCES;
         *result = NewHandle(t.hive, id, access);
@@ -1052,16 +1161,28 @@ LONG RegQueryValueEx(HKEY key, const wchar_t* name, DWORD* type, BYTE* data, DWO
         if (!(t.access & KEY_QUERY_VALUE)) return EACCES;
         if (!t.hive) return ENOENT;
         CUse use(*t.hive, false);
-        sqlite3* db = use.Db();
-        if (!HasSchema(db, *t.hive)) return ENOENT;
-        CTxn txn(db, false);
-        const sqlite3_int64 base = BaseId(db, t, false);
-        if (!base) return ENOENT;
-        CStmt s(db, "SELECT type, data FROM vals WHERE key=?1 AND folded=?2", CStmt::SKept{});
-        s.Bind(1, base).Bind(2, Fold(name ? name : L""));
-        if (!s.Step()) return ENOENT;
-        const auto valueType = static_cast<DWORD>(s.Int(0));
-        const std::string raw = ReadValue(s, 1, valueType);
+        const std::string folded = Fold(name ? name : L"");
+        CRegReadCache::SValue value;
+        if (!ReadKept(use, t, folded, &value)) {
+            sqlite3* db = use.Db();
+            if (!HasSchema(db, *t.hive)) return ENOENT;
+            CTxn txn(db, false);
+            const sqlite3_int64 base = BaseId(db, t, false, use.Found());
+            if (base) {
+                CStmt s(db, "SELECT type, data FROM vals WHERE key=?1 AND folded=?2", CStmt::SKept{});
+                s.Bind(1, base).Bind(2, folded);
+                value.found = s.Step();
+                if (value.found) {
+                    value.type = static_cast<DWORD>(s.Int(0));
+                    value.raw = ReadValue(s, 1, value.type);
+                }
+                if (CRegReadCache::CFound* found = use.Found()) found->Value(base, folded, value);
+            }
+            use.Keep();
+        }
+        if (!value.found) return ENOENT;
+        const auto valueType = static_cast<DWORD>(value.type);
+        const std::string& raw = value.raw;
         if (type) *type = valueType;
         if (!byteCount) return 0;
         const auto size = static_cast<DWORD>(raw.size());

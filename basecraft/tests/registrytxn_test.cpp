@@ -358,3 +358,89 @@ TEST_F(RegTransaction, AReadTransactionReadsOneStateWhileOthersWriteAndSeesItsOw
     EXPECT_EQ(NPlat::RegBeginReadTransaction(nullptr, &read), EBADF);
     NPlat::RegCloseKey(list);
 }
+
+// Keys and values read again are answered from what the last reads found
+// only while nothing has been committed to the layer since: what another
+// process (sqlite3) changes, adds or deletes shows at the next read, as
+// do this thread's own writes and a transaction's uncommitted ones only
+// inside it; a read transaction keeps reading the state it began with.
+TEST_F(RegTransaction, ReadsAgainSeeEveryCommitSinceTheLastOnes) {
+    MakeList({L"a", L"b"});
+    // "v" of HKLM\List\<path> as this thread reads it now.
+    const auto read = [](const wchar_t* name) -> std::string {
+        HKEY key = nullptr;
+        const std::wstring path = std::wstring(L"List\\") + name;
+        if (NPlat::RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), KEY_READ, &key)) return "(no key)";
+        BYTE data[64] = {};
+        DWORD size = sizeof data, type = 0;
+        const LONG rc = NPlat::RegQueryValueEx(key, L"v", &type, data, &size);
+        NPlat::RegCloseKey(key);
+        if (rc) return "(no value)";
+        return CString::FromUtf16LE(data, size >= 2 ? size - 2 : 0).ToUtf8();
+    };
+    const auto sqlite = [this](const std::string& sql) {
+        std::string out;
+        EXPECT_EQ(NTest::Run("sqlite3 -cmd '.timeout 60000' '" + MachineFile() + "' \"" + sql + "\" 2>&1", &out), 0)
+            << out;
+    };
+    const std::string keyA = "(SELECT id FROM keys WHERE folded='a')";
+    struct SCase {
+        const char* change;
+        std::string sql;
+        const wchar_t* name;
+        const char* before;
+        const char* after;
+    };
+    const SCase cases[] = {
+        {"a value changed", "UPDATE vals SET data='a2' WHERE key=" + keyA, L"a", "a", "a2"},
+        {"a value deleted", "DELETE FROM vals WHERE key=" + keyA, L"a", "a2", "(no value)"},
+        {"a value added", "INSERT INTO vals(key, name, folded, type, data) VALUES(" + keyA + ", 'v', 'v', 1, 'a3')",
+         L"a", "(no value)", "a3"},
+        {"a key deleted", "DELETE FROM vals WHERE key=" + keyA + "; DELETE FROM keys WHERE folded='a'", L"a", "a3",
+         "(no key)"},
+        {"a key added", "INSERT INTO keys(parent, name, folded) SELECT id, 'c', 'c' FROM keys WHERE folded='list'",
+         L"c", "(no key)", "(no value)"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.change);
+        EXPECT_EQ(read(c.name), c.before);
+        EXPECT_EQ(read(c.name), c.before) << "read again";
+        sqlite(c.sql);
+        EXPECT_EQ(read(c.name), c.after);
+    }
+
+    EXPECT_EQ(read(L"b"), "b");
+    HKEY list = Create(HKEY_LOCAL_MACHINE, L"List");
+    HREGTXN write = nullptr;
+    ASSERT_EQ(NPlat::RegBeginTransaction(list, &write), 0);
+    Replace({L"b"});
+    HKEY b = Create(list, L"b");
+    const std::string changed = CString(L"b2").ToUtf16LE() + std::string(2, '\0');
+    ASSERT_EQ(NPlat::RegSetValueEx(b, L"v", REG_SZ, reinterpret_cast<const BYTE*>(changed.data()),
+                                   static_cast<DWORD>(changed.size())),
+              0);
+    NPlat::RegCloseKey(b);
+    EXPECT_EQ(read(L"b"), "b2") << "inside the transaction";
+    std::string other;
+    std::thread([&] { other = read(L"b"); }).join();
+    EXPECT_EQ(other, "b") << "another thread, before the commit";
+    ASSERT_EQ(NPlat::RegCommitTransaction(write), 0);
+    std::thread([&] { other = read(L"b"); }).join();
+    EXPECT_EQ(other, "b2") << "another thread, after the commit";
+    EXPECT_EQ(Put(list, L"b"), 0);
+    EXPECT_EQ(read(L"b"), "b") << "a write of its own";
+
+    // A read transaction reads its own state, also while another thread
+    // reads (and the layer keeps) what was committed after it began.
+    HREGTXN snapshot = nullptr;
+    ASSERT_EQ(NPlat::RegBeginReadTransaction(HKEY_LOCAL_MACHINE, &snapshot), 0);
+    EXPECT_EQ(read(L"b"), "b");
+    sqlite("UPDATE vals SET data='b3' WHERE key=(SELECT id FROM keys WHERE folded='b')");
+    std::thread([&] { other = read(L"b"); }).join();
+    EXPECT_EQ(other, "b3");
+    EXPECT_EQ(read(L"b"), "b") << "the transaction's state";
+    EXPECT_EQ(read(L"b"), "b") << "read again in it";
+    ASSERT_EQ(NPlat::RegCommitTransaction(snapshot), 0);
+    EXPECT_EQ(read(L"b"), "b3");
+    NPlat::RegCloseKey(list);
+}
