@@ -232,7 +232,8 @@ int CUIZoomPresetMgr::Save(const CGKey& key) {
                           NGEventLog::CMessage(L"Zooming presets cannot be read from registry. "));
     RG<CString> names;
     for (const CZoomPreset& preset : m_presets) names.Add(preset.GetName());
-    presetsKey.SetTagRGCString(kZoomPresetsValue, names);
+    // (Presets saved unchanged at every close leave the store alone.)
+    presetsKey.SetTagRGCString(kZoomPresetsValue, names, true);
     return 1;
 }
 

@@ -455,6 +455,47 @@ public:
     BOOL SaveState(HKEY section) const override { return NUi::WriteProfileInt(section, L"Active", active ? 1 : 0); }
 };
 
+// A save that would store what is stored already stores nothing (the rows
+// stay the very rows they were); one that finds any difference, in a value
+// or in a value it does not write, stores the state whole.
+TEST_F(DockState, ASaveOfTheStoredStateLeavesItsRowsAndAnyDifferenceIsStored) {
+    SECDockState state;
+    for (UINT id : {1u, 2u}) state.m_arrBarInfo.emplace_back(id);
+    ASSERT_TRUE(state.SaveState(m_user, L"S"));
+    // The stored values with their rows' numbers.
+    const auto rows = [] {
+        const std::string file = NPlat::RegFileOfRoot(HKEY_CURRENT_USER).ToUtf8();
+        std::string out;
+        EXPECT_EQ(NTest::Run("sqlite3 -readonly '" + file +
+                                 "' \"SELECT k.name, v.name, v.data, v.id FROM vals v JOIN keys k ON v.key = k.id"
+                                 " WHERE k.name LIKE 'S-%' ORDER BY k.name, v.name\"",
+                             &out),
+                  0);
+        return out;
+    };
+    const std::string saved = rows();
+    ASSERT_TRUE(state.SaveState(m_user, L"S"));
+    EXPECT_EQ(rows(), saved) << "saved again as it was";
+
+    const auto change = [&](const wchar_t* value, int v) {
+        HKEY k = nullptr;
+        ASSERT_EQ(NPlat::RegCreateKeyEx(m_user, L"S-Bar1", KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+        EXPECT_TRUE(NUi::WriteProfileInt(k, value, v));
+        NPlat::RegCloseKey(k);
+    };
+    const std::string bar1Row = "S-Bar1|Row|0|";
+    ASSERT_NE(saved.find(bar1Row), std::string::npos) << saved;
+    change(L"Row", 7);
+    ASSERT_TRUE(state.SaveState(m_user, L"S"));
+    EXPECT_NE(rows().find(bar1Row), std::string::npos) << "a changed value stored again\n" << rows();
+    change(L"Stray", 1);
+    ASSERT_TRUE(state.SaveState(m_user, L"S"));
+    EXPECT_EQ(rows().find("Stray"), std::string::npos) << "a value it does not write removed\n" << rows();
+    state.m_arrBarInfo[0].m_nRow = 3;
+    ASSERT_TRUE(state.SaveState(m_user, L"S"));
+    EXPECT_NE(rows().find("S-Bar0|Row|3|"), std::string::npos) << "a changed state stored\n" << rows();
+}
+
 TEST_F(DockState, DamagedStateLoadsWhatItCanAndAFewerBarSaveLeavesNoStaleKeys) {
     SECDockState state;
     for (UINT id : {1u, 2u, 3u, 4u}) state.m_arrBarInfo.emplace_back(id);

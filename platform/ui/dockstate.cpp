@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 SECControlBarInfo::SECControlBarInfo(const SECControlBarInfo& other) : m_nBarID(other.m_nBarID), m_pBar(other.m_pBar) {
     CopyDockingData(other);
@@ -207,16 +208,35 @@ int BarKeyIndex(const CString& key, const CString& name) {
 }
 
 // Runs change inside a transaction on key: stored when it answers true,
-// undone when it answers false.
+// undone when it answers false. One that found it would store what is
+// stored already (*storesNothing, when given) is undone too, as done: the
+// layer then sees no commit at all.
 template <class F>
-bool InOneTransaction(HKEY key, F&& change) {
+bool InOneTransaction(HKEY key, F&& change, const bool* storesNothing = nullptr) {
     HREGTXN txn = nullptr;
     if (NPlat::RegBeginTransaction(key, &txn) != ERROR_SUCCESS) return false;
     if (!change()) {
         NPlat::RegRollbackTransaction(txn);
         return false;
     }
+    if (storesNothing && *storesNothing) return NPlat::RegRollbackTransaction(txn) == ERROR_SUCCESS;
     return NPlat::RegCommitTransaction(txn) == ERROR_SUCCESS;
+}
+
+// The values of a key, name by name: their types and bytes.
+using CStoredValues = std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>>;
+
+bool ReadValues(HKEY key, CStoredValues* values) {
+    std::vector<CString> names;
+    if (NPlat::RegEnumValues(key, &names) != ERROR_SUCCESS) return false;
+    for (const CString& name : names) {
+        DWORD type = 0, size = 0;
+        if (NPlat::RegQueryValueEx(key, name, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+        std::vector<BYTE> data(size);
+        if (size && NPlat::RegQueryValueEx(key, name, &type, data.data(), &size) != ERROR_SUCCESS) return false;
+        (*values)[name.Str()] = {type, std::move(data)};
+    }
+    return true;
 }
 
 bool CopyTree(HKEY from, HKEY to) {
@@ -244,32 +264,43 @@ bool CopyTree(HKEY from, HKEY to) {
 } // namespace
 
 BOOL SECDockState::SaveState(HKEY parent, const CString& name) const {
+    // Whether every key and value of the save was there already as it
+    // writes them: a frame closed as it was opened then leaves the layer as
+    // it was, without a commit (which would also spare the layer's readers
+    // nothing of what they found before).
+    bool unchanged = true;
     const auto write = [&] {
         const int count = static_cast<int>(m_arrBarInfo.size());
         for (int i = 0; i < count; ++i) {
             CKeyHolder key;
-            if (NPlat::RegCreateKeyEx(parent, BarKeyName(name, i), KEY_ALL_ACCESS, key.Out()) != ERROR_SUCCESS)
+            DWORD disposition = 0;
+            if (NPlat::RegCreateKeyEx(parent, BarKeyName(name, i), KEY_ALL_ACCESS, key.Out(), &disposition) !=
+                ERROR_SUCCESS)
                 return false;
             // A bar key of an earlier save keeps no values this one does not write.
-            std::vector<CString> old;
-            if (NPlat::RegEnumValues(key, &old) != ERROR_SUCCESS) return false;
-            for (const CString& value : old)
-                if (NPlat::RegDeleteValue(key, value) != ERROR_SUCCESS) return false;
-            if (!WriteBar(key, m_arrBarInfo[static_cast<std::size_t>(i)])) return false;
+            CStoredValues before, after;
+            if (!ReadValues(key, &before)) return false;
+            for (const auto& value : before)
+                if (NPlat::RegDeleteValue(key, value.first.c_str()) != ERROR_SUCCESS) return false;
+            if (!WriteBar(key, m_arrBarInfo[static_cast<std::size_t>(i)]) || !ReadValues(key, &after)) return false;
+            unchanged = unchanged && disposition == REG_OPENED_EXISTING_KEY && before == after;
         }
         CKeyHolder summary;
-        if (NPlat::RegCreateKeyEx(parent, SummaryName(name), KEY_ALL_ACCESS, summary.Out()) != ERROR_SUCCESS ||
-            !WriteProfileInt(summary, L"Bars", count))
+        DWORD disposition = 0;
+        if (NPlat::RegCreateKeyEx(parent, SummaryName(name), KEY_ALL_ACCESS, summary.Out(), &disposition) !=
+            ERROR_SUCCESS)
             return false;
+        unchanged = unchanged && disposition == REG_OPENED_EXISTING_KEY && GetProfileInt(summary, L"Bars", -1) == count;
+        if (!WriteProfileInt(summary, L"Bars", count)) return false;
         std::vector<CString> keys;
         if (NPlat::RegEnumKeys(parent, &keys) != ERROR_SUCCESS) return false;
         for (const CString& key : keys)
-            if (BarKeyIndex(key, name) >= count) NPlat::RegDeleteKey(parent, key);
+            if (BarKeyIndex(key, name) >= count && NPlat::RegDeleteKey(parent, key) == ERROR_SUCCESS) unchanged = false;
         return true;
     };
     // The bars are stored together or not at all: a crash or a failed write
     // half-way keeps the state saved before.
-    return InOneTransaction(parent, write) ? TRUE : FALSE;
+    return InOneTransaction(parent, write, &unchanged) ? TRUE : FALSE;
 }
 
 BOOL SECDockState::LoadState(HKEY parent, const CString& name) {
