@@ -8,6 +8,8 @@
 #include "tagstream/set.h"
 #include "tagstream/value.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -77,10 +79,10 @@ CPixelPadding CDImage::GetPixelPadding() const {
 }
 
 bool CDImage::IsSecondaryCapture() const {
+    // (Asked of every image of a stack as it is sorted.)
+    static const std::vector<CGUID> classes(std::begin(kSecondaryCaptureClasses), std::end(kSecondaryCaptureClasses));
     const CGUID sopClass = GetClassUID();
-    for (const wchar_t* uid : kSecondaryCaptureClasses)
-        if (sopClass == CGUID(uid)) return true;
-    return false;
+    return std::find(classes.begin(), classes.end(), sopClass) != classes.end();
 }
 
 const NDcm::CSet* CDImage::GetIconImageSet() const {
