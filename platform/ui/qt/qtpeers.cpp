@@ -153,8 +153,9 @@ protected:
             // painted at its size, nothing there is its own: the area starts
             // as its background, as new scratch pixels do.
             if (CPixels lent; LendBackingStore(&lent)) {
-                if (m_paintedSize != size()) Fill(area, lent);
-                Paint(area, lent, true);
+                const bool filled = m_paintedSize != size();
+                if (filled) Fill(area, lent);
+                Paint(area, lent, true, filled);
                 m_paintedSize = size();
                 return;
             }
@@ -163,11 +164,12 @@ protected:
             // paints. Only that area is shown, so only it is filled: nested
             // windows of about the screen's size take turns here, and each
             // would fill all its pixels for a border or a bar.
-            if (scratch.width != width() || scratch.height != height()) {
+            const bool filled = scratch.width != width() || scratch.height != height();
+            if (filled) {
                 scratch.Reshape(width(), height());
                 Fill(area, scratch);
             }
-            Paint(area, scratch, true);
+            Paint(area, scratch, true, filled);
             m_paintedSize = size();
             Show(area, scratch);
             return;
@@ -202,14 +204,15 @@ private:
     // does, it first lets the window erase its background (when erase): one
     // that answers it did (such as one that paints all its area at each
     // paint) is spared the fill with the background colour, unless it then
-    // draws nothing at all.
-    void Paint(const QRegion& area, CPixels& pixels, bool erase) {
+    // draws nothing at all. Pixels filled with it just before (filled) are
+    // not filled again for a window that leaves its erasing to the system.
+    void Paint(const QRegion& area, CPixels& pixels, bool erase, bool filled = false) {
         m_painting = area;
         m_paintPixels = &pixels;
         ++g_paintDepth;
         if (m_frame) {
             // The non-client area has no background message: it starts from the background colour.
-            if (erase) Fill(area, pixels);
+            if (erase && !filled) Fill(area, pixels);
             SendGuarded(m_hwnd, WM_NCPAINT);
             --g_paintDepth;
             m_paintPixels = nullptr;
@@ -217,7 +220,7 @@ private:
             return;
         }
         const bool erased = erase && Erase();
-        if (erase && !erased) Fill(area, pixels);
+        if (erase && !erased && !filled) Fill(area, pixels);
         m_drawnOn = false;
         SendGuarded(m_hwnd, WM_PAINT);
         if (erased && !m_drawnOn) Fill(area, pixels);
