@@ -392,18 +392,23 @@ protected:
     }
     // Idle passes (the test's loop makes none of its own) until the
     // thumbnail indexes have had nothing left to do for a while.
+    // (The thumbnails of a long study take long under the sanitizers on a
+    // loaded machine: the wait ends with the work, its limit only guards a hang.)
     bool SettleThumbnails() {
         int quiet = 0;
-        return Pump([&] {
-            (new CGMsgIdle(0))->Send();
-            bool idle = true;
-            for (int i = 0; i < m_viewer->GetDeskTopWndCount(); ++i)
-                if (auto* thumbs = dynamic_cast<CUIThumbSheetSelector*>(
-                        Frame(i)->GetControlBar(CLVDeskTopWnd::kBarThumbSheet)))
-                    idle = idle && thumbs->GetCmdProcessor()->GetCount() == 0 && thumbs->GetPendingRequestCount() == 0;
-            quiet = idle ? quiet + 1 : 0;
-            return quiet > 20;
-        });
+        return Pump(
+            [&] {
+                (new CGMsgIdle(0))->Send();
+                bool idle = true;
+                for (int i = 0; i < m_viewer->GetDeskTopWndCount(); ++i)
+                    if (auto* thumbs = dynamic_cast<CUIThumbSheetSelector*>(
+                            Frame(i)->GetControlBar(CLVDeskTopWnd::kBarThumbSheet)))
+                        idle =
+                            idle && thumbs->GetCmdProcessor()->GetCount() == 0 && thumbs->GetPendingRequestCount() == 0;
+                quiet = idle ? quiet + 1 : 0;
+                return quiet > 20;
+            },
+            180);
     }
     void CloseViewer() {
         EXPECT_TRUE(m_viewer->CloseViewer(false, false));
