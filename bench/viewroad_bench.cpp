@@ -77,6 +77,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -96,6 +97,15 @@ CWinApp& App() {
 }
 
 bool Pump(const std::function<bool()>& done, double seconds = 60) { return NTest::PumpUntil(App(), done, seconds); }
+
+// The processor time of the calling thread, in milliseconds: beside the
+// time taken, it tells a slow run from one whose thread waited or whose
+// processor the host gave to others.
+double ThreadCpuMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 using NTest::CSelectionDesk;
 
@@ -183,14 +193,16 @@ public:
 
     // The View command until the first viewport painted; the time taken,
     // negative on failure (with the reason in *failure).
-    double View(std::string* failure) {
+    double View(std::string* failure, double* cpuMs) {
         m_paint.Arm();
+        const double cpuStart = ThreadCpuMs();
         const Clock::time_point start = Clock::now();
         CViewCommandHandler::Instance()->OnCmdMsg(kViewCommand, CN_COMMAND, nullptr, nullptr);
         if (!Pump([this] { return m_paint.painted; })) {
             *failure = "no viewport painted" + (m_closer.shown.empty() ? "" : " (a box showed: " + m_closer.shown + ")");
             return -1;
         }
+        if (cpuMs) *cpuMs = ThreadCpuMs() - cpuStart;
         return std::chrono::duration<double>(m_paint.at - start).count();
     }
     // The opened study in the thumbnail index, then the viewer closed.
@@ -452,7 +464,7 @@ const char* WarmRoad() {
         CRoad& road = CRoad::Instance();
         if (!road.Failure().empty()) return road.Failure();
         std::string failure;
-        if (road.View(&failure) < 0 || !road.CheckAndClose(&failure)) return "the warm pass: " + failure;
+        if (road.View(&failure, nullptr) < 0 || !road.CheckAndClose(&failure)) return "the warm pass: " + failure;
         // For a profiler attached from here on.
         std::fprintf(stderr, "view road ready\n");
         return std::string();
@@ -465,10 +477,12 @@ void LumivueViewRoad(benchmark::State& state) {
     if (const char* failed = WarmRoad()) return state.SkipWithError(failed);
     CRoad& road = CRoad::Instance();
     std::string failure;
+    double cpuMs = 0;
     for (auto _ : state) {
-        const double seconds = road.View(&failure);
+        const double seconds = road.View(&failure, &cpuMs);
         if (seconds < 0) return state.SkipWithError(failure.c_str());
         state.SetIterationTime(seconds);
+        state.counters["main_thread_cpu_ms"] = cpuMs;
         if (!road.CheckAndClose(&failure)) return state.SkipWithError(failure.c_str());
     }
 }
@@ -483,9 +497,11 @@ void GdcmQtViewer(benchmark::State& state) {
     Pump([] { return false; }, 0.5);
     if (const char* failed = viewer.Open(road.StudyFolder())) return state.SkipWithError(failed);
     for (auto _ : state) {
+        const double cpuStart = ThreadCpuMs();
         const Clock::time_point start = Clock::now();
         if (const char* failed = viewer.Open(road.StudyFolder())) return state.SkipWithError(failed);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.counters["main_thread_cpu_ms"] = ThreadCpuMs() - cpuStart;
     }
 }
 
