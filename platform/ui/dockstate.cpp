@@ -226,15 +226,20 @@ bool InOneTransaction(HKEY key, F&& change, const bool* storesNothing = nullptr)
 // The values of a key, name by name: their types and bytes.
 using CStoredValues = std::map<std::wstring, std::pair<DWORD, std::vector<BYTE>>>;
 
+// One value's type and bytes.
+bool ReadValue(HKEY key, const CString& name, DWORD* type, std::vector<BYTE>* data) {
+    DWORD size = 0;
+    if (NPlat::RegQueryValueEx(key, name, type, nullptr, &size) != ERROR_SUCCESS) return false;
+    data->assign(size, 0);
+    return !size || NPlat::RegQueryValueEx(key, name, type, data->data(), &size) == ERROR_SUCCESS;
+}
+
 bool ReadValues(HKEY key, CStoredValues* values) {
     std::vector<CString> names;
     if (NPlat::RegEnumValues(key, &names) != ERROR_SUCCESS) return false;
     for (const CString& name : names) {
-        DWORD type = 0, size = 0;
-        if (NPlat::RegQueryValueEx(key, name, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-        std::vector<BYTE> data(size);
-        if (size && NPlat::RegQueryValueEx(key, name, &type, data.data(), &size) != ERROR_SUCCESS) return false;
-        (*values)[name.Str()] = {type, std::move(data)};
+        auto& value = (*values)[name.Str()];
+        if (!ReadValue(key, name, &value.first, &value.second)) return false;
     }
     return true;
 }
@@ -243,11 +248,10 @@ bool CopyTree(HKEY from, HKEY to) {
     std::vector<CString> values;
     if (NPlat::RegEnumValues(from, &values) != ERROR_SUCCESS) return false;
     for (const CString& value : values) {
-        DWORD type = 0, size = 0;
-        if (NPlat::RegQueryValueEx(from, value, &type, nullptr, &size) != ERROR_SUCCESS) return false;
-        std::vector<BYTE> data(size);
-        if (NPlat::RegQueryValueEx(from, value, &type, data.data(), &size) != ERROR_SUCCESS ||
-            NPlat::RegSetValueEx(to, value, type, data.data(), size) != ERROR_SUCCESS)
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        if (!ReadValue(from, value, &type, &data) ||
+            NPlat::RegSetValueEx(to, value, type, data.data(), static_cast<DWORD>(data.size())) != ERROR_SUCCESS)
             return false;
     }
     std::vector<CString> keys;
