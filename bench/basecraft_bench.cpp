@@ -1,6 +1,6 @@
 // Costs that every log call pays: the level gate, composing a message and
 // writing a line to a file; the cost of a throw under an exception hook;
-// writes to the configuration store.
+// writes to the configuration store and reads of it.
 #include "basecraft/crashhandler.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/logstream.h"
@@ -80,17 +80,36 @@ static void BM_ThrowCaughtUnderHook(benchmark::State& state) {
 }
 BENCHMARK(BM_ThrowCaughtUnderHook)->Arg(4)->Arg(20);
 
+// A data root of its own, and so a configuration store of its own, for the
+// benchmark's run; removed with it.
+class CBenchRoot {
+public:
+    CBenchRoot() {
+        if (!mkdtemp(m_dir)) {
+            m_dir[0] = '\0';
+            return;
+        }
+        setenv("LUMIVUE_ROOT", m_dir, 1);
+    }
+    ~CBenchRoot() {
+        if (m_dir[0]) std::system(("rm -rf '" + std::string(m_dir) + "'").c_str());
+    }
+    CBenchRoot(const CBenchRoot&) = delete;
+    CBenchRoot& operator=(const CBenchRoot&) = delete;
+    bool Made() const { return m_dir[0] != '\0'; }
+    std::string Path() const { return m_dir; }
+
+private:
+    char m_dir[20] = "/tmp/lvbench.XXXXXX";
+};
+
 // One value written to the configuration store, with the key held open and
 // with the key opened and closed around each write (the last connection to
 // the file closing every time). The second may cost at most twice the first
 // and must leave the journal small, whatever the number of writes.
 static void RegistryWrites(benchmark::State& state, bool perWrite) {
-    char dir[] = "/tmp/lvbench.XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("mkdtemp failed");
-        return;
-    }
-    setenv("LUMIVUE_ROOT", dir, 1);
+    const CBenchRoot root;
+    if (!root.Made()) return state.SkipWithError("mkdtemp failed");
     {
         CGRegKey held;
         held.Open(HKEY_LOCAL_MACHINE, L"Bench", KEY_ALL_ACCESS, true);
@@ -108,9 +127,8 @@ static void RegistryWrites(benchmark::State& state, bool perWrite) {
         }
     }
     struct stat st {};
-    const std::string wal = std::string(dir) + "/registry/machine.db-wal";
+    const std::string wal = root.Path() + "/registry/machine.db-wal";
     state.counters["journal_kB"] = ::stat(wal.c_str(), &st) == 0 ? double(st.st_size) / 1024 : 0;
-    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 static void BM_RegistryWriteKeyHeldOpen(benchmark::State& state) { RegistryWrites(state, false); }
 static void BM_RegistryWriteKeyOpenedPerWrite(benchmark::State& state) { RegistryWrites(state, true); }
@@ -120,25 +138,18 @@ BENCHMARK(BM_RegistryWriteKeyOpenedPerWrite)->Iterations(9000);
 // A setting read as a window's code reads one: its key opened three levels
 // down, the value read, the key closed, with nothing written in between.
 static void BM_RegistryReadKeyOpenedPerRead(benchmark::State& state) {
-    char dir[] = "/tmp/lvbench.XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("mkdtemp failed");
-        return;
+    const CBenchRoot root;
+    if (!root.Made()) return state.SkipWithError("mkdtemp failed");
+    CGRegKey made;
+    made.Open(HKEY_LOCAL_MACHINE, L"Bench\\Desk\\Bars", KEY_ALL_ACCESS, true);
+    made.SetValue(L"Visible", DWORD{1});
+    made.Close();
+    for (auto _ : state) {
+        CGRegKey key;
+        key.Open(HKEY_LOCAL_MACHINE, L"Bench\\Desk\\Bars", KEY_READ);
+        DWORD visible = 0;
+        key.GetValue(&visible, L"Visible");
+        benchmark::DoNotOptimize(visible);
     }
-    setenv("LUMIVUE_ROOT", dir, 1);
-    {
-        CGRegKey made;
-        made.Open(HKEY_LOCAL_MACHINE, L"Bench\\Desk\\Bars", KEY_ALL_ACCESS, true);
-        made.SetValue(L"Visible", DWORD{1});
-        made.Close();
-        for (auto _ : state) {
-            CGRegKey key;
-            key.Open(HKEY_LOCAL_MACHINE, L"Bench\\Desk\\Bars", KEY_READ);
-            DWORD visible = 0;
-            key.GetValue(&visible, L"Visible");
-            benchmark::DoNotOptimize(visible);
-        }
-    }
-    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 BENCHMARK(BM_RegistryReadKeyOpenedPerRead);

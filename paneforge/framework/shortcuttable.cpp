@@ -131,11 +131,9 @@ BOOL CUIShortcutTable::Save() const {
         NGEventLog::Log(NGEventLog::Error, 11425, NGEventLog::CMessage(L"Accelerator keys cannot be saved to registry"));
         return FALSE;
     }
-    const RG<CString> lines = RGAccelToRGString();
     // Every new desktop saves the table it starts with: writing the value
     // its key holds already would cost a synced write of the settings.
-    if (RG<CString> stored; key.GetTagRGCString(&stored, kAccelValue) && stored == lines) return TRUE;
-    return key.SetTagRGCString(kAccelValue, lines) ? TRUE : FALSE;
+    return key.SetTagRGCString(kAccelValue, RGAccelToRGString(), true) ? TRUE : FALSE;
 }
 
 BOOL CUIShortcutTable::ResetAll() {
