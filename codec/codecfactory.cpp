@@ -36,7 +36,7 @@ CCodecFactory* CCodecFactory::Instance() {
 
 void CCodecFactory::StartLoading() {
     static std::once_flag s_once;
-    std::call_once(s_once, [] { NPlat::RunDetached([] { Instance(); }); });
+    std::call_once(s_once, [] { NPlat::RunEarly([] { Instance(); }); });
 }
 
 CCodecFactory::CCodecFactory() {

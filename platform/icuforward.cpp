@@ -133,7 +133,7 @@ void StartLocaleFormats() {
     std::call_once(s_once, [] {
         CStart& start = Start();
         start.running.store(true, std::memory_order_release);
-        const bool started = RunDetached([&start] {
+        const bool started = RunEarly([&start] {
             const auto fn = reinterpret_cast<CString (*)(const SYSTEMTIME&)>(Entry("LvGetDateFormatW"));
             if (fn) {
                 SYSTEMTIME today;

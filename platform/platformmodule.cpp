@@ -43,7 +43,7 @@ void* PlatformModuleEntry(const char* module, const char* entry) {
 void StartFirstModules() {
     static std::once_flag s_once;
     std::call_once(s_once, [] {
-        RunDetached([] {
+        RunEarly([] {
             SqliteApi();
             OpenRegistryFiles();
             PlatformModuleEntry("libLvPlatformXml.so", "LvCreateDOMDocument");

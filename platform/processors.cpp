@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -85,6 +86,47 @@ bool RunDetached(std::function<void()> work) {
     if (!spawner) return false;
     spawner->Post(std::move(work));
     return true;
+}
+
+namespace {
+
+struct SEarlyWork {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::size_t running = 0; // under lock
+};
+
+SEarlyWork& EarlyWork() {
+    static SEarlyWork* const s_work = new SEarlyWork; // never deleted: the work may end after main
+    return *s_work;
+}
+
+void EndEarlyWork() {
+    SEarlyWork& early = EarlyWork();
+    std::lock_guard lock(early.lock);
+    if (--early.running == 0) early.ended.notify_all();
+}
+
+} // namespace
+
+bool RunEarly(std::function<void()> work) {
+    SEarlyWork& early = EarlyWork();
+    {
+        std::lock_guard lock(early.lock);
+        ++early.running;
+    }
+    // Ended when the last copy of the work goes: after it ran, or when no
+    // thread could be had for it.
+    struct SEnd {
+        ~SEnd() { EndEarlyWork(); }
+    };
+    return RunDetached([work = std::move(work), end = std::make_shared<SEnd>()] { work(); });
+}
+
+void AwaitEarlyWork() {
+    SEarlyWork& early = EarlyWork();
+    std::unique_lock lock(early.lock);
+    early.ended.wait(lock, [&] { return early.running == 0; });
 }
 
 namespace {

@@ -27,4 +27,13 @@ void RunInParts(std::size_t n, std::size_t perPart, unsigned maxParts,
 // work does not run then, and its first user does it.
 bool RunDetached(std::function<void()> work);
 
+// As RunDetached, for the work a program starts early that uses what the
+// process's end destroys (its statics, the modules it loads):
+// AwaitEarlyWork waits for it.
+bool RunEarly(std::function<void()> work);
+// Returns once all work given to RunEarly has ended. A program calls it
+// before it ends, which it may do before that work is through (a second
+// start that hands over to the first, a failed start).
+void AwaitEarlyWork();
+
 } // namespace NPlat

@@ -14,7 +14,7 @@ void StartDefinitionTables() {
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         // In the order a study's load meets them.
-        NPlat::RunDetached([] {
+        NPlat::RunEarly([] {
             CDicomDirRecordType::GetInstanceRoot();
             IsKnownTag(CTag(0x0008, 0x0018), CString());
             CIodModel::OfEarlyTags();

@@ -16,15 +16,15 @@
 #include "lumivue/usergroupcheck.h"
 #include "lumivue/viewerconfig.h"
 
-#include "authority/authorityimpl.h"
 #include "authority/authority.h"
+#include "authority/authorityimpl.h"
 #include "basecraft/crashhandler.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/exceptions.h"
-#include "basecraft/mdlogger.h"
 #include "basecraft/fileutils.h"
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
+#include "basecraft/mdlogger.h"
 #include "basecraft/messages.h"
 #include "basecraft/process.h"
 #include "basecraft/sysutil.h"
@@ -38,6 +38,7 @@
 #include "platform/cruntime.h"
 #include "platform/folders.h"
 #include "platform/module.h"
+#include "platform/processors.h"
 #include "platform/singleinstance.h"
 #include "platform/sync.h"
 #include "platform/ui/wnd.h"
@@ -375,6 +376,10 @@ CWnd* CLV_WinApp::FindMainWindow() {
 
 int CLV_WinApp::ExitInstance() {
     static CGCounter* const s_exit = new CGCounter(L"ApplicationExit", true, true); // lives until the process ends
+    // What main started early may still run when the start ends at once
+    // (a second start, a start that failed): the end must not tear down
+    // what that work uses.
+    NPlat::AwaitEarlyWork();
     const auto began = std::chrono::steady_clock::now();
     NGUtil::TimerEvent(L"LV_STOP");
     Info(0, L"LV_STOP");

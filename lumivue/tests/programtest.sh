@@ -1,11 +1,14 @@
 # What the program's shell tests share: failures counted, named checks, a
 # bounded wait, and whether the program ($pid) has ended. Sourced, not run.
 failures=0
-# A failure shows the end of the case's log, where there is one.
+# A failure shows the end of the case's log, and of what the program last
+# printed (a sanitizer's report, say), where there are such.
 fail() {
   echo "FAILED: $*"
   failures=$((failures + 1))
   [ -n "${log:-}" ] && [ -f "$log" ] && tail -n 5 "$log" | sed 's/^/  log: /'
+  [ -n "${code:-}" ] && echo "  the last exit code: $code"
+  [ -n "${root:-}" ] && [ -s "$root/out.txt" ] && tail -n 40 "$root/out.txt" | sed 's/^/  out: /'
   return 0
 }
 check() { if eval "$2"; then echo "ok: $1"; else fail "$1"; fi; }

@@ -149,3 +149,43 @@ TEST(RunDetached, WorksRunAtOnceOnThreadsOfTheirOwnWhileTheCallerGoesOn) {
 }
 
 } // namespace
+
+namespace {
+
+// A program that ends at once waits for the work it started early, all of
+// it, not just the first to end.
+TEST(RunEarly, AwaitEarlyWorkReturnsOnlyOnceEveryEarlyWorkHasEnded) {
+    struct SShared {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool release[2] = {false, false};
+        std::atomic<int> ended{0};
+    };
+    auto shared = std::make_shared<SShared>();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(NPlat::RunEarly([shared, i] {
+            std::unique_lock hold(shared->lock);
+            shared->changed.wait(hold, [&] { return shared->release[i]; });
+            ++shared->ended;
+        }));
+    std::atomic<bool> awaited{false};
+    std::thread ender([&] {
+        NPlat::AwaitEarlyWork();
+        awaited = true;
+    });
+    const auto release = [&](int i) {
+        std::lock_guard hold(shared->lock);
+        shared->release[i] = true;
+        shared->changed.notify_all();
+    };
+    release(1);
+    // Not a timing claim: the wait must still be on while one work runs.
+    while (shared->ended < 1) std::this_thread::yield();
+    EXPECT_FALSE(awaited);
+    release(0);
+    ender.join();
+    EXPECT_TRUE(awaited);
+    EXPECT_EQ(shared->ended, 2);
+}
+
+} // namespace
