@@ -463,6 +463,36 @@ TEST_F(LayerOnX, TheCursorFollowsSetCursor) {
     EXPECT_EQ(image(0, ++step), images[0]);
 }
 
+// The layer knows the pointer's widget from the toolkit's crossings, never
+// by asking the display: a window shown under a pointer that never moves
+// again takes the cursor set for it, and once the pointer has left every
+// window a cursor set goes nowhere and changes nothing.
+TEST_F(LayerOnX, ACursorSetUnderAPointerAtRestShowsAndOutsideEveryWindowChangesNothing) {
+    const std::string probe = LV_CURSOR_PROBE;
+    const auto shownCursor = [&] {
+        std::string out;
+        Pump([] { return false; }, 0.3);
+        EXPECT_EQ(NTest::Run(probe, &out), 0) << out;
+        return out;
+    };
+    Xdotool("mousemove 1200 50");
+    const std::string outside = shownCursor();
+    Xdotool("mousemove 300 250");
+    CRecorder wnd;
+    wnd.keep = [](const MSG&) { return false; };
+    Show(wnd, L"Resting pointer probe", CRect(100, 100, 500, 400));
+    Pump([] { return false; }, 0.3); // the toolkit's crossing into the window
+    ::SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    const std::string wait = shownCursor();
+    EXPECT_NE(wait, outside) << "the wait cursor does not show over the window";
+    ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    EXPECT_NE(shownCursor(), wait);
+    Xdotool("mousemove 1200 50");
+    Pump([] { return false; }, 0.3);
+    ::SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    EXPECT_EQ(shownCursor(), outside) << "a cursor set outside every window changed the screen's";
+}
+
 TEST_F(LayerOnX, AChildsCursorStaysWhenItsParentSeesTheSameMouseEvent) {
     CRecorder frame;
     frame.keep = [](const MSG&) { return false; };

@@ -407,22 +407,21 @@ private:
 };
 
 // Stamps the user's keyboard, mouse and paint events, which GetQueueStatus
-// reports as recent for 100 ms.
+// reports as recent for 100 ms, and follows the pointer across widgets.
 class CInputStamp : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         switch (e->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-            NPlat::NoteUserInput(QS_KEY);
-            break;
-        case QEvent::MouseMove:
-        case QEvent::HoverMove:
+        case QEvent::ShortcutOverride: NPlat::NoteUserInput(QS_KEY); break;
         case QEvent::Enter:
         case QEvent::Leave:
+            NotePointerCrossing(watched, *e);
             NPlat::NoteUserInput(QS_MOUSEMOVE);
             break;
+        case QEvent::MouseMove:
+        case QEvent::HoverMove: NPlat::NoteUserInput(QS_MOUSEMOVE); break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:

@@ -432,15 +432,26 @@ bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event) {
     }
 }
 
+void NotePointerCrossing(QObject* watched, const QEvent& event) {
+    if (!watched->isWidgetType()) return;
+    auto* widget = static_cast<QWidget*>(watched);
+    // The toolkit enters the outermost widget first and the one under the
+    // pointer last; leaving a widget leaves the pointer in its parent,
+    // until that is left too.
+    if (event.type() == QEvent::Enter)
+        g_pointerWidget = widget;
+    else if (event.type() == QEvent::Leave && g_pointerWidget == widget)
+        g_pointerWidget = widget->isWindow() ? nullptr : widget->parentWidget();
+}
+
+// (Asking the display where the pointer is would cost round trips to it
+// at every cursor change, such as the viewer's while it builds a desktop.)
 void ShowStandardCursor(UINT id) {
-    QWidget* widget = g_pointerWidget;
-    if (!widget) widget = QApplication::widgetAt(QCursor::pos());
-    if (widget) widget->setCursor(Shape(id));
+    if (QWidget* widget = g_pointerWidget) widget->setCursor(Shape(id));
 }
 
 void ShowImageCursor(const CPixels& pixels, CPoint hotSpot) {
     QWidget* widget = g_pointerWidget;
-    if (!widget) widget = QApplication::widgetAt(QCursor::pos());
     if (!widget || pixels.bitsPerPixel != 32) return;
     const QImage image(reinterpret_cast<const uchar*>(pixels.Data()), pixels.width, pixels.height, pixels.stride,
                        QImage::Format_ARGB32);

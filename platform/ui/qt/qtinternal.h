@@ -100,9 +100,14 @@ QWidget* ClientWidgetOf(HWND hwnd);
 // (false before the first).
 bool IsLockKeyOn(int virtualKey);
 bool WasModifierDown(int virtualKey);
-// The standard cursor (IDC_ id, 0: none) over the widget under the pointer.
+// The standard cursor (IDC_ id, 0: none) over the widget under the pointer;
+// nothing while the pointer is over none of the program's widgets.
 void ShowStandardCursor(UINT id);
 void ShowImageCursor(const CPixels& pixels, CPoint hotSpot);
+// Follows the pointer into and out of any of the program's widgets (the
+// toolkit's Enter and Leave events), so that the cursor's widget is known
+// without asking the display.
+void NotePointerCrossing(QObject* watched, const QEvent& event);
 class IDCImpl;
 std::unique_ptr<IDCImpl> CreateQtDC(CPixels* pixels);
 
