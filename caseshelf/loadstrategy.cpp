@@ -30,7 +30,7 @@ constexpr NDcm::CTag tagIconImageSequence{0x0088, 0x0200};
 // A series' records are made into objects on several threads from this
 // many on, this many or more a thread.
 constexpr std::size_t kRecordsPerPart = 64;
-constexpr unsigned kMakerThreads = 4;
+constexpr unsigned kMakerThreads = 8;
 
 bool Listed(const RG<CGUID>& uids, const CGUID& uid) { return std::find(uids.begin(), uids.end(), uid) != uids.end(); }
 

@@ -33,8 +33,8 @@ constexpr int kMaxRecordDepth = 32;
 
 // A long directory's records are read on several threads from this many
 // on, this many or more a thread.
-constexpr std::size_t kRecordsPerPart = 128;
-constexpr unsigned kReaderThreads = 4;
+constexpr std::size_t kRecordsPerPart = 64;
+constexpr unsigned kReaderThreads = 8;
 // The nesting of sequences in a record that the parts read; deeper ones
 // are read one record after the other.
 constexpr int kMaxPartDepth = 8;
