@@ -1,7 +1,8 @@
 // The audit trail: every record reaches its store before the listener, also
 // without a listener and while a slow listener holds the trail; a writer
 // killed at any moment leaves every record whose Write returned, in a whole
-// file that only its owner may read.
+// file that only its owner may read; the store brings its records from the
+// write-ahead log into the database file itself while it stays open.
 #include "authority/auditstore.h"
 #include "authority/audittrail.h"
 #include "authority/authority.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -81,6 +84,25 @@ TEST_F(AuditTrail, RecordsAreStoredWithOrWithoutAListener) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat((StorePath() + "-wal").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The writer's commit only writes the log; the store's own checkpoint puts
+// the record in the database file (and syncs both) without being asked, so
+// that a record is on disk soon after, not once the log has grown long or
+// the store closes.
+TEST_F(AuditTrail, ACommittedRecordReachesTheDatabaseFileWhileTheStoreStaysOpen) {
+    const std::string reasons[] = {"first unique reason 5150", "second unique reason 5151"};
+    const auto inFile = [&](const std::string& reason) {
+        std::ifstream file(StorePath(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return bytes.find(reason) != std::string::npos;
+    };
+    for (const std::string& reason : reasons) {
+        ASSERT_TRUE(
+            CAuditTrail::Instance()->Write(CAuditTrailMessage(AUDIT_STUDY_ACCESSED, CString::FromUtf8(reason), L"")));
+        EXPECT_TRUE(NTest::WaitUntil([&] { return inFile(reason); })) << reason;
+    }
+    EXPECT_EQ(Stored(), (std::vector<std::string>(std::begin(reasons), std::end(reasons))));
 }
 
 TEST_F(AuditTrail, RecordFieldsAndUnknownUser) {
