@@ -13,13 +13,18 @@
 
 namespace {
 
+// How long the syncer lets commits gather before it checkpoints them: the
+// records of one action (a study opened writes three) go in one checkpoint,
+// and the writer's next commits rarely meet log pages on their way to the
+// disk, which the kernel makes a writer wait for.
+constexpr std::chrono::milliseconds kGather(250);
 // How long a checkpoint that could not copy every committed record waits before it tries again.
 constexpr std::chrono::milliseconds kRetry(500);
 
 } // namespace
 
 // Checkpoints the write-ahead log on a connection and thread of its own
-// after each commit: the checkpoint syncs the log, copies its records into
+// soon after commits: the checkpoint syncs the log, copies its records into
 // the database file and syncs that. The writer's commits only write the log,
 // which outlives the process without a sync; this thread keeps them from
 // waiting for the disk.
@@ -47,6 +52,7 @@ private:
         std::unique_lock lock(m_lock);
         for (;;) {
             m_wake.wait(lock, [this] { return m_dirty || m_stop; });
+            m_wake.wait_for(lock, kGather, [this] { return m_stop; });
             // Once asked to stop, every commit is made: one more checkpoint takes them all.
             const bool last = m_stop;
             m_dirty = false;
