@@ -108,7 +108,14 @@ drop 3 right -
 [ "$(count A '^dodrop ')" -eq 0 ] || fail "A, which refuses, got a drop"
 
 for n in A B; do
-  id=$(xdotool search --onlyvisible --name "^Drops $n\$" | head -n 1)
+  # A search that meets a window going away under it (the drag's own) ends
+  # with an X error and finds nothing: it is asked again.
+  id=
+  for try in 1 2 3; do
+    id=$(xdotool search --onlyvisible --name "^Drops $n\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && break
+    sleep 0.3
+  done
   [ -n "$id" ] || fail "window $n is gone"
   xdotool windowfocus --sync "$id" key Escape
 done
