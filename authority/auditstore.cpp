@@ -13,13 +13,12 @@
 
 namespace {
 
-// How long the syncer lets commits gather before it checkpoints them: the
-// records of one action (a study opened writes three) go in one checkpoint,
-// and the writer's next commits rarely meet log pages on their way to the
-// disk, which the kernel makes a writer wait for.
+// How long the syncer lets commits gather before it checkpoints them (and
+// before it tries again after a checkpoint that could not take them all):
+// the records of one action (a study opened writes three) go in one
+// checkpoint, and the writer's next commits rarely meet log pages on their
+// way to the disk, which the kernel makes a writer wait for.
 constexpr std::chrono::milliseconds kGather(250);
-// How long a checkpoint that could not copy every committed record waits before it tries again.
-constexpr std::chrono::milliseconds kRetry(500);
 
 } // namespace
 
@@ -60,10 +59,7 @@ private:
             const bool whole = Checkpoint();
             lock.lock();
             if (last) return;
-            if (!whole) {
-                m_dirty = true;
-                m_wake.wait_for(lock, kRetry, [this] { return m_stop; });
-            }
+            if (!whole) m_dirty = true;
         }
     }
     // Whether every committed record is in the database file, synced.
