@@ -6,6 +6,7 @@
 // windowing as the engine computes it, the popup hook and the double click.
 #include "viewarea_fixture.h"
 
+#include "paneforge/framework/menumsgs.h"
 #include "paneforge/viewing/viewingareawnd.h"
 #include "paneforge/viewing/viewportmsgs.h"
 #include "pixelvane/surface.h"
@@ -27,6 +28,14 @@ public:
         seen.push_back({message.GetStudy(), message.GetPreviousStudy()});
     }
     std::vector<std::pair<CDStudy*, CDStudy*>> seen;
+};
+
+class CResizes : public TIObserver<CMsgSizeViewport> {
+public:
+    CResizes() { CMsgSizeViewport::AttachObserver(this); }
+    ~CResizes() { CMsgSizeViewport::DetachObserver(this); }
+    void OnNotify(const CMsgSizeViewport&) override { ++count; }
+    int count = 0;
 };
 
 class Viewport : public NTest::CDeskTest {
@@ -89,6 +98,12 @@ TEST_F(Viewport, TheFrameTakesTheBorderAndTheFirstPaintEnablesInput) {
     EXPECT_FALSE(fresh->IsWindowEnabled()) << "a viewport takes no input before its first paint";
     fresh->SendMessage(WM_PAINT);
     EXPECT_TRUE(fresh->IsWindowEnabled());
+}
+
+TEST_F(Viewport, AResizeIsToldToTheModulesObservingIt) {
+    CResizes resizes;
+    m_viewports[0]->MoveWindow(100, 100, 150, 100);
+    EXPECT_EQ(resizes.count, 1);
 }
 
 TEST_F(Viewport, ANewStudyIsToldOncePerChangeOfStudy) {

@@ -4,6 +4,7 @@
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
 #include "paneforge/framework/desktop.h"
+#include "paneforge/framework/menumsgs.h"
 #include "paneforge/viewing/cinecontroller.h"
 #include "paneforge/viewing/cinelink.h"
 #include "paneforge/viewing/contextstack.h"

@@ -1,6 +1,7 @@
 // The messages a viewport sends: it was painted or refreshed, the study it
-// shows changed, it was double-clicked (for a collecting dialog), and it
-// was resized. Each is made with new and delivered by Send.
+// shows changed, it was double-clicked (for a collecting dialog). Each is
+// made with new and delivered by Send. Its resize is told to the modules
+// through framework/menumsgs.h.
 #pragma once
 
 #include "basecraft/messages.h"
@@ -45,5 +46,3 @@ private:
     CVImageContext* m_context; // kept alive by the sender while it travels
     CUIDeskTop* m_desktop;
 };
-
-class CMsgSizeViewport : public TMsg<CMsgSizeViewport> {};
