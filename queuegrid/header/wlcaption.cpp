@@ -5,6 +5,7 @@
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/tree/wltreectrl.h"
 
+#include "basecraft/locks.h"
 #include "orderlink/rislist.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
@@ -12,6 +13,8 @@
 #include "tagstream/set.h"
 #include "widgetry/txttranslator.h"
 #include "widgetry/wndutils.h"
+
+#include <optional>
 
 namespace {
 
@@ -143,24 +146,38 @@ void CUIWLCaption::Update() {
     }
     m_title.SetWindowText(title);
 
-    const bool valid = list && list->HasValidQuery();
-    if (m_led.GetSafeHwnd()) m_led.SetMode(valid ? CUILed::kOk : CUILed::kError);
-
     int shown = 0;
     if (m_tree && m_tree->GetSafeHwnd()) {
         HTREEITEM item = m_tree->GetRootItem();
         if (item && m_tree->IsHidden(item)) item = m_tree->GetNextVisibleSibling(item);
         for (; item; item = m_tree->GetNextVisibleSibling(item)) ++shown;
     }
+    // The controller's lock may not be taken under the list's mutex.
+    const int queryNumber = ctrl ? ctrl->GetQueryNumber() : 0;
 
+    // A running query holds the list's mutex while it rewrites the query
+    // and its flags: the light and the status keep what they show until
+    // the command's end refreshes them, and the user-interface thread does
+    // not wait for the query.
+    std::optional<CGVestralSingleLock> listLock;
+    if (list) {
+        listLock.emplace(&list->GetMutex(), false);
+        if (!listLock->Lock(COstrelTick(0), false)) return;
+    }
+    const bool valid = list && list->HasValidQuery();
+    const bool limited = valid && list->IsLimitedQueryResult();
+    const bool restricted = valid && IsQueryRestricted(list->GetQueryDefinition());
+    listLock.reset();
+
+    if (m_led.GetSafeHwnd()) m_led.SetMode(valid ? CUILed::kOk : CUILed::kError);
     CString status;
     if (valid && ctrl) {
         bool done = false;
         if (shown == 0) {
-            if (ctrl->GetQueryNumber() < 3) {
+            if (queryNumber < 3) {
                 status = Text(kNoResultText);
                 done = true;
-            } else if (list->IsLimitedQueryResult()) {
+            } else if (limited) {
                 status = Text(kLimitedEmptyText);
                 done = true;
             }
@@ -168,8 +185,8 @@ void CUIWLCaption::Update() {
         if (!done) {
             status = FormatString(L"(%d) ", shown);
             if (view && view->IsFilterApplied()) status += Text(kFilteredText) + L" ";
-            if (IsQueryRestricted(list->GetQueryDefinition())) status += Text(kRestrictedText) + L" ";
-            if (list->IsLimitedQueryResult()) status += Text(kLimitedText) + L" ";
+            if (restricted) status += Text(kRestrictedText) + L" ";
+            if (limited) status += Text(kLimitedText) + L" ";
         }
     }
     if (m_status.GetSafeHwnd()) m_status.SetWindowText(status);

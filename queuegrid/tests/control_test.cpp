@@ -12,15 +12,19 @@
 #include "command_fixture.h"
 #include "control_fixture.h"
 
+#include "basecraft/locks.h"
 #include "orderlink/listctrl/riscmdkinds.h"
 #include "paneforge/viewing/thumbnails/risitem.h"
-#include "queuegrid/header/wlcaption.h"
-#include "queuegrid/header/wlfilter.h"
 #include "platform/ui/ctlcolor.h"
 #include "platform/ui/dc.h"
+#include "queuegrid/header/wlcaption.h"
+#include "queuegrid/header/wlfilter.h"
 #include "tagstream/set.h"
 #include "widgetry/led.h"
 #include "widgetry/wndutils.h"
+
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -382,6 +386,31 @@ TEST_F(QueueGridCaption, StatusCountsTheShownRootsAndNotesFiltersRestrictedAndLi
     lone->GetCaptionLine()->Update();
     EXPECT_EQ(lone->GetCaptionLine()->GetLedMode(), CUILed::kError);
     EXPECT_EQ(Status(lone), "");
+}
+
+TEST_F(QueueGridCaption, WhileAQueryHoldsTheListTheStatusWaitsForTheCommandsEnd) {
+    const auto ctrl = MakeController();
+    CUIQueueGrid* grid = MakeGrid();
+    ASSERT_TRUE(grid && ShowList(grid, ctrl.get(), NTest::kStudyListUid, 12));
+    const ref_ptr<IRisList> list = grid->GetList();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(Status(grid), "(12) ");
+    // A query's thread holds the list's mutex while it rewrites the list's flags.
+    std::promise<void> written, done;
+    std::thread query([&, finish = done.get_future()] {
+        CGVestralSingleLock lock(&list->GetMutex(), true);
+        list->SetLimitedQueryResult();
+        written.set_value();
+        finish.wait();
+    });
+    written.get_future().wait();
+    grid->GetCaptionLine()->Update();
+    EXPECT_EQ(Status(grid), "(12) ") << "read the list the query holds";
+    EXPECT_EQ(grid->GetCaptionLine()->GetLedMode(), CUILed::kOk);
+    done.set_value();
+    query.join();
+    grid->GetCaptionLine()->Update();
+    EXPECT_EQ(Status(grid), "(12) (limited) ");
 }
 
 TEST_F(QueueGridControl, CaptionControlsLieInTheBandAndTakeItsColours) {
