@@ -22,7 +22,7 @@ PACKAGES=(
   duktape-dev
   libreoffice-writer libreoffice-dev
   qt6-webengine-dev qt6-webchannel-dev
-  fonts-dejavu-core fonts-liberation2 fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils xdotool xclip libnss-wrapper libx11-dev libxfixes-dev
+  fonts-dejavu-core fonts-liberation2 fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils xdotool xclip libnss-wrapper libx11-dev libxcb1-dev libxfixes-dev
   stress-ng time orthanc iproute2
   dbus-daemon python3-dbus python3-gi systemd
   bison

@@ -365,5 +365,33 @@ done <<'CASES'
 /dicomviewer||frame
 CASES
 
+echo "== the display goes away under the viewer: the program ends at once, its service with it, the stores whole"
+fresh_root display_gone
+# A display of its own, which the case stops.
+displays="$roots/display_gone.number"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displays" 2>/dev/null &
+server=$!
+wait_for 'grep -q "^[0-9][0-9]*$" "$displays"' || fail "the case's Xvfb did not start"
+shared_display=$DISPLAY
+export DISPLAY=":$(cat "$displays")"
+start
+wait_viewer
+service=$(ps --ppid "$pid" -o pid=,comm= | awk '/lumivue_dbserv/ { print $1 }')
+kill "$server"
+wait "$server" 2>/dev/null
+export DISPLAY="$shared_display"
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "it ends with 1" '[ "$code" = 1 ]'
+check "it says why, and nothing crashed" \
+  'grep -q "The display is gone" "$root/out.txt" && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"'
+check "the service ended with the program" 'wait_for "[ -n \"$service\" ] && ! kill -0 $service" 50'
+whole_stores() {
+  for db in $(find "$root" -name "*.db"); do
+    [ "$(sqlite3 "$db" "PRAGMA integrity_check")" = ok ] || return 1
+  done
+}
+check "every store passes sqlite3's integrity check" whole_stores
+
 echo "$failures failure(s)"
 [ "$failures" = 0 ]

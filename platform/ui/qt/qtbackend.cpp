@@ -109,6 +109,7 @@ struct CWakeTarget {
 class CQtPump : public IGMessagePump {
 public:
     bool PeekMessage(CWinApp& app) override {
+        ArmDisplayLossExit();
         if (m_hasPending) return true;
         if (app.PeekAppMessage()) return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -123,6 +124,7 @@ public:
     }
 
     bool PumpMessage(CWinApp& app, MSG* msg) override {
+        ArmDisplayLossExit();
         for (;;) {
             if (m_hasPending) {
                 m_hasPending = false;

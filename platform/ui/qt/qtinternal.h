@@ -50,6 +50,8 @@ bool HasPending();
 // True while Qt is delivering an event to the layer: a widget it may still
 // be working on must not be deleted before the delivery returns.
 bool InsideQtDelivery();
+// Makes an exit that follows the loss of the X display end the process at once.
+void ArmDisplayLossExit();
 
 std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd);
 // A peer over a toolkit widget that shows a control whose class keeps the
