@@ -51,6 +51,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -84,17 +85,28 @@ CGCounter& InitCounter() {
 
 void Info(int id, const CString& text) { NGEventLog::Log(NGEventLog::Information, id, NGEventLog::CMessage(text)); }
 
-// The running instance's main window comes to the front when it answers
-// the foreground message: asked on the user-interface thread.
+// The running instance comes to the front when one of its top-level
+// windows answers the foreground message, asked on the user-interface
+// thread until one does. The main window need not be one of them: the
+// viewer's is a desktop window inside a monitor window, which answers.
 class CMsgToFront : public CGMsgBase {
 public:
     explicit CMsgToFront(std::shared_ptr<std::promise<bool>> answer) : m_answer(std::move(answer)) {}
     void Send() override {
         std::unique_ptr<CMsgToFront> self(this);
-        CWnd* main = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
         bool raised = false;
-        if (main && main->GetSafeHwnd() && CUIWinApp::s_dwMessageForeground)
-            raised = main->SendMessage(CUIWinApp::s_dwMessageForeground, 0, 0) != 0;
+        if (CUIWinApp::s_dwMessageForeground) {
+            std::vector<HWND> windows;
+            for (CWnd* wnd : NUi::GetTopLevelWindows())
+                if (wnd->GetSafeHwnd()) windows.push_back(wnd->GetSafeHwnd());
+            for (HWND window : windows) {
+                CWnd* wnd = CWnd::FromHandlePermanent(window);
+                if (wnd && wnd->SendMessage(CUIWinApp::s_dwMessageForeground, 0, 0) != 0) {
+                    raised = true;
+                    break;
+                }
+            }
+        }
         m_answer->set_value(raised);
     }
 

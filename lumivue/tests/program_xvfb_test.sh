@@ -92,6 +92,16 @@ screen_matches() {
 }
 # A grab and its compare take a second or more: 60 tries.
 check "the screen shows the empty viewer desktop on both monitors (shots/empty_viewer.png)" 'wait_for screen_matches 60'
+# A second start while the viewer's window is the main window: the
+# viewer's monitor window answers the foreground message, so the second
+# ends quietly (a box would keep it waiting for its OK).
+first=$pid
+start
+wait_for finished || { fail "the second start beside the viewer did not end"; kill "$pid"; }
+reap
+check "a second start beside the viewer ends with 1 and shows nothing" \
+  '[ "$code" = 1 ] && ! grep -q "Only one" "$root/out.txt"'
+pid=$first
 # A study that DCMTK wrote, told to the running program's service through
 # the database client's AddData on the program's own pipe: the service
 # takes it whole (its Study Instance UID comes back).
