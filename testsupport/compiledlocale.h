@@ -81,7 +81,7 @@ public:
 private:
     NTest::CTempDir m_dir;
     CScopedEnv m_env;
-    bool m_lsanDisabled = false;
+    [[maybe_unused]] bool m_lsanDisabled = false; // read only under AddressSanitizer
 };
 
 // A test whose user locale Use sets for the rest of the test.
