@@ -28,7 +28,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 // libsmbclient keeps its configuration in talloc memory for the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libtalloc.so\n"; }
@@ -264,7 +266,11 @@ TEST_F(ArchiveLoadTest, PixelsComeFromTheShareOnlyWhenWanted) {
             EXPECT_TRUE(NTest::DecodedPixels(image) == NTest::ReadFile(raw));
         }
     }
-    EXPECT_GT(Smbd().Counter("smb2_read_count"), before);
+    // smbd writes its counts out on a timer of its own, not at each read.
+    const auto readsShow = [&] { return Smbd().Counter("smb2_read_count") > before; };
+    for (int tries = 0; tries < 300 && !readsShow(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(readsShow()) << "the share served no read";
     NShare::Dismount(kShareName);
 }
 
