@@ -14,8 +14,6 @@
 #include "widgetry/txttranslator.h"
 #include "widgetry/wndutils.h"
 
-#include <optional>
-
 namespace {
 
 constexpr int kInactiveColour = COLOR_INACTIVECAPTION;
@@ -159,15 +157,14 @@ void CUIWLCaption::Update() {
     // and its flags: the light and the status keep what they show until
     // the command's end refreshes them, and the user-interface thread does
     // not wait for the query.
-    std::optional<CGVestralSingleLock> listLock;
+    bool valid = false, limited = false, restricted = false;
     if (list) {
-        listLock.emplace(&list->GetMutex(), false);
-        if (!listLock->Lock(COstrelTick(0), false)) return;
+        CGVestralSingleLock lock(&list->GetMutex(), false);
+        if (!lock.Lock(COstrelTick(0), false)) return;
+        valid = list->HasValidQuery();
+        limited = valid && list->IsLimitedQueryResult();
+        restricted = valid && IsQueryRestricted(list->GetQueryDefinition());
     }
-    const bool valid = list && list->HasValidQuery();
-    const bool limited = valid && list->IsLimitedQueryResult();
-    const bool restricted = valid && IsQueryRestricted(list->GetQueryDefinition());
-    listLock.reset();
 
     if (m_led.GetSafeHwnd()) m_led.SetMode(valid ? CUILed::kOk : CUILed::kError);
     CString status;

@@ -11,16 +11,17 @@
 #include "basecraft/userinfo.h"
 #include "caseshelf/savestrategy.h"
 #include "modelcore/image.h"
-#include "modelcore/tests/decodedpixels.h"
 #include "modelcore/patient.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
+#include "modelcore/tests/decodedpixels.h"
 #include "svcbridge/database/tests/studyindexdouble.h"
 #include "tagstream/net/tests/storingscp.h"
 #include "tagstream/strm.h"
 #include "tasklane/sources/archive/archiveloader.h"
 #include "tasklane/sources/archive/clientarcheon.h"
 #include "tasklane/tests/archivetesting.h"
+#include "testsupport/deadline.h"
 
 #include "smbd_fixture.h"
 
@@ -28,9 +29,7 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 // libsmbclient keeps its configuration in talloc memory for the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libtalloc.so\n"; }
@@ -267,10 +266,8 @@ TEST_F(ArchiveLoadTest, PixelsComeFromTheShareOnlyWhenWanted) {
         }
     }
     // smbd writes its counts out on a timer of its own, not at each read.
-    const auto readsShow = [&] { return Smbd().Counter("smb2_read_count") > before; };
-    for (int tries = 0; tries < 300 && !readsShow(); ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(readsShow()) << "the share served no read";
+    EXPECT_TRUE(NTest::WaitUntil([&] { return Smbd().Counter("smb2_read_count") > before; }))
+        << "the share served no read";
     NShare::Dismount(kShareName);
 }
 
