@@ -436,9 +436,20 @@ TEST_F(ViewerViewport, ABadUIDOrTypeShowsTheErrorAndWritesNothing) {
     }
 }
 
+// The patient and study attributes of the source, read by dcmdump, come
+// out in the capture as they went in.
 TEST_F(ViewerViewport, DicomExportIsAValidCaptureOfANewStudy) {
     ASSERT_EQ(NTest::Run("command -v dciodvfy dcmdump >/dev/null"), 0) << "dicom3tools and dcmtk are needed";
-    CExposedViewport* viewport = ShowCt();
+    // CT_small with the attributes it leaves empty filled in by pydicom.
+    const std::string source = m_dir / "source.dcm";
+    Out(std::string(LV_PYDICOM_PYTHON) + " -c \"import pydicom, sys; from pydicom.data import get_testdata_file; "
+        "ds = pydicom.dcmread(get_testdata_file('CT_small.dcm')); ds.PatientBirthDate = '19610412'; "
+        "ds.PatientSex = 'F'; ds.ReferringPhysicianName = 'Referring^Rita'; ds.AccessionNumber = 'ACC77'; "
+        "ds.PatientWeight = '61.5'; ds.save_as(sys.argv[1])\" '" + source + "'");
+    auto study = std::make_unique<CDStudy>();
+    ASSERT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(source))));
+    study->InsertValue(NDcm::tagStudyInstanceUID, CGUID(L"1.2.3"));
+    CExposedViewport* viewport = Show(std::move(study));
     Key().SetTagCString(L"ExportImgPath", CString::FromUtf8(m_exports.string()));
     Key().SetTagInt(L"ExportImgType", 4);
     Key().SetTagInt(L"ExportImgThumbnail", 0);
@@ -454,6 +465,13 @@ TEST_F(ViewerViewport, DicomExportIsAValidCaptureOfANewStudy) {
     const std::string uid = Out("dcmdump +P StudyInstanceUID -s '" + file + "'");
     EXPECT_EQ(uid.find("[1.2.3]"), std::string::npos) << uid;
     EXPECT_NE(uid.find("StudyInstanceUID"), std::string::npos) << uid;
+    for (const char* tag : {"PatientName", "PatientID", "PatientBirthDate", "PatientSex", "ReferringPhysicianName",
+                            "AccessionNumber", "StudyID", "StudyDescription", "PatientAge", "PatientWeight"}) {
+        const std::string dump = " +P " + std::string(tag) + " -s '";
+        const std::string expected = Out("dcmdump" + dump + source + "'");
+        EXPECT_NE(expected.find('['), std::string::npos) << tag << " is empty in the source: " << expected;
+        EXPECT_EQ(Out("dcmdump" + dump + file + "'"), expected) << tag;
+    }
     EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n");
 }
 

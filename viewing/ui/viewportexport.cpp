@@ -104,6 +104,24 @@ bool PrepareBurner(CString* path, std::unique_ptr<CCDBurner>* burner) {
     return true;
 }
 
+// The attributes of the patient and of the study that a capture carries
+// over from the study it was taken from.
+constexpr NDcm::CTag kPatientTags[] = {
+    NDcm::tagPatientName,   NDcm::tagPatientID,     {0x0010, 0x0021}, {0x0010, 0x0030}, {0x0010, 0x0032},
+    {0x0010, 0x0040},       {0x0010, 0x1000},       {0x0010, 0x1001}, {0x0010, 0x2160}, {0x0010, 0x4000}};
+constexpr NDcm::CTag kStudyTags[] = {
+    NDcm::tagStudyID,       {0x0008, 0x0050},       {0x0008, 0x0090}, NDcm::tagStudyDescription, {0x0008, 0x1048},
+    {0x0008, 0x1060},       {0x0008, 0x1080},       {0x0010, 0x1010}, {0x0010, 0x1020}, {0x0010, 0x1030},
+    {0x0010, 0x2180},       {0x0010, 0x21B0}};
+
+// The study's values lie in its objects, not in the container: each one
+// found is written into the copy, whose own objects (the capture) lack them.
+template <std::size_t N>
+void CopyValues(const CDStudy& source, CDContainerImpl* target, const NDcm::CTag (&tags)[N]) {
+    for (const NDcm::CTag tag : tags)
+        if (const NDcm::CValue* value = source.FindValue(tag)) target->InsertValueFromSet(tag, *value, nullptr);
+}
+
 // The attributes a capture must carry even when empty (type 2), given empty
 // where the source had none, so that the object stays a valid capture.
 void AddEmptyType2(CDContainerImpl* container, std::initializer_list<NDcm::CTag> tags) {
@@ -220,6 +238,7 @@ bool CViewport::WriteDicom(const CString& path) {
     if (study) {
         auto copy = std::make_unique<CDStudy>();
         copy->Init(*study);
+        CopyValues(*study, copy.get(), kStudyTags);
         copy->InsertValue(NDcm::tagStudyInstanceUID, CDStudy::GenerateInstanceUID());
         copy->InsertValue(NDcm::tagStudyDate, series->GetString(NDcm::tagSeriesDate));
         copy->InsertValue(NDcm::tagStudyTime, series->GetString(NDcm::tagSeriesTime));
@@ -228,6 +247,7 @@ bool CViewport::WriteDicom(const CString& path) {
         AddEmptyType2(copy.get(), {NDcm::tagStudyID, NDcm::CTag(0x0008, 0x0090), NDcm::CTag(0x0008, 0x0050)});
         patient = std::make_unique<CDPatient>();
         if (const CDPatient* owner = study->GetPatient()) patient->Init(*owner);
+        CopyValues(*study, patient.get(), kPatientTags);
         AddEmptyType2(patient.get(), {NDcm::tagPatientName, NDcm::tagPatientID, NDcm::CTag(0x0010, 0x0030),
                                       NDcm::CTag(0x0010, 0x0040)});
         patient->AddStudy(std::move(copy));
