@@ -224,6 +224,11 @@ int CGFileFormatBmp::WriteFile(CFile* file) {
         std::vector<BYTE> row(stride, 0);
         for (int r = m_nHeight - 1; r >= 0; --r) {
             std::memcpy(row.data(), GetFirstByteOfRow(r), rowBytes);
+            // The fourth byte of a 32-bit pixel is read as its alpha by
+            // many readers: the picture is written opaque, whatever the
+            // pixels' unused byte held.
+            if (m_nBitsPerPixel == 32)
+                for (std::size_t x = 3; x < rowBytes; x += 4) row[x] = 0xFF;
             file->Write(row.data(), static_cast<UINT>(stride));
         }
     } catch (CFileException* e) {

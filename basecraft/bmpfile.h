@@ -1,7 +1,7 @@
 // CGFileFormatBmp: uncompressed Windows bitmaps. Reads 1-, 4-, 8-, 16-, 24-
 // and 32-bit files (core and information headers) into 8-bit gray (1 bit) or
 // 24-bit R, G, B pixels; writes 8-bit files with a 256-entry palette and 24-
-// or 32-bit colour files.
+// or 32-bit colour files, the 32-bit ones opaque (alpha byte 255).
 #pragma once
 
 #include "basecraft/bmpfile_base.h"

@@ -28,6 +28,7 @@
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/studyinfo.h"
 #include "paneforge/viewing/viewingmgr.h"
+#include "pixelvane/annotviewport.h"
 #include "pixelvane/cinecontext.h"
 #include "pixelvane/filterfactory.h"
 #include "pixelvane/imagecontext.h"
@@ -207,6 +208,8 @@ protected:
                                     L"PrintToPaper", L"ExportToClipboard"})
             Permission(name, true);
         CPermissionDatabase::Instance()->ResetRevokedPermissions();
+        // The corner texts a test set.
+        CVAnnotViewport::ResetSettings();
         NTagWidgetsTest::RemoveBundles(m_bundles);
         NTest::CDeskOnXTest::TearDown();
     }
@@ -412,6 +415,31 @@ TEST_F(ViewerViewport, ImageExportIntoAFolderWritesTheNextNameAndItsThumbnail) {
     EXPECT_NE(tiff.find("Image Width: 512 Image Length: 512"), std::string::npos) << tiff;
     EXPECT_EQ(Out("identify -format '%m %wx%h' '" + (m_exports / "1.2.3-2_small.jpg").string() + "'"), "JPEG 128x128");
     EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n");
+}
+
+// A bitmap with its annotations drawn in reads as an opaque picture: the
+// image shows under the annotation text, not only the text.
+TEST_F(ViewerViewport, BitmapExportReadsOpaqueWithTheImageUnderTheAnnotations) {
+    ASSERT_EQ(NTest::Run("command -v identify convert >/dev/null"), 0) << "imagemagick is needed";
+    // A corner text of the CT's basic level, drawn into the export.
+    CVAnnotViewport::SetAnnotFormat(L"CT", L"TopLeft=@00100010@", false);
+    CExposedViewport* viewport = ShowCt();
+    viewport->GetImageContext()->SetAnnotLevel(ANNOT_LEVEL_BASIC);
+    Key().SetTagCString(L"ExportImgPath", CString::FromUtf8(m_exports.string()));
+    Key().SetTagInt(L"ExportImgType", 3);
+    Key().SetTagInt(L"ExportImgThumbnail", 3);
+    NViewTest::CBoxReader boxes;
+    viewport->OnExportImage();
+    EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    ASSERT_EQ(Files(m_exports), "1.2.3-1.bmp 1.2.3-1_small.bmp ");
+    for (const char* name : {"1.2.3-1.bmp", "1.2.3-1_small.bmp"}) {
+        const std::string file = (m_exports / name).string();
+        EXPECT_EQ(Out("identify -format '%m %[opaque]' '" + file + "'"), "BMP3 true") << name;
+        // Laid over white, a transparent picture would come out white.
+        const double mean = std::stod(
+            Out("convert '" + file + "' -background white -flatten -colorspace Gray -format '%[fx:mean]' info:"));
+        EXPECT_LT(mean, 0.5) << name << ": the CT is mostly dark";
+    }
 }
 
 TEST_F(ViewerViewport, ABadUIDOrTypeShowsTheErrorAndWritesNothing) {
