@@ -21,8 +21,10 @@ constexpr DWORD FourCC(char a, char b, char c, char d) {
     return DWORD(BYTE(a)) | DWORD(BYTE(b)) << 8 | DWORD(BYTE(c)) << 16 | DWORD(BYTE(d)) << 24;
 }
 constexpr DWORD streamtypeVIDEO = FourCC('v', 'i', 'd', 's');
-// The compressors the layer has: motion JPEG, and full frames (the code of
-// an empty name, four blanks, or 0) stored as uncompressed BGR.
+// The compressors the layer has: full frames (the code of an empty name,
+// four blanks, or 0) stored as uncompressed BGR, and each code that the AVI
+// tables of the video libraries give a codec they can encode, motion JPEG
+// among them (the one every build of the libraries has).
 constexpr DWORD kMotionJpeg = FourCC('M', 'J', 'P', 'G');
 constexpr DWORD kFullFrames = FourCC(' ', ' ', ' ', ' ');
 
@@ -78,6 +80,9 @@ struct AVISTREAM;
 
 // The layer's entry points, looked up by these names.
 extern "C" {
+// 0 when the layer has a compressor for the code, AVIERR_NOCOMPRESSOR when
+// it has none, AVIERR_COMPRESSOR when the one it has does not start.
+typedef HRESULT (*PFNAviFindCompressor)(DWORD handler);
 // Creates (or truncates) the file at the path (UTF-8) for writing.
 typedef HRESULT (*PFNAviFileOpen)(NAviFile::AVIFILE** file, const char* path);
 typedef HRESULT (*PFNAviFileCreateStream)(NAviFile::AVIFILE* file, NAviFile::AVISTREAM** stream,

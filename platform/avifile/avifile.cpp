@@ -1,7 +1,8 @@
 // The AVI file layer's entry points over libavformat and libavcodec. A file
 // holds the muxer; a stream the header it was made with; a compressed stream
-// the coder, opened when the frame format is known (that is when an unknown
-// compressor is found). Any failure after the file was opened is kept, so
+// the coder, opened when the frame format is known (that is when a code
+// without an encoder is found). A code is the codec that the AVI tables of
+// libavformat give it, coded by the encoder libavcodec has for that codec. Any failure after the file was opened is kept, so
 // that releasing the file tells whether it is complete.
 #include "platform/avifile.h"
 
@@ -13,7 +14,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -50,15 +50,6 @@ HRESULT Fail(AVIFILE* file, HRESULT error) {
     return error;
 }
 
-bool SameCode(DWORD a, DWORD b) {
-    for (int i = 0; i < 4; ++i) {
-        const int x = std::tolower(static_cast<int>((a >> (8 * i)) & 0xFF));
-        const int y = std::tolower(static_cast<int>((b >> (8 * i)) & 0xFF));
-        if (x != y) return false;
-    }
-    return true;
-}
-
 // The coder's packets so far (all of them after a null frame) to the file.
 HRESULT Drain(AVISTREAM* s, const AVFrame* frame) {
     if (avcodec_send_frame(s->coder, frame) < 0) return Fail(s->file, AVIERR_COMPRESSOR);
@@ -73,31 +64,56 @@ HRESULT Drain(AVISTREAM* s, const AVFrame* frame) {
     }
 }
 
-HRESULT OpenMotionJpeg(AVISTREAM* s) {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+// Full frames: the code of an empty name (four blanks) or 0.
+bool IsFullFrames(DWORD handler) { return handler == kFullFrames || handler == 0; }
+
+// The encoder of the codec that the AVI tables give the code, when this
+// libavcodec has one; null otherwise.
+const AVCodec* EncoderOf(DWORD handler) {
+    const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
+    const AVCodecID id = av_codec_get_id(tables, handler);
+    return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
+}
+
+// The coder of the code set up for frames of the size at the rate: its
+// first picture format, the quality (0 to 10000) as the coder's scale, 31
+// (coarsest) to 2 (finest), where it takes one, and no reordered frames,
+// which an AVI file cannot tell.
+AVCodecContext* OpenCoder(const AVCodec* codec, int width, int height, AVRational timeBase, DWORD quality) {
+    AVCodecContext* coder = avcodec_alloc_context3(codec);
+    if (!coder) return nullptr;
+    coder->width = width;
+    coder->height = height;
+    coder->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+    coder->time_base = timeBase;
+    coder->max_b_frames = 0;
+    const int q = 31 - static_cast<int>(quality > 10000 ? 10000 : quality) * 29 / 10000;
+    coder->flags |= AV_CODEC_FLAG_QSCALE;
+    coder->global_quality = FF_QP2LAMBDA * q;
+    coder->qmin = coder->qmax = q;
+    if (avcodec_open2(coder, codec, nullptr) < 0) avcodec_free_context(&coder);
+    return coder;
+}
+
+HRESULT OpenCompressor(AVISTREAM* s) {
+    const AVCodec* codec = EncoderOf(s->handler);
     if (!codec) return AVIERR_NOCOMPRESSOR;
-    s->coder = avcodec_alloc_context3(codec);
     s->frame = av_frame_alloc();
     s->packet = av_packet_alloc();
-    if (!s->coder || !s->frame || !s->packet) return AVIERR_MEMORY;
-    s->coder->width = s->width;
-    s->coder->height = s->height;
-    s->coder->pix_fmt = AV_PIX_FMT_YUVJ420P;
-    s->coder->time_base = AVRational{static_cast<int>(s->info.dwScale), static_cast<int>(s->info.dwRate)};
-    // Quality 0 to 10000 as the coder's scale, 31 (coarsest) to 2 (finest).
-    const int q = 31 - static_cast<int>(s->quality > 10000 ? 10000 : s->quality) * 29 / 10000;
-    s->coder->flags |= AV_CODEC_FLAG_QSCALE;
-    s->coder->global_quality = FF_QP2LAMBDA * q;
-    s->coder->qmin = s->coder->qmax = q;
-    if (avcodec_open2(s->coder, codec, nullptr) < 0) return AVIERR_COMPRESSOR;
-    s->frame->format = AV_PIX_FMT_YUVJ420P;
+    if (!s->frame || !s->packet) return AVIERR_MEMORY;
+    s->coder = OpenCoder(codec, s->width, s->height,
+                         AVRational{static_cast<int>(s->info.dwScale), static_cast<int>(s->info.dwRate)}, s->quality);
+    if (!s->coder) return AVIERR_COMPRESSOR;
+    s->frame->format = s->coder->pix_fmt;
     s->frame->width = s->width;
     s->frame->height = s->height;
     if (av_frame_get_buffer(s->frame, 0) < 0) return AVIERR_MEMORY;
-    s->scaler = sws_getContext(s->width, s->height, AV_PIX_FMT_BGR24, s->width, s->height, AV_PIX_FMT_YUVJ420P,
+    s->scaler = sws_getContext(s->width, s->height, AV_PIX_FMT_BGR24, s->width, s->height, s->coder->pix_fmt,
                                SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!s->scaler) return AVIERR_MEMORY;
     if (avcodec_parameters_from_context(s->stream->codecpar, s->coder) < 0) return AVIERR_INTERNAL;
+    // The file names the code asked for, as its readers know the codec by it.
+    s->stream->codecpar->codec_tag = s->handler;
     return AVIERR_OK;
 }
 
@@ -110,6 +126,18 @@ void FreeCoder(AVISTREAM* s) {
 }
 
 } // namespace
+
+extern "C" __attribute__((visibility("default"))) HRESULT AviFindCompressor(DWORD handler) {
+    if (IsFullFrames(handler)) return AVIERR_OK;
+    const AVCodec* codec = EncoderOf(handler);
+    if (!codec) return AVIERR_NOCOMPRESSOR;
+    // An encoder that cannot start (a device's that is missing) is none.
+    av_log_set_level(AV_LOG_ERROR);
+    AVCodecContext* coder = OpenCoder(codec, 64, 64, AVRational{1, 25}, 8000);
+    if (!coder) return AVIERR_COMPRESSOR;
+    avcodec_free_context(&coder);
+    return AVIERR_OK;
+}
 
 extern "C" __attribute__((visibility("default"))) HRESULT AviFileOpen(AVIFILE** out, const char* path) {
     if (!out || !path || !*path) return AVIERR_BADPARAM;
@@ -173,13 +201,8 @@ extern "C" __attribute__((visibility("default"))) HRESULT AviStreamSetFormat(AVI
     if (head.biBitCount != 24 || head.biCompression != BI_RGB || head.biWidth <= 0 || head.biHeight <= 0 ||
         head.biWidth % 2 != 0 || head.biHeight % 2 != 0)
         return Fail(s->file, AVIERR_BADFORMAT);
-    if (SameCode(s->handler, kMotionJpeg)) {
-        s->fullFrames = false;
-    } else if (s->handler == kFullFrames || s->handler == 0) {
-        s->fullFrames = true;
-    } else {
-        return Fail(s->file, AVIERR_NOCOMPRESSOR);
-    }
+    s->fullFrames = IsFullFrames(s->handler);
+    if (!s->fullFrames && !EncoderOf(s->handler)) return Fail(s->file, AVIERR_NOCOMPRESSOR);
     s->width = head.biWidth;
     s->height = head.biHeight;
     AVFormatContext* muxer = s->file->format;
@@ -201,7 +224,7 @@ extern "C" __attribute__((visibility("default"))) HRESULT AviStreamSetFormat(AVI
         av_dict_set(&options, "flipped_raw_rgb", "1", 0);
         s->packet = av_packet_alloc();
         if (!s->packet) return Fail(s->file, AVIERR_MEMORY);
-    } else if (const HRESULT opened = OpenMotionJpeg(s); opened != AVIERR_OK) {
+    } else if (const HRESULT opened = OpenCompressor(s); opened != AVIERR_OK) {
         av_dict_free(&options);
         return Fail(s->file, opened);
     }

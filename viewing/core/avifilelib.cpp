@@ -41,6 +41,7 @@ CAviFileLib::CAviFileLib() {
                           NGEventLog::CMessage(L"%1: failed to load the AVI file library") << path);
         return;
     }
+    m_findCompressor = Entry<PFNAviFindCompressor>(module, "AviFindCompressor");
     m_open = Entry<PFNAviFileOpen>(module, "AviFileOpen");
     m_createStream = Entry<PFNAviFileCreateStream>(module, "AviFileCreateStream");
     m_makeCompressed = Entry<PFNAviMakeCompressedStream>(module, "AviMakeCompressedStream");
@@ -48,7 +49,7 @@ CAviFileLib::CAviFileLib() {
     m_write = Entry<PFNAviStreamWrite>(module, "AviStreamWrite");
     m_streamRelease = Entry<PFNAviStreamRelease>(module, "AviStreamRelease");
     m_fileRelease = Entry<PFNAviFileRelease>(module, "AviFileRelease");
-    if (!m_open || !m_createStream || !m_makeCompressed || !m_setFormat || !m_write || !m_streamRelease ||
+    if (!m_findCompressor || !m_open || !m_createStream || !m_makeCompressed || !m_setFormat || !m_write || !m_streamRelease ||
         !m_fileRelease) {
         NGEventLog::LogIf(NGEventLog::Error, -1,
                           NGEventLog::CMessage(L"%1: the AVI file library lacks an entry point") << path);
@@ -56,6 +57,10 @@ CAviFileLib::CAviFileLib() {
         return;
     }
     m_module = module;
+}
+
+HRESULT CAviFileLib::FindCompressor(DWORD handler) const {
+    return m_module ? m_findCompressor(handler) : NAviFile::AVIERR_ERROR;
 }
 
 HRESULT CAviFileLib::FileOpen(NAviFile::AVIFILE** file, const CString& path) const {

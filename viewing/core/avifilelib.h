@@ -17,6 +17,8 @@ public:
 
     bool IsLoaded() const { return m_module != nullptr; }
 
+    // AVIERR_OK when the layer can compress frames with the code.
+    HRESULT FindCompressor(DWORD handler) const;
     HRESULT FileOpen(NAviFile::AVIFILE** file, const CString& path) const;
     HRESULT FileCreateStream(NAviFile::AVIFILE* file, NAviFile::AVISTREAM** stream,
                              const NAviFile::AVISTREAMINFO& info) const;
@@ -31,6 +33,7 @@ private:
     CAviFileLib();
 
     HINSTANCE m_module = nullptr;
+    PFNAviFindCompressor m_findCompressor = nullptr;
     PFNAviFileOpen m_open = nullptr;
     PFNAviFileCreateStream m_createStream = nullptr;
     PFNAviMakeCompressedStream m_makeCompressed = nullptr;

@@ -30,6 +30,12 @@ DWORD FourCCOf(const CString& codec) {
     return FourCC(text[0], text[1], text[2], text[3]);
 }
 
+CString CodeText(DWORD code) {
+    CString text;
+    for (int i = 0; i < 4; ++i) text += static_cast<wchar_t>((code >> (8 * i)) & 0xFF);
+    return text;
+}
+
 CString ErrorName(HRESULT code) {
     struct SName {
         HRESULT code;
@@ -200,6 +206,15 @@ bool CCineAviExport::Export(const CString& fileName, const CString& fourCC, bool
     options.dwQuality = static_cast<DWORD>(std::clamp(quality, 0, 100)) * 100;
     options.dwFlags = AVICOMPRESSF_VALID;
     if (showOptions && !NViewAviOptions::Choose(m_viewport, &options)) return false;
+    if (lib.FindCompressor(options.fccHandler) != AVIERR_OK) {
+        // A code of another system's compressor (the default's among them)
+        // still gives a film: in motion JPEG, which every layer has.
+        NGEventLog::LogIf(NGEventLog::Warning, -1, [&] {
+            return NGEventLog::CMessage(L"Cine AVI export: no compressor for the code \"%1\" here, \"%2\" is used")
+                   << NCineAvi::CodeText(options.fccHandler) << NCineAvi::CodeText(kMotionJpeg);
+        });
+        options.fccHandler = kMotionJpeg;
+    }
     if (lib.MakeCompressedStream(&avi.m_compressed, avi.m_stream, options) != AVIERR_OK) return false;
 
     const LONG formatLength = static_cast<LONG>(40 + 4 * format.header.biClrUsed);

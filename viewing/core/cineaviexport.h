@@ -14,6 +14,8 @@ namespace NCineAvi {
 // The four-character code of a codec text: its 8-bit characters and four
 // blanks, the first four of them, the first character in the lowest byte.
 DWORD FourCCOf(const CString& codec);
+// The four characters of a code, the lowest byte first.
+CString CodeText(DWORD code);
 // The name of an AVI file error code for the log, "Unknow Error" for others.
 CString ErrorName(HRESULT code);
 
@@ -26,8 +28,9 @@ public:
     CCineAviExport(const CCineAviExport&) = delete;
     CCineAviExport& operator=(const CCineAviExport&) = delete;
 
-    // fourCC names the compressor ("MJPG", or empty for full frames);
-    // showOptions lets the user choose compressor and quality first; quality
+    // fourCC names the compressor ("MJPG", "XVID"..., or empty for full
+    // frames); a code the AVI layer has no compressor for is logged and
+    // motion JPEG used instead; showOptions lets the user choose compressor and quality first; quality
     // 0 to 100. True when the file was written whole.
     bool Export(const CString& fileName, const CString& fourCC, bool showOptions, int quality);
 

@@ -158,7 +158,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, CineAviExportProbed,
                          ::testing::Values(SProbeCase{"MotionJpeg250x130", 250, 130, false, L"MJPG", "mjpeg", "248", "128"},
                                            SProbeCase{"FullFrames250x130", 250, 130, false, L"", "rawvideo", "248", "128"},
                                            SProbeCase{"AnnotatedMotionJpeg256", 256, 256, true, L"MJPG", "mjpeg", "512", "512"},
-                                           SProbeCase{"FullFrames256", 256, 256, false, L"", "rawvideo", "256", "256"}),
+                                           SProbeCase{"FullFrames256", 256, 256, false, L"", "rawvideo", "256", "256"},
+                                           SProbeCase{"Xvid250x130", 250, 130, false, L"XVID", "mpeg4", "248", "128"},
+                                           SProbeCase{"WithoutCompressorMotionJpeg", 250, 130, false, L"iv50", "mjpeg",
+                                                      "248", "128"}),
                          [](const ::testing::TestParamInfo<SProbeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CineAviExport, APlayingCineOrNoFileNameExportsNothing) {
@@ -183,8 +186,6 @@ TEST_F(CineAviExport, AFailedExportLeavesTheFileAtThePathByteEqual) {
         rlim_t sizeLimit; // RLIM_INFINITY: none
         const char* logged;
     } const cases[] = {
-        {"a compressor the layer does not have", L"XVID", RLIM_INFINITY,
-         "Failed to export avi error code: AVIERR_NOCOMPRESSOR"},
         {"a frame that cannot be written", L"", 200 * 1024, "Failed to export avi error code: AVIERR_FILEWRITE"},
     };
     for (const SCase& c : cases) {
@@ -214,6 +215,35 @@ TEST_F(CineAviExport, AFailedExportLeavesTheFileAtThePathByteEqual) {
         std::filesystem::remove(m_dir / "log.txt");
         EXPECT_EQ(NTest::ListDir(m_dir.Path()), (std::vector<std::string>{"cine.avi", "cine250x130"}))
             << "no temporary file left beside it";
+    }
+}
+
+// The file names the code asked for; a code the layer has no compressor
+// for is logged with the one used instead.
+TEST_F(CineAviExport, TheFileCarriesTheCodeAndACodeWithoutCompressorIsLogged) {
+    CTestViewport* viewport = Cine(250, 130);
+    struct SCase {
+        const wchar_t* codec;
+        const char* tag;
+        int logged;
+    } const cases[] = {{L"XVID", "XVID", 0}, {L"mjpg", "mjpg", 0}, {L"iv50", "MJPG", 1}, {L"zz", "MJPG", 1}};
+    for (const SCase& c : cases) {
+        const std::string code = CString(c.codec).ToUtf8();
+        SCOPED_TRACE(code);
+        const std::string file = m_dir / ("cine-" + code + ".avi");
+        NTest::CLogCapture log(m_dir / "log.txt");
+        CCineAviExport exporter(viewport, false);
+        ASSERT_TRUE(exporter.Export(CString::FromUtf8(file), c.codec, false, 80));
+        std::string out;
+        EXPECT_EQ(NTest::Run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_tag_string -of csv=p=0 '" +
+                                 file + "'",
+                             &out),
+                  0);
+        EXPECT_EQ(out, std::string(c.tag) + "\n");
+        const std::string padded = (code + "    ").substr(0, 4);
+        EXPECT_EQ(log.Count({"no compressor for the code \"" + padded + "\" here, \"MJPG\" is used"}), c.logged)
+            << log.Text();
+        std::filesystem::remove(m_dir / "log.txt");
     }
 }
 

@@ -525,6 +525,38 @@ TEST_F(ViewerViewport, AviExportIntoAFolderWritesTheCineAndItsThumbnail) {
     EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n");
 }
 
+// Out of the box the code is another system's ("iv50"), which has no
+// compressor here: the export is motion JPEG and the log says so. A user's
+// own code wins over the machine's.
+TEST_F(ViewerViewport, AviExportUsesTheUsersCodeAndMotionJpegWhereTheCodeHasNoCompressor) {
+    ASSERT_EQ(NTest::Run("command -v ffprobe >/dev/null"), 0) << "ffmpeg is needed";
+    CExposedViewport* viewport = ShowCine();
+    Key().SetTagCString(L"ExportAviPath", CString::FromUtf8(m_exports.string()));
+    Key().SetTagInt(L"ExportAviThumbnail", 0);
+    const auto probe = [&](const char* name) {
+        return Out("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                   "stream=codec_name,codec_tag_string,nb_read_frames -of csv=p=0 '" +
+                   (m_exports / name).string() + "'");
+    };
+    NViewTest::CBoxReader boxes;
+    {
+        NTest::CLogCapture log(m_dir / "log.txt");
+        viewport->OnExportAvi();
+        EXPECT_EQ(log.Count({"no compressor for the code \"iv50\" here, \"MJPG\" is used"}), 1) << log.Text();
+    }
+    EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    ASSERT_EQ(Files(m_exports), "1.2.3avi-1.avi ");
+    EXPECT_EQ(probe("1.2.3avi-1.avi"), "mjpeg,MJPG,10\n");
+
+    Key().SetTagCString(L"ExportAviFourCC", L"iv50");
+    CViewModuleInfo::Instance()->GetKeyUser().SetTagCString(L"ExportAviFourCC", L"XVID");
+    viewport->OnExportAvi();
+    EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    ASSERT_EQ(Files(m_exports), "1.2.3avi-1.avi 1.2.3avi-2.avi ");
+    EXPECT_EQ(probe("1.2.3avi-2.avi"), "mpeg4,XVID,10\n");
+    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n8|Study exported|1.2.3\n");
+}
+
 TEST_F(ViewerViewport, AviExportOnTheRecorderIsBurnedAndAFailedBurnAuditsNothing) {
     ASSERT_EQ(NTest::Run("command -v xorriso >/dev/null"), 0) << "xorriso is needed";
     CExposedViewport* viewport = ShowCine();

@@ -55,7 +55,9 @@ struct SAviSettings {
     int imageQuality = 70;
 };
 
-CGKey& ModuleKey() { return CViewModuleInfo::Instance()->GetKeyModu(); }
+// The viewer's key with the user's own values over the machine's: a user's
+// choice (the AVI compressor, the JPEG quality the dialog stores) is his.
+CGKey& ModuleKey() { return CViewModuleInfo::Instance()->GetKeyUser(); }
 
 SImageSettings ReadImageSettings() {
     CGKey& key = ModuleKey();
