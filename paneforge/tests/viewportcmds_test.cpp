@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -286,10 +287,13 @@ TEST_F(ViewportCommands, SaveImageAsBitmapWritesTheShownPictureThatImageMagickRe
                          std::to_string(client.Height()) + "+0+0 +repage '" + grabbedShown + "'"),
               0);
     EXPECT_TRUE(NTest::ShotWithin(shown, grabbedShown, 0, "0"));
-    // Rendered anew it is a colour picture of the secondary capture's size.
+    // Rendered anew it is a colour picture of the secondary capture's size,
+    // opaque (ImageMagick takes the fourth bytes for an alpha channel).
     std::string kind;
-    ASSERT_EQ(NTest::Run("identify -format '%[type]' '" + rendered + "'", &kind), 0);
-    EXPECT_TRUE(kind == "TrueColor" || kind == "Grayscale") << kind;
+    ASSERT_EQ(NTest::Run("identify -format '%[type] %[opaque]' '" + rendered + "'", &kind), 0);
+    const std::set<std::string> opaque = {"TrueColor true", "Grayscale true", "TrueColorAlpha true",
+                                          "GrayscaleAlpha true"};
+    EXPECT_EQ(opaque.count(kind), 1u) << kind;
     // A path that cannot be written fails without a file.
     EXPECT_FALSE(m_viewport->SaveImageAsBitmap(CString::FromUtf8(shown + "/x.bmp"), false));
 }
