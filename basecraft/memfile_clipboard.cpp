@@ -3,6 +3,7 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/sysutil.h"
 #include "platform/lasterror.h"
+#include "platform/ui/backend.h"
 
 #include <atomic>
 #include <cerrno>
@@ -107,8 +108,8 @@ CProcessClipboard& ProcessClipboard() {
 std::atomic<IBackend*> g_backend{nullptr};
 
 IBackend& Backend() {
-    IBackend* b = g_backend.load();
-    return b ? *b : ProcessClipboard();
+    if (IBackend* b = g_backend.load()) return *b;
+    return NUi::GetBackend() ? *DesktopClipboard() : ProcessClipboard();
 }
 
 } // namespace

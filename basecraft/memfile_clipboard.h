@@ -1,8 +1,9 @@
 // CGClipboard: puts a block of memory on the clipboard in a given format
 // (Open, AllocMemory and fill it, CopyTo, Close). The clipboard behind it
-// is a replaceable backend, so that the user interface can put in the
-// desktop's clipboard; until it does, a clipboard inside the process holds
-// the data. Global memory handles (GlobalAlloc and its kin) carry the data.
+// is a replaceable backend; without one installed it is the desktop's
+// while a window toolkit is installed (other programs read what is put
+// there), else a clipboard inside the process. Global memory handles
+// (GlobalAlloc and its kin) carry the data.
 #pragma once
 
 #include "platform/types.h"
@@ -40,9 +41,12 @@ public:
     virtual bool SetData(UINT format, HGLOBAL memory) = 0;
 };
 
-// Installs a backend (null: the clipboard inside the process); returns the
-// one before. The backend must outlive its use.
+// Installs a backend (null: the default above); returns the one before.
+// The backend must outlive its use.
 IBackend* SetBackend(IBackend* backend);
+// The desktop's clipboard through the window toolkit; opening it fails
+// without one.
+IBackend* DesktopClipboard();
 // The data of a format on the clipboard inside the process.
 bool GetProcessClipboardData(UINT format, std::string* bytes);
 

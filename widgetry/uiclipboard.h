@@ -1,8 +1,7 @@
 // The desktop's clipboard as the foundation's clipboard backend: what a
 // program puts on the clipboard through CGClipboard reaches other programs
-// (a device-independent bitmap as an image, text as text). A program with
-// a window toolkit installs it at start-up with
-// NGClipboard::SetBackend(NUIClipboard::SystemClipboard()).
+// (a device-independent bitmap as an image, text as text). CGClipboard
+// uses it by itself while a window toolkit is installed.
 #pragma once
 
 #include "basecraft/memfile_clipboard.h"

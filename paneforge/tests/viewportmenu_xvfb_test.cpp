@@ -20,14 +20,12 @@
 #include "authority/audittrail.h"
 #include "authority/authority.h"
 #include "authority/noauthority.h"
-#include "basecraft/memfile_clipboard.h"
 #include "paneforge/framework/shortcuttable.h"
 #include "paneforge/viewing/viewportids.h"
 #include "paneforge/viewing/zoompresets.h"
 #include "pixelvane/copybitmap.h"
 #include "pixelvane/surface.h"
 #include "testsupport/shotcompare.h"
-#include "widgetry/uiclipboard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,7 +113,6 @@ protected:
         CString error;
         m_bundle = NEditorsTest::AddPaneForgeBundle(&error);
         ASSERT_TRUE(m_bundle) << error.ToUtf8();
-        m_clipboard = NGClipboard::SetBackend(NUIClipboard::SystemClipboard());
         m_desk = NewRoot<CRoutingDeskTop>(DeskKey(L"1"), &m_trail, {kMarkCommand});
         m_desk->GetKeyUser().SetTagInt(L"ShowScrollButtons", 0);
         m_area = new CMenuArea;
@@ -148,7 +145,6 @@ protected:
     void TearDown() override {
         m_timer.stop();
         for (auto& context : m_contexts) context = nullptr;
-        NGClipboard::SetBackend(m_clipboard);
         if (m_bundle) NUi::RemoveResourceBundle(m_bundle.get());
         ::unsetenv("PRINTER");
         ::unsetenv("LPDEST");
@@ -282,7 +278,8 @@ protected:
     }
 
     // One audit record of the study, and the desktop's clipboard, read by a
-    // second process, holds the viewport's grab.
+    // second process, holds the viewport's grab. Nothing set the clipboard
+    // up: as in the program, a copy reaches the desktop's by itself.
     void ExpectOneExportOnTheClipboard() {
         EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|" + StudyUID() + "\n");
         const std::string png = m_dir / "clip.png";
@@ -319,7 +316,6 @@ protected:
     CMenuViewport* m_viewports[2] = {};
     ref_ptr<CVImageContext> m_contexts[2];
     std::unique_ptr<CDStudy> m_ct;
-    NGClipboard::IBackend* m_clipboard = nullptr;
     std::shared_ptr<const NUi::CResourceBundle> m_bundle;
     QTimer m_timer;
 };
