@@ -39,21 +39,19 @@ CBlock* Find(HGLOBAL memory) {
     return Blocks().count(b) ? b : nullptr;
 }
 
-// The clipboard inside the process: one owner at a time, data by format.
-class CProcessClipboard : public IBackend {
-public:
-    bool Open(CWnd* owner) override {
-        std::lock_guard lock(m_mutex);
+// A clipboard of one opener at a time; a step it refuses leaves the reason
+// as the last error.
+class COneOpener : public IBackend {
+protected:
+    bool MarkOpen() {
         if (m_open) {
             NPlat::SetLastError(EBUSY);
             return false;
         }
         m_open = true;
-        m_owner = owner;
         return true;
     }
-    bool Close() override {
-        std::lock_guard lock(m_mutex);
+    bool MarkClosed() {
         if (!m_open) {
             NPlat::SetLastError(EPERM);
             return false;
@@ -61,20 +59,36 @@ public:
         m_open = false;
         return true;
     }
+    bool IsOpenOrRefuse() const {
+        if (!m_open) NPlat::SetLastError(EPERM);
+        return m_open;
+    }
+    bool m_open = false;
+};
+
+// The clipboard inside the process: data by format.
+class CProcessClipboard : public COneOpener {
+public:
+    bool Open(CWnd*) override {
+        std::lock_guard lock(m_mutex);
+        return MarkOpen();
+    }
+    bool Close() override {
+        std::lock_guard lock(m_mutex);
+        return MarkClosed();
+    }
     bool Empty() override {
         std::lock_guard lock(m_mutex);
-        if (!m_open) {
-            NPlat::SetLastError(EPERM);
-            return false;
-        }
+        if (!IsOpenOrRefuse()) return false;
         for (auto& [format, memory] : m_data) GlobalFree(memory);
         m_data.clear();
         return true;
     }
     bool SetData(UINT format, HGLOBAL memory) override {
         std::lock_guard lock(m_mutex);
-        if (!m_open || !IsGlobalMemory(memory)) {
-            NPlat::SetLastError(m_open ? EINVAL : EPERM);
+        if (!IsOpenOrRefuse()) return false;
+        if (!IsGlobalMemory(memory)) {
+            NPlat::SetLastError(EINVAL);
             return false;
         }
         auto& slot = m_data[format];
@@ -95,9 +109,41 @@ public:
 
 private:
     std::mutex m_mutex;
-    bool m_open = false;
-    CWnd* m_owner = nullptr;
     std::map<UINT, HGLOBAL> m_data;
+};
+
+// The desktop's clipboard: the data go to the window toolkit, which serves
+// them to other programs (a device-independent bitmap as an image, text as
+// text) and keeps its own copy.
+class CDesktopClipboard final : public COneOpener {
+public:
+    bool Open(CWnd*) override {
+        if (NUi::GetBackend()) return MarkOpen();
+        NPlat::SetLastError(ENODEV);
+        return false;
+    }
+    bool Close() override { return MarkClosed(); }
+    // New data replaces what the desktop's clipboard holds.
+    bool Empty() override { return IsOpenOrRefuse(); }
+    bool SetData(UINT format, HGLOBAL memory) override {
+        NUi::IUiBackend* backend = NUi::GetBackend();
+        if (!IsOpenOrRefuse()) return false;
+        if (!backend) {
+            NPlat::SetLastError(EPERM);
+            return false;
+        }
+        const void* data = GlobalLock(memory);
+        if (!data) return false;
+        const bool placed = backend->SetClipboardData(format, data, GlobalSize(memory));
+        GlobalUnlock(memory);
+        if (!placed) {
+            NPlat::SetLastError(EINVAL);
+            return false;
+        }
+        // The toolkit took its copy: the block is the clipboard's to free.
+        GlobalFree(memory);
+        return true;
+    }
 };
 
 CProcessClipboard& ProcessClipboard() {
@@ -179,6 +225,11 @@ bool IsGlobalMemory(HGLOBAL memory) {
 }
 
 IBackend* SetBackend(IBackend* backend) { return g_backend.exchange(backend); }
+
+IBackend* DesktopClipboard() {
+    static auto* clipboard = new CDesktopClipboard; // outlives static destruction
+    return clipboard;
+}
 
 bool GetProcessClipboardData(UINT format, std::string* bytes) { return ProcessClipboard().Get(format, bytes); }
 

@@ -286,6 +286,16 @@ protected:
         EXPECT_TRUE(viewport->GetSeriesArea()->StartCine(viewport));
         return viewport;
     }
+    // The viewport's image exported into the export folder as the type, with
+    // a thumbnail of the other type (0: none); no box shows.
+    void ExportImage(CViewport* viewport, int type, int thumbnail) {
+        Key().SetTagCString(L"ExportImgPath", CString::FromUtf8(m_exports.string()));
+        Key().SetTagInt(L"ExportImgType", type);
+        Key().SetTagInt(L"ExportImgThumbnail", thumbnail);
+        NViewTest::CBoxReader boxes;
+        viewport->OnExportImage();
+        EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    }
     std::string Out(const std::string& command) {
         std::string out;
         EXPECT_EQ(NTest::Run(command + " 2>&1", &out), 0) << command << "\n" << out;
@@ -425,12 +435,7 @@ TEST_F(ViewerViewport, BitmapExportReadsOpaqueWithTheImageUnderTheAnnotations) {
     CVAnnotViewport::SetAnnotFormat(L"CT", L"TopLeft=@00100010@", false);
     CExposedViewport* viewport = ShowCt();
     viewport->GetImageContext()->SetAnnotLevel(ANNOT_LEVEL_BASIC);
-    Key().SetTagCString(L"ExportImgPath", CString::FromUtf8(m_exports.string()));
-    Key().SetTagInt(L"ExportImgType", 3);
-    Key().SetTagInt(L"ExportImgThumbnail", 3);
-    NViewTest::CBoxReader boxes;
-    viewport->OnExportImage();
-    EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    ExportImage(viewport, 3, 3);
     ASSERT_EQ(Files(m_exports), "1.2.3-1.bmp 1.2.3-1_small.bmp ");
     for (const char* name : {"1.2.3-1.bmp", "1.2.3-1_small.bmp"}) {
         const std::string file = (m_exports / name).string();
@@ -477,13 +482,7 @@ TEST_F(ViewerViewport, DicomExportIsAValidCaptureOfANewStudy) {
     auto study = std::make_unique<CDStudy>();
     ASSERT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(source))));
     study->InsertValue(NDcm::tagStudyInstanceUID, CGUID(L"1.2.3"));
-    CExposedViewport* viewport = Show(std::move(study));
-    Key().SetTagCString(L"ExportImgPath", CString::FromUtf8(m_exports.string()));
-    Key().SetTagInt(L"ExportImgType", 4);
-    Key().SetTagInt(L"ExportImgThumbnail", 0);
-    NViewTest::CBoxReader boxes;
-    viewport->OnExportImage();
-    EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    ExportImage(Show(std::move(study)), 4, 0);
     ASSERT_EQ(Files(m_exports), "1.2.3-1.dcm ");
     const std::string file = (m_exports / "1.2.3-1.dcm").string();
     std::string verdict;
