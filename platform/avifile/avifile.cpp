@@ -1,9 +1,10 @@
 // The AVI file layer's entry points over libavformat and libavcodec. A file
 // holds the muxer; a stream the header it was made with; a compressed stream
 // the coder, opened when the frame format is known (that is when a code
-// without an encoder is found). A code is the codec that the AVI tables of
-// libavformat give it, coded by the encoder libavcodec has for that codec. Any failure after the file was opened is kept, so
-// that releasing the file tells whether it is complete.
+// without an encoder is found). A code stands for the codec that the AVI
+// tables of libavformat give it, coded by libavcodec's encoder of that
+// codec. Any failure after the file was opened is kept, so that releasing
+// the file tells whether it is complete.
 #include "platform/avifile.h"
 
 extern "C" {
@@ -64,14 +65,21 @@ HRESULT Drain(AVISTREAM* s, const AVFrame* frame) {
     }
 }
 
-// Full frames: the code of an empty name (four blanks) or 0.
-bool IsFullFrames(DWORD handler) { return handler == kFullFrames || handler == 0; }
-
-// The encoder of the codec that the AVI tables give the code, when this
-// libavcodec has one; null otherwise.
-const AVCodec* EncoderOf(DWORD handler) {
+// The codec that the AVI tables give the code; none for an unknown code.
+AVCodecID CodecOf(DWORD handler) {
     const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
-    const AVCodecID id = av_codec_get_id(tables, handler);
+    return av_codec_get_id(tables, handler);
+}
+
+// Full frames: the code of an empty name (four blanks), 0, or a code of
+// uncompressed pictures.
+bool IsFullFrames(DWORD handler) {
+    return handler == kFullFrames || handler == 0 || CodecOf(handler) == AV_CODEC_ID_RAWVIDEO;
+}
+
+// The encoder of the code's codec, when this libavcodec has one; null otherwise.
+const AVCodec* EncoderOf(DWORD handler) {
+    const AVCodecID id = CodecOf(handler);
     return id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_encoder(id);
 }
 

@@ -49,8 +49,8 @@ CAviFileLib::CAviFileLib() {
     m_write = Entry<PFNAviStreamWrite>(module, "AviStreamWrite");
     m_streamRelease = Entry<PFNAviStreamRelease>(module, "AviStreamRelease");
     m_fileRelease = Entry<PFNAviFileRelease>(module, "AviFileRelease");
-    if (!m_findCompressor || !m_open || !m_createStream || !m_makeCompressed || !m_setFormat || !m_write || !m_streamRelease ||
-        !m_fileRelease) {
+    if (!m_findCompressor || !m_open || !m_createStream || !m_makeCompressed || !m_setFormat || !m_write ||
+        !m_streamRelease || !m_fileRelease) {
         NGEventLog::LogIf(NGEventLog::Error, -1,
                           NGEventLog::CMessage(L"%1: the AVI file library lacks an entry point") << path);
         NPlat::FreeLibrary(module);

@@ -30,8 +30,9 @@ public:
 
     // fourCC names the compressor ("MJPG", "XVID"..., or empty for full
     // frames); a code the AVI layer has no compressor for is logged and
-    // motion JPEG used instead; showOptions lets the user choose compressor and quality first; quality
-    // 0 to 100. True when the file was written whole.
+    // motion JPEG used instead. showOptions lets the user choose compressor
+    // and quality first; quality 0 to 100. True when the file was written
+    // whole.
     bool Export(const CString& fileName, const CString& fourCC, bool showOptions, int quality);
 
 private:

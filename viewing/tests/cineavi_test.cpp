@@ -154,15 +154,15 @@ TEST_P(CineAviExportProbed, SelectedFramesAtTheCineSpeedInTheCodecAndSizeAskedFo
 }
 
 // Sizes round down to a multiple of 4; annotations enlarge a small image.
-INSTANTIATE_TEST_SUITE_P(Cases, CineAviExportProbed,
-                         ::testing::Values(SProbeCase{"MotionJpeg250x130", 250, 130, false, L"MJPG", "mjpeg", "248", "128"},
-                                           SProbeCase{"FullFrames250x130", 250, 130, false, L"", "rawvideo", "248", "128"},
-                                           SProbeCase{"AnnotatedMotionJpeg256", 256, 256, true, L"MJPG", "mjpeg", "512", "512"},
-                                           SProbeCase{"FullFrames256", 256, 256, false, L"", "rawvideo", "256", "256"},
-                                           SProbeCase{"Xvid250x130", 250, 130, false, L"XVID", "mpeg4", "248", "128"},
-                                           SProbeCase{"WithoutCompressorMotionJpeg", 250, 130, false, L"iv50", "mjpeg",
-                                                      "248", "128"}),
-                         [](const ::testing::TestParamInfo<SProbeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CineAviExportProbed,
+    ::testing::Values(SProbeCase{"MotionJpeg250x130", 250, 130, false, L"MJPG", "mjpeg", "248", "128"},
+                      SProbeCase{"FullFrames250x130", 250, 130, false, L"", "rawvideo", "248", "128"},
+                      SProbeCase{"AnnotatedMotionJpeg256", 256, 256, true, L"MJPG", "mjpeg", "512", "512"},
+                      SProbeCase{"FullFrames256", 256, 256, false, L"", "rawvideo", "256", "256"},
+                      SProbeCase{"Xvid250x130", 250, 130, false, L"XVID", "mpeg4", "248", "128"},
+                      SProbeCase{"WithoutCompressorMotionJpeg", 250, 130, false, L"iv50", "mjpeg", "248", "128"}),
+    [](const ::testing::TestParamInfo<SProbeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CineAviExport, APlayingCineOrNoFileNameExportsNothing) {
     CTestViewport* viewport = Cine(250, 130);
@@ -235,10 +235,11 @@ TEST_F(CineAviExport, TheFileCarriesTheCodeAndACodeWithoutCompressorIsLogged) {
         CCineAviExport exporter(viewport, false);
         ASSERT_TRUE(exporter.Export(CString::FromUtf8(file), c.codec, false, 80));
         std::string out;
-        EXPECT_EQ(NTest::Run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_tag_string -of csv=p=0 '" +
-                                 file + "'",
-                             &out),
-                  0);
+        EXPECT_EQ(
+            NTest::Run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_tag_string -of csv=p=0 '" +
+                           file + "'",
+                       &out),
+            0);
         EXPECT_EQ(out, std::string(c.tag) + "\n");
         const std::string padded = (code + "    ").substr(0, 4);
         EXPECT_EQ(log.Count({"no compressor for the code \"" + padded + "\" here, \"MJPG\" is used"}), c.logged)

@@ -19,6 +19,7 @@
 #include "basecraft/guidgen.h"
 #include "basecraft/registry.h"
 #include "common/imagesettings/lvfiltermgr.h"
+#include "doubles.h"
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
 #include "modelcore/series.h"
@@ -32,6 +33,7 @@
 #include "pixelvane/cinecontext.h"
 #include "pixelvane/filterfactory.h"
 #include "pixelvane/imagecontext.h"
+#include "pixelvane/psgroup.h"
 #include "pixelvane/surface.h"
 #include "platform/ui/tooltipctrl.h"
 #include "tagstream/tags.h"
@@ -41,8 +43,6 @@
 #include "viewing/ui/exportnames.h"
 #include "viewing/ui/viewport.h"
 #include "viewing/ui/wndpresstatetab.h"
-#include "pixelvane/psgroup.h"
-#include "doubles.h"
 
 #include <gtest/gtest.h>
 
@@ -475,10 +475,12 @@ TEST_F(ViewerViewport, DicomExportIsAValidCaptureOfANewStudy) {
     ASSERT_EQ(NTest::Run("command -v dciodvfy dcmdump >/dev/null"), 0) << "dicom3tools and dcmtk are needed";
     // CT_small with the attributes it leaves empty filled in by pydicom.
     const std::string source = m_dir / "source.dcm";
-    Out(std::string(LV_PYDICOM_PYTHON) + " -c \"import pydicom, sys; from pydicom.data import get_testdata_file; "
+    Out(std::string(LV_PYDICOM_PYTHON) +
+        " -c \"import pydicom, sys; from pydicom.data import get_testdata_file; "
         "ds = pydicom.dcmread(get_testdata_file('CT_small.dcm')); ds.PatientBirthDate = '19610412'; "
         "ds.PatientSex = 'F'; ds.ReferringPhysicianName = 'Referring^Rita'; ds.AccessionNumber = 'ACC77'; "
-        "ds.PatientWeight = '61.5'; ds.save_as(sys.argv[1])\" '" + source + "'");
+        "ds.PatientWeight = '61.5'; ds.save_as(sys.argv[1])\" '" +
+        source + "'");
     auto study = std::make_unique<CDStudy>();
     ASSERT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(source))));
     study->InsertValue(NDcm::tagStudyInstanceUID, CGUID(L"1.2.3"));

@@ -108,13 +108,12 @@ bool PrepareBurner(CString* path, std::unique_ptr<CCDBurner>* burner) {
 
 // The attributes of the patient and of the study that a capture carries
 // over from the study it was taken from.
-constexpr NDcm::CTag kPatientTags[] = {
-    NDcm::tagPatientName,   NDcm::tagPatientID,     {0x0010, 0x0021}, {0x0010, 0x0030}, {0x0010, 0x0032},
-    {0x0010, 0x0040},       {0x0010, 0x1000},       {0x0010, 0x1001}, {0x0010, 0x2160}, {0x0010, 0x4000}};
-constexpr NDcm::CTag kStudyTags[] = {
-    NDcm::tagStudyID,       {0x0008, 0x0050},       {0x0008, 0x0090}, NDcm::tagStudyDescription, {0x0008, 0x1048},
-    {0x0008, 0x1060},       {0x0008, 0x1080},       {0x0010, 0x1010}, {0x0010, 0x1020}, {0x0010, 0x1030},
-    {0x0010, 0x2180},       {0x0010, 0x21B0}};
+constexpr NDcm::CTag kPatientTags[] = {NDcm::tagPatientName, NDcm::tagPatientID, {0x0010, 0x0021}, {0x0010, 0x0030},
+                                       {0x0010, 0x0032},     {0x0010, 0x0040},   {0x0010, 0x1000}, {0x0010, 0x1001},
+                                       {0x0010, 0x2160},     {0x0010, 0x4000}};
+constexpr NDcm::CTag kStudyTags[] = {NDcm::tagStudyID, {0x0008, 0x0050}, {0x0008, 0x0090}, NDcm::tagStudyDescription,
+                                     {0x0008, 0x1048}, {0x0008, 0x1060}, {0x0008, 0x1080}, {0x0010, 0x1010},
+                                     {0x0010, 0x1020}, {0x0010, 0x1030}, {0x0010, 0x2180}, {0x0010, 0x21B0}};
 
 // The study's values lie in its objects, not in the container: each one
 // found is written into the copy, whose own objects (the capture) lack them.
