@@ -42,9 +42,15 @@ CCDRomHandler::~CCDRomHandler() {
 
 bool CCDRomHandler::Open(const CString& drive) {
     const std::string text = drive.ToUtf8();
-    const std::string device = text.rfind("/dev/", 0) == 0 ? text : NPlat::MountSourceOf(text);
+    const std::string device = text.rfind("/dev/", 0) == 0 ? text : NPlat::OpticalDriveAt(text);
     if (device.empty()) {
-        NGEventLog::Log(NGEventLog::Error, -1, NGEventLog::CMessage(L"No drive is mounted at %1") << drive);
+        const std::string mounted = NPlat::MountSourceOf(text);
+        if (mounted.empty())
+            NGEventLog::Log(NGEventLog::Error, -1, NGEventLog::CMessage(L"No drive is mounted at %1") << drive);
+        else
+            NGEventLog::Log(NGEventLog::Error, -1,
+                            NGEventLog::CMessage(L"%1 is not on an optical drive: %2 is mounted there")
+                                << drive << mounted);
         return false;
     }
     int error = 0;
@@ -70,6 +76,8 @@ bool CCDRomHandler::Lock(bool prevent) {
         return false;
     }
     m_locked = prevent;
+    NGEventLog::Log(NGEventLog::Information, -1,
+                    NGEventLog::CMessage(prevent ? L"The drive %1 is locked" : L"The drive %1 is unlocked") << m_device);
     return true;
 }
 

@@ -22,7 +22,8 @@ public:
     using EjectNotice = std::function<void()>;
 
     // drive: the medium's mount point (its device comes from the mount
-    // table) or the drive's device node ("/dev/sr0"). None, logged, when
+    // table, and must be an optical drive) or the drive's device node
+    // ("/dev/sr0"). None, logged, when nothing optical is mounted there or
     // the drive cannot be opened or locked.
     static std::unique_ptr<CCDRomHandler> Create(const CString& drive, CWnd* window);
     static std::unique_ptr<CCDRomHandler> Create(const CString& drive, EjectNotice notice);

@@ -2,17 +2,27 @@
 
 namespace NLVCommandLine {
 
+CString MediumPath(CString text) {
+    text.Trim();
+    const int length = text.GetLength();
+    if (length >= 2 && text[0] == L'"' && text[length - 1] == L'"') text = text.Mid(1, length - 2);
+    while (text.GetLength() > 1 && text[text.GetLength() - 1] == L'/') text = text.Left(text.GetLength() - 1);
+    return text;
+}
+
 SParsed Parse(CString parameters) {
     SParsed parsed;
-    parameters.Replace(L"/", L"-");
     parameters.Trim();
+    // The slashes count as dashes in the switch only: the viewer's
+    // medium is a path, kept as given.
     const CString viewer = L"-dicomviewer";
-    if (parameters.Left(viewer.GetLength()) == viewer) {
-        CString rest = parameters.Mid(viewer.GetLength());
-        rest.Trim();
-        parsed.drive = rest.Left(3);
+    CString lead = parameters.Left(viewer.GetLength());
+    lead.Replace(L"/", L"-");
+    if (lead == viewer) {
+        parsed.drive = MediumPath(parameters.Mid(viewer.GetLength()));
         return parsed;
     }
+    parameters.Replace(L"/", L"-");
     const struct {
         const wchar_t* name;
         EAction action;

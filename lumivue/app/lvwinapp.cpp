@@ -38,6 +38,7 @@
 #include "platform/cruntime.h"
 #include "platform/folders.h"
 #include "platform/module.h"
+#include "platform/opticaldrive.h"
 #include "platform/processors.h"
 #include "platform/singleinstance.h"
 #include "platform/sync.h"
@@ -172,7 +173,7 @@ bool CLV_WinApp::ParseCommandLine(const CString& parameters) {
     m_bEmbedding = parsed.embedding;
     if (!parsed.drive.IsEmpty()) {
         m_strDrive = parsed.drive;
-        Info(-1, L"Running in DICOM Viewer configuration");
+        if (!NPlat::OpticalDriveAt(m_strDrive.ToUtf8()).empty()) Info(-1, L"Running in DICOM Viewer configuration");
     }
     return true;
 }
@@ -355,7 +356,8 @@ CWnd* CLV_WinApp::CreateMainWindow() {
     // leaving it running without a window, and is never handed back.
     m_pMainWnd = main;
     if (m_bViewer) {
-        m_pCDRomHandler = CCDRomHandler::Create(NGFileUtils::GetDrive(m_strDrive), m_pMainWnd);
+        // The drive is the one whose medium is mounted at the given path.
+        m_pCDRomHandler = CCDRomHandler::Create(m_strDrive, m_pMainWnd);
         if (!m_pCDRomHandler) {
             NGEventLog::Log(NGEventLog::Error, kLogCdRomLock,
                             NGEventLog::CMessage(L"The CD-ROM could not be locked. Exited the application."));

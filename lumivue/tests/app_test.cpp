@@ -32,11 +32,25 @@ TEST(CommandLine, EachParameterStringAsksForItsAction) {
         {L"-SilentUnregServer", NLVCommandLine::SilentUnregServer, false, false, L""},
         {L"-EMBEDDING", NLVCommandLine::Start, false, true, L""},
         {L"-Automation", NLVCommandLine::Start, true, false, L""},
-        {L"-dicomviewer  /media/cdrom", NLVCommandLine::Start, false, false, L"-me"},
+        // The medium's mount point is kept whole, with its own slashes.
+        {L"-dicomviewer  /media/cdrom", NLVCommandLine::Start, false, false, L"/media/cdrom"},
+        {L"-dicomviewer /media/cd", NLVCommandLine::Start, false, false, L"/media/cd"},
+        {L"/dicomviewer /media/cd", NLVCommandLine::Start, false, false, L"/media/cd"},
+        {L"-dicomviewer /media/cd/", NLVCommandLine::Start, false, false, L"/media/cd"},
+        {L"-dicomviewer /media/cd//  ", NLVCommandLine::Start, false, false, L"/media/cd"},
+        {L"-dicomviewer /", NLVCommandLine::Start, false, false, L"/"},
+        {L"-dicomviewer /run/media/ana/My Disc 2", NLVCommandLine::Start, false, false, L"/run/media/ana/My Disc 2"},
+        {L"-dicomviewer \"/media/my cd/\"", NLVCommandLine::Start, false, false, L"/media/my cd"},
+        {L"-dicomviewer /media/a-dicomviewer/x", NLVCommandLine::Start, false, false, L"/media/a-dicomviewer/x"},
+        {L"-dicomviewer/media/cd", NLVCommandLine::Start, false, false, L"/media/cd"},
+        {L"  -dicomviewer media/cd", NLVCommandLine::Start, false, false, L"media/cd"},
+        {L"-dicomviewer", NLVCommandLine::Start, false, false, L""},
         {L"/dicomviewer D:\\", NLVCommandLine::Start, false, false, L"D:\\"},
         // Only the whole string names a switch; the viewer form must lead.
         {L"-Embedding -Automation", NLVCommandLine::Unknown, false, false, L""},
         {L"-DicomViewer D:\\", NLVCommandLine::Unknown, false, false, L""},
+        {L"/DICOMVIEWER /media/cd", NLVCommandLine::Unknown, false, false, L""},
+        {L"-Embedding -dicomviewer /media/cd", NLVCommandLine::Unknown, false, false, L""},
         {L"-nosuch", NLVCommandLine::Unknown, false, false, L""},
     };
     for (const SCase& c : cases) {
