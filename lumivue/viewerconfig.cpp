@@ -11,6 +11,7 @@
 #include "platform/mediafiles.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cwctype>
 
 namespace NLVStartup {
@@ -35,6 +36,15 @@ CString MediumFile(const CString& mediumRoot, const CString& fileName) {
         NGEventLog::Log(NGEventLog::Error, -1,
                         NGEventLog::CMessage(L"%1 is not a file in the root of %2") << fileName << mediumRoot);
     return CString::FromUtf8(path);
+}
+
+// A new folder that only its owner may enter.
+bool MakeOwnersFolder(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::create_directory(path, error)) return false;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                 error);
+    return !error;
 }
 
 // A key name that stays one key below its parent.
@@ -135,8 +145,10 @@ void SetupViewerSources(const CString& mediumRoot) {
     // Only into the configuration document: the installed workstation's own
     // store keeps its folders.
     if (!CXmlDocMgr::PeekDocument()) return;
+    // With the folder of the default log (%DATADIR%\log\workstation.log),
+    // which nothing else makes: without it the start would end unlogged.
     const std::string dataDir = NPlat::MakePrivateRunFolder("lumivue-viewer-");
-    if (dataDir.empty()) {
+    if (dataDir.empty() || !MakeOwnersFolder(dataDir + "/log")) {
         NGEventLog::Log(NGEventLog::Error, -1, L"No private data folder could be made for the viewer");
         return;
     }

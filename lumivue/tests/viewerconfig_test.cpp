@@ -170,6 +170,10 @@ TEST_F(ViewerConfig, ASignedMediumBecomesTheConfiguration) {
     ASSERT_EQ(::stat(dataDir.ToUtf8().c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // With the log's folder, where the default logging writes.
+    ASSERT_EQ(::stat((dataDir.ToUtf8() + "/log").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     // The language of the first program bundle by name.
     EXPECT_EQ(UserValue(CString(), L"Language"), L"de-de");
