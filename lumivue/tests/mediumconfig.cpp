@@ -1,8 +1,8 @@
 // Writes the "registry.xml" of a viewer's medium, as the tool that burns
-// such media does: the machine's settings of the data root (LUMIVUE_ROOT)
-// as the configuration document, whose study lists are the medium's one
-// list alone, signed with a key pair (a CryptoAPI private-key blob in
-// base64).
+// such media does: the machine and class settings of the data root
+// (LUMIVUE_ROOT) as the configuration document, with an empty user part
+// and the medium's list as its one study list, signed with a key pair (a
+// CryptoAPI private-key blob in base64).
 //   lumivue_test_mediumconfig OUTPUT KEY-PAIR
 // Exits 1 when the settings cannot be read or the file cannot be written.
 #include "basecraft/encryption.h"
@@ -14,7 +14,7 @@
 #include "platform/cstring.h"
 
 #include <cstdio>
-#include <vector>
+#include <fstream>
 
 namespace {
 
@@ -90,10 +90,11 @@ int main(int argc, char** argv) {
     const CString output = CString::FromUtf8(argv[1]);
     CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
     try {
-        std::FILE* skeleton = std::fopen(argv[1], "w");
-        if (!skeleton) return 1;
-        std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<registry/>\n", skeleton);
-        std::fclose(skeleton);
+        {
+            std::ofstream skeleton(argv[1]);
+            skeleton << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<registry/>\n";
+            if (!skeleton) return 1;
+        }
         IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(output, false, false, false);
         if (!Export(document)) return 1;
         IXMLDOMElementPtr signature = document->createElement(L"signature");
