@@ -26,12 +26,8 @@ export LUMIVUE_ROOT="$root"
 export TMPDIR="$root/tmp"
 mkdir -p "$TMPDIR"
 
-start() { "$program" "$@" >"$root/out.txt" 2>&1 & pid=$!; }
-reap() { wait "$pid"; code=$?; }
-in_order() { awk -v pats="$1" 'BEGIN { n = split(pats, p, "|"); i = 1 } i <= n && index($0, p[i]) { i++ } END { exit i <= n }' "$log"; }
 viewer_log() { find "$TMPDIR" -path '*/lumivue-viewer-*/log/workstation.log' | head -1; }
 viewer_window() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1; }
-press_on() { w=$(xdotool search --onlyvisible --name "$1" | tail -1); xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Return; }
 medium_sums() { (cd "$medium" && find . -type f -exec sha256sum {} + | sort); }
 
 echo "== a plain folder is no optical drive: 32633, and the start ends"

@@ -30,15 +30,10 @@ fresh_root() {
   use_root "$1"
 }
 
-start() { "$program" "$@" >"$root/out.txt" 2>&1 & pid=$!; }
-# The exit code into $code (the shell that started the program must wait).
-reap() { wait "$pid"; code=$?; }
 # The window the program opened last (a message box over the splash).
 window_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | tail -1; }
 press_return() { w=$(window_of "$1"); xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Return; }
 the_frame() { xdotool search --onlyvisible --name "^Lumivue test frame$" 2>/dev/null | tail -1; }
-# The log's lines in order: each pattern after the one before.
-in_order() { awk -v pats="$1" 'BEGIN { n = split(pats, p, "|"); i = 1 } i <= n && index($0, p[i]) { i++ } END { exit i <= n }' "$log"; }
 value_in() { sqlite3 "$1" "SELECT data FROM vals WHERE name = '$2'"; }
 # A module key below the application key's "Modules", written as the store keeps it.
 add_module() {
@@ -165,7 +160,6 @@ check "defaults: a serial number for the installation" \
   'value_in "$root/registry/machine.db" SerialNumber | grep -Eqx "[1-9][0-9]{8}"'
 # Closing the frame asks what of the changed study is saved (Save, the
 # default button, saves the distance), then whether to exit; OK ends it.
-press_on() { w=$(xdotool search --onlyvisible --name "$1" | tail -1); xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Return; }
 close_window viewer_window
 wait_for 'xdotool search --onlyvisible --name "^Save Data$"' || fail "no Save Data question"
 press_on "^Save Data$"

@@ -1,5 +1,7 @@
 # What the program's shell tests share: failures counted, named checks, a
-# bounded wait, and whether the program ($pid) has ended. Sourced, not run.
+# bounded wait, the program ($program) started into $pid with its output in
+# $root/out.txt, whether it has ended, its exit code, the log ($log) read in
+# order, and a window's default button pressed. Sourced, not run.
 failures=0
 # A failure shows the end of the case's log, and of what the program last
 # printed (a sanitizer's report, say), where there are such.
@@ -24,3 +26,10 @@ wait_for() {
 }
 # Ended, or ended and not yet reaped.
 finished() { state=$(ps -o stat= -p "$pid"); [ -z "$state" ] || [ "${state#Z}" != "$state" ]; }
+start() { "$program" "$@" >"$root/out.txt" 2>&1 & pid=$!; }
+# The exit code into $code (the shell that started the program must wait).
+reap() { wait "$pid"; code=$?; }
+# The log's lines in order: each pattern after the one before.
+in_order() { awk -v pats="$1" 'BEGIN { n = split(pats, p, "|"); i = 1 } i <= n && index($0, p[i]) { i++ } END { exit i <= n }' "$log"; }
+# Return in the last visible window of that name.
+press_on() { w=$(xdotool search --onlyvisible --name "$1" | tail -1); xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Return; }
