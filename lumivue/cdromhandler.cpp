@@ -77,7 +77,8 @@ bool CCDRomHandler::Lock(bool prevent) {
     }
     m_locked = prevent;
     NGEventLog::Log(NGEventLog::Information, -1,
-                    NGEventLog::CMessage(prevent ? L"The drive %1 is locked" : L"The drive %1 is unlocked") << m_device);
+                    NGEventLog::CMessage(prevent ? L"The drive %1 is locked" : L"The drive %1 is unlocked")
+                        << m_device);
     return true;
 }
 

@@ -11,8 +11,8 @@
 #include "platform/mediafiles.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <cwctype>
+#include <filesystem>
 
 namespace NLVStartup {
 

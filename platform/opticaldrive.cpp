@@ -76,6 +76,36 @@ std::string Unescape(const std::string& field) {
     return out;
 }
 
+// The mount at path, from the mount table; the last such mount wins.
+SMount FindMount(const std::string& path, const std::string& mountTable) {
+    const std::string wanted = WithoutTrailingSlashes(path);
+    std::ifstream in(mountTable.empty() ? std::string("/proc/self/mountinfo") : mountTable);
+    std::string line;
+    SMount found;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, devno, root, point, field;
+        if (!(fields >> id >> parent >> devno >> root >> point) || Unescape(point) != wanted) continue;
+        // Optional fields end at "-"; the file system type and the source follow.
+        while (fields >> field && field != "-") {}
+        std::string type, from;
+        if (field == "-" && fields >> type >> from) found = {Unescape(from), devno};
+    }
+    return found;
+}
+
+// A SCSI device of type 5 (an MMC drive), or a device named as the SCSI
+// CD-ROM driver names its drives.
+bool IsOpticalDevice(const SMount& mount, const std::string& sysRoot) {
+    std::ifstream type((sysRoot.empty() ? std::string("/sys") : sysRoot) + "/dev/block/" + mount.device +
+                       "/device/type");
+    int scsiType = -1;
+    if (!mount.device.empty() && type >> scsiType) return scsiType == 5;
+    const std::string prefix = "/dev/sr";
+    return mount.source.size() > prefix.size() && mount.source.rfind(prefix, 0) == 0 &&
+           mount.source.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
 } // namespace
 
 std::unique_ptr<COpticalDrive> OpenOpticalDrive(const std::string& device, int* error) {
@@ -99,39 +129,6 @@ void SetOpticalDriveOpener(OpticalDriveOpener opener) {
     std::lock_guard guard(s_openerLock);
     s_opener = std::move(opener);
 }
-
-namespace {
-
-// The mount at path, from the mount table; the last such mount wins.
-SMount FindMount(const std::string& path, const std::string& mountTable) {
-    const std::string wanted = WithoutTrailingSlashes(path);
-    std::ifstream in(mountTable.empty() ? std::string("/proc/self/mountinfo") : mountTable);
-    std::string line;
-    SMount found;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, devno, root, point, field;
-        if (!(fields >> id >> parent >> devno >> root >> point) || Unescape(point) != wanted) continue;
-        // Optional fields end at "-"; the file system type and the source follow.
-        while (fields >> field && field != "-") {}
-        std::string type, from;
-        if (field == "-" && fields >> type >> from) found = {Unescape(from), devno};
-    }
-    return found;
-}
-
-// A SCSI device of type 5 (an MMC drive), or a device named as the SCSI
-// CD-ROM driver names its drives.
-bool IsOpticalDevice(const SMount& mount, const std::string& sysRoot) {
-    std::ifstream type((sysRoot.empty() ? std::string("/sys") : sysRoot) + "/dev/block/" + mount.device + "/device/type");
-    int scsiType = -1;
-    if (!mount.device.empty() && type >> scsiType) return scsiType == 5;
-    const std::string prefix = "/dev/sr";
-    return mount.source.size() > prefix.size() && mount.source.rfind(prefix, 0) == 0 &&
-           mount.source.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
-}
-
-} // namespace
 
 const char* const kOpticalMediaVariable = "LV_TEST_OPTICAL_MEDIA";
 

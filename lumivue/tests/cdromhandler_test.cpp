@@ -204,13 +204,13 @@ TEST(CDRomDevice, OnlyAnOpticalDrivesMountPointLeadsToItsDevice) {
         {"/media/cd", "/dev/sr0"},
         {"/media/cd/", "/dev/sr0"},
         {"/media/my disc", "/dev/sr1"},
-        {"/media/usbcd", "/dev/sdc"},  // an MMC drive on another bus, by its type
-        {"/media/nosys", "/dev/sr2"},  // no description: by its name
-        {"/media/stick", ""},          // a disk
-        {"/media/image", ""},          // a loop device
-        {"/media/net", ""},            // no device at all
-        {"/media/named", ""},          // a disk, whatever its name
-        {"/media", ""},                // nothing mounted there
+        {"/media/usbcd", "/dev/sdc"}, // an MMC drive on another bus, by its type
+        {"/media/nosys", "/dev/sr2"}, // no description: by its name
+        {"/media/stick", ""}, // a disk
+        {"/media/image", ""}, // a loop device
+        {"/media/net", ""}, // no device at all
+        {"/media/named", ""}, // a disk, whatever its name
+        {"/media", ""}, // nothing mounted there
         {"/", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(NPlat::OpticalDriveAt(c.mountPoint, tables), c.device) << c.mountPoint;

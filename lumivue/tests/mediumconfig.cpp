@@ -30,8 +30,10 @@ void FoldNames(IXMLDOMNode* node) {
         const CString kind = child->get_nodeName();
         if (kind != L"key" && kind != L"tag") continue;
         CString name = NGXml::GetAttribute(child, L"name", false);
-        if (kind == L"key") name.MakeUpper();
-        else name.MakeLower();
+        if (kind == L"key")
+            name.MakeUpper();
+        else
+            name.MakeLower();
         NGXml::SetAttribute(child, L"name", name);
         FoldNames(child);
     }
