@@ -4,10 +4,11 @@
 #   program_viewer_xvfb_test.sh LUMIVUE-PROGRAM MEDIUM-CONFIG CT-DUMP SIGNING-KEY
 # The medium is an ISO 9660 image made by xorriso from a file set that
 # DCMTK's dcmmkdir indexed, with the signed "registry.xml" that
-# MEDIUM-CONFIG writes from the data root's settings. The kernel here mounts
-# no ISO image, so the image's content is extracted by xorriso into a folder
-# that the platform's test variable presents as an optical drive's mount
-# point. The study list is read from the screen against its committed grab.
+# MEDIUM-CONFIG writes from the data root's settings. Mounting the image
+# would need root and a kernel that reads ISO 9660, which test machines
+# need not have, so xorriso extracts the image's content into a folder that
+# the platform's test variable presents as an optical drive's mount point.
+# The study list is read from the screen against its committed grab.
 set -u
 program=$1
 medium_config=$2
@@ -46,8 +47,7 @@ check "then 32633, and the start ends in order, never started" \
 echo "== the medium: DCMTK's file set with the signed settings, an ISO image of it, its content extracted"
 set_dir="$root/set"
 mkdir -p "$set_dir/SUB"
-sed '/^(0008,0050)/a (0008,0090) PN [Ref^Doc]' "$ct_dump" >"$root/ct.txt"
-(cd "$set_dir" && dump2dcm -q -g +te "$root/ct.txt" SUB/CT1 && dcmmkdir -q +id . SUB/CT1) || fail "DCMTK made no file set"
+(cd "$set_dir" && dump2dcm -q -g +te "$ct_dump" SUB/CT1 && dcmmkdir -q +id . SUB/CT1) || fail "DCMTK made no file set"
 key_pair=$(openssl rsa -in "$signing_key" -outform MSBLOB 2>/dev/null | base64 -w0)
 check "the settings of the data root are written as the medium's signed registry.xml" \
   '"$medium_config" "$set_dir/registry.xml" "$key_pair"'
@@ -89,7 +89,8 @@ rows_match() {
     [ "$(compare -metric AE -fuzz 10% "$grab" "$here/shots/worklist_one_study_rows.png" null: 2>&1)" -le 200 ]
 }
 check "the pane lists the medium's study (shots/worklist_one_study_rows.png)" 'wait_for rows_match 60'
-check "the store of the data root holds no study" '[ -z "$(find "$root/store" -name "*.DCM" 2>/dev/null)" ]'
+check "the store of the data root holds no study" \
+  '[ -z "$(find "$root/store" \( -name DICOMDIR -o -name "*.DCM" \) 2>/dev/null)" ]'
 wait_for '[ -n "$(viewer_window)" ]' || fail "no viewer window to close"
 python3 "$here/closewindow.py" "$(viewer_window)"
 wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
