@@ -23,8 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -200,6 +202,41 @@ TEST_F(ViewerPopupMenus, TheViewportListIsWholeWhenListedAndARealViewportPopupGe
     EXPECT_EQ(Items(menu.GetSubMenu(26)), Items(single.GetSubMenu(0))) << "one monitor: the single-monitor menu";
     // Nothing for the other module origins.
     EXPECT_EQ(Contribution(1, 2, false), "none");
+}
+
+// The listed viewport items read as the commands they run.
+TEST_F(ViewerPopupMenus, TheListedViewportItemsReadAsTheirCommands) {
+    ASSERT_NO_FATAL_FAILURE(Start(false, false));
+    CMenu menu;
+    CViewEventHandler::Instance()->OnInitPopupMenu(2, 2, &menu, nullptr, false);
+    const std::pair<UINT, const char*> kLabels[] = {{15596, "&Save Display Settings..."},
+                                                    {30527, "&Export Image..."},
+                                                    {30837, "Export &AVI..."}};
+    for (const auto& [id, label] : kLabels) {
+        CString text;
+        menu.GetMenuString(id, text, MF_BYCOMMAND);
+        EXPECT_EQ(text.ToUtf8(), label) << id;
+    }
+}
+
+// In every language the viewer brings, the item of command 15596 is named as
+// the dialog it opens (template 15600), without its mnemonic and ellipsis.
+TEST(ViewerBundles, TheSaveDisplaySettingsItemIsNamedAsItsDialog) {
+    const std::filesystem::path lib =
+        NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode)).ToUtf8();
+    for (const char* language : {"en-us", "de-de"}) {
+        CString error;
+        const auto bundle = NUi::CResourceBundle::Load(
+            CString::FromUtf8((lib.parent_path() / (std::string("Viewing_") + language + ".lvlang")).string()), &error);
+        ASSERT_TRUE(bundle) << error.ToUtf8();
+        CString item;
+        ASSERT_TRUE(bundle->FindString(15596, &item)) << language;
+        const auto dialog = bundle->FindTemplate(15600);
+        ASSERT_TRUE(dialog) << language;
+        item.Replace(L"&", L"");
+        if (item.Right(3) == L"...") item = item.Left(item.GetLength() - 3);
+        EXPECT_EQ(item.ToUtf8(), dialog->caption.ToUtf8()) << language;
+    }
 }
 
 // The menu bars: the data-selection desktop's viewer menu without what the
