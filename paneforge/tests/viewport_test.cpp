@@ -4,13 +4,19 @@
 // destroyed in full screen, and the mouse state machine driven by window
 // messages: activation, the drag threshold, panning through the transform,
 // windowing as the engine computes it, the popup hook and the double click.
+#include "bundle_fixture.h"
 #include "viewarea_fixture.h"
 
+#include "modelcore/patient.h"
+#include "paneforge/framework/desktopwnd.h"
+#include "paneforge/framework/monitorwnd.h"
 #include "paneforge/framework/menumsgs.h"
 #include "paneforge/viewing/viewingareawnd.h"
 #include "paneforge/viewing/viewportmsgs.h"
 #include "pixelvane/surface.h"
 #include "platform/ui/input.h"
+#include "tagwidgets/displayconv.h"
+#include "widgetry/msgstr.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +273,41 @@ TEST_F(Viewport, TheStudyListGrowsWhileItKeepsItsStudiesAndStartsAgainOtherwise)
     EXPECT_EQ(studies, (RG<CDStudy*>{mr.get()}));
     EXPECT_EQ(viewport->GetImageContext(), nullptr) << "a dropped study clears the screen";
     EXPECT_EQ(m_area->FindImage(NTest::FirstImage(m_ct.get())->GetInstanceUID()), nullptr);
+}
+
+// The window title names the patient of the studies on show. Each load
+// brings a patient object of its own: two studies of one patient (same
+// name and ID) are still that patient, two patients are "several".
+TEST_F(Viewport, TheTitleNamesTheOnePatientOfTwoLoadsAndSaysSeveralForTwoPatients) {
+    auto underPatient = [](const std::string& file, const CDPatient* as) {
+        auto patient = std::make_unique<CDPatient>();
+        patient->AddStudy(NTest::FileStudy(file));
+        if (as) {
+            patient->SetPatientName(as->GetPatientName());
+            patient->SetPatientID(as->GetPatientID());
+        }
+        return patient;
+    };
+    const auto ct = underPatient("CT_small.dcm", nullptr);
+    const auto sameAsCt = underPatient("MR_small.dcm", ct.get());
+    const auto mr = underPatient("MR_small.dcm", nullptr);
+    ASSERT_NE(ct->GetPatientID(), mr->GetPatientID());
+    const NTest::CPaneForgeBundle bundle;
+    auto title = [this] {
+        CString text;
+        m_desk->GetDeskTopWnd(0)->GetMonitorWnd()->GetWindowText(text);
+        return text.ToUtf8();
+    };
+    const std::string several = " - " + CString(CUIMsgStr(10370, 0)).ToUtf8();
+    ASSERT_EQ(several, " - Several patients");
+    const std::string name =
+        " - " + NVevavAzo::GetDisplayString(NDcm::CTag(0x0010, 0x0010), ct->GetPatientName()).ToUtf8();
+
+    ASSERT_TRUE(m_area->SetStudyList({ct->GetStudy(0), sameAsCt->GetStudy(0)}));
+    EXPECT_TRUE(title().ends_with(name)) << title();
+    ASSERT_TRUE(m_area->SetStudyList({ct->GetStudy(0), mr->GetStudy(0)}));
+    EXPECT_TRUE(title().ends_with(several)) << title();
+    m_area->SetStudyList({});
 }
 
 // Through the desktop's click table: a Ctrl click adds the viewport to the

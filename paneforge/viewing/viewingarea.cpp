@@ -6,6 +6,7 @@
 #include "modelcore/interpretation.h"
 #include "modelcore/keynote.h"
 #include "modelcore/patient.h"
+#include "modelcore/patientcomparer.h"
 #include "modelcore/results.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
@@ -238,9 +239,14 @@ bool CUIViewingArea::SetStudyList(const RG<CDStudy*>& studies) {
         if (m_desktop) {
             CString caption;
             if (!m_studies.IsEmpty()) {
+                // Each load brings a patient object of its own: two studies of one
+                // patient are told apart from two patients by who the patient is.
                 CDPatient* first = m_studies[0]->GetPatient();
                 bool several = false;
-                for (int i = 1; i < m_studies.GetSize(); ++i) several = several || m_studies[i]->GetPatient() != first;
+                for (int i = 1; i < m_studies.GetSize() && !several; ++i) {
+                    const CDPatient* other = m_studies[i]->GetPatient();
+                    several = other != first && (!other || !first || !(*other == *first));
+                }
                 const NDcm::CTag patientName(0x0010, 0x0010);
                 if (several)
                     caption = CUIMsgStr(10370, 0);
