@@ -1,6 +1,6 @@
 // The viewport's texts and icons on a CVSurface: the icon row at the top
 // left, the permanent text line centred at the top and what that line
-// says, the image's corner texts and the caliper.
+// says, the image's corner texts below both and the caliper.
 #include "pixelvane/annotviewport.h"
 #include "pixelvane/filter.h"
 #include "pixelvane/imagecontext.h"
@@ -117,11 +117,15 @@ void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font, 
     int belowIcons = 0;
     if (m_icons)
         for (int index : m_iconIndices) belowIcons = std::max(belowIcons, GetIconRect(index).bottom);
+    // The permanent line is a line of its own: the top-left text, below the
+    // icons, also keeps below it, as a long line such as the lossy
+    // compression's reaches into the left corner.
+    const int belowTopLeft = std::max(belowIcons, belowPermanent);
     int caliperX = GetSizeDIB().cx;
     if (CDImage* image = context ? context->GetImage() : nullptr; image && context->GetAnnotLevel() != ANNOT_LEVEL_NONE) {
         for (CVAnnotViewport* annot : CornerAnnots(image, context->GetAnnotLevel())) {
             annot->SetColor(font.GetColor());
-            annot->Draw(this, dc, context, annot->IsTopLeft() ? belowIcons : belowPermanent);
+            annot->Draw(this, dc, context, annot->IsTopLeft() ? belowTopLeft : belowPermanent);
             // A text that drew nothing this time keeps its old rectangle.
             if (annot->IsCenterRight() && !annot->GetResolvedText(context).IsEmpty())
                 caliperX = annot->GetRectBounds().left;

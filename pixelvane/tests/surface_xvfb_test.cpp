@@ -9,6 +9,7 @@
 #include "modelcore/image.h"
 #include "pixelvane/annotviewport.h"
 #include "pixelvane/imagecontext.h"
+#include "pixelvane/imagedata.h"
 #include "pixelvane/surfacegdi.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/dc.h"
@@ -129,6 +130,41 @@ TEST_F(SurfacesOnX, ViewportTextsAndIconsKeepToTheColoursDrawn) {
         EXPECT_GT(seen[c.white], 20);
         EXPECT_GT(seen[c.black], 20);
         EXPECT_EQ(seen.size(), 4u) << "colours between those drawn";
+    }
+}
+
+// A lossy image's line at the top is wider than a third of a small
+// viewport: the patient's name in the top-left corner goes below it, not
+// over it, and the other top texts stay below it too.
+TEST_F(SurfacesOnX, TheLossyLineHasALineOfItsOwnAboveTheCornerTexts) {
+    CVAnnotViewport::SetAnnotFormat(L"OT", L"TopLeft=@00100010@##TopRight=@00080020@", true);
+    auto image = NTest::GreyImage({1, 2, 3, 4}, 8, false, PI_MONOCHROME2, nullptr, 2);
+    image->InsertValue(NDcm::tagModality, CString(L"OT"));
+    image->InsertValue(NDcm::CTag(0x0010, 0x0010), CString(L"Doe^Jane"));
+    image->InsertValue(NDcm::CTag(0x0008, 0x0020), CString(L"20240102"));
+    image->InsertValue(NDcm::CTag(0x0028, 0x2110), CString(L"01"));
+    image->InsertValue(NDcm::CTag(0x0008, 0x2111), CString(L"Lossy compression with JPEG extended, quality 80"));
+    auto loader = ref_ptr<NTest::CFakeLoader>(new NTest::CFakeLoader);
+    ref_ptr<CVImageContext> context(new CVImageContext(image.get(), 0, loader.get()));
+    context->SetAnnotLevel(ANNOT_LEVEL_FULL);
+    CVSurfaceGDI surface(nullptr, eDisplayColor);
+    surface.PrepareOffScreenDCX(CSize(320, 240));
+    surface.SetShowPermanentAnnot(true);
+    CCtlFontInfo font(L"DejaVu Sans", 100, RGB(255, 255, 255), true);
+    surface.DrawViewportAnnots(context.get(), font);
+
+    const CRect line = surface.GetPermanentAnnot().GetRectBounds();
+    ASSERT_FALSE(line.IsRectEmpty());
+    ASSERT_LT(line.left, 320 / 3) << "the line reaches into the left corner";
+    const auto& annots = CVImageData::Get(image.get())->GetViewportAnnots(ANNOT_LEVEL_FULL).Items();
+    ASSERT_EQ(annots.size(), 2u);
+    for (const auto& annot : annots) {
+        const CRect text = annot->GetRectBounds();
+        ASSERT_FALSE(text.IsRectEmpty());
+        CRect both;
+        EXPECT_FALSE(both.IntersectRect(line, text)) << "line " << line.top << "-" << line.bottom << ", text "
+                                                      << text.left << "," << text.top << "-" << text.bottom;
+        EXPECT_GE(text.top, line.bottom);
     }
 }
 
