@@ -34,7 +34,9 @@
 #include "tagwidgets/username.h"
 #include "caseshelf/savestrategy.h"
 #include "viewing/core/viewchanges.h"
+#include "viewing/core/reportarea.h"
 #include "viewing/core/viewedpatients.h"
+#include "viewing/core/viewleave.h"
 #include "viewing/core/viewload.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/core/viewres.h"
@@ -142,6 +144,18 @@ void CSaveModifiedStudies::SetStatus(const CString& statusText, const RG<CGUID>&
         state.SetStudyState(value);
         state.GetStudyAuthorized(&after);
         m_becameAuthorised.push_back(!before && after);
+    }
+}
+
+void CSaveModifiedStudies::FinishReports() {
+    if (!(m_changes & VC_REPORTS)) return;
+    CReportArea* reports = NViewLeave::ActiveReportArea();
+    if (!reports) return;
+    for (int i = 0; i < m_studies.GetSize(); ++i) {
+        CDStudy* study = m_studies[i];
+        if (!reports->SetActiveStudy(study)) continue;
+        const int state = reports->GetReportState(study);
+        if (state == 1 || state == 2) reports->FinishStudyReport(study);
     }
 }
 

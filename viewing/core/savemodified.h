@@ -1,6 +1,7 @@
 // CSaveModifiedStudies: the save of the viewed studies once the leave step
 // has decided what to keep: presentation states written into the studies,
-// the chosen status, names of new key notes, the RIS told, then each study
+// the chosen status, names of new key notes, the changed reports stored,
+// the RIS told, then each study
 // stored (updated or added through the local database service, or handed
 // to the saver of the source that keeps its own copy), the worklists
 // refreshed, key images sent and the auto-routing rules triggered. Runs on
@@ -41,6 +42,9 @@ public:
     // ones became authorised by it.
     void SetStatus(const CString& statusText, const RG<CGUID>& skipUIDs);
     void UpdateKeyNotes(const CDCodedItem& title, const CString& text);
+    // With reports to save (0x40), every changed report of the studies is
+    // stored by the active desktop's report area.
+    void FinishReports();
     // One notification per study, by the list type of the active worklist.
     void NotifyRis();
     // Every study is tried; true when all were saved.

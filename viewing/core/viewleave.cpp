@@ -59,7 +59,7 @@ bool IsExcluded(const RG<CGUID>& uids, const CGUID& uid) {
 }
 
 constexpr int kLogNoViewingArea = 32252, kLogNoDatabase = 32235, kLogReportsKept = 32234,
-              kLogReportNotReady = 32236;
+              kLogReportNotReady = 32236, kLogLeftUnsaved = 32290;
 constexpr NDcm::CTag kRelationMark{0x3109, 0x100C};
 
 // The viewer's Save Data dialog behind the question the leave step asks.
@@ -126,6 +126,24 @@ bool IsFirstItemPACS() {
     return items.GetSize() > 0 && NLVSelectionUtils::IsPACSItem(items[0]);
 }
 
+// Changes that leave without a question are not lost unseen: what the
+// studies held (new objects, reports, key notes...) is logged, with why.
+void LogLeftUnsaved(const RG<CDStudy*>& studies, const wchar_t* why) {
+    CUIDeskTop* desktop = CViewModuleInfo::Instance()->GetActiveDeskTop();
+    CFindChanges finder(desktop ? desktop->GetViewingMgr() : nullptr,
+                        CViewModuleInfo::Instance()->GetViewedPatients(nullptr), NViewLeave::ActiveReportArea());
+    for (int i = 0; i < studies.GetSize(); ++i) finder.VisitStudy(studies[i]);
+    const unsigned long changes = finder.GetChanges() & ~static_cast<unsigned long>(VC_MARK_SEEN);
+    if (changes == 0) return;
+    NGEventLog::LogIf(NGEventLog::Warning, kLogLeftUnsaved, [&] {
+        CString mask;
+        mask.Format(L"0x%lX", changes);
+        return NGEventLog::CMessage(L"Viewing: the changes of %1 studies are left unsaved without a question "
+                                    L"(changes %2, reports among them: %3): %4")
+               << studies.GetSize() << mask << ((changes & VC_REPORTS) ? L"yes" : L"no") << why;
+    });
+}
+
 bool HoldsText(const RG<CString>& texts, const CString& text) {
     for (int i = 0; i < texts.GetSize(); ++i)
         if (texts[i] == text) return true;
@@ -151,7 +169,11 @@ bool CFindChanges::PreStudy(CDStudy* study) {
             }
         }
     }
-    // The viewer has no report area of its own yet: reports add nothing here.
+    // A report the user changed and has not stored (states 1 and 2) is work of the study.
+    if (!(m_changes & VC_REPORTS) && m_reports) {
+        const int state = m_reports->GetReportState(study);
+        if (state == 1 || state == 2) m_changes |= VC_REPORTS;
+    }
     if (study->GetDataStatus() != NDcm::dataCreated && study->GetSummaryStatus() != L"SEEN") m_changes |= VC_MARK_SEEN;
     return true;
 }
@@ -201,6 +223,11 @@ CString CaptionName(CDStudy* study) {
     return substitute;
 }
 
+CReportArea* ActiveReportArea() {
+    auto* viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    return viewer ? viewer->GetReportArea() : nullptr;
+}
+
 EMultiStudySaveMode ReadMultiStudySaveMode() {
     static const wchar_t* const kOptions[] = {L"ALLCOMBINED", L"MOSTRECENTONLY", L"NONE", L"SEQUENTIAL", nullptr};
     CString value;
@@ -227,8 +254,7 @@ bool LeaveViewedStudies(const CSpecialCommand* command, bool automation) {
     if (CUIViewingMgr* manager = desktop ? desktop->GetViewingMgr() : nullptr)
         manager->TSubject<CUIMsgSelectStudy>::NotifyObservers(CUIMsgSelectStudy{});
     // The reports go before their studies do: the reporter would hold them past their release.
-    auto* viewer = dynamic_cast<CViewDeskTop*>(desktop);
-    if (CReportArea* reports = viewer ? viewer->GetReportArea() : nullptr; reports && !reports->RemoveAllReports())
+    if (CReportArea* reports = ActiveReportArea(); reports && !reports->RemoveAllReports())
         NGEventLog::LogIf(NGEventLog::Warning, kLogReportsKept, [] {
             return NGEventLog::CMessage(L"Save Old studies could not remove all reports, as reports.dll was not loaded.");
         });
@@ -249,11 +275,15 @@ bool SaveOnLeave(const RG<CDStudy*>& studies, const CSpecialCommand* command, bo
     }
     if (!area->OnLoadStudies(nullptr)) return false;
     if (studies.IsEmpty()) return true;
-    if (!MayModifyStudies()) return true;
+    if (!MayModifyStudies()) {
+        LogLeftUnsaved(studies, L"the user may not save changes of studies");
+        return true;
+    }
     if (studies.GetSize() == 1) return SaveStudies(studies, CString(), command, automation);
 
     switch (ReadMultiStudySaveMode()) {
     case None:
+        LogLeftUnsaved(studies, L"\"MultiStudySaveMode\" is \"NONE\"");
         return true;
     case Sequential:
         for (int i = 0; i < studies.GetSize(); ++i) {
@@ -305,7 +335,7 @@ bool SaveStudies(const RG<CDStudy*>& studies, const CString& caption, const CSpe
     RG<CGUID> excluded;
     CollectMarkedStudies(&excluded);
     CLVSaveContexts contexts(area, nullptr);
-    CFindChanges finder(manager, record);
+    CFindChanges finder(manager, record, ActiveReportArea());
     for (int i = 0; i < studies.GetSize(); ++i) {
         finder.VisitStudy(studies[i]);
         contexts.AddStudy(studies[i]);
@@ -369,6 +399,7 @@ bool SaveStudies(const RG<CDStudy*>& studies, const CString& caption, const CSpe
             // A dialog not shown chose nothing: the status is the one offered (or the command's).
             saver.SetStatus(shown ? dialog->GetStatus() : current, excluded);
             saver.UpdateKeyNotes(dialog->GetKeyNoteLabel(), dialog->GetKeyNoteText());
+            saver.FinishReports();
             saver.NotifyRis();
         } else if (answer == NViewRes::kIdNo) {
             saver.SetChanges(finder.GetChanges() & VC_MARK_SEEN);
@@ -404,8 +435,7 @@ int CheckReports(const RG<CDStudy*>& studies, bool automation) {
                    ? NViewRes::kIdNo
                    : NViewRes::kIdCancel;
     }
-    auto* viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
-    CReportArea* reports = viewer ? viewer->GetReportArea() : nullptr;
+    CReportArea* reports = ActiveReportArea();
     if (!reports) return NViewRes::kIdYes;
     // A report being written holds the leave up; asking for one makes it the current report.
     for (int i = 0; i < studies.GetSize(); ++i) {

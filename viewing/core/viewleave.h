@@ -12,6 +12,7 @@
 #include "platform/cstring.h"
 
 class CDStudy;
+class CReportArea;
 class CUIDeskTop;
 class CUIViewingMgr;
 class CViewedPatients;
@@ -20,7 +21,9 @@ class CSpecialCommand;
 // Finds the kinds of pending work in the studies it walks.
 class CFindChanges : public CDTreeVisitor {
 public:
-    CFindChanges(CUIViewingMgr* manager, CViewedPatients* record) : m_manager(manager), m_record(record) {}
+    // reports: the desktop's report area, whose changed reports count; may be null.
+    CFindChanges(CUIViewingMgr* manager, CViewedPatients* record, CReportArea* reports = nullptr)
+        : m_reports(reports), m_manager(manager), m_record(record) {}
 
     unsigned long GetChanges() const { return m_changes; }
     // Whether every study walked is read-only for the viewer.
@@ -36,6 +39,7 @@ protected:
 
 private:
     unsigned long m_changes = 0;
+    CReportArea* m_reports;
     CUIViewingMgr* m_manager;
     CViewedPatients* m_record;
     bool m_readOnly = true;
@@ -67,5 +71,7 @@ void CollectMarkedStudies(RG<CGUID>* uids);
 EMultiStudySaveMode ReadMultiStudySaveMode();
 // The patient's name for a caption, or the text for a missing one.
 CString CaptionName(CDStudy* study);
+// The report area of the active viewer desktop; null without one.
+CReportArea* ActiveReportArea();
 
 } // namespace NViewLeave

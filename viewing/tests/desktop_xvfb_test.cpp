@@ -92,6 +92,7 @@
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/savedataquestion.h"
 #include "viewing/core/viewentry.h"
+#include "viewing/core/viewchanges.h"
 #include "viewing/core/viewleave.h"
 #include "viewing/core/vieweventhandler.h"
 #include "viewing/core/changenotifier.h"
@@ -109,6 +110,7 @@
 #include "viewing/core/viewcommandimport.h"
 #include "viewing/core/viewingdbclient.h"
 #include "viewing/tests/selectiondesk.h"
+#include "viewing/ui/dlgsavedata.h"
 #include "viewing/ui/viewdesktop.h"
 #include "viewing/ui/lvoskemgr.h"
 #include "viewing/ui/oskeentry.h"
@@ -151,6 +153,7 @@
 namespace {
 
 const std::string kCtFile = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
+const std::string kMrFile = "/usr/lib/python3/dist-packages/pydicom/data/test_files/MR_small.dcm";
 
 // Runs one of the thumbnail control's registration exports, as an installer does.
 HRESULT RunExport(const char* name) {
@@ -1678,6 +1681,10 @@ public:
     CDStudy* active = nullptr;
     bool readyToLeave = true;
     int* removals = nullptr; // counts RemoveAllReports, past the reporter's life
+    // The state of every study's report: 4 none, 2 typed into and not stored.
+    int state = 4;
+    // The studies whose reports were stored (their UIDs), past the reporter's life.
+    std::vector<std::string>* stored = nullptr;
 
     bool SetStudyReport(CDStudy* study, const NDcm::CSet&, CSDB_Local_Client*, int window) override {
         m_where.clear();
@@ -1707,13 +1714,17 @@ public:
     }
     bool EndEmbedded() override { return true; }
     bool IsReady() override { return true; }
-    bool StoreStudyReport(CDStudy*) override { return true; }
+    bool StoreStudyReport(CDStudy* study) override {
+        if (stored) stored->push_back(study->GetInstanceUID().ToString().ToUtf8());
+        state = 4;
+        return true;
+    }
     bool CheckStudyReport(CDStudy*) override { return false; }
     bool SetActiveStudy(CDStudy* study) override {
         active = study;
         return WindowOf(study) != -2;
     }
-    int GetStudyReportState(CDStudy*) override { return 4; }
+    int GetStudyReportState(CDStudy*) override { return state; }
     bool CanLeaveStudyReport(CDStudy*) override { return readyToLeave; }
     bool MoveReports(int from, int to) override {
         for (auto& entry : m_where)
@@ -1738,9 +1749,11 @@ public:
     CRecordingReporter* made = nullptr; // owned by the report area that asked
     IGUnknown* QueryInterface(EQueryInterface) override { return nullptr; }
     int removals = 0;
+    std::vector<std::string> stored;
     IReportingWnd* GetReporter() override {
         made = new CRecordingReporter;
         made->removals = &removals;
+        made->stored = &stored;
         return made;
     }
     bool IsReportingAvailable(int origin) override { return available && origin == 2; }
@@ -1793,6 +1806,29 @@ protected:
     // A viewport that closes lets go of its image first.
     void CloseViewportsOn(int frame, CDStudy* study) {
         for (CUIViewport* viewport : ViewportsOn(frame, study)) viewport->SetImageContext(nullptr);
+    }
+    // The study as one of the store, read before and seen: nothing of its own is pending.
+    static void MarkStoredAndSeen(CDStudy* study) {
+        study->SetSummaryStatus(L"SEEN");
+        study->MarkChanged(false);
+        for (int s = 0; s < study->GetSeriesCount(); ++s) {
+            study->GetSeries(s)->MarkChanged(false);
+            for (int i = 0; i < study->GetSeries(s)->GetImageCount(); ++i)
+                study->GetSeries(s)->GetImage(i)->MarkChanged(false);
+        }
+        ASSERT_EQ(study->GetDataStatus(), NDcm::dataUnchanged);
+    }
+    // A second patient with pydicom's MR slice as study.
+    static std::unique_ptr<CDPatient> MrPatient() {
+        auto study = std::make_unique<CDStudy>();
+        EXPECT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(kMrFile))));
+        auto patient = std::make_unique<CDPatient>();
+        patient->AddStudy(std::move(study));
+        return patient;
+    }
+    static std::string XvfbOut() {
+        const char* out = std::getenv("LV_XVFB_OUT");
+        return out ? out : ".";
     }
 
     CReportsFactoryDouble m_reports;
@@ -1900,6 +1936,146 @@ TEST_F(ReportAreaOnX, AReportNotReadyToLeaveKeepsTheViewerAndLeavingRemovesTheRe
     EXPECT_EQ(m_asked, 1);
     EXPECT_EQ(m_reports.removals, 1);
     EXPECT_EQ(CViewModuleInfo::Instance()->GetDeskTopCount(), 0);
+}
+
+// The user at the real Save Data dialog: each time it shows, its change
+// flags are noted and the answer's button (Save, Don't Save or Cancel) is
+// clicked with xdotool; the box that says the local database cannot be
+// reached is answered with OK.
+class CSaveDataUser {
+public:
+    explicit CSaveDataUser(UINT answer) : m_answer(answer) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(50);
+    }
+    std::vector<DWORD> shown; // the change flags of each dialog shown
+    int boxes = 0;
+
+private:
+    void Poll() {
+        for (CWnd* w : NUi::GetTopLevelWindows()) {
+            if (!w->IsWindowVisible() || m_done.count(w->GetSafeHwnd())) continue;
+            UINT button = 0;
+            if (auto* dialog = dynamic_cast<CDlgSaveData*>(w)) {
+                shown.push_back(dialog->GetChangeFlags());
+                button = m_answer;
+            } else if (CString text; (w->GetWindowText(text), text == L"Save Changes") && w->GetDlgItem(IDOK)) {
+                ++boxes;
+                button = IDOK;
+            }
+            CWnd* control = button ? w->GetDlgItem(static_cast<int>(button)) : nullptr;
+            if (!control || !control->IsWindowVisible()) continue;
+            m_done.insert(w->GetSafeHwnd());
+            CRect r;
+            control->GetWindowRect(&r);
+            Xdotool("mousemove " + At(r.CenterPoint()) + " click 1");
+        }
+    }
+    UINT m_answer;
+    QTimer m_timer;
+    std::set<HWND> m_done;
+};
+
+// Text typed into a study's report and not stored (the reporter's state 2)
+// is work of the study: leaving asks the Save Data question with the
+// reports bit even when nothing else changed. Cancel keeps the study on
+// show and its report unstored; Save stores the report through the
+// reporting module, then the study goes.
+TEST_F(ReportAreaOnX, ATypedReportIsAskedAboutWhenTheStudiesAreLeftAndSaveStoresIt) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CRecordingReporter* reporter = m_reports.made;
+    ASSERT_NE(reporter, nullptr);
+    CDStudy* study = m_viewer->GetActiveStudy();
+    ASSERT_NO_FATAL_FAILURE(MarkStoredAndSeen(study));
+    ASSERT_TRUE(m_viewer->GetReportArea()->FinishReports());
+    const std::string uid = study->GetInstanceUID().ToString().ToUtf8();
+    NViewLeave::SetSaveDataFactory(nullptr);
+    reporter->state = 2;
+    {
+        CSaveDataUser user(IDCANCEL);
+        EXPECT_FALSE(NViewLeave::LeaveViewedStudies(nullptr, false)) << "cancelled, the studies stay";
+        ASSERT_EQ(user.shown.size(), 1u) << "asked once";
+        EXPECT_TRUE(user.shown[0] & VC_REPORTS) << std::hex << user.shown[0];
+    }
+    EXPECT_TRUE(m_reports.stored.empty());
+    ASSERT_EQ(m_viewer->GetActiveStudy(), study);
+    {
+        CSaveDataUser user(IDYES);
+        NTest::CLogCapture log(XvfbOut() + "/typedreport.log");
+        EXPECT_TRUE(NViewLeave::LeaveViewedStudies(nullptr, false));
+        EXPECT_EQ(user.shown.size(), 1u);
+        EXPECT_EQ(m_reports.stored, std::vector<std::string>{uid}) << "the report stored on Save";
+        // The test's study has no local database; the saver says so and the user lets it go.
+        EXPECT_EQ(user.boxes, 1);
+        EXPECT_TRUE(log.Logged(32290).empty());
+    }
+    RG<CDStudy*> left;
+    CViewModuleInfo::Instance()->GetViewedPatients(m_viewer)->GetStudies(&left);
+    EXPECT_TRUE(left.IsEmpty()) << "the studies were left";
+}
+
+// Don't Save leaves the typed report unstored; without anything typed
+// (state 4) a stored study that was seen is left without a question.
+TEST_F(ReportAreaOnX, DontSaveLeavesTheTypedReportAndNothingTypedAsksNothing) {
+    for (const int state : {2, 4}) {
+        SCOPED_TRACE("report state " + std::to_string(state));
+        ASSERT_NO_FATAL_FAILURE(OpenViewer());
+        CDStudy* study = m_viewer->GetActiveStudy();
+        ASSERT_NO_FATAL_FAILURE(MarkStoredAndSeen(study));
+        ASSERT_TRUE(m_viewer->GetReportArea()->FinishReports());
+        NViewLeave::SetSaveDataFactory(nullptr);
+        m_reports.made->state = state;
+        CSaveDataUser user(IDNO);
+        CloseViewer();
+        EXPECT_EQ(user.shown.size(), state == 2 ? 1u : 0u);
+        EXPECT_TRUE(m_reports.stored.empty());
+        EXPECT_EQ(CViewModuleInfo::Instance()->GetDeskTopCount(), 0);
+    }
+}
+
+// Where the settings leave changes unsaved without a question (two studies
+// under "MultiStudySaveMode" NONE, a user who may not save studies), the
+// typed report is not stored and a log line says what was left and why.
+TEST_F(ReportAreaOnX, ChangesLeftUnsavedWithoutAQuestionAreLogged) {
+    struct SCase {
+        const char* name;
+        bool none, mayModify;
+        const char* why;
+        const char* log;
+    } const cases[] = {
+        {"two studies under NONE", true, true, "\"MultiStudySaveMode\" is \"NONE\"", "/unsaved_none.log"},
+        {"a user who may not save", false, false, "the user may not save changes of studies", "/unsaved_user.log"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGKey& module = CViewModuleInfo::Instance()->GetKeyModu();
+        if (c.none)
+            ASSERT_TRUE(module.SetTagCString(L"MultiStudySaveMode", L"NONE"));
+        else
+            module.DeleteTag(L"MultiStudySaveMode");
+        if (!c.mayModify) LogOn(new NTest::CViewerOnlyAuthority);
+        ASSERT_NO_FATAL_FAILURE(OpenViewer());
+        CViewedPatients* record = CViewModuleInfo::Instance()->GetViewedPatients(m_viewer);
+        ASSERT_TRUE(record->AddPatient(MrPatient()));
+        RG<CDStudy*> studies;
+        record->GetStudies(&studies);
+        ASSERT_EQ(studies.GetSize(), 2);
+        for (CDStudy* study : studies) ASSERT_NO_FATAL_FAILURE(MarkStoredAndSeen(study));
+        NViewLeave::SetSaveDataFactory(nullptr);
+        m_reports.made->state = 2;
+        CSaveDataUser user(IDYES);
+        NTest::CLogCapture log(XvfbOut() + c.log);
+        CloseViewer();
+        EXPECT_TRUE(user.shown.empty()) << "no question";
+        EXPECT_TRUE(m_reports.stored.empty());
+        const std::vector<std::string> lines = log.Logged(32290);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("the changes of 2 studies are left unsaved"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("reports among them: yes"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+        if (!c.mayModify) LogOn(new CNoAuthority);
+    }
+    CViewModuleInfo::Instance()->GetKeyModu().DeleteTag(L"MultiStudySaveMode");
 }
 
 // Without reporting each frame still has its report-area bar, hidden, and
