@@ -1,12 +1,11 @@
 // CSaveModifiedStudies: the save of the viewed studies once the leave step
 // has decided what to keep: presentation states written into the studies,
 // the chosen status, names of new key notes, the changed reports stored,
-// the RIS told, then each study
-// stored (updated or added through the local database service, or handed
-// to the saver of the source that keeps its own copy), the worklists
-// refreshed, key images sent and the auto-routing rules triggered. Runs on
-// the user-interface thread and blocks on the database; nothing done is
-// undone when a later step fails.
+// the RIS told, then each study stored (updated or added through the local
+// database service, or handed to the saver of the source that keeps its
+// own copy), the worklists refreshed, key images sent and the auto-routing
+// rules triggered. Runs on the user-interface thread and blocks on the
+// database; nothing done is undone when a later step fails.
 #pragma once
 
 #include "basecraft/guid.h"

@@ -138,8 +138,8 @@ void LogLeftUnsaved(const RG<CDStudy*>& studies, const wchar_t* why) {
     NGEventLog::LogIf(NGEventLog::Warning, kLogLeftUnsaved, [&] {
         CString mask;
         mask.Format(L"0x%lX", changes);
-        return NGEventLog::CMessage(L"Viewing: the changes of %1 studies are left unsaved without a question "
-                                    L"(changes %2, reports among them: %3): %4")
+        return NGEventLog::CMessage(L"Viewing: the changes of the viewed studies (%1) are left unsaved without a "
+                                    L"question (changes %2, reports among them: %3): %4")
                << studies.GetSize() << mask << ((changes & VC_REPORTS) ? L"yes" : L"no") << why;
     });
 }

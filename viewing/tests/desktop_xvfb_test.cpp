@@ -1955,17 +1955,17 @@ private:
     void Poll() {
         for (CWnd* w : NUi::GetTopLevelWindows()) {
             if (!w->IsWindowVisible() || m_done.count(w->GetSafeHwnd())) continue;
-            UINT button = 0;
-            if (auto* dialog = dynamic_cast<CDlgSaveData*>(w)) {
-                shown.push_back(dialog->GetChangeFlags());
-                button = m_answer;
-            } else if (CString text; (w->GetWindowText(text), text == L"Save Changes") && w->GetDlgItem(IDOK)) {
-                ++boxes;
-                button = IDOK;
-            }
+            auto* dialog = dynamic_cast<CDlgSaveData*>(w);
+            CString text;
+            w->GetWindowText(text);
+            const UINT button = dialog ? m_answer : text == L"Save Changes" ? IDOK : 0;
             CWnd* control = button ? w->GetDlgItem(static_cast<int>(button)) : nullptr;
             if (!control || !control->IsWindowVisible()) continue;
             m_done.insert(w->GetSafeHwnd());
+            if (dialog)
+                shown.push_back(dialog->GetChangeFlags());
+            else
+                ++boxes;
             CRect r;
             control->GetWindowRect(&r);
             Xdotool("mousemove " + At(r.CenterPoint()) + " click 1");
@@ -2070,7 +2070,7 @@ TEST_F(ReportAreaOnX, ChangesLeftUnsavedWithoutAQuestionAreLogged) {
         EXPECT_TRUE(m_reports.stored.empty());
         const std::vector<std::string> lines = log.Logged(32290);
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find("the changes of 2 studies are left unsaved"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("the changes of the viewed studies (2) are left unsaved"), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find("reports among them: yes"), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
         if (!c.mayModify) LogOn(new CNoAuthority);
