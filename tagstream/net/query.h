@@ -34,8 +34,8 @@ public:
     virtual std::unique_ptr<CSet> Next(CStatus* status, CQueryCtx* ctx) = 0;
 };
 
-// Refuses every query: status 0x0211 (the operation is not supported)
-// with the comment "SCP does not support queries".
+// Refuses every query: status 0x0110 (processing failure) with the
+// comment "SCP does not support queries".
 class CLocalQuery : public IQuery {
 public:
     bool Start(CStatus* status, CQueryCtx* ctx) override;

@@ -45,7 +45,7 @@ bool CLocalQuery::Start(CStatus* status, CQueryCtx* ctx) {
 }
 
 std::unique_ptr<CSet> CLocalQuery::Next(CStatus* status, CQueryCtx*) {
-    status->SetValue(0x0211, L"SCP does not support queries");
+    status->SetValue(0x0110, L"SCP does not support queries");
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 // DIMSE with DCMTK as the peer: storescu sends every sample file of
-// pydicom to our storing SCP, findscu asks it a query it does not support,
+// pydicom to our storing SCP, findscu, movescu and getscu ask it queries it
+// does not support,
 // our requester stores files into storescp and queries dcmqrscp as findscu
 // does, and transfers that break off midway leave no object behind at
 // either end.
@@ -263,26 +264,40 @@ TEST(DcmtkPeers, StorescuSendsEveryPydicomFile) {
     EXPECT_EQ(inMemory, 0);
 }
 
-// findscu's query meets the default query object: one final response,
-// status 0x0211 (the operation is not supported), and the association ends
-// in a release.
-TEST(DcmtkPeers, FindscuIsRefusedByTheDefaultQuery) {
-    NTest::CTempDir dir;
-    NTest::CLogCapture ourLog(dir / "log.txt");
-    CScpServer server;
-    ASSERT_TRUE(server.IsListening());
-    CProcess findscu({"findscu", "-v", "-S", "-aec", kOwnAE, "-k", "QueryRetrieveLevel=STUDY", "-k", "PatientID=*",
-                      "127.0.0.1", std::to_string(server.Port())},
-                     dir / "findscu.log");
-    findscu.Wait(NTest::kDeadlineMs);
-    const std::string log = NTest::ReadFile(dir / "findscu.log");
-    // DCMTK has no name for this status of a C-FIND.
-    EXPECT_NE(log.find("Received Final Find Response (Unknown Status: 0x211)"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Pending"), std::string::npos) << log;
-    EXPECT_NE(log.find("Releasing Association"), std::string::npos) << log;
-    EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
-    EXPECT_EQ(ourLog.Logged(10372),
-              std::vector<std::string>{"0x0211: unrecognized operation: SCP does not support queries"});
+// DCMTK's findscu, movescu and getscu meet the default query object: one
+// final response each, status 0x0110 (processing failure) with the
+// comment that says why, and the association ends in a release.
+TEST(DcmtkPeers, QueriesAndRetrievesAreRefusedByTheDefaultQuery) {
+    const struct {
+        const char* tool;
+        std::vector<std::string> options;
+        const char* response; // how the tool names the final response
+    } cases[] = {
+        {"findscu", {"-k", "PatientID=*"}, "Received Final Find Response"},
+        {"movescu", {"-aem", "NOWHERE", "-k", "StudyInstanceUID=1.2.3"}, "Received Final Move Response"},
+        {"getscu", {"-k", "StudyInstanceUID=1.2.3"}, "Received C-GET Response"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        NTest::CTempDir dir;
+        NTest::CLogCapture ourLog(dir / "log.txt");
+        CScpServer server;
+        ASSERT_TRUE(server.IsListening());
+        std::vector<std::string> arguments{c.tool, "-d", "-S", "-aec", kOwnAE, "-k", "QueryRetrieveLevel=STUDY"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {"127.0.0.1", std::to_string(server.Port())});
+        CProcess tool(arguments, dir / "tool.log");
+        tool.Wait(NTest::kDeadlineMs);
+        const std::string log = NTest::ReadFile(dir / "tool.log");
+        EXPECT_NE(log.find(c.response), std::string::npos) << log;
+        EXPECT_EQ(Count(log, "DIMSE Status                  : 0x0110: Failure"), 1) << log;
+        EXPECT_NE(log.find("(0000,0902) LO [SCP does not support queries]"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Pending"), std::string::npos) << log;
+        EXPECT_NE(log.find("Releasing Association"), std::string::npos) << log;
+        EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
+        EXPECT_EQ(ourLog.Logged(10372),
+                  std::vector<std::string>{"0x0110: processing failure: SCP does not support queries"});
+    }
 }
 
 // Our requester stores 50 files, as they are, into storescp, which writes

@@ -130,7 +130,7 @@ TEST(Scp, DefaultServices) {
         const wchar_t* comment;
     } cases[] = {
         {"C-ECHO", &echo, nullptr, kVerification, 0, L""},
-        {"C-FIND with the default query", &find, &identifier, kStudyFind, 0x0211, L""},
+        {"C-FIND with the default query", &find, &identifier, kStudyFind, 0x0110, L"peer: SCP does not support queries"},
         {"C-MOVE without a destination", &move, &identifier, kStudyMove, 0x0120, L""},
         {"C-STORE without a data set", &storeWithout, nullptr, kCT, 0x0115, L""},
         {"C-STORE", &store, &image, kCT, 0x0110, L"peer: C-STORE is not supported by this SCP"},
