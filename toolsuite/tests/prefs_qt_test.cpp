@@ -513,15 +513,21 @@ TEST_F(UserSheet, OkWritesNameAndBothLockTagsEvenUnchanged) {
     Lock(false, true);
     OpenSheet(1);
     EXPECT_TRUE(m_user->GetGeneralPage().IsUserLocked());
+    // The stores now hold the opposite of what the sheet shows, unchanged:
+    // only a sheet that writes all it shows puts them right.
     ASSERT_EQ(NTest::Run("sqlite3 '" + UserFile() +
                          "' \"DELETE FROM vals WHERE name IN ('UserName', 'UserOrganization')\""),
               0);
+    Lock(false, false);
+    Lock(true, true);
+    ASSERT_EQ(Count(UserFile(), "CustomizeUI", "Permissions"), "0");
+    ASSERT_EQ(Count(MachineFile(), "CustomizeUI", "Permissions"), "1");
     const std::string text = ClickAnswering(m_user.get(), IDOK, IDOK);
     EXPECT_EQ(text, Msg(30833));
     EXPECT_EQ(Count(UserFile(), "UserName"), "1");
     EXPECT_EQ(Count(UserFile(), "UserOrganization"), "1");
     EXPECT_EQ(NVevavAzo::GetUserNameW().ToUtf8(), "Doe^Jane");
-    EXPECT_EQ(Count(UserFile(), "CustomizeUI", "Permissions"), "1") << "the user's lock stays";
+    EXPECT_EQ(Count(UserFile(), "CustomizeUI", "Permissions"), "1") << "the lock the sheet shows";
     EXPECT_EQ(Count(MachineFile(), "CustomizeUI", "Permissions"), "0");
 }
 
