@@ -1,6 +1,6 @@
-// Grabs of the X screen and their comparison with other pictures, by
-// ImageMagick's import and compare: the one way the tests of windows on a
-// real display take and judge their pictures.
+// Grabs of the X screen by ImageMagick's import and their comparison with
+// other pictures by testsupport/shot_compare.sh: the one way the tests of
+// windows on a real display take and judge their pictures.
 #pragma once
 
 #include "testsupport/tempdir.h"
@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+#ifndef LV_SHOT_COMPARE
+#error "LV_SHOT_COMPARE names the picture comparison script: link LvTestSupport"
+#endif
+
 namespace NTest {
 
 // A rectangle of the screen in screen pixels; made from any rectangle with
@@ -25,9 +29,9 @@ struct CScreenArea {
     CScreenArea(const R& r) : CScreenArea(r.left, r.top, r.Width(), r.Height()) {}
 };
 
-// compare -metric AE's answer as a number of pixels; -1 unless it is a
-// plain count. ImageMagick writes a million pixels and more as
-// "1.31072e+06", which strtol reads as 1.
+// An answer of the picture comparison as a number of pixels; -1 unless it
+// is a plain count (ImageMagick's compare writes a million pixels and more
+// as "1.31072e+06", which strtol reads as 1, unless asked for digits).
 inline long PlainPixelCount(const std::string& answer) {
     const std::size_t end = answer.find_last_not_of(" \n");
     if (end == std::string::npos) return -1;
@@ -40,27 +44,24 @@ inline long PlainPixelCount(const std::string& answer) {
     return count;
 }
 
+// The script that compares two pictures for every picture check of the
+// tests, shell or C++ (LvTestSupport names it to those that link it).
+inline std::string ShotCompareScript() { return LV_SHOT_COMPARE; }
+
 // The pixels of the two pictures whose colours differ by more than fuzz (a
-// share of the range, "0" for exact). -1, with the reason in *why, when
-// the pictures differ in size (compare then compares what they have in
-// common, so a wrong grab can come out equal) or compare answers anything
-// but a plain count. compare writes the difference picture to diff.
+// share of the range, "0" for exact), counted by the tests' one picture
+// comparison. -1, with the reason in *why, when they cannot be compared:
+// a picture is missing or unreadable, they differ in size (compare alone
+// then compares what they have in common, so a wrong grab can come out
+// equal) or compare answered anything but a count. The difference picture
+// goes to diff.
 inline long PixelsApart(const std::string& a, const std::string& b, std::string* why = nullptr,
                         const std::string& fuzz = "10%", const std::string& diff = "null:") {
-    std::string sizes;
-    if (Run("identify -format '%w %h\\n' '" + a + "' '" + b + "' 2>&1", &sizes) != 0) {
-        if (why) *why = "identify: " + sizes;
-        return -1;
-    }
-    const std::vector<std::string> lines = NonEmptyLines(sizes);
-    if (lines.size() != 2 || lines[0] != lines[1]) {
-        if (why) *why = "the pictures differ in size: " + sizes;
-        return -1;
-    }
     std::string answer;
-    Run("compare -metric AE -fuzz " + fuzz + " '" + a + "' '" + b + "' '" + diff + "' 2>&1", &answer);
-    const long count = PlainPixelCount(answer);
-    if (count < 0 && why) *why = "compare answered \"" + answer + "\", not a number of pixels";
+    const int status =
+        Run("sh '" + ShotCompareScript() + "' '" + a + "' '" + b + "' '" + fuzz + "' '" + diff + "' 2>&1", &answer);
+    const long count = status == 0 ? PlainPixelCount(answer) : -1;
+    if (count < 0 && why) *why = answer;
     return count;
 }
 
@@ -99,7 +100,7 @@ inline bool GrabScreen(const CScreenArea& area, const std::string& file, std::st
 inline bool GrabAgain(const CScreenArea& area, const std::string& file) {
     const std::string next = file + ".next.png";
     if (!GrabScreen(area, next)) return false;
-    const bool same = Exists(file) && Run("compare -metric AE '" + next + "' '" + file + "' null: >/dev/null 2>&1") == 0;
+    const bool same = Exists(file) && PixelsApart(next, file, nullptr, "0") == 0;
     std::rename(next.c_str(), file.c_str());
     return same;
 }

@@ -172,7 +172,7 @@ TEST_F(InfoTreeOnX, LooksAsCommitted) {
     const std::string committed = std::string(LV_COMMON_SHOTS) + "/info_tree.png";
     std::string why;
     const int pixels = NTest::PixelsApart(file, committed, &why);
-    ASSERT_GE(pixels, 0) << "compare " << file << " with " << committed << ": " << why;
+    ASSERT_GE(pixels, 0) << why;
     EXPECT_LE(pixels, 40) << file;
 }
 

@@ -71,7 +71,7 @@ protected:
         const std::string committed = std::string(LV_COMMON_SHOTS) + "/" + name;
         std::string why;
         const int pixels = NTest::PixelsApart(file, committed, &why);
-        ASSERT_GE(pixels, 0) << "compare " << file << " with " << committed << ": " << why;
+        ASSERT_GE(pixels, 0) << why;
         EXPECT_LE(pixels, 40) << file;
     }
 

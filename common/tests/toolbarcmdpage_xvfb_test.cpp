@@ -103,7 +103,7 @@ protected:
         const std::string committed = std::string(LV_COMMON_SHOTS) + "/" + name + ".png";
         std::string why;
         const int pixels = NTest::PixelsApart(file, committed, &why);
-        if (pixels < 0) ADD_FAILURE() << "compare " << file << " with " << committed << ": " << why;
+        if (pixels < 0) ADD_FAILURE() << why;
         return pixels;
     }
 

@@ -2,7 +2,7 @@
 # Opens the layout menu of the shot program on a fresh Xvfb display, grabs
 # it as it opens and with the pointer over the seventh miniature (second
 # column, second row), compares both grabs with their reference pictures
-# (within compare -fuzz 10%, fewer than 60 pixels apart: the selected
+# (fewer than 60 pixels apart by more than 10%: the selected
 # miniature carries its name in the system's font), then clicks that
 # miniature and checks that its command (19791) came back.
 # Usage: layoutmenu_shot.sh PROGRAM REFERENCE-FOLDER OUTPUT-FOLDER
@@ -32,7 +32,7 @@ grab() {
   while :; do
     sleep 0.2
     import -window root -crop 260x320+10+10 +repage "$out/$1.png"
-    if compare -metric AE "$out/$1.png" "$out/previous.png" /dev/null 2>/dev/null &&
+    if same "$out/$1.png" "$out/previous.png" &&
       [ "$(identify -format %k "$out/$1.png")" -gt 2 ]; then
       break
     fi
@@ -55,13 +55,7 @@ for shot in unselected selected; do
     cp "$out/$shot.png" "$references/layoutmenu_$shot.png"
     continue
   fi
-  differing=$(compare -metric AE -fuzz 10% "$out/$shot.png" "$references/layoutmenu_$shot.png" \
-    "$out/${shot}_diff.png" 2>&1 >/dev/null || true)
-  echo "$shot: $differing pixels differ by more than 10%"
-  case $differing in
-    ''|*[!0-9]*) status=1 ;;
-    *) [ "$differing" -lt 60 ] || status=1 ;;
-  esac
+  within "$out/$shot.png" "$references/layoutmenu_$shot.png" 10% 60 "$out/${shot}_diff.png" || status=1
 done
 
 xdotool click 1

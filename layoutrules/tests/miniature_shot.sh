@@ -3,7 +3,7 @@
 # with ImageMagick's import once its painting has settled, closes it with
 # the Escape key and compares the grab with the reference pictures: the
 # part without text (top, 180 rows) exactly, the part with text within
-# compare -fuzz 10% (fewer than 50 pixels apart).
+# 10% (fewer than 50 pixels apart).
 # Usage: miniature_shot.sh PROGRAM REFERENCE-FOLDER OUTPUT-FOLDER
 # With LV_UPDATE_REFERENCE=1 the grab's parts replace the references.
 set -eu
@@ -25,10 +25,7 @@ if [ "${LV_UPDATE_REFERENCE:-}" = 1 ]; then
   echo "references updated in $references"
   exit 0
 fi
-shapes=$(compare -metric AE "$out/shapes.png" "$references/miniature_shapes.png" "$out/shapes_diff.png" 2>&1 >/dev/null || true)
-texts=$(compare -metric AE -fuzz 10% "$out/texts.png" "$references/miniature_texts.png" "$out/texts_diff.png" 2>&1 >/dev/null || true)
-echo "pixels differing without text: $shapes; with text, by more than 10%: $texts"
-case "$shapes$texts" in
-  '' | *[!0-9]*) echo "compare failed"; exit 1 ;;
-esac
-[ "$shapes" -eq 0 ] && [ "$texts" -lt 50 ]
+status=0
+within "$out/shapes.png" "$references/miniature_shapes.png" 0 1 "$out/shapes_diff.png" || status=1
+within "$out/texts.png" "$references/miniature_texts.png" 10% 50 "$out/texts_diff.png" || status=1
+exit $status

@@ -82,9 +82,13 @@ check "a viewer frame fills the right monitor" 'geometries $pid | grep -qx "1280
 # grabbed again until the windows have painted; at most 2000 pixels (the
 # account's name in the status bar) may differ.
 grab="$LV_XVFB_OUT/empty_viewer.png"
-screen_matches() {
-  import -window root "$grab" && [ "$(compare -metric AE -fuzz 10% "$grab" "$here/shots/empty_viewer.png" null: 2>&1)" -le 2000 ]
-}
+# apart PICTURE REFERENCE: $n becomes how many pixels of the picture differ
+# from the reference by more than 10%; false when the two cannot be
+# compared (one missing or not a picture, or another size than the other),
+# the reason then in compare.txt beside the grabs.
+shot_compare="$here/../../testsupport/shot_compare.sh"
+apart() { n=$(sh "$shot_compare" "$1" "$2" 10% 2>"$LV_XVFB_OUT/compare.txt"); }
+screen_matches() { import -window root "$grab" && apart "$grab" "$here/shots/empty_viewer.png" && [ "$n" -le 2000 ]; }
 # A grab and its compare take a second or more: 60 tries.
 check "the screen shows the empty viewer desktop on both monitors (shots/empty_viewer.png)" 'wait_for screen_matches 60'
 # A second start while the viewer's window is the main window: the
@@ -105,9 +109,11 @@ pid=$first
 # grabbed before and after, differ, and the new row is the committed grab's.
 rows="470x110+502+882"
 grab_rows() { import -window root -crop "$rows" +repage "$1"; }
-rows_differ_from() {
-  grab_rows "$LV_XVFB_OUT/rows.png" && [ "$(compare -metric AE -fuzz 10% "$LV_XVFB_OUT/rows.png" "$1" null: 2>&1)" -gt "$2" ]
-}
+# rows_differ_from PICTURE LIMIT and rows_match PICTURE LIMIT: the rows
+# grabbed now lie more than LIMIT pixels, or at most LIMIT pixels, apart
+# from the picture; neither when the two cannot be compared.
+rows_differ_from() { grab_rows "$LV_XVFB_OUT/rows.png" && apart "$LV_XVFB_OUT/rows.png" "$1" && [ "$n" -gt "$2" ]; }
+rows_match() { grab_rows "$LV_XVFB_OUT/rows.png" && apart "$LV_XVFB_OUT/rows.png" "$1" && [ "$n" -le "$2" ]; }
 grab_rows "$LV_XVFB_OUT/rows_before.png"
 # The importer saves DCMTK's file set as a study of the store, then adds
 # that folder. (The dump gains the referring physician that its study
@@ -121,14 +127,13 @@ check "AddData on the program's pipe takes the DCMTK study (2.25.500)" \
   '[ "$("$add_data" "$study" 2.25.500 "$stored" 2>"$root/adddata.txt")" = 2.25.500 ]'
 check "the worklist pane then lists the study" 'wait_for "rows_differ_from $LV_XVFB_OUT/rows_before.png 200" 60'
 check "its row shows the patient and date (shots/worklist_one_study_rows.png)" \
-  '! rows_differ_from "$here/shots/worklist_one_study_rows.png" 200 && [ -s "$LV_XVFB_OUT/rows.png" ]'
+  'wait_for "rows_match $here/shots/worklist_one_study_rows.png 200" 60'
 # A double-click on the row opens the study in the left viewport with its
 # corner texts; the annotation card's Distance then draws a distance by
 # press, drag and release on the image (each step against its grab).
 # (The last grab of each lies beside the output under the shot's name.)
 region_is() {
-  import -window root -crop "$1" +repage "$LV_XVFB_OUT/$2" &&
-    [ "$(compare -metric AE -fuzz 10% "$LV_XVFB_OUT/$2" "$here/shots/$2" null: 2>&1)" -le "$3" ]
+  import -window root -crop "$1" +repage "$LV_XVFB_OUT/$2" && apart "$LV_XVFB_OUT/$2" "$here/shots/$2" && [ "$n" -le "$3" ]
 }
 viewport="968x754+4+60"
 xdotool mousemove 700 892 click --repeat 2 --delay 80 1
@@ -208,7 +213,7 @@ echo "== the next start on that root: the store lists the study it was given, wi
 start
 wait_viewer
 check "the worklist pane lists the kept study again (shots/worklist_one_study_rows.png)" \
-  'wait_for "! rows_differ_from $here/shots/worklist_one_study_rows.png 200" 60'
+  'wait_for "rows_match $here/shots/worklist_one_study_rows.png 200" 60'
 xdotool mousemove 700 892 click --repeat 2 --delay 80 1
 check "opened, it shows the saved distance and shutter (shots/study_shutter.png)" \
   'wait_for "region_is $viewport study_shutter.png 100" 60'

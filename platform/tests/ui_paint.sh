@@ -48,26 +48,26 @@ grab partial
 [ "$(paints)" -eq $((before + 1)) ] || fail "invalidating the square painted $(($(paints) - before)) times"
 last=$(grep '^paint ' "$out/program.txt" | tail -n 1)
 case "$last" in *": 40 30 50 40") ;; *) fail "the paint's rectangle is not the square: $last" ;; esac
-n=$(differ "$out/first.png" "$out/partial.png")
+differ "$out/first.png" "$out/partial.png"
 echo "pixels repainted: $n"
 [ "$n" -eq 100 ] || fail "repainting the square changed $n pixels, not 100"
 
 before=$(paints)
 step C
 grab client
-n=$(differ "$out/partial.png" "$out/client.png")
+differ "$out/partial.png" "$out/client.png"
 echo "pixels drawn through the client context: $n"
 [ "$n" -eq 200 ] || fail "the client context's rectangle changed $n pixels, not 200"
 
 step X
 grab band
-n=$(differ "$out/client.png" "$out/band.png")
+differ "$out/client.png" "$out/band.png"
 echo "pixels of the rubber band: $n"
 [ "$n" -gt 0 ] || fail "the rubber band does not show"
 reference band paint_band.png
 step X
 grab unbanded
-n=$(differ "$out/client.png" "$out/unbanded.png")
+differ "$out/client.png" "$out/unbanded.png"
 echo "pixels changed by drawing the band twice: $n"
 [ "$n" -eq 0 ] || fail "drawing the band twice changed $n pixels"
 [ "$(paints)" -eq "$before" ] || fail "client drawing made the window paint again"

@@ -22,9 +22,4 @@ if [ "${LV_UPDATE_REFERENCE:-}" = 1 ]; then
   echo "reference updated: $reference"
   exit 0
 fi
-ae=$(compare -metric AE -fuzz 10% "$out/shot.png" "$reference" "$out/diff.png" 2>&1 >/dev/null || true)
-echo "pixels differing by more than 10%: $ae"
-case "$ae" in
-  '' | *[!0-9]*) echo "compare failed: $ae"; exit 1 ;;
-esac
-[ "$ae" -lt 300 ]
+within "$out/shot.png" "$reference" 10% 300 "$out/diff.png"

@@ -1,8 +1,8 @@
 # Sourced by the scripts that check a window's grabs on the Xvfb display
-# that xvfb_session.sh made, with ImageMagick's import and compare. The
-# caller sets $out (the output folder), $pid (the program, whose output
-# goes to $out/program.txt), $id (its window) and $refs (the folder of
-# reference pictures).
+# that xvfb_session.sh made, grabbed with ImageMagick's import and compared
+# by its $shot_compare. The caller sets $out (the output folder), $pid (the program,
+# whose output goes to $out/program.txt), $id (its window) and $refs (the
+# folder of reference pictures).
 
 # fail MESSAGE: says what failed and what the program printed, stops it
 # and ends the script.
@@ -27,21 +27,17 @@ grab() {
       [ "$tries" -lt 50 ] || fail "the window could not be grabbed: $(cat "$out/import.txt")"
       continue
     fi
-    if [ -f "$out/$1.png" ] && compare -metric AE "$out/next.png" "$out/$1.png" /dev/null 2>/dev/null; then break; fi
+    if same "$out/next.png" "$out/$1.png"; then break; fi
     mv "$out/next.png" "$out/$1.png"
     tries=$((tries + 1))
     [ "$tries" -lt 50 ] || fail "the picture of $1 never settled"
   done
 }
-# differ A B [FUZZ]: how many pixels of two pictures differ by more than
-# FUZZ; pictures of different sizes differ everywhere (1000000).
+# differ A B [FUZZ]: $n becomes how many pixels of two pictures differ by
+# more than FUZZ (0); pictures that cannot be compared (one missing or not
+# a picture, or of another size than the other) fail the script.
 differ() {
-  n=$(compare -metric AE -fuzz "${3:-0}" "$1" "$2" /dev/null 2>&1 || true)
-  case "$n" in
-    *'widths or heights differ'*) echo 1000000 ;;
-    '' | *[!0-9]*) fail "compare $1 $2: $n" ;;
-    *) echo "$n" ;;
-  esac
+  n=$(sh "$shot_compare" "$1" "$2" "${3:-0}" 2>"$out/compare.txt") || fail "$(cat "$out/compare.txt")"
 }
 # reference GRAB NAME [FUZZ [LIMIT]]: fewer than LIMIT (50) pixels of the
 # window's grab NAME differ from the reference picture by more than FUZZ
@@ -58,7 +54,7 @@ reference() {
   # differs is taken again, for up to half a minute, before it fails.
   waited=0
   while :; do
-    n=$(differ "$out/$1.png" "$refs/$2" "${3:-10%}")
+    differ "$out/$1.png" "$refs/$2" "${3:-10%}"
     [ "$n" -lt "${4:-50}" ] && break
     [ "$waited" -lt 30 ] || break
     sleep 1

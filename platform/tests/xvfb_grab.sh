@@ -1,7 +1,8 @@
 # Sourced by the scripts that grab a program's window on the Xvfb display
 # that xvfb_session.sh made: starts $program (with $argument when it is
 # not empty), waits for the visible window titled $title, grabs it with
-# ImageMagick's import into $out/shot.png once its painting has settled,
+# ImageMagick's import into $out/shot.png once its painting has settled
+# (two grabs the same),
 # closes it with a real Escape key and fails unless the program then ends
 # with 0.
 if [ -n "$argument" ]; then "$program" "$argument" >"$out/program.txt" 2>&1 & else "$program" >"$out/program.txt" 2>&1 & fi
@@ -19,7 +20,7 @@ blank=0
 while :; do
   sleep 0.2
   import -window "$id" "$out/shot.png"
-  if compare -metric AE "$out/shot.png" "$out/previous.png" /dev/null 2>/dev/null; then
+  if same "$out/shot.png" "$out/previous.png"; then
     [ "$(identify -format %k "$out/shot.png")" -gt 1 ] && break
     blank=$((blank + 1))
     if [ "$blank" -ge 300 ]; then echo "the window stayed one colour"; break; fi

@@ -14,3 +14,8 @@ if [ "${LV_SHOT_INNER:-}" != 1 ]; then
   [ -f "$xvfb_run" ] || xvfb_run=$(dirname "$0")/../../platform/tests/xvfb_run.sh
   LV_SHOT_INNER=1 exec sh "$xvfb_run" "-screen 0 1024x768x24 -nolisten tcp" sh "$0" "$@"
 fi
+
+# Every picture of these scripts (two folders below the source tree's top)
+# is compared by the tests' one picture comparison.
+shot_compare="$(cd "$(dirname "$0")/../.." && pwd)/testsupport/shot_compare.sh"
+. "$(dirname "$shot_compare")/../platform/tests/xvfb_pictures.sh"

@@ -154,7 +154,7 @@ protected:
         const std::string committed = std::string(LV_QUEUEGRID_SHOTS) + "/" + name + ".png";
         std::string why;
         const int pixels = NTest::PixelsApart(grab, committed, &why);
-        if (pixels < 0) ADD_FAILURE() << "compare " << grab << " with " << committed << ": " << why;
+        if (pixels < 0) ADD_FAILURE() << why;
         return pixels;
     }
 

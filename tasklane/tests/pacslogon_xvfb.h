@@ -56,8 +56,7 @@ protected:
                                    std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
                                    std::to_string(r.top) + " +repage ";
         if (NTest::Run(import + "'" + file + ".next.png' 2>&1") != 0) return false;
-        const bool settled = m_grabs++ > 0 && NTest::Run("compare -metric AE '" + file + ".next.png' '" + file +
-                                                         "' null: >/dev/null 2>&1") == 0;
+        const bool settled = m_grabs++ > 0 && NTest::PixelsApart(file + ".next.png", file, nullptr, "0") == 0;
         NTest::Run("mv '" + file + ".next.png' '" + file + "'");
         if (settled) m_grabs = 0;
         return settled;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -44,14 +45,19 @@ TEST(ShotCompare, PicturesFarApartOrOfAnotherSizeFailTheVerdict) {
     ASSERT_EQ(NTest::Run("convert '" + green + "' -fill '#FF0000' -draw 'point 5,5' '" + dot + "'"), 0);
 
     std::string why;
-    EXPECT_EQ(NTest::PixelsApart(green, red, &why), -1);
-    EXPECT_NE(why.find("1.31072e+06"), std::string::npos) << why;
+    // A million pixels and more are counted exactly, not in exponent form.
+    EXPECT_EQ(NTest::PixelsApart(green, red, &why), 1280 * 1024) << why;
     EXPECT_FALSE(NTest::ShotWithin(green, red, 400));
     // compare alone answers 0 here: it compares what the two have in common.
     EXPECT_EQ(NTest::PixelsApart(green, small, &why), -1);
     EXPECT_NE(why.find("size"), std::string::npos) << why;
     EXPECT_FALSE(NTest::ShotWithin(green, small, 400));
     EXPECT_FALSE(NTest::ShotWithin(green, dir / "missing.png", 400));
+    EXPECT_EQ(NTest::PixelsApart(green, dir / "missing.png", &why), -1);
+    EXPECT_NE(why.find("missing.png does not exist"), std::string::npos) << why;
+    { std::ofstream(dir / "text.png") << "not a picture"; }
+    EXPECT_FALSE(NTest::ShotWithin(green, dir / "text.png", 400));
+    EXPECT_FALSE(NTest::ShotWithin(dir / "text.png", green, 400));
 
     EXPECT_EQ(NTest::PixelsApart(green, dot), 1);
     EXPECT_TRUE(NTest::ShotWithin(green, dot, 1));

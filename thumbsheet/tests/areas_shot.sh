@@ -50,10 +50,10 @@ reference areas thumbsheet_areas.png 5% 20
 ink "japanese merged"
 ink "japanese unmerged"
 ink "japanese noto"
-n=$(differ "$out/japanese_merged.png" "$out/japanese_noto.png")
+differ "$out/japanese_merged.png" "$out/japanese_noto.png"
 echo "pixels of the merged header apart from Noto Sans CJK JP's glyphs: $n"
 [ "$n" -eq 0 ] || fail "the Japanese header does not show Noto Sans CJK JP's glyphs"
-n=$(differ "$out/japanese_unmerged.png" "$out/japanese_noto.png")
+differ "$out/japanese_unmerged.png" "$out/japanese_noto.png"
 echo "pixels of the unmerged header apart from Noto Sans CJK JP's glyphs: $n"
 [ "$n" -gt 100 ] || fail "without font merging the Japanese header still shows the CJK glyphs"
 
@@ -62,12 +62,12 @@ set -- $(sed -n 's/^series header //p' "$out/program.txt")
 xdotool mousemove --window "$id" $(($1 + 30)) $(($2 + 8)) mousedown 1
 grab pressed
 reference pressed thumbsheet_areas_pressed.png 5% 20
-n=$(differ "$out/areas.png" "$out/pressed.png")
+differ "$out/areas.png" "$out/pressed.png"
 echo "pixels changed by the press: $n"
 [ "$n" -gt 0 ] || fail "the press changed nothing"
 xdotool mouseup 1
 grab released
-n=$(differ "$out/areas.png" "$out/released.png")
+differ "$out/areas.png" "$out/released.png"
 echo "pixels changed by the press and release: $n"
 [ "$n" -eq 0 ] || fail "the released header is not as before ($n pixels differ)"
 tries=0

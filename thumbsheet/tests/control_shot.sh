@@ -82,7 +82,8 @@ tries=0
 while :; do
   grab control
   [ "${LV_UPDATE_REFERENCE:-}" = 1 ] && break
-  [ "$(differ "$out/control.png" "$refs/thumbsheet_control.png" 5%)" -lt 20 ] && break
+  differ "$out/control.png" "$refs/thumbsheet_control.png" 5%
+  [ "$n" -lt 20 ] && break
   tries=$((tries + 1))
   [ "$tries" -lt 50 ] || break
 done

@@ -3,7 +3,7 @@
 # click (xdotool) in the menu program's window on a fresh Xvfb display,
 # translated into German from the test TMX file, grabs the screen around
 # each with ImageMagick's import and compares it with its reference
-# picture (compare -fuzz 10%, fewer than 100 pixels apart).
+# picture (fewer than 100 pixels apart by more than 10%).
 # Usage: menu_shot.sh PROGRAM TMX REFERENCE-FOLDER OUTPUT-FOLDER
 # With LV_UPDATE_REFERENCE=1 the grabs replace the references.
 set -eu
@@ -25,7 +25,6 @@ for menu in 203 204; do
   # once the picture differs from that and then settles. A click that came
   # before the window took input is repeated.
   grab() { import -window root -crop 320x200+40+20 +repage "$1"; }
-  same() { compare -metric AE "$1" "$2" /dev/null 2>/dev/null; }
   grab "$out/before.png"
   tries=0
   while :; do
@@ -79,8 +78,5 @@ for menu in 203 204; do
     cp "$out/menu_$menu.png" "$references/menu_$menu.png"
     continue
   fi
-  differing=$(compare -metric AE -fuzz 10% "$out/menu_$menu.png" "$references/menu_$menu.png" "$out/diff_$menu.png" 2>&1 >/dev/null || true)
-  echo "menu $menu: $differing pixels differ by more than 10%"
-  case "$differing" in '' | *[!0-9]*) echo "compare failed"; exit 1 ;; esac
-  [ "$differing" -lt 100 ] || exit 1
+  within "$out/menu_$menu.png" "$references/menu_$menu.png" 10% 100 "$out/diff_$menu.png" || exit 1
 done

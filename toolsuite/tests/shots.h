@@ -1,15 +1,16 @@
 // Test support for ToolSuite's pictures: pixels written as a PNG, and how
-// far two pictures lie apart (or a part of each) as ImageMagick's compare
-// counts it, within a fuzz.
+// far two pictures lie apart (or a part of each) within a fuzz.
 #pragma once
 
 #include "platform/ui/gdi.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace NToolSuiteTest {
 
@@ -34,23 +35,24 @@ inline bool WritePng(const NUi::CPixels& pixels, const std::string& png) {
 }
 
 // The pixels of a grab that differ from the reference by more than the
-// fuzz (in percent), in the crop ("WxH+X+Y", empty for all). compare may
-// write a count as "1.31072e+06", so it is read as a double; negative, with
-// compare's words in why, when it could not compare.
+// fuzz (in percent), in the crop ("WxH+X+Y", empty for all), counted by the
+// tests' one picture comparison; negative, with the reason in why, when
+// the two could not be compared. The crops lie beside the grab.
 inline double PixelsApart(const std::string& grab, const std::string& reference, int fuzz, const std::string& crop,
                           std::string* why) {
-    const std::string part = crop.empty() ? std::string() : "[" + crop + "]";
-    std::string output;
-    NTest::Run("compare -metric AE -fuzz " + std::to_string(fuzz) + "% '" + grab + part + "' '" + reference + part +
-                   "' null: 2>&1",
-               &output);
-    char* end = nullptr;
-    const double pixels = std::strtod(output.c_str(), &end);
-    if (end == output.c_str()) {
-        if (why) *why = output;
-        return -1;
+    std::string a = grab, b = reference;
+    if (!crop.empty()) {
+        a = grab + ".part.png";
+        b = grab + ".reference-part.png";
+        for (const auto& [from, to] : {std::pair{grab, a}, std::pair{reference, b}}) {
+            std::string output;
+            if (NTest::Run("convert '" + from + "' -crop " + crop + " +repage '" + to + "' 2>&1", &output) != 0) {
+                if (why) *why = from + " cannot be cropped: " + output;
+                return -1;
+            }
+        }
     }
-    return pixels;
+    return static_cast<double>(NTest::PixelsApart(a, b, why, std::to_string(fuzz) + "%"));
 }
 
 // LV_UPDATE_REFERENCE=1: the grab replaces the committed picture.
