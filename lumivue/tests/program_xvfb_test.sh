@@ -255,16 +255,25 @@ use_root fresh
 
 echo "== a start module's main frame: started, second starts, closed by the window"
 add_module MainFrame "$frame_module"
-# The per-user installer beside the program writes its marker.
+# The per-user installer beside the program: for three seconds it watches
+# the log for LV_START, which a start that waits for it cannot write yet,
+# then writes its marker: "ran", or "late" when the start went on.
 installer="$bin/install"
-printf '#!/bin/sh\necho ran > "%s"\n' "$root/installer-ran" >"$installer"
+cat >"$installer" <<INSTALLER
+#!/bin/sh
+for _ in \$(seq 15); do
+  grep -q LV_START "$log" 2>/dev/null && { echo late >"$root/installer-ran"; exit 0; }
+  sleep 0.2
+done
+echo ran >"$root/installer-ran"
+INSTALLER
 chmod 755 "$installer"
 rm -f "$log"
 start
 first=$pid
 wait_for '[ -n "$(the_frame)" ] && grep -q "Workstation started" "$log"' || fail "no main frame"
 check "LV_START, then Workstation started" 'in_order "LV_START|Workstation started"'
-check "the installer ran before the start went on" '[ -f "$root/installer-ran" ] && in_order "LV_START"'
+check "the installer ran before the start went on" '[ "$(cat "$root/installer-ran" 2>/dev/null)" = ran ] && in_order "LV_START"'
 check "the service runs as the program's child" '[ "$(service_children $first)" = 1 ]'
 service=$(ps --ppid "$first" -o pid=,comm= | awk '/lumivue_dbserv/ { print $1 }')
 # A second start: the first comes to the front, the second ends quietly.
