@@ -53,9 +53,16 @@ ink "japanese noto"
 differ "$out/japanese_merged.png" "$out/japanese_noto.png"
 echo "pixels of the merged header apart from Noto Sans CJK JP's glyphs: $n"
 [ "$n" -eq 0 ] || fail "the Japanese header does not show Noto Sans CJK JP's glyphs"
-differ "$out/japanese_unmerged.png" "$out/japanese_noto.png"
-echo "pixels of the unmerged header apart from Noto Sans CJK JP's glyphs: $n"
-[ "$n" -gt 100 ] || fail "without font merging the Japanese header still shows the CJK glyphs"
+# Other glyphs leave ink of another size, or ink of the same size more than
+# 100 pixels apart.
+unmerged=$(identify -format %wx%h "$out/japanese_unmerged.png")
+noto=$(identify -format %wx%h "$out/japanese_noto.png")
+echo "ink of the unmerged header: $unmerged, of Noto Sans CJK JP's glyphs: $noto"
+if [ "$unmerged" = "$noto" ]; then
+  differ "$out/japanese_unmerged.png" "$out/japanese_noto.png"
+  echo "pixels of the unmerged header apart from Noto Sans CJK JP's glyphs: $n"
+  [ "$n" -gt 100 ] || fail "without font merging the Japanese header still shows the CJK glyphs"
+fi
 
 set -- $(sed -n 's/^series header //p' "$out/program.txt")
 [ $# -eq 4 ] || fail "the program printed no series header"
