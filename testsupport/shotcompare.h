@@ -61,7 +61,7 @@ inline long PixelsApart(const std::string& a, const std::string& b, std::string*
     const int status =
         Run("sh '" + ShotCompareScript() + "' '" + a + "' '" + b + "' '" + fuzz + "' '" + diff + "' 2>&1", &answer);
     const long count = status == 0 ? PlainPixelCount(answer) : -1;
-    if (count < 0 && why) *why = answer;
+    if (count < 0 && why) *why = answer.substr(0, answer.find_last_not_of(" \n") + 1);
     return count;
 }
 
@@ -71,8 +71,7 @@ inline testing::AssertionResult ShotWithin(const std::string& picture, const std
                                            const std::string& fuzz = "10%", const std::string& diff = "null:") {
     std::string why;
     const long pixels = PixelsApart(picture, reference, &why, fuzz, diff);
-    if (pixels < 0)
-        return testing::AssertionFailure() << picture << " cannot be compared with " << reference << ": " << why;
+    if (pixels < 0) return testing::AssertionFailure() << why; // it names both pictures
     if (pixels > maxPixels)
         return testing::AssertionFailure() << picture << " differs from " << reference << " in " << pixels
                                            << " pixels by more than " << fuzz << " (at most " << maxPixels

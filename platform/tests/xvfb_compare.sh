@@ -1,8 +1,8 @@
 # Sourced by the scripts that check a window's grabs on the Xvfb display
 # that xvfb_session.sh made, grabbed with ImageMagick's import and compared
-# by its $shot_compare. The caller sets $out (the output folder), $pid (the program,
-# whose output goes to $out/program.txt), $id (its window) and $refs (the
-# folder of reference pictures).
+# by its $shot_compare. The caller sets $out (the output folder), $pid (the
+# program, whose output goes to $out/program.txt), $id (its window) and
+# $refs (the folder of reference pictures).
 
 # fail MESSAGE: says what failed and what the program printed, stops it
 # and ends the script.

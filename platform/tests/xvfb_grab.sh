@@ -2,9 +2,8 @@
 # that xvfb_session.sh made: starts $program (with $argument when it is
 # not empty), waits for the visible window titled $title, grabs it with
 # ImageMagick's import into $out/shot.png once its painting has settled
-# (two grabs the same),
-# closes it with a real Escape key and fails unless the program then ends
-# with 0.
+# (two grabs the same), closes it with a real Escape key and fails unless
+# the program then ends with 0.
 if [ -n "$argument" ]; then "$program" "$argument" >"$out/program.txt" 2>&1 & else "$program" >"$out/program.txt" 2>&1 & fi
 pid=$!
 id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
