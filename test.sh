@@ -39,15 +39,17 @@ cmake --build build-asan
 configure_sanitizer_build build-tsan -DLV_TSAN=ON
 cmake --build build-tsan --target tsan_tests
 
-# Every test program names the tests it skips in this file; the run ends by
-# listing them and fails on a skip that scripts/allowed_skips.txt does not
-# name (CTest counts a suite with a skipped test as passed).
+# Every test program names the tests it skips in this file, and
+# scripts/run_ctest.sh adds those that CTest skipped (a script's exit code 77);
+# the run ends by listing them and fails on a skip that
+# scripts/allowed_skips.txt does not name (CTest counts a suite with a
+# skipped test as passed).
 export LV_SKIP_LOG="$PWD/build-asan/skipped-tests.txt"
 : >"$LV_SKIP_LOG"
 
 # Most tests spend much of their time waiting on peers, displays and child
 # processes: two at a time for each core keeps the cores busy. The threading
 # tests keep one a core.
-ctest --test-dir build-tsan -L tsan --output-on-failure -j"$(nproc)"
-ctest --test-dir build-asan --output-on-failure -j"$(( $(nproc) * 2 ))"
+bash scripts/run_ctest.sh --test-dir build-tsan -L tsan --output-on-failure -j"$(nproc)"
+bash scripts/run_ctest.sh --test-dir build-asan --output-on-failure -j"$(( $(nproc) * 2 ))"
 bash scripts/skipped_tests.sh "$LV_SKIP_LOG"

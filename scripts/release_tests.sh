@@ -12,10 +12,11 @@ cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELE
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DLV_UNITY_BUILD=ON >/dev/null
 cmake --build build-rel
 # Two tests a core, as in test.sh: most wait on peers, displays and child
-# processes. Skipped tests are listed as test.sh lists them.
+# processes. Skipped tests are listed as test.sh lists them, those that CTest
+# skipped (scripts/run_ctest.sh) among them.
 export LV_SKIP_LOG="$PWD/build-rel/skipped-tests.txt"
 : >"$LV_SKIP_LOG"
-ctest --test-dir build-rel --output-on-failure -j"$(( $(nproc) * 2 ))"
+bash scripts/run_ctest.sh --test-dir build-rel --output-on-failure -j"$(( $(nproc) * 2 ))"
 bash scripts/skipped_tests.sh "$LV_SKIP_LOG"
 # Every source of the tree, the benchmarks' too, compiles alone: the check
 # that each includes what it uses (the builds above and test.sh's compile

@@ -37,10 +37,10 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
   lv_runtime_data(tasklane_config_qt_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformIcu>)
   add_test(NAME ConfigGeneral.WithoutAdministratorRights
-    COMMAND sh -c "[ \"$(id -u)\" = 0 ] || { echo 'switching to an unprivileged user needs root'; exit 77; }; exec setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" --gtest_filter='ConfigGeneral.*'"
-      $<TARGET_FILE:tasklane_config_qt_tests>)
+    COMMAND sh ${PROJECT_SOURCE_DIR}/viewing/tests/as_plain_user.sh $<TARGET_FILE:tasklane_config_qt_tests>
+      --gtest_filter=ConfigGeneral.*)
   set_tests_properties(ConfigGeneral.WithoutAdministratorRights PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT
-    "XDG_RUNTIME_DIR=/tmp;LUMIVUE_ROOT=/tmp")
+    "LV_XVFB_OUT=${CMAKE_CURRENT_BINARY_DIR}/config_plain")
 
   add_executable(tasklane_config_shot ${CMAKE_CURRENT_LIST_DIR}/config_shot_main.cpp)
   target_link_libraries(tasklane_config_shot PRIVATE TaskLane Widgetry LvUiQt)

@@ -48,7 +48,7 @@ if(TARGET LvUiQt)
   target_compile_definitions(toolsuite_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime"
     LV_COMMON_TESTS="${PROJECT_SOURCE_DIR}/common/tests" LV_TOOLSUITE_TESTS="${LV_TOOLSUITE_TESTS}")
   lv_runtime_data(toolsuite_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
-  # Save as default as a user who is no administrator (setpriv, root needed).
+  # Save as default as a user who is no administrator (as_plain_user.sh).
   add_test(NAME toolsuite_xvfb_tests.CustomizeAsPlainUser
     COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh sh
       ${CMAKE_CURRENT_BINARY_DIR}/toolsuite_xvfb_tests_plain ${PROJECT_SOURCE_DIR}/viewing/tests/as_plain_user.sh
@@ -119,8 +119,8 @@ target_compile_definitions(toolsuite_prefs_qt_tests PRIVATE LV_SCREENS_FILE="${L
   LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/prefs_runtime" LV_TOOLSUITE_TESTS="${LV_TOOLSUITE_TESTS}")
 lv_runtime_data(toolsuite_prefs_qt_tests $<TARGET_FILE:LvPlatformSqlite>)
 
-# The user preference command once more as an unprivileged user (setpriv
-# as nobody, root needed; the viewer's script): no machine lock box for a
+# The user preference command once more as an unprivileged user (the
+# viewer's as_plain_user.sh: root becomes nobody): no machine lock box for a
 # plain user, whose read-only machine store refuses the lock without a word.
 add_test(NAME toolsuite_prefs_qt_tests.AsPlainUser
   COMMAND sh ${PROJECT_SOURCE_DIR}/viewing/tests/as_plain_user.sh $<TARGET_FILE:toolsuite_prefs_qt_tests>

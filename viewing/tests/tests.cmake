@@ -184,7 +184,7 @@ endif()
 # The viewer's configuration sheet and its pages on a real X display (label
 # "xvfb"): stores read with sqlite3, keys typed by xdotool, the pages
 # against their committed grabs. A second run as an unprivileged user
-# (setpriv, root needed) is the plain user's sheet.
+# (as_plain_user.sh: root becomes nobody) is the plain user's sheet.
 if(TARGET LvUiQt)
   lv_add_xvfb_test(viewing_config_xvfb_tests SOURCES tests/config_xvfb_test.cpp
     LIBS Viewing Common PaneForge PixelVane InkMarks Widgetry BaseCraft ModelCore TagStream SvcBridge)
