@@ -6,6 +6,7 @@
 #include "platform/cruntime.h"
 #include "platform/exception.h"
 #include "platform/file.h"
+#include "platform/fileops.h"
 #include "platform/lasterror.h"
 #include "platform/ospath.h"
 
@@ -107,7 +108,7 @@ int CGFileFormat::WriteFile(const CString& path) {
     if (!result) {
         const int err = errno;
         file.Abort();
-        ::unlink(NPlat::OsPath(temp).c_str());
+        NPlat::RemoveFile(NPlat::OsPath(temp));
         errno = err;
     }
     return result;

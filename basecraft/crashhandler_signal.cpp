@@ -45,7 +45,7 @@ constexpr std::uintptr_t kStackOverflowReach = 64 * 1024;
 
 std::mutex s_installLock;
 bool s_handlersInstalled = false;
-struct sigaction s_previous[kFaultSignalCount];
+NPlat::SSignalAction s_previous[kFaultSignalCount];
 
 std::atomic<bool> s_filter{false};
 std::terminate_handler s_previousTerminate = nullptr;
@@ -102,24 +102,11 @@ DWORD CodeOfSignal(int sig, int code, bool stackOverflow) {
     }
 }
 
-[[noreturn]] void EndProcess(int sig) {
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    ::sigaction(sig, &dfl, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(sig);
-    NPlat::ExitAtOnce(128 + sig);
-}
-
 // Gives the signal the action it had before our handler; a fault then
 // happens again when the handler returns, a sent signal is sent again.
 void PassOn(int sig, const siginfo_t* info) {
     const int i = IndexOfSignal(sig);
-    if (i >= 0) ::sigaction(sig, &s_previous[i], nullptr);
+    if (i >= 0) NPlat::RestoreSignalAction(sig, s_previous[i]);
     if (info->si_code <= 0 || sig == SIGABRT) ::raise(sig);
 }
 
@@ -131,15 +118,8 @@ void OnWatchdog(int, siginfo_t*, void*) {
 }
 
 void ArmWatchdog() {
-    struct sigaction sa {};
-    sa.sa_sigaction = OnWatchdog;
-    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGALRM, &sa, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGALRM);
-    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    NPlat::SetSignalInfoHandler(SIGALRM, OnWatchdog, nullptr);
+    NPlat::UnblockSignal(SIGALRM);
     NPlat::ArmThreadAlarm(kWatchdogSeconds);
 }
 
@@ -259,7 +239,7 @@ void OnFault(int sig, siginfo_t* info, void* ucontext) {
             s_escapeArmed = 0;
             siglongjmp(s_escape, 1);
         }
-        EndProcess(sig);
+        NPlat::EndBySignal(sig);
     }
     const bool hooked = ThreadHasHook();
     if (s_ending.load() || (!hooked && !s_filter.load())) {
@@ -284,7 +264,7 @@ void OnFault(int sig, siginfo_t* info, void* ucontext) {
             WriteFilterLines(&s_fault);
     });
     RunFaultDump(logged);
-    EndProcess(sig);
+    NPlat::EndBySignal(sig);
 }
 
 void OnTerminate() {
@@ -322,20 +302,16 @@ bool FilterInstalled() { return s_filter.load(std::memory_order_relaxed); }
 void InstallFaultHandlers() {
     std::lock_guard lock(s_installLock);
     if (s_handlersInstalled) return;
-    struct sigaction sa {};
-    sa.sa_sigaction = OnFault;
     // On the alternate stack, so that a stack overflow can be reported;
     // not deferred, so that a fault inside the report reaches the handler.
-    sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-    sigemptyset(&sa.sa_mask);
-    for (int i = 0; i < kFaultSignalCount; ++i) ::sigaction(kFaultSignals[i], &sa, &s_previous[i]);
+    for (int i = 0; i < kFaultSignalCount; ++i) NPlat::SetSignalInfoHandler(kFaultSignals[i], OnFault, &s_previous[i]);
     s_handlersInstalled = true;
 }
 
 void RemoveFaultHandlers() {
     std::lock_guard lock(s_installLock);
     if (!s_handlersInstalled) return;
-    for (int i = 0; i < kFaultSignalCount; ++i) ::sigaction(kFaultSignals[i], &s_previous[i], nullptr);
+    for (int i = 0; i < kFaultSignalCount; ++i) NPlat::RestoreSignalAction(kFaultSignals[i], s_previous[i]);
     s_handlersInstalled = false;
 }
 

@@ -1,8 +1,8 @@
 #include "basecraft/datetime.h"
 
 #include "platform/oledatetime.h"
+#include "platform/tick.h"
 
-#include <ctime>
 #include <iomanip>
 #include <ostream>
 
@@ -15,11 +15,7 @@ struct ClockBase {
     ULONGLONG localAtStart;
     long long monoMsAtStart;
 
-    static long long MonoMs() {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<long long>(ts.tv_sec) * 1000LL + ts.tv_nsec / 1000000LL;
-    }
+    static long long MonoMs() { return NPlat::MonotonicNanoseconds() / 1000000LL; }
 
     ClockBase() : monoMsAtStart(MonoMs()) {
         SYSTEMTIME st;

@@ -4,18 +4,14 @@
 #include "basecraft/logstream.h"
 #include "basecraft/rg.h"
 #include "platform/cstring.h"
+#include "platform/tick.h"
 
-#include <ctime>
 #include <ostream>
 #include <vector>
 
 namespace {
 
-LONGLONG SystemCounter() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<LONGLONG>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
+LONGLONG SystemCounter() { return NPlat::MonotonicNanoseconds(); }
 
 // Read once when the library is loaded.
 const LONGLONG g_frequency = 1000000000;

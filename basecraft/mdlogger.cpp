@@ -11,11 +11,11 @@
 #include "platform/file.h"
 #include "platform/ospath.h"
 #include "platform/tick.h"
+#include "platform/wintime.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <sstream>
 
 namespace {
@@ -30,11 +30,11 @@ std::uint32_t ReadTick() {
 }
 
 CString Timestamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
+    SYSTEMTIME local;
+    NPlat::GetLocalTime(&local);
     char text[32];
-    std::strftime(text, sizeof text, "%Y.%m.%d %H:%M:%S", &local);
+    std::snprintf(text, sizeof text, "%04u.%02u.%02u %02u:%02u:%02u", local.wYear, local.wMonth, local.wDay,
+                  local.wHour, local.wMinute, local.wSecond);
     return CString::FromUtf8(text);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/cruntime.h"
 #include "platform/lasterror.h"
 #include "platform/protect.h"
+#include "platform/usergroups.h"
 
 #include <algorithm>
 #include <atomic>
@@ -235,15 +236,8 @@ int CGSecurity::IsAdministratorUser(int* isDomainAccount) {
 int CGSecurity::IsMemberOfGroup(CString group) {
     gid_t wanted = 0;
     if (!NPlat::LookupGroupId(group, &wanted)) return 0;
-    if (::getegid() == wanted) return 1;
     // The groups of the process: what the user's membership gave it at logon.
-    const int count = ::getgroups(0, nullptr);
-    if (count <= 0) return 0;
-    std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    const int n = ::getgroups(count, groups.data());
-    for (int i = 0; i < n; ++i)
-        if (groups[static_cast<std::size_t>(i)] == wanted) return 1;
-    return 0;
+    return NPlat::ProcessHasGroup(wanted) ? 1 : 0;
 }
 
 bool CGSecurity::SetPrivilege(CString name, bool enable, void* token) {

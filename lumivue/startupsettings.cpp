@@ -10,12 +10,12 @@
 #include "inkmarks/annotsettings.h"
 #include "modelcore/structuredreport.h"
 #include "pixelvane/annotviewport.h"
+#include "platform/wintime.h"
 #include "tagstream/charset.h"
 #include "tagstream/charsetinfo.h"
 #include "tagstream/tag.h"
 #include "tagwidgets/translator.h"
 
-#include <ctime>
 
 namespace NLVStartup {
 
@@ -118,9 +118,9 @@ bool InitPerformanceLogging() {
 }
 
 void LogSystemSettings() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (::localtime_r(&now, &local) && local.tm_year + 1900 > 2037)
+    SYSTEMTIME local;
+    NPlat::GetLocalTime(&local);
+    if (local.wYear > 2037)
         NGEventLog::Log(NGEventLog::Error, 31217,
                         L"System date after 2037. Functioning of total application is not guaranteed!!!");
     CString host = NGUserInfo::GetComputerNameW();

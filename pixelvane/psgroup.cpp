@@ -18,11 +18,11 @@
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/langtable.h"
 #include "pixelvane/rendercontext.h"
+#include "platform/wintime.h"
 #include "tagstream/sequence.h"
 #include "tagstream/tags.h"
 
 #include <cmath>
-#include <ctime>
 
 namespace {
 
@@ -54,11 +54,9 @@ const CTag kCutlinesShow{0x4113, 0x1011};
 const CTag kModalityLUTOff{0x0029, 0x1360};
 
 COleDateTime Now() {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return COleDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                        local.tm_sec);
+    SYSTEMTIME local;
+    NPlat::GetLocalTime(&local);
+    return COleDateTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
 }
 
 CGUID SeriesOf(const CDImage* image) { return image->GetSeries()->GetInstanceUID(); }

@@ -8,10 +8,10 @@
 
 #include "platform/types.h"
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 namespace NPlat {
 
@@ -91,6 +91,27 @@ private:
     char* m_argv[kMaxArgs + 2] = {};
     int m_argc = 0;
 };
+
+// The action a signal had before a handler of ours took it, kept to be
+// given back (the system's record, opaque here).
+struct SSignalAction {
+    alignas(16) unsigned char record[256];
+};
+// A handler that runs on the thread's alternate stack and is not deferred
+// (a fault inside it reaches it again), given the signal's details and the
+// interrupted thread's context (a ucontext_t, see stackwalk.h).
+using SignalInfoHandler = void (*)(int sig, siginfo_t* info, void* context);
+// Makes handler the action of sig; the action it replaces goes to previous
+// unless that is null. False when the system refused.
+bool SetSignalInfoHandler(int sig, SignalInfoHandler handler, SSignalAction* previous);
+// Gives sig back an action that SetSignalInfoHandler kept.
+void RestoreSignalAction(int sig, const SSignalAction& action);
+// Lets sig reach the calling thread.
+void UnblockSignal(int sig);
+// Ends the process by the default action of sig, as if no handler had been
+// set (unblocked first); with 128 + sig, at once, when that action does not
+// end it. Async-signal-safe.
+[[noreturn]] void EndBySignal(int sig);
 
 // A one-shot SIGALRM to the calling thread after the seconds, for breaking
 // off a step of a fault report that hangs; one at a time in the process.

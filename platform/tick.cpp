@@ -12,4 +12,10 @@ DWORD GetTickCount() {
     return static_cast<DWORD>(ms);
 }
 
+long long MonotonicNanoseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
 } // namespace NPlat

@@ -1,4 +1,4 @@
-// A monotonic millisecond tick that wraps at 32 bits.
+// The monotonic clock: a millisecond tick that wraps at 32 bits, and nanoseconds.
 #pragma once
 
 #include "platform/types.h"
@@ -6,5 +6,8 @@
 namespace NPlat {
 
 DWORD GetTickCount();
+// The monotonic clock in nanoseconds since a point fixed at boot; it never
+// goes backwards, whatever is done to the wall clock.
+long long MonotonicNanoseconds();
 
 } // namespace NPlat

@@ -48,4 +48,15 @@ bool EffectiveUserGroups(std::vector<SUserGroup>* groups, int* error) {
     return true;
 }
 
+bool ProcessHasGroup(unsigned int gid) {
+    if (::getegid() == gid) return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0) return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(count));
+    const int n = ::getgroups(count, groups.data());
+    for (int i = 0; i < n; ++i)
+        if (groups[static_cast<std::size_t>(i)] == gid) return true;
+    return false;
+}
+
 } // namespace NPlat

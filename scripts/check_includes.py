@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Checks that only the platform layer talks to the operating system and the
 third-party libraries: a source file outside platform/ includes the C++
-standard library and the project's own headers, nothing else.
+standard library and the project's own headers, nothing else, and calls no
+function of the system's C library that the C++ standard does not have
+(unlink, sigaction, localtime_r...), which a standard header may happen to
+declare through the system's own headers (GCC's <atomic> pulls in
+<unistd.h>, glibc's <ctime> declares POSIX's <time.h>).
 
     scripts/check_includes.py [source root]
 
 Test code (tests/, fuzz/, testsupport/, bench/) drives peers and may also
-include the system's headers and those of its test tools and peers.
+include the system's headers and those of its test tools and peers; it may
+call a system function only when it includes a header that declares it.
 Library files that still call the system directly are listed in
 scripts/include_debt.txt with the headers each may include; the list only
 shrinks, and a header not listed for its file fails like any other.
@@ -40,6 +45,119 @@ TEST_ROOTS = ("testsupport", "bench")
 SOURCE = re.compile(r"\.(c|cc|cpp|cxx|h|hh|hpp|inc)$")
 INCLUDE = re.compile(r'^\s*#\s*include(?:_next)?\s*([<"])([^>"]+)[>"]')
 SKIP_DIRS = {".git", ".cache"}
+
+
+# The system's functions that code outside platform/ may not call, by the
+# headers that declare them (test code that includes one of those may).
+# Names as common as read, write, open, close, sleep or bind are left out:
+# our own functions and lambdas take them too.
+SYSTEM_CALLS = {}
+for headers, names in [
+    ("unistd.h", "unlink unlinkat rmdir access faccessat getuid geteuid getgid getegid getgroups setuid setgid "
+     "seteuid setegid setresuid setresgid getpid getppid getpgid setsid fork vfork execv execve execvp execl "
+     "execlp pipe2 dup dup2 dup3 lseek pread pwrite fsync fdatasync ftruncate chown fchown lchown chdir fchdir "
+     "getcwd readlink readlinkat symlink symlinkat linkat isatty ttyname sysconf pathconf usleep alarm "
+     "gethostname getlogin _exit"),
+    ("signal.h", "sigaction sigprocmask pthread_sigmask sigemptyset sigfillset sigaddset sigdelset sigismember "
+     "sigwait sigwaitinfo sigtimedwait sigqueue sigaltstack kill killpg pthread_kill"),
+    ("time.h", "clock_gettime clock_getres clock_nanosleep nanosleep localtime_r gmtime_r timegm tzset strptime "
+     "timer_create timer_settime timer_delete asctime_r ctime_r"),
+    ("sys/stat.h", "stat lstat fstat fstatat chmod fchmod fchmodat mkdir mkdirat mkfifo umask mknod"),
+    ("fcntl.h", "fcntl openat creat posix_fadvise posix_fallocate"),
+    ("dirent.h", "opendir fdopendir readdir closedir"),
+    ("sys/wait.h", "waitpid waitid wait4"),
+    ("spawn.h", "posix_spawn posix_spawnp"),
+    ("pthread.h", "pthread_create pthread_join pthread_detach pthread_self pthread_cancel pthread_setname_np "
+     "pthread_getname_np pthread_atfork pthread_mutex_lock pthread_mutex_unlock"),
+    ("pwd.h", "getpwuid getpwuid_r getpwnam getpwnam_r"),
+    ("grp.h", "getgrgid getgrgid_r getgrnam getgrnam_r getgrouplist setgroups initgroups"),
+    ("stdlib.h", "setenv unsetenv putenv mkstemp mkdtemp realpath"),
+    ("dlfcn.h", "dlopen dlsym dlclose dlerror dladdr"),
+    ("sys/mman.h", "mmap munmap mprotect madvise mlock munlock"),
+    ("sys/socket.h", "socketpair setsockopt getsockopt getsockname getpeername"),
+    ("poll.h", "poll ppoll"),
+    ("sys/ioctl.h", "ioctl"),
+    ("sys/prctl.h", "prctl"),
+    ("sys/resource.h", "getrlimit setrlimit getrusage"),
+    ("sys/utsname.h", "uname"),
+    ("sched.h", "sched_yield sched_setaffinity sched_getaffinity unshare setns"),
+    ("sys/mount.h", "mount umount umount2"),
+    ("syslog.h", "openlog syslog closelog"),
+    ("locale.h", "newlocale uselocale freelocale duplocale"),
+]:
+    for name in names.split():
+        SYSTEM_CALLS.setdefault(name, set()).add(headers)
+# glibc declares these in more than one header.
+SYSTEM_CALLS["syscall"] = {"unistd.h", "sys/syscall.h"}
+SYSTEM_CALLS["pthread_sigmask"].add("pthread.h")
+SYSTEM_CALLS["pthread_kill"].add("pthread.h")
+# The C++ forms of POSIX's C headers include them, which is all POSIX asks.
+for _declared_by in SYSTEM_CALLS.values():
+    _declared_by.update({"c" + h[:-2] for h in list(_declared_by) if h in ("stdlib.h", "signal.h", "time.h", "locale.h")})
+
+# A call: the name, then "(", not a member (".", "->"), not qualified by a
+# class or namespace of ours ("Foo::name", "::name" is the global one), and
+# not a declaration (a type's name before it; "return name(" is a call).
+CALL = re.compile(r"(?<![\w.>$])(?<!->)(?:(?<=[^\w:])::|(?<!::))\b(" +
+                  "|".join(sorted(SYSTEM_CALLS, key=len, reverse=True)) + r")\s*\(")
+KEYWORDS_BEFORE_CALL = {"return", "throw", "else", "do", "case", "co_return", "co_await", "and", "or", "not",
+                        "sizeof", "decltype", "noexcept"}
+# A type's name before the name ("int name(", "bool* name(", the pointer
+# written at the type, as our style has it; "a * name(" is a product).
+BEFORE = re.compile(r"([A-Za-z_]\w*)(?:\s*|[*&]+\s+)$")
+
+
+def code_only(text):
+    """The text with comments, string and character literals blanked out,
+    lines kept where they were."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+        elif c == '"' or (c == "'" and not (i and (text[i - 1].isalnum() or text[i - 1] == "_"))):
+            raw = re.search(r"(?:u8|[uUL])?R$", text[max(0, i - 3):i])
+            if c == '"' and raw and not (i - len(raw.group(0)) - 1 >= 0 and
+                                         (text[i - len(raw.group(0)) - 1].isalnum())):
+                m = re.match(r'"([^()\\\s]{0,16})\(', text[i:])
+                if m:
+                    end = text.find(")" + m.group(1) + '"', i)
+                    j = n if end < 0 else end + len(m.group(1)) + 2
+                    out.append(re.sub(r"[^\n]", " ", text[i:j]))
+                    i = j
+                    continue
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            j = min(j + 1, n)
+        else:
+            out.append(c)
+            i += 1
+            continue
+        out.append(re.sub(r"[^\n]", " ", text[i:j]))
+        i = j
+    return "".join(out)
+
+
+def system_calls(text):
+    """(line, name) of each call of a system function in a source's text."""
+    code = code_only(text)
+    found = []
+    for m in CALL.finditer(code):
+        line_start = code.rfind("\n", 0, m.start()) + 1
+        head = code[line_start:m.start()]
+        before = BEFORE.search(head)
+        if before and before.group(1) not in KEYWORDS_BEFORE_CALL and not head.endswith("::"):
+            continue  # a declaration or definition of a function of that name
+        if re.search(r"[^-]>\s+$", head):
+            continue  # a variable of a template type, "ref_ptr<T> poll(...)"
+        found.append((code.count("\n", 0, m.start()) + 1, m.group(1)))
+    return found
 
 
 def is_test(rel):
@@ -83,30 +201,39 @@ def check(root):
         test = is_test(rel)
         allowed_debt = debt.get(rel, set())
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
-            for number, line in enumerate(f, 1):
-                m = INCLUDE.match(line)
-                if not m:
+            text = f.read()
+        included = set()
+        for number, line in enumerate(text.splitlines(), 1):
+            m = INCLUDE.match(line)
+            if not m:
+                continue
+            kind, header = m.groups()
+            included.add(header)
+            if kind == '"':
+                # A quoted name must be one of ours: beside the file, from
+                # the source root, or a header of the tree that a target's
+                # include folders reach.
+                here = os.path.join(root, os.path.dirname(rel), header)
+                if os.path.exists(here) or os.path.exists(os.path.join(root, header)):
                     continue
-                kind, header = m.groups()
-                if kind == '"':
-                    # A quoted name must be one of ours: beside the file, from
-                    # the source root, or a header of the tree that a target's
-                    # include folders reach.
-                    here = os.path.join(root, os.path.dirname(rel), header)
-                    if os.path.exists(here) or os.path.exists(os.path.join(root, header)):
+                if any(o.endswith("/" + header) for o in ours):
+                    continue
+                if header.endswith((".inc", ".h")) and "/" in header and not header.startswith((".", "/")):
+                    # Headers generated into the build tree, named from the source root.
+                    if os.path.isdir(os.path.join(root, header.split("/")[0])):
                         continue
-                    if any(o.endswith("/" + header) for o in ours):
-                        continue
-                    if header.endswith((".inc", ".h")) and "/" in header and not header.startswith((".", "/")):
-                        # Headers generated into the build tree, named from the source root.
-                        if os.path.isdir(os.path.join(root, header.split("/")[0])):
-                            continue
-                if header in STANDARD or header in allowed_debt:
-                    continue
-                if test and (TEST_SYSTEM.match(header) or TEST_PEERS.match(header)):
-                    continue
-                problems.append(f"{rel}:{number}: includes {kind}{header}{'>' if kind == '<' else kind} "
-                                "outside the platform layer")
+            if header in STANDARD or header in allowed_debt:
+                continue
+            if test and (TEST_SYSTEM.match(header) or TEST_PEERS.match(header)):
+                continue
+            problems.append(f"{rel}:{number}: includes {kind}{header}{'>' if kind == '<' else kind} "
+                            "outside the platform layer")
+        for number, name in system_calls(text):
+            declared_by = SYSTEM_CALLS[name]
+            if declared_by & allowed_debt or (test and declared_by & included):
+                continue
+            problems.append(f"{rel}:{number}: calls the system's {name}() outside the platform layer" +
+                            (f" without including <{'> or <'.join(sorted(declared_by))}>" if test else ""))
     return problems
 
 
@@ -116,8 +243,8 @@ def main(argv):
     for p in problems:
         print(p)
     if problems:
-        print(f"{len(problems)} include(s) of system or third-party headers outside platform/: "
-              "give the call a small interface in platform/ and include that instead")
+        print(f"{len(problems)} include(s) of system or third-party headers or call(s) of system functions "
+              "outside platform/: give the call a small interface in platform/ and call that instead")
         return 1
     return 0
 

@@ -5,8 +5,8 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/wnd.h"
+#include "platform/wintime.h"
 
-#include <ctime>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -37,11 +37,9 @@ struct CSingleton {
 };
 
 COleDateTime LocalNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return COleDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                        local.tm_sec);
+    SYSTEMTIME local;
+    NPlat::GetLocalTime(&local);
+    return COleDateTime(local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond);
 }
 
 CSingleton& Singleton() {

@@ -24,6 +24,7 @@
 #include "tagstream/set.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 // libsmbclient keeps its configuration in talloc memory for the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libtalloc.so\n"; }

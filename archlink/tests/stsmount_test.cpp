@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 // libsmbclient keeps its configuration in talloc memory for the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libtalloc.so\n"; }

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 

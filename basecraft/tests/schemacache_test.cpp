@@ -9,6 +9,7 @@
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 

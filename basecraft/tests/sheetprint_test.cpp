@@ -16,6 +16,7 @@
 #include <cstring>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 
 // Qt's font database keeps a fontconfig pattern for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 
 // Named: the unity build joins the tests' anonymous namespaces.
 namespace xmlregistry_test {

@@ -25,6 +25,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/toolbtn.h"
+#include "platform/wintime.h"
 #include "queuegrid/control/queuegrid.h"
 #include "svcbridge/database/autowritelock.h"
 #include "svcbridge/database/localclient.h"
@@ -38,7 +39,6 @@
 #include "tagstream/value.h"
 #include "tagstream/vr.h"
 
-#include <ctime>
 #include <memory>
 #include <string>
 #include <utility>
@@ -73,11 +73,9 @@ CString LockErrorTemplate(unsigned long code) {
 }
 
 bool IsToday(const COleDateTime& time) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (!::localtime_r(&now, &local)) return false;
-    return time.GetYear() == local.tm_year + 1900 && time.GetMonth() == local.tm_mon + 1 &&
-           time.GetDay() == local.tm_mday;
+    SYSTEMTIME local;
+    NPlat::GetLocalTime(&local);
+    return time.GetYear() == local.wYear && time.GetMonth() == local.wMonth && time.GetDay() == local.wDay;
 }
 
 CString FormatLockTime(const COleDateTime& time) {

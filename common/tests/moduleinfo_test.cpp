@@ -9,6 +9,7 @@
 #include "monitor_fixture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 

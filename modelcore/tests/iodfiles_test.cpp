@@ -12,6 +12,7 @@
 #include "tagstream/pixeldata.h"
 #include "testsupport/logcapture.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -10,6 +10,8 @@
 #include "platform/ui/menu.h"
 #include "registry_fixture.h"
 
+#include <unistd.h>
+
 namespace {
 
 // The command ids of a menu and its popups, in order, separated by blanks.

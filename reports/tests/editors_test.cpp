@@ -26,8 +26,10 @@
 #include "tagwidgets/taghandler.h"
 #include "testsupport/tempdir.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <typeinfo>
 
 // Qt's printing keeps fontconfig's caches to the end.

@@ -15,6 +15,7 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 // UNO's runtime keeps its type descriptions and the bridge's strings to the
 // end of the process.

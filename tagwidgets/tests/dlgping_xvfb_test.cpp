@@ -21,6 +21,7 @@
 #include <atomic>
 #include <filesystem>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {

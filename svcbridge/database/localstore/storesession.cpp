@@ -3,6 +3,7 @@
 #include "caseshelf/datafileops.h"
 #include "caseshelf/tempdatafilename.h"
 #include "platform/ospath.h"
+#include "platform/wintime.h"
 #include "svcbridge/database/dbevents.h"
 #include "svcbridge/database/eventfilter.h"
 #include "tagstream/sequence.h"
@@ -10,7 +11,6 @@
 #include "tagstream/value.h"
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -87,12 +87,11 @@ void FillBlocks(SStore* store, CSDB_EventChange* change, const NDcm::CSet& row) 
 }
 
 CString LockTimeNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
+    SYSTEMTIME local;
+    NPlat::GetLocalTime(&local);
     char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02u", local.wYear, local.wMonth, local.wDay, local.wHour,
+                  local.wMinute, local.wSecond);
     return CString::FromUtf8(text);
 }
 

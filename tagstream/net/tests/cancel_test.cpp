@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <future>
+#include <sys/socket.h>
 #include <thread>
 
 using namespace NNetTest;

@@ -23,6 +23,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 
 // Named: the unity build joins the tests' anonymous namespaces.
 namespace peers_test {

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <sys/stat.h>
 
 // Named: the unity build joins the tests' anonymous namespaces.
 namespace scp_test {
