@@ -20,9 +20,6 @@ bool RunGuarded(F&& work) {
     try {
         std::forward<F>(work)();
         return true;
-    } catch (NPlat::ForcedUnwind&) {
-        // Thread cancellation unwinds through here and must go on.
-        throw;
     } catch (const CGExceptionWrapComError& e) {
         HandleCGExceptionWrapComError(e);
     } catch (const CGException& e) {
@@ -32,6 +29,8 @@ bool RunGuarded(F&& work) {
     } catch (_com_error& e) {
         HandleComError(e);
     } catch (...) {
+        // Thread cancellation unwinds through here and must go on.
+        NPlat::LetCancellationThrough();
         HandleMiscException();
     }
     return false;

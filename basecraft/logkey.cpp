@@ -12,9 +12,9 @@ namespace {
 // The group whose members may read the pipe besides its owner. An unknown
 // group admits the owner only, and says so.
 void SetPipeReaderGroup(const CString& name) {
-    gid_t group = static_cast<gid_t>(-1);
+    NPlat::UnixGroupId group = NPlat::kNoUnixGroup;
     if (!name.IsEmpty() && !NPlat::LookupGroupId(name, &group)) {
-        group = static_cast<gid_t>(-1);
+        group = NPlat::kNoUnixGroup;
         CGLogStream::WriteToApplicationLog(L"unknown log pipe group " + name + L": only the owner may read the pipe");
     }
     CFilePipe::SetReaderGroup(group);

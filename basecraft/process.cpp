@@ -67,7 +67,7 @@ bool CGProcess::Start(bool hidden) {
         spawn.stdoutFd = m_outFile.Handle();
         spawn.stderrFd = ownErr ? m_errFile.Handle() : m_outFile.Handle();
     }
-    const pid_t pid = NPlat::Spawn(spawn);
+    const NPlat::UnixProcessId pid = NPlat::Spawn(spawn);
     if (pid < 0) {
         if (NGEventLog::IsBeingLogged(NGEventLog::Error))
             NGEventLog::Log(NGEventLog::Error, 10616,

@@ -234,7 +234,7 @@ int CGSecurity::IsAdministratorUser(int* isDomainAccount) {
 }
 
 int CGSecurity::IsMemberOfGroup(CString group) {
-    gid_t wanted = 0;
+    NPlat::UnixGroupId wanted = 0;
     if (!NPlat::LookupGroupId(group, &wanted)) return 0;
     // The groups of the process: what the user's membership gave it at logon.
     return NPlat::ProcessHasGroup(wanted) ? 1 : 0;

@@ -47,8 +47,6 @@ int CGWinAppBase::Run() {
     CExceptionHook hook;
     try {
         return CWinApp::Run();
-    } catch (NPlat::ForcedUnwind&) {
-        throw;
     } catch (const CGExceptionWrapComError& e) {
         NGCrashHandler::HandleCGExceptionWrapComError(e);
         ReactToUncaught(faultAction);
@@ -63,6 +61,7 @@ int CGWinAppBase::Run() {
         NGCrashHandler::HandleComError(e);
         ReactToUncaught(faultAction);
     } catch (...) {
+        NPlat::LetCancellationThrough();
         NGCrashHandler::HandleMiscException();
         ReactToUncaught(faultAction);
     }

@@ -13,7 +13,10 @@
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
+
+static_assert(std::is_same_v<uid_t, NPlat::UnixUserId> && std::is_same_v<gid_t, NPlat::UnixGroupId>);
 
 namespace NPlat {
 namespace {

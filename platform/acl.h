@@ -6,10 +6,10 @@
 #pragma once
 
 #include "platform/cstring.h"
+#include "platform/sysids.h"
 #include "platform/types.h"
 
 #include <functional>
-#include <sys/types.h>
 #include <vector>
 
 namespace NPlat {
@@ -47,8 +47,8 @@ enum SID_NAME_USE {
 };
 
 SID WorldSid();
-SID UnixUserSid(uid_t uid);
-SID UnixGroupSid(gid_t gid);
+SID UnixUserSid(UnixUserId uid);
+SID UnixGroupSid(UnixGroupId gid);
 
 // "Everyone", "name" (a user before a group of that name), "Unix User\name",
 // "Unix Group\name"; a domain that is this computer's name counts as none.
@@ -59,7 +59,7 @@ bool LookupAccountName(const CString& system, const CString& account, SID* sid);
 // for a SID of no account here (of another system, or a deleted one).
 bool LookupAccountSid(const SID& sid, CString* domain, CString* name, int* use);
 // The id of a group of the system's group database.
-bool LookupGroupId(const CString& name, gid_t* gid);
+bool LookupGroupId(const CString& name, UnixGroupId* gid);
 
 // One entry of an access list: allowed or denied, flags, rights, account.
 struct ACE {

@@ -1,6 +1,17 @@
 #include "platform/cxxruntime.h"
 
+#include <cxxabi.h>
+
 namespace NPlat {
+
+void LetCancellationThrough() {
+    try {
+        throw;
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+    }
+}
 
 const std::type_info* CurrentExceptionType() { return abi::__cxa_current_exception_type(); }
 

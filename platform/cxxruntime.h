@@ -4,14 +4,14 @@
 // thread, which a catch-all must let pass.
 #pragma once
 
-#include <cxxabi.h>
 #include <typeinfo>
 
 namespace NPlat {
 
-// Thrown through a thread's frames when it is cancelled: a catch clause that
-// meets it must throw it on.
-using ForcedUnwind = abi::__forced_unwind;
+// Throws on the unwinding of a cancelled thread, which a catch-all clause
+// meets and must let pass, when that is what the calling thread is
+// handling; returns for any other exception. Only inside a catch clause.
+void LetCancellationThrough();
 
 // The type of the exception the calling thread is handling; null outside a
 // catch clause.

@@ -7,10 +7,10 @@
 #pragma once
 
 #include "platform/cstring.h"
+#include "platform/sysids.h"
 
 #include <cstddef>
 #include <string>
-#include <sys/types.h>
 
 namespace NPlat::NLocalPipe {
 
@@ -21,18 +21,18 @@ bool SocketPath(const CString& pipeName, std::string* path);
 
 // The listening socket of the path, shared by every server end of the
 // process and counted: made (its mode 0660 and group when group is not
-// (gid_t)-1, else 0600) by the first Acquire, closed and removed by the
+// kNoUnixGroup, else 0600) by the first Acquire, closed and removed by the
 // last Release. A socket left by a dead server is replaced; one served by
 // another live process makes Acquire fail with EADDRINUSE. -1 on failure.
-int AcquireListener(const std::string& path, gid_t group);
+int AcquireListener(const std::string& path, UnixGroupId group);
 void ReleaseListener(const std::string& path);
 
 // Waits up to timeoutMs (-1: without limit) for a client and takes it.
-// Only the own user, root and members of group (when not (gid_t)-1, as
+// Only the own user, root and members of group (when not kNoUnixGroup, as
 // primary or supplementary group) are admitted: another peer is closed and
 // the call fails with EACCES. ECANCELED when cancelFd became readable
 // first, ETIMEDOUT after the time.
-int Accept(int listenFd, int cancelFd, int timeoutMs, gid_t group);
+int Accept(int listenFd, int cancelFd, int timeoutMs, UnixGroupId group);
 // One attempt: a connected socket, or -1 with ENOENT or ECONNREFUSED (no
 // server yet) or EAGAIN (the server's queue is full).
 int Connect(const std::string& path);

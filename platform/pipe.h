@@ -5,8 +5,7 @@
 #pragma once
 
 #include "platform/cstring.h"
-
-#include <sys/types.h>
+#include "platform/sysids.h"
 
 class CFilePipe {
 public:
@@ -39,8 +38,8 @@ public:
     // $XDG_RUNTIME_DIR/lumivue, else /tmp/lumivue-<uid>.
     static CString RuntimeDir();
     // The group whose members may read the pipes opened afterwards besides
-    // the owner; (gid_t)-1 (the default) admits the owner only.
-    static void SetReaderGroup(gid_t group);
+    // the owner; NPlat::kNoUnixGroup (the default) admits the owner only.
+    static void SetReaderGroup(NPlat::UnixGroupId group);
 
 private:
     bool Admits(int fd) const;
@@ -48,7 +47,7 @@ private:
     int m_listen = -1;
     int m_reader = -1;
     int m_lock = -1;
-    gid_t m_group = static_cast<gid_t>(-1);
+    NPlat::UnixGroupId m_group = NPlat::kNoUnixGroup;
     CString m_name;
     std::string m_socketPath;
 };

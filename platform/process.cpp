@@ -8,7 +8,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
+
+static_assert(std::is_same_v<pid_t, NPlat::UnixProcessId>);
 
 extern char** environ;
 

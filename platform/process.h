@@ -4,10 +4,10 @@
 #pragma once
 
 #include "platform/cstring.h"
+#include "platform/sysids.h"
 #include "platform/types.h"
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace NPlat {
@@ -28,16 +28,16 @@ struct SSpawn {
 };
 
 // The child's pid, or -1 with errno set (ENOENT for a program not found).
-pid_t Spawn(const SSpawn& spawn);
+UnixProcessId Spawn(const SSpawn& spawn);
 
 // A handle that becomes signalled when the child ends (close it with
 // CloseHandle). The child is reaped by a thread of the platform.
-void* CreateProcessHandle(pid_t pid);
+void* CreateProcessHandle(UnixProcessId pid);
 // The ended child's exit status (128 + the signal that ended it), or
 // STILL_ACTIVE while it runs; false for a handle that is no child's.
 bool GetExitCodeProcess(void* process, DWORD* exitCode);
 
 // Asks the child to end (SIGTERM); false when there is no such process.
-bool AskToEnd(pid_t pid);
+bool AskToEnd(UnixProcessId pid);
 
 } // namespace NPlat

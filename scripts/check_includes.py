@@ -9,6 +9,10 @@ declare through the system's own headers (GCC's <atomic> pulls in
 
     scripts/check_includes.py [source root]
 
+The headers of platform/ that code outside it includes (and those they
+include) include standard and platform headers only: nothing passes the
+system's headers on.
+
 Test code (tests/, fuzz/, testsupport/, bench/) drives peers and may also
 include the system's headers and those of its test tools and peers; it may
 call a system function only when it includes a header that declares it.
@@ -234,7 +238,38 @@ def check(root):
                 continue
             problems.append(f"{rel}:{number}: calls the system's {name}() outside the platform layer" +
                             (f" without including <{'> or <'.join(sorted(declared_by))}>" if test else ""))
-    return problems
+    return problems + passed_on(root, ours)
+
+
+def passed_on(root, ours):
+    """The system and third-party headers that the platform's headers pass
+    on to code outside platform/: a header of platform/ that such code
+    includes, or that one of those includes, includes standard and platform
+    headers only."""
+    def includes(rel):
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if m:
+                    yield number, m.group(1), m.group(2)
+
+    todo = set()
+    for rel in ours:
+        if not rel.startswith("platform/"):
+            todo.update(h for _, _, h in includes(rel) if h.startswith("platform/"))
+    seen, problems = set(), []
+    while todo:
+        header = todo.pop()
+        if header in seen or not os.path.exists(os.path.join(root, header)):
+            continue
+        seen.add(header)
+        for number, kind, name in includes(header):
+            if name.startswith("platform/"):
+                todo.add(name)
+            elif name not in STANDARD:
+                problems.append(f"{header}:{number}: passes {kind}{name}{'>' if kind == '<' else kind} on to "
+                                "code outside the platform layer")
+    return sorted(problems)
 
 
 def main(argv):

@@ -11,7 +11,7 @@ SSessionSettings ReadSessionSettings() {
     CGKey key;
     if (!key.OpenVestral(L"Services", false, false)) return settings;
     const CString group = key.GetTagCString(L"ServiceGroup", CString(), false, false);
-    gid_t id = static_cast<gid_t>(-1);
+    NPlat::UnixGroupId id = NPlat::kNoUnixGroup;
     if (!group.IsEmpty()) {
         if (NPlat::LookupGroupId(group, &id))
             settings.serviceGroup = id;

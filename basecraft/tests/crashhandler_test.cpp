@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <functional>
+#include <pthread.h>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -287,6 +288,32 @@ TEST_F(CCrashHandlerTest, RecordChangesOnlyForExceptionsThatPassAHook) {
         EXPECT_EQ(NGCrashHandler::GetTypeInfo(), L"class CGArgumentException");
         EXPECT_EQ(NPlat::GetLastError(), 1234u) << "reading the record keeps the last error";
     }).join();
+}
+
+// The guard catches every exception but the unwinding of a cancelled
+// thread, which must go on through it (a catch-all that ends it ends the
+// process): the thread ends cancelled, past the guard's caller.
+TEST_F(CCrashHandlerTest, AGuardLetsTheUnwindingOfACancelledThreadPass) {
+    static std::atomic<bool> caughtOther{false}, afterGuard{false};
+    pthread_t thread;
+    ASSERT_EQ(::pthread_create(
+                  &thread, nullptr,
+                  [](void*) -> void* {
+                      caughtOther = !NGCrashHandler::RunGuarded([] { throw std::runtime_error("caught"); });
+                      NGCrashHandler::RunGuarded([] {
+                          ::pthread_cancel(::pthread_self());
+                          ::pthread_testcancel();
+                      });
+                      afterGuard = true;
+                      return nullptr;
+                  },
+                  nullptr),
+              0);
+    void* result = nullptr;
+    ASSERT_EQ(::pthread_join(thread, &result), 0);
+    EXPECT_EQ(result, PTHREAD_CANCELED);
+    EXPECT_TRUE(caughtOther);
+    EXPECT_FALSE(afterGuard);
 }
 
 TEST_F(CCrashHandlerTest, DeepRecursionRecordsFiftyStackLines) {

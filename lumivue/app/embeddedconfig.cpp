@@ -224,7 +224,7 @@ bool CLocalStoreService::Start(const CString& programDir) {
 
 void CLocalStoreService::Stop() {
     if (!m_process) return;
-    NPlat::AskToEnd(static_cast<pid_t>(m_process->GetProcessID()));
+    NPlat::AskToEnd(static_cast<NPlat::UnixProcessId>(m_process->GetProcessID()));
     NPlat::WaitForSingleObject(static_cast<HANDLE>(static_cast<void*>(*m_process)), INFINITE);
     m_process.reset();
 }

@@ -60,7 +60,7 @@ bool CUIHyperLink::OpenWithDesktop(const CString& url) {
     NPlat::SSpawn spawn;
     spawn.commandLine = L"xdg-open \"" + quoted + L"\"";
     spawn.detached = true;
-    const pid_t pid = NPlat::Spawn(spawn);
+    const NPlat::UnixProcessId pid = NPlat::Spawn(spawn);
     if (pid <= 0) return false;
     if (void* handle = NPlat::CreateProcessHandle(pid)) NPlat::CloseHandle(handle);
     return true;

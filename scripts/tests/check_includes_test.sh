@@ -4,7 +4,9 @@
 # the file is clean or one of those listed as still calling the system, or
 # calls a function of the system that a standard header happened to
 # declare (not a member or a function of ours of the same name, not in a
-# comment or a string; in a test, only without the header that declares it).
+# comment or a string; in a test, only without the header that declares it),
+# or when a header of platform/ that code outside it includes passes a
+# system header on.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 check="$root/scripts/check_includes.py"
@@ -50,6 +52,9 @@ cases=(
   "system call inside platform|platform/pipe.cpp|static void Drop(const char* p) { ::unlink(p); }|pass"
   "system call in a test without its header|tagstream/tests/set_test.cpp|static void Drop(const char* p) { ::unlink(p); }|fail"
   "system call in a test with its header|tagstream/tests/set_test.cpp|#include <unistd.h>\\nstatic void Drop(const char* p) { ::unlink(p); }|pass"
+  "system header in a platform header that code outside includes|platform/cstring.h|#include <sys/types.h>|fail"
+  "system header in another platform header that code outside includes|platform/types.h|#include <cxxabi.h>|fail"
+  "system header in a platform header only platform includes|platform/unixlisten.h|#include <sys/socket.h>|pass"
   "system call in a test with its C++ header|tagstream/tests/set_test.cpp|#include <cstdlib>\\nstatic void Set() { setenv(\"A\", \"1\", 1); }|pass"
 )
 for c in "${cases[@]}"; do

@@ -39,7 +39,7 @@ EResult Open(const CString& path) {
     }
     NPlat::SSpawn spawn;
     spawn.commandLine = L"xdg-open \"" + quoted + L"\"";
-    const pid_t pid = NPlat::Spawn(spawn);
+    const NPlat::UnixProcessId pid = NPlat::Spawn(spawn);
     if (pid <= 0) return kFailed;
     void* process = NPlat::CreateProcessHandle(pid);
     if (!process) return kFailed;
