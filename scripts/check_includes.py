@@ -100,10 +100,10 @@ for _declared_by in SYSTEM_CALLS.values():
     _declared_by.update({"c" + h[:-2] for h in list(_declared_by) if h in ("stdlib.h", "signal.h", "time.h", "locale.h")})
 
 # A call: the name, then "(", not a member (".", "->"), not qualified by a
-# class or namespace of ours ("Foo::name", "::name" is the global one), and
+# class or namespace of ours ("Foo::name"; "::name" is the global one), and
 # not a declaration (a type's name before it; "return name(" is a call).
-CALL = re.compile(r"(?<![\w.>$])(?<!->)(?:(?<=[^\w:])::|(?<!::))\b(" +
-                  "|".join(sorted(SYSTEM_CALLS, key=len, reverse=True)) + r")\s*\(")
+WORD = re.compile(r"\w+")
+NAME_THEN_BRACKET = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
 KEYWORDS_BEFORE_CALL = {"return", "throw", "else", "do", "case", "co_return", "co_await", "and", "or", "not",
                         "sizeof", "decltype", "noexcept"}
 # A type's name before the name ("int name(", "bool* name(", the pointer
@@ -111,56 +111,36 @@ KEYWORDS_BEFORE_CALL = {"return", "throw", "else", "do", "case", "co_return", "c
 BEFORE = re.compile(r"([A-Za-z_]\w*)(?:\s*|[*&]+\s+)$")
 
 
+# Comments, raw strings, strings and character literals ("1'000" is a number).
+NOT_CODE = re.compile(r"//[^\n]*|/\*.*?\*/|(?<!\w)(?:u8|[uUL])?R\"([^()\\\s]{0,16})\(.*?\)\1\"|"
+                      r"\"(?:\\.|[^\"\\\n])*\"|(?<!\w)'(?:\\.|[^'\\\n])*'", re.S)
+
+
 def code_only(text):
     """The text with comments, string and character literals blanked out,
     lines kept where they were."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-        elif c == '"' or (c == "'" and not (i and (text[i - 1].isalnum() or text[i - 1] == "_"))):
-            raw = re.search(r"(?:u8|[uUL])?R$", text[max(0, i - 3):i])
-            if c == '"' and raw and not (i - len(raw.group(0)) - 1 >= 0 and
-                                         (text[i - len(raw.group(0)) - 1].isalnum())):
-                m = re.match(r'"([^()\\\s]{0,16})\(', text[i:])
-                if m:
-                    end = text.find(")" + m.group(1) + '"', i)
-                    j = n if end < 0 else end + len(m.group(1)) + 2
-                    out.append(re.sub(r"[^\n]", " ", text[i:j]))
-                    i = j
-                    continue
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            j = min(j + 1, n)
-        else:
-            out.append(c)
-            i += 1
-            continue
-        out.append(re.sub(r"[^\n]", " ", text[i:j]))
-        i = j
-    return "".join(out)
+    return NOT_CODE.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
 
 
 def system_calls(text):
     """(line, name) of each call of a system function in a source's text."""
+    if SYSTEM_CALLS.keys().isdisjoint(WORD.findall(text)):
+        return []
     code = code_only(text)
     found = []
-    for m in CALL.finditer(code):
-        line_start = code.rfind("\n", 0, m.start()) + 1
-        head = code[line_start:m.start()]
+    for m in NAME_THEN_BRACKET.finditer(code):
+        name = m.group(1)
+        if name not in SYSTEM_CALLS:
+            continue
+        head = code[code.rfind("\n", 0, m.start()) + 1:m.start()]
+        if head.endswith((".", "->")) or re.search(r"[\w>]\s*::$", head):
+            continue  # a member, or a function of one of our classes or namespaces
         before = BEFORE.search(head)
         if before and before.group(1) not in KEYWORDS_BEFORE_CALL and not head.endswith("::"):
             continue  # a declaration or definition of a function of that name
         if re.search(r"[^-]>\s+$", head):
             continue  # a variable of a template type, "ref_ptr<T> poll(...)"
-        found.append((code.count("\n", 0, m.start()) + 1, m.group(1)))
+        found.append((code.count("\n", 0, m.start()) + 1, name))
     return found
 
 
@@ -199,6 +179,7 @@ def check(root):
     debt = read_debt(root)
     problems = []
     ours = list(sources(root))
+    platform_headers = set()  # those that code outside platform/ includes
     for rel in ours:
         if rel.startswith("platform/"):
             continue
@@ -213,6 +194,8 @@ def check(root):
                 continue
             kind, header = m.groups()
             included.add(header)
+            if header.startswith("platform/"):
+                platform_headers.add(header)
             if kind == '"':
                 # A quoted name must be one of ours: beside the file, from
                 # the source root, or a header of the tree that a target's
@@ -238,10 +221,10 @@ def check(root):
                 continue
             problems.append(f"{rel}:{number}: calls the system's {name}() outside the platform layer" +
                             (f" without including <{'> or <'.join(sorted(declared_by))}>" if test else ""))
-    return problems + passed_on(root, ours)
+    return problems + passed_on(root, platform_headers)
 
 
-def passed_on(root, ours):
+def passed_on(root, todo):
     """The system and third-party headers that the platform's headers pass
     on to code outside platform/: a header of platform/ that such code
     includes, or that one of those includes, includes standard and platform
@@ -253,10 +236,6 @@ def passed_on(root, ours):
                 if m:
                     yield number, m.group(1), m.group(2)
 
-    todo = set()
-    for rel in ours:
-        if not rel.startswith("platform/"):
-            todo.update(h for _, _, h in includes(rel) if h.startswith("platform/"))
     seen, problems = set(), []
     while todo:
         header = todo.pop()
