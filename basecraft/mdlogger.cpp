@@ -32,7 +32,7 @@ std::uint32_t ReadTick() {
 CString Timestamp() {
     SYSTEMTIME local;
     NPlat::GetLocalTime(&local);
-    char text[32];
+    char text[40];
     std::snprintf(text, sizeof text, "%04u.%02u.%02u %02u:%02u:%02u", local.wYear, local.wMonth, local.wDay,
                   local.wHour, local.wMinute, local.wSecond);
     return CString::FromUtf8(text);
