@@ -86,7 +86,7 @@ check "the drive is locked, then the start goes on" 'in_order "LV_START|The driv
 grab="$LV_XVFB_OUT/medium_rows.png"
 rows_match() {
   import -window root -crop 470x110+502+882 +repage "$grab" &&
-    [ "$(compare -metric AE -fuzz 10% "$grab" "$here/shots/worklist_one_study_rows.png" null: 2>&1)" -le 200 ]
+    apart "$grab" "$here/shots/worklist_one_study_rows.png" && [ "$n" -le 200 ]
 }
 check "the pane lists the medium's study (shots/worklist_one_study_rows.png)" 'wait_for rows_match 60'
 check "the store of the data root holds no study" \

@@ -82,12 +82,6 @@ check "a viewer frame fills the right monitor" 'geometries $pid | grep -qx "1280
 # grabbed again until the windows have painted; at most 2000 pixels (the
 # account's name in the status bar) may differ.
 grab="$LV_XVFB_OUT/empty_viewer.png"
-# apart PICTURE REFERENCE: $n becomes how many pixels of the picture differ
-# from the reference by more than 10%; false when the two cannot be
-# compared (one missing or not a picture, or another size than the other),
-# the reason then in compare.txt beside the grabs.
-shot_compare="$here/../../testsupport/shot_compare.sh"
-apart() { n=$(sh "$shot_compare" "$1" "$2" 10% 2>"$LV_XVFB_OUT/compare.txt"); }
 screen_matches() { import -window root "$grab" && apart "$grab" "$here/shots/empty_viewer.png" && [ "$n" -le 2000 ]; }
 # A grab and its compare take a second or more: 60 tries.
 check "the screen shows the empty viewer desktop on both monitors (shots/empty_viewer.png)" 'wait_for screen_matches 60'

@@ -1,7 +1,8 @@
 # What the program's shell tests share: failures counted, named checks, a
 # bounded wait, the program ($program) started into $pid with its output in
 # $root/out.txt, whether it has ended, its exit code, the log ($log) read in
-# order, and a window's default button pressed. Sourced, not run.
+# order, a window's default button pressed and a grab compared with its
+# reference (the caller sets $here, the tests' folder). Sourced, not run.
 failures=0
 # A failure shows the end of the case's log, and of what the program last
 # printed (a sanitizer's report, say), where there are such.
@@ -33,3 +34,9 @@ reap() { wait "$pid"; code=$?; }
 in_order() { awk -v pats="$1" 'BEGIN { n = split(pats, p, "|"); i = 1 } i <= n && index($0, p[i]) { i++ } END { exit i <= n }' "$log"; }
 # Return in the last visible window of that name.
 press_on() { w=$(xdotool search --onlyvisible --name "$1" | tail -1); xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Return; }
+# apart PICTURE REFERENCE: $n becomes how many pixels of the picture differ
+# from the reference by more than 10%; false when the two cannot be
+# compared (one missing or not a picture, or another size than the other),
+# the reason then in compare.txt beside the grabs.
+shot_compare="$here/../../testsupport/shot_compare.sh"
+apart() { n=$(sh "$shot_compare" "$1" "$2" 10% 2>"$LV_XVFB_OUT/compare.txt"); }
