@@ -13,7 +13,6 @@
 #include "svcbridge/generated/dbmessages.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
-#include "tagstream/validator.h"
 #include "tagstream/value.h"
 
 #include <cstring>
@@ -207,8 +206,7 @@ bool CSDB_QR_Server::WriteQueryReply(const NDcm::CSet& query, RGQ<NDcm::CSet>* r
         NDcm::CValue value(NDcm::EVR_SQ);
         value.Set(std::move(sequence));
         set.InsertValueImpl(ResultSequenceTag(version), &value, &set);
-        NDcm::CCharsetInfo charset;
-        if (NDcmValidator::ValidateCharsetInfo(&charset, set)) set.SetCharsetInfo(charset);
+        // The blob declares the character sets the answers' texts need.
         CDMOD_RetQuery_03 ret;
         if (!NSvcBridge::FillOBFromDcmSet(&ret.m_results, set)) return false;
         return WriteReply(ret, reply);
