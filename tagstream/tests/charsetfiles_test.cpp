@@ -2,7 +2,8 @@
 // DICOM standard, each with the escape sequence of PS3.5, as many mappings
 // as ICU's table holds (counted from the Unicode side here, while the
 // generator walked the bytes), every mapping as ICU has it, and every
-// mapped code read and written back by the repertoire the file makes.
+// mapped code read and written back by the repertoire the file makes; and
+// every user reads them.
 #include "tagstream/appinfo.h"
 #include "tagstream/charset.h"
 
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <map>
 #include <memory>
 #include <regex>
@@ -150,6 +152,17 @@ TEST(CharsetFiles, OneFilePerRepertoireWithItsEscape) {
         if (std::regex_match(leaf, m, name)) found[std::stoi(m[1])] = ReadMappingFile(entry.path()).escape;
     }
     EXPECT_EQ(found, kEscapes);
+}
+
+// Every user reads the tables, as the other data files beside the
+// libraries: a table that its builder alone reads leaves everyone else's
+// texts in that repertoire undecoded.
+TEST(CharsetFiles, EveryUserReadsThem) {
+    for (const auto& [ir, escape] : kEscapes) {
+        const std::string leaf = "IR" + std::to_string(ir) + ".txt";
+        const auto mode = static_cast<unsigned>(std::filesystem::status(ModuleDir() / leaf).permissions());
+        EXPECT_EQ(mode, 0644u) << leaf << " has mode " << std::oct << mode;
+    }
 }
 
 class CharsetFile : public ::testing::TestWithParam<int> {};

@@ -135,6 +135,8 @@ def main():
             fields = "%d %d %d %d %d %d" % (value.year, value.month, value.day, value.hour, value.minute, value.second)
         lines.append("\t".join([vr, text, "1" if value else "0", fields, str(ms), back]))
     fd, temp = tempfile.mkstemp(prefix=".datetime", dir=os.path.dirname(os.path.abspath(out)))
+    # Readable by every user, as the build's other files (mkstemp makes it the owner's alone).
+    os.fchmod(fd, 0o644)
     with os.fdopen(fd, "w", encoding="ascii", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
     os.replace(temp, out)
