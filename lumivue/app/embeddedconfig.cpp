@@ -33,7 +33,12 @@ const wchar_t* const kDatabasePipe = L"\\\\.\\pipe\\Ostrel2\\Database\\ClientInt
 constexpr int kServiceStartMs = 20000;
 
 bool WriteModules(CGKey& app, const CString& programDir) {
-    bool ok = true;
+    // The program's own module keeps its settings (worklist views, image
+    // annotations) below a key of its own, which it does not make itself;
+    // the annotation settings' key is taken at start, before the viewer
+    // keeps its cutline settings below it.
+    CGKey annotations;
+    bool ok = annotations.Open(app, L"Modules\\Common\\ImageAnnotations", true);
     for (int i = 0; kModules[i]; ++i) {
         const CString file = programDir + L"/lib" + kModules[i] + L".so";
         std::error_code error;
@@ -100,6 +105,27 @@ bool WriteServicesPipe() {
     return services.OpenVestral(L"Services", true) && services.SetTagCString(L"DatabaseClientInterface", kDatabasePipe);
 }
 
+// The service layer's DICOM settings: no limit on query replies, icons of
+// 128 by 128; the own AE title keeps its built-in default.
+bool WriteDicomSettings() {
+    CGKey dicom;
+    return dicom.OpenVestral(L"DICOM", true) && dicom.SetTagDWORD(L"MaxQueryReplies", 0) &&
+           dicom.SetTagCString(L"IconImages", L"(128,128)");
+}
+
+// The study statuses a study moves through, each "Study Status ID\text":
+// the value names set their order.
+bool WriteStudyStatuses() {
+    static const wchar_t* const kStatuses[][2] = {{L"1", L"CREATED\\Unread"},
+                                                  {L"2", L"READ\\Read"},
+                                                  {L"3", L"REPORTED\\Reported"},
+                                                  {L"4", L"VERIFIED\\Verified"}};
+    CGKey statuses;
+    bool ok = statuses.OpenVestral(L"StudyStatuses\\DICOM", true);
+    for (const auto& [name, status] : kStatuses) ok = ok && statuses.SetTagCString(name, status);
+    return ok;
+}
+
 bool PipeAnswers() {
     ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(CString()));
     const bool open = client->Open(CSProtocol::typeNamedPipe, kDatabasePipe, 500, nullptr, nullptr) == 1;
@@ -146,6 +172,8 @@ bool WriteDefaultsWhenMissing(const CString& programDir) {
     ok = WriteViewerMonitors(app) && ok;
     ok = WriteListImplementation(programDir) && ok;
     ok = WriteServicesPipe() && ok;
+    ok = WriteDicomSettings() && ok;
+    ok = WriteStudyStatuses() && ok;
     // The log in the data root, every line kept.
     std::error_code error;
     std::filesystem::create_directories((root + L"/log").ToUtf8(), error);

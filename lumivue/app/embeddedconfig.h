@@ -2,9 +2,11 @@
 // root whose machine layer has no application key yet, the program writes
 // its defaults: no log-on ("AuthorityType" "None"), the module libraries
 // found beside it under "Modules" (the viewer over every monitor present at
-// that start), the folder macros' roots, and the local
-// study store, whose database service the program then runs as its own
-// child for as long as it runs.
+// that start) and the keys of the program's own module "Common" and of its
+// annotation settings ("Modules\Common\ImageAnnotations"), the folder
+// macros' roots, the service layer's DICOM settings and the study statuses,
+// and the local study store, whose database service the program then runs
+// as its own child for as long as it runs.
 #pragma once
 
 #include "platform/cstring.h"

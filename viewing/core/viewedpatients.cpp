@@ -308,7 +308,7 @@ void CViewedPatients::ReleaseLocks() { m_locks.RemoveAll(); }
 bool CViewedPatients::IsCancelImportOnExit() {
     CViewModuleInfo* info = CViewModuleInfo::Instance();
     CGKey key;
-    if (!info->HasRecord() || !key.Open(info->GetKeyUser(), L"DirectView", false)) return true;
+    if (!info->HasRecord() || !key.OpenIfExists(info->GetKeyUser(), L"DirectView")) return true;
     return key.GetTagInt(L"CancelImportOnExit", 1) == 1;
 }
 

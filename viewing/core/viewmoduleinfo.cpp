@@ -119,7 +119,7 @@ bool CViewModuleInfo::Init(int moduleId, IGUnknown* host) {
     if (!CLVModuleInfoView::Init(moduleId, host, L"Viewing", 0)) return false;
 
     CGKey directView;
-    if (directView.Open(GetKeyUser(), L"DirectView", false)) {
+    if (directView.OpenIfExists(GetKeyUser(), L"DirectView")) {
         m_directViewEnabled = directView.GetTagBool(L"Enabled", false);
         m_retrieveAETitle = directView.GetTagCString(L"RetrieveAETitle", CString());
     }
