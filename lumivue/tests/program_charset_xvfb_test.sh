@@ -1,0 +1,74 @@
+#!/bin/sh
+# The workstation program on a fresh data root (run by xvfb_monitors.sh,
+# as root or through as_plain_user.sh as a user who is not): its log holds
+# no error line, and a study whose patient's name and description are
+# Latin-1 (ISO_IR 100), added while it runs, shows in "Local Studies" with
+# its name decoded.
+#   program_charset_xvfb_test.sh LUMIVUE-PROGRAM ADD-DATA-CLIENT CT-DUMP
+# A desktop session has a session bus: the program runs on one of its own.
+set -u
+if [ "${LV_CHARSET_BUS:-}" != 1 ]; then
+  command -v dbus-run-session >/dev/null || { echo "dbus-run-session is missing: scripts/deps.sh installs it"; exit 1; }
+  LV_CHARSET_BUS=1 exec dbus-run-session -- sh "$0" "$@"
+fi
+program=$1
+add_data=$2
+ct_dump=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/programtest.sh"
+
+echo "== as $(id -un) ($(id -u))"
+# A short folder of its own wherever TMPDIR lies: the store's pipe is a
+# socket below the root, and a socket's path holds only some hundred bytes.
+roots=$(mktemp -d /tmp/lvc.XXXXXX)
+keep_roots() { cp -r "$roots/." "$LV_XVFB_OUT/" 2>/dev/null; rm -rf "$roots"; }
+trap keep_roots EXIT
+root="$roots/fresh"
+mkdir -p "$root"
+export LUMIVUE_ROOT="$root"
+log="$root/log/workstation.log"
+
+"$program" >"$root/out.txt" 2>&1 &
+pid=$!
+wait_for '{ grep -q "Main has thread ID" "$log" && [ -n "$(xdotool search --onlyvisible --pid $pid)" ]; } || finished' &&
+  ! finished || fail "no viewer desktop"
+# The worklist pane ("Local Studies", first monitor): its rows below the
+# column titles and the filter row, before the study comes and after.
+rows="470x110+502+882"
+grab_rows() { import -window root -crop "$rows" +repage "$1"; }
+apart() { compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1; }
+grab_rows "$LV_XVFB_OUT/rows_before.png"
+
+# DCMTK writes the study in Latin-1; the importer saves it as a study of
+# the store and tells the running program's service of it.
+study="$root/dcmtk"
+mkdir -p "$study/SUB"
+sed -e '1i (0008,0005) CS [ISO_IR 100]' -e 's/^(0010,0010) PN .*/(0010,0010) PN [Müller^Jürgen]/' \
+  -e '/^(0008,0050)/a (0008,1030) LO [Schädel nativ]' "$ct_dump" | iconv -f UTF-8 -t ISO-8859-1 >"$root/ct.txt"
+(cd "$study" && dump2dcm -q -g +te "$root/ct.txt" SUB/CT1 && dcmmkdir -q +id . SUB/CT1) || fail "DCMTK made no study"
+check "DCMTK's file holds the name in Latin-1" \
+  'dcmdump +U8 "$study/SUB/CT1" | grep -q "(0010,0010) PN \[Müller^Jürgen\]"'
+added=$(date +%s%N)
+check "AddData on the program's pipe takes the study (2.25.500)" \
+  '[ "$("$add_data" "$study" 2.25.500 "$root/store/2.25.500" 2>"$root/adddata.txt")" = 2.25.500 ]'
+# A grab and its compare take a tenth of a second or more: 300 tries, well
+# beyond the 2 seconds the row takes at most.
+listed() { grab_rows "$LV_XVFB_OUT/rows.png" && [ "$(apart "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_before.png")" -gt 200 ]; }
+if wait_for listed; then
+  echo "ok: the study is listed $(( ($(date +%s%N) - added) / 1000000 )) ms after AddData began"
+else
+  fail "the study is not listed in Local Studies"
+fi
+# Painted rows settle: the last grab is judged once it stays.
+settled() { cp "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_last.png"; grab_rows "$LV_XVFB_OUT/rows.png" &&
+  [ "$(apart "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_last.png")" -eq 0 ]; }
+wait_for settled 20
+[ -n "${LV_UPDATE_REFERENCE:-}" ] && cp "$LV_XVFB_OUT/rows.png" "$here/shots/worklist_mueller_rows.png"
+check "its row shows Müller, Jürgen and the date (shots/worklist_mueller_rows.png)" \
+  '[ "$(apart "$LV_XVFB_OUT/rows.png" "$here/shots/worklist_mueller_rows.png")" -le 200 ]'
+
+# The service writes its log lines to its standard error, in out.txt.
+check "the log of the fresh data root holds no error line" '! grep "<E>" "$log" "$root/out.txt"'
+kill "$pid"
+wait "$pid"
+[ "$failures" = 0 ]
