@@ -8,6 +8,7 @@
 #include "svcbridge/database/dcmbytes.h"
 #include "svcbridge/wireformat.h"
 #include "tagstream/codepage.h"
+#include "tagstream/set.h"
 
 #include <cstring>
 
@@ -128,7 +129,8 @@ CSDB_EventChange::CSDB_EventChange(const CSDB_EventChange& other, CSDB_EventData
 
 void CSDB_EventChange::FillData(std::vector<unsigned char>* block, const NDcm::CSet* set) const {
     block->assign(CSDB_EventData::kHeadSize, 0);
-    if (set && !NSvcBridge::AppendSetBytes(*set, block)) {
+    NDcm::CSet copy;
+    if (set && !NSvcBridge::AppendSetBytes(NSvcBridge::WithCharsetsOfTexts(*set, &copy), block)) {
         block->clear();
         return;
     }

@@ -88,7 +88,9 @@ public:
     CSDB_EventChange& operator=(const CSDB_EventChange&) = default;
     ~CSDB_EventChange() = default;
 
-    // Rebuild the study (patient) block with the set; true when it is not empty afterwards.
+    // Rebuild the study (patient) block with the set, declaring the
+    // character sets its texts need (NSvcBridge::WithCharsetsOfTexts); true
+    // when it is not empty afterwards.
     bool SetStudy(const NDcm::CSet& study);
     bool SetPatient(const NDcm::CSet& patient);
 

@@ -15,13 +15,7 @@
 
 namespace NSvcBridge {
 
-namespace {
-
-// The set, or a copy that declares the character sets its texts need: the
-// rows of an index hold their texts without the Specific Character Set of
-// the files they come from. Where no combination of repertoires holds
-// every text, the copy is in UTF-8, which holds any.
-const NDcm::CSet& Writable(const NDcm::CSet& set, NDcm::CSet* copy) {
+const NDcm::CSet& WithCharsetsOfTexts(const NDcm::CSet& set, NDcm::CSet* copy) {
     NDcm::CTag tag;
     if (NDcmValidator::CanWriteTexts(set, &tag)) return set;
     copy->Copy(set);
@@ -31,15 +25,12 @@ const NDcm::CSet& Writable(const NDcm::CSet& set, NDcm::CSet* copy) {
     return *copy;
 }
 
-} // namespace
-
 bool AppendSetBytes(const NDcm::CSet& set, std::vector<unsigned char>* out) {
     auto file = std::make_shared<CMemFile2>(1024);
     try {
         NDcm::CStrm strm(NDcm::CStrm::modeWrite, file);
         strm.SetTransferSyntax(NDcm::uidTSExplicitLittleEndian);
-        NDcm::CSet copy;
-        if (!strm.WriteSet(Writable(set, &copy))) return false;
+        if (!strm.WriteSet(set)) return false;
         strm.Flush();
     } catch (CException* e) {
         e->Delete();

@@ -12,11 +12,14 @@ class CSet;
 
 namespace NSvcBridge {
 
-// Appends the set's bytes to out; false (out as it was) when the set cannot
-// be written. A set whose texts its Specific Character Set cannot write is
-// written declaring the character sets they need (UTF-8 when no ISO 2022
-// combination holds them all).
+// Appends the set's bytes to out; false (out as it was) when the set cannot be written.
 bool AppendSetBytes(const NDcm::CSet& set, std::vector<unsigned char>* out);
+// The set, or a copy of it that declares the character sets its texts need
+// where its own Specific Character Set cannot write them: the rows of an
+// index hold their texts without the character set of the files they come
+// from. Where no combination of ISO 2022 repertoires holds every text, the
+// copy declares UTF-8, which holds any.
+const NDcm::CSet& WithCharsetsOfTexts(const NDcm::CSet& set, NDcm::CSet* copy);
 // Reads the elements of length bytes into set; false when they do not form a data set.
 bool ReadSetBytes(const void* bytes, std::size_t length, NDcm::CSet* set);
 

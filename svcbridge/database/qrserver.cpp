@@ -206,9 +206,9 @@ bool CSDB_QR_Server::WriteQueryReply(const NDcm::CSet& query, RGQ<NDcm::CSet>* r
         NDcm::CValue value(NDcm::EVR_SQ);
         value.Set(std::move(sequence));
         set.InsertValueImpl(ResultSequenceTag(version), &value, &set);
-        // The blob declares the character sets the answers' texts need.
+        NDcm::CSet declared;
         CDMOD_RetQuery_03 ret;
-        if (!NSvcBridge::FillOBFromDcmSet(&ret.m_results, set)) return false;
+        if (!NSvcBridge::FillOBFromDcmSet(&ret.m_results, NSvcBridge::WithCharsetsOfTexts(set, &declared))) return false;
         return WriteReply(ret, reply);
     }
     // The older generations: a tree of study, series and image items.

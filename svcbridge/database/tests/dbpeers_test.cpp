@@ -4,8 +4,7 @@
 // come out of the blocks that the readers accept, and must show in
 // dcmdump as the source files do. The rows of the store's index, whose texts
 // come without the Specific Character Set of their files, travel in change
-// blocks and query blobs declaring the sets their names need, which dcmdump
-// decodes.
+// blocks declaring the sets their names need, which dcmdump decodes.
 #include "basecraft/memfile_sharedbuf.h"
 #include "svcbridge/database/dbevents.h"
 #include "svcbridge/database/dcmbytes.h"
@@ -140,11 +139,6 @@ TEST_P(IndexRows, TravelInTheCharacterSetsTheyNeed) {
     ASSERT_TRUE(CSDB_EventChange::GetDcmSet(event.GetDataStudy(), event.GetDataStudySize(), &back));
     EXPECT_EQ(back.GetString(NDcm::tagPatientName), CString(row.patient));
     EXPECT_EQ(back.GetString(NDcm::tagStudyDescription), CString(row.description));
-
-    // A query blob carries the same bytes.
-    std::vector<unsigned char> blob;
-    ASSERT_TRUE(NSvcBridge::AppendSetBytes(set, &blob));
-    EXPECT_EQ(blob, bytes);
     EXPECT_EQ(log.Logged(10364), std::vector<std::string>{});
 }
 

@@ -182,6 +182,26 @@ TEST_F(QrSessionTest, ResultsWithoutALevelInTheOlderReplies) {
     EXPECT_EQ(m_log.Count({"11143", "No query result level specified in query result"}), 2);
 }
 
+// Rows whose names are not plain ASCII, as an index answers them (without
+// a Specific Character Set): the reply declares the sets the names need, in
+// UTF-8 when one of them lies beyond every ISO 2022 repertoire (U+4DAE).
+TEST_F(QrSessionTest, NamesOfAnyRepertoireAreAnswered) {
+    const wchar_t* const names[] = {L"M\u00fcller^J\u00fcrgen", L"\u738b^\u5c0f\u4e1c \u4dae"};
+    m_state->query = [&names](const CSet&, RGQ<CSet>* results) {
+        for (const wchar_t* name : names)
+            results->Add(Result({{kLevel, L"STUDY"}, {CTag(0x0010, 0x0010), name}}));
+        return true;
+    };
+    ref_ptr<CTestQRClient> client = Connect();
+    CSet query;
+    NSvcBridge::NQueryKeys::PutText(&query, kLevel, L"STUDY");
+    RGQ<CSet> results;
+    ASSERT_TRUE(client->Query(query, &results, 0));
+    ASSERT_EQ(results.GetSize(), 2);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Text(*results[i], CTag(0x0010, 0x0010)), names[i]);
+    client->Close();
+}
+
 // A date key through the fixed fields and back into the server's query
 // set; the whole set of the newer request carries it as it is.
 TEST_F(QrSessionTest, DateRangesSurviveClientAndServer) {
