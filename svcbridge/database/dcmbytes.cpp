@@ -15,13 +15,17 @@
 
 namespace NSvcBridge {
 
+NDcm::CCharsetInfo CharsetsOfTexts(const NDcm::CSet& set) {
+    NDcm::CCharsetInfo charsets;
+    if (!NDcmValidator::ValidateCharsetInfo(&charsets, set)) charsets.AddCharset(192);
+    return charsets;
+}
+
 const NDcm::CSet& WithCharsetsOfTexts(const NDcm::CSet& set, NDcm::CSet* copy) {
     NDcm::CTag tag;
     if (NDcmValidator::CanWriteTexts(set, &tag)) return set;
     copy->Copy(set);
-    NDcm::CCharsetInfo charsets;
-    if (!NDcmValidator::ValidateCharsetInfo(&charsets, *copy)) charsets.AddCharset(192);
-    copy->SetCharsetInfo(charsets);
+    copy->SetCharsetInfo(CharsetsOfTexts(*copy));
     return *copy;
 }
 

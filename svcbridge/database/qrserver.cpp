@@ -11,6 +11,7 @@
 #include "svcbridge/database/eventfilter.h"
 #include "svcbridge/database/querykeys.h"
 #include "svcbridge/generated/dbmessages.h"
+#include "tagstream/charsetinfo.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/value.h"
@@ -206,9 +207,9 @@ bool CSDB_QR_Server::WriteQueryReply(const NDcm::CSet& query, RGQ<NDcm::CSet>* r
         NDcm::CValue value(NDcm::EVR_SQ);
         value.Set(std::move(sequence));
         set.InsertValueImpl(ResultSequenceTag(version), &value, &set);
-        NDcm::CSet declared;
+        set.SetCharsetInfo(NSvcBridge::CharsetsOfTexts(set));
         CDMOD_RetQuery_03 ret;
-        if (!NSvcBridge::FillOBFromDcmSet(&ret.m_results, NSvcBridge::WithCharsetsOfTexts(set, &declared))) return false;
+        if (!NSvcBridge::FillOBFromDcmSet(&ret.m_results, set)) return false;
         return WriteReply(ret, reply);
     }
     // The older generations: a tree of study, series and image items.
