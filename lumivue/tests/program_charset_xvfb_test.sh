@@ -33,8 +33,9 @@ pid=$!
 wait_for '{ grep -q "Main has thread ID" "$log" && [ -n "$(xdotool search --onlyvisible --pid $pid)" ]; } || finished' &&
   ! finished || fail "no viewer desktop"
 # The worklist pane ("Local Studies", first monitor): its rows below the
-# column titles and the filter row, before the study comes and after.
+# column titles and the filter row, against the committed grab of the row.
 rows="470x110+502+882"
+shot="$here/shots/worklist_mueller_rows.png"
 grab_rows() { import -window root -crop "$rows" +repage "$1"; }
 apart() { compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1; }
 grab_rows "$LV_XVFB_OUT/rows_before.png"
@@ -51,21 +52,23 @@ check "DCMTK's file holds the name in Latin-1" \
 added=$(date +%s%N)
 check "AddData on the program's pipe takes the study (2.25.500)" \
   '[ "$("$add_data" "$study" 2.25.500 "$root/store/2.25.500" 2>"$root/adddata.txt")" = 2.25.500 ]'
-# A grab and its compare take a tenth of a second or more: 300 tries, well
-# beyond the 2 seconds the row takes at most.
-listed() { grab_rows "$LV_XVFB_OUT/rows.png" && [ "$(apart "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_before.png")" -gt 200 ]; }
-if wait_for listed; then
-  echo "ok: the study is listed $(( ($(date +%s%N) - added) / 1000000 )) ms after AddData began"
-else
-  fail "the study is not listed in Local Studies"
+# The row as the committed grab shows it, the name decoded. A grab and
+# its compare take a tenth of a second or more: 300 tries, well beyond the
+# 2 seconds the row takes at most. (LV_UPDATE_REFERENCE=1 writes the grab
+# once the rows have changed and stay.)
+listed() { grab_rows "$LV_XVFB_OUT/rows.png" && [ "$(apart "$LV_XVFB_OUT/rows.png" "$shot")" -le 200 ]; }
+if [ -n "${LV_UPDATE_REFERENCE:-}" ]; then
+  changed() { grab_rows "$LV_XVFB_OUT/rows.png" && [ "$(apart "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_before.png")" -gt 200 ]; }
+  settled() { cp "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_last.png"; grab_rows "$LV_XVFB_OUT/rows.png" &&
+    [ "$(apart "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_last.png")" -eq 0 ]; }
+  wait_for changed && wait_for settled 20 && cp "$LV_XVFB_OUT/rows.png" "$shot"
 fi
-# Painted rows settle: the last grab is judged once it stays.
-settled() { cp "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_last.png"; grab_rows "$LV_XVFB_OUT/rows.png" &&
-  [ "$(apart "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_last.png")" -eq 0 ]; }
-wait_for settled 20
-[ -n "${LV_UPDATE_REFERENCE:-}" ] && cp "$LV_XVFB_OUT/rows.png" "$here/shots/worklist_mueller_rows.png"
-check "its row shows Müller, Jürgen and the date (shots/worklist_mueller_rows.png)" \
-  '[ "$(apart "$LV_XVFB_OUT/rows.png" "$here/shots/worklist_mueller_rows.png")" -le 200 ]'
+if wait_for listed; then
+  echo "ok: the study shows as Müller, Jürgen with its date (shots/worklist_mueller_rows.png)" \
+    "$(( ($(date +%s%N) - added) / 1000000 )) ms after AddData began"
+else
+  fail "the study does not show in Local Studies as shots/worklist_mueller_rows.png has it"
+fi
 
 # The service writes its log lines to its standard error, in out.txt.
 check "the log of the fresh data root holds no error line" '! grep "<E>" "$log" "$root/out.txt"'
