@@ -1,9 +1,9 @@
 #!/bin/sh
 # The workstation program on a fresh data root (run by xvfb_monitors.sh,
-# as root or through as_plain_user.sh as a user who is not): its log holds
+# as root or through as_lv_user.sh as a user who is not): its log holds
 # no error line, and a study whose patient's name and description are
 # Latin-1 (ISO_IR 100), added while it runs, shows in "Local Studies" with
-# its name decoded.
+# its name decoded; the next start on that root logs no error either.
 #   program_charset_xvfb_test.sh LUMIVUE-PROGRAM ADD-DATA-CLIENT CT-DUMP
 # A desktop session has a session bus: the program runs on one of its own.
 set -u
@@ -72,6 +72,16 @@ fi
 
 # The service writes its log lines to its standard error, in out.txt.
 check "the log of the fresh data root holds no error line" '! grep "<E>" "$log" "$root/out.txt"'
+kill "$pid"
+wait "$pid"
+
+echo "== the next start on that root: what the first start left is read without an error"
+rm -f "$log"
+"$program" >"$root/out.txt" 2>&1 &
+pid=$!
+check "the kept study shows again (shots/worklist_mueller_rows.png)" \
+  'wait_for listed && wait_for "grep -q \"Main has thread ID\" \"\$log\""'
+check "the log holds no error line" '! grep "<E>" "$log" "$root/out.txt"'
 kill "$pid"
 wait "$pid"
 [ "$failures" = 0 ]
