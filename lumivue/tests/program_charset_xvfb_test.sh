@@ -37,7 +37,6 @@ wait_for '{ grep -q "Main has thread ID" "$log" && [ -n "$(xdotool search --only
 rows="470x110+502+882"
 shot="$here/shots/worklist_mueller_rows.png"
 grab_rows() { import -window root -crop "$rows" +repage "$1"; }
-apart() { compare -metric AE -fuzz 10% "$1" "$2" null: 2>&1; }
 grab_rows "$LV_XVFB_OUT/rows_before.png"
 
 # DCMTK writes the study in Latin-1; the importer saves it as a study of
@@ -56,11 +55,11 @@ check "AddData on the program's pipe takes the study (2.25.500)" \
 # its compare take a tenth of a second or more: 300 tries, well beyond the
 # 2 seconds the row takes at most. (LV_UPDATE_REFERENCE=1 writes the grab
 # once the rows have changed and stay.)
-listed() { grab_rows "$LV_XVFB_OUT/rows.png" && [ "$(apart "$LV_XVFB_OUT/rows.png" "$shot")" -le 200 ]; }
+listed() { grab_rows "$LV_XVFB_OUT/rows.png" && apart "$LV_XVFB_OUT/rows.png" "$shot" && [ "$n" -le 200 ]; }
 if [ -n "${LV_UPDATE_REFERENCE:-}" ]; then
-  changed() { grab_rows "$LV_XVFB_OUT/rows.png" && [ "$(apart "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_before.png")" -gt 200 ]; }
+  changed() { grab_rows "$LV_XVFB_OUT/rows.png" && apart "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_before.png" && [ "$n" -gt 200 ]; }
   settled() { cp "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_last.png"; grab_rows "$LV_XVFB_OUT/rows.png" &&
-    [ "$(apart "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_last.png")" -eq 0 ]; }
+    apart "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/rows_last.png" && [ "$n" -eq 0 ]; }
   wait_for changed && wait_for settled 20 && cp "$LV_XVFB_OUT/rows.png" "$shot"
 fi
 if wait_for listed; then
