@@ -5,7 +5,8 @@
 #include "platform/ui/wnd.h"
 
 void CUIAccelTranslator::SetAccelTable(const IAccelBase* frame) {
-    m_hAccel = frame ? frame->GetAccelTable(m_bWithoutArrowKeys) : nullptr;
+    const auto* window = dynamic_cast<const CWnd*>(frame);
+    m_hFrame = window ? window->m_hWnd : nullptr;
 }
 
 void CUIAccelTranslator::InitAccelTable(CWnd* wnd) {
@@ -18,6 +19,13 @@ void CUIAccelTranslator::InitAccelTable(CWnd* wnd) {
     SetAccelTable(dynamic_cast<const IAccelBase*>(parentFrame));
 }
 
+HACCEL CUIAccelTranslator::FrameTable() const {
+    const auto* frame = dynamic_cast<const IAccelBase*>(CWnd::FromHandle(m_hFrame));
+    return frame ? frame->GetAccelTable(m_bWithoutArrowKeys) : nullptr;
+}
+
 bool CUIAccelTranslator::TryAccelerator(CWnd* wnd, MSG* msg) const {
-    return m_hAccel && wnd && TranslateAccelerator(wnd->m_hWnd, m_hAccel, msg) != 0;
+    if (!wnd) return false;
+    const HACCEL table = FrameTable();
+    return table && TranslateAccelerator(wnd->m_hWnd, table, msg) != 0;
 }

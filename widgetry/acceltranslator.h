@@ -9,6 +9,8 @@ class CWnd;
 
 class IAccelBase {
 public:
+    // The frame's current table; it stays the frame's, and the frame may
+    // replace (and destroy) it at any time.
     virtual HACCEL GetAccelTable(bool withoutArrowKeys) const = 0;
 
 protected:
@@ -20,19 +22,27 @@ public:
     CUIAccelTranslator() = default;
     virtual ~CUIAccelTranslator() = default;
 
-    // The frame's table (null frame: none). Frames call it again when the user changes the shortcuts.
+    // Binds to the frame window's shortcuts (null, or a frame that is no
+    // window: none). The frame is asked for its table at each key, so a
+    // table it replaces is never used again, and a frame window that has
+    // gone gives none.
     virtual void SetAccelTable(const IAccelBase* frame);
 
 protected:
     // Binds the window to its frame's table when the window lives inside
     // its top-level frame (its nearest non-child ancestor is that frame).
     void InitAccelTable(CWnd* wnd);
-    // True when a table is held and it translated the message for the window.
+    // True when the bound frame has a table and it translated the message for the window.
     bool TryAccelerator(CWnd* wnd, MSG* msg) const;
-    // Takes effect at the next SetAccelTable.
+    // From the next key on, the frame's table without the arrow keys.
     void DisableArrowKeys(bool on) { m_bWithoutArrowKeys = on; }
 
 private:
-    HACCEL m_hAccel = nullptr; // owned by the frame
+    // The bound frame's current table, or none.
+    HACCEL FrameTable() const;
+
+    // The frame's window, by handle: handles are not used again, so one
+    // whose window went finds nothing.
+    HWND m_hFrame = nullptr;
     bool m_bWithoutArrowKeys = false;
 };

@@ -12,26 +12,8 @@ ct_dump=$4
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$(dirname "$program")
 . "$here/programtest.sh"
+. "$here/viewertest.sh"
 
-# The data roots lie in a short folder of their own: the store's pipe is a
-# socket below the root, and a socket's path holds only some hundred bytes
-# wherever the build tree lies. Copied beside the grabs at the end.
-roots=$(mktemp -d /tmp/lvp.XXXXXX)
-keep_roots() { cp -r "$roots/." "$LV_XVFB_OUT/" 2>/dev/null; rm -rf "$roots"; }
-trap keep_roots EXIT
-use_root() {
-  root="$roots/$1"
-  export LUMIVUE_ROOT="$root"
-  log="$root/log/workstation.log"
-}
-fresh_root() {
-  rm -rf "${roots:?}/$1"
-  mkdir -p "$roots/$1"
-  use_root "$1"
-}
-
-# The window the program opened last (a message box over the splash).
-window_of() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | tail -1; }
 press_return() { w=$(window_of "$1"); xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Return; }
 the_frame() { xdotool search --onlyvisible --name "^Lumivue test frame$" 2>/dev/null | tail -1; }
 value_in() { sqlite3 "$1" "SELECT data FROM vals WHERE name = '$2'"; }
@@ -41,23 +23,6 @@ add_module() {
     WHERE folded = 'modules' AND parent = (SELECT id FROM keys WHERE folded = '8.0');
     INSERT INTO vals (key, name, folded, type, data) SELECT id, 'Filename', 'filename', 1, '$2' FROM keys WHERE name = '$1';"
 }
-# Closes the window that the named function finds once the start is
-# through (the framework holds it as the main window from then on; the main
-# thread names itself in the log last); asked for only then, as a window
-# found earlier may since have been shown anew.
-close_window() {
-  finder=$1
-  wait_for 'grep -q "Main has thread ID" "$log"' || fail "the start did not finish"
-  wait_for '[ -n "$($finder)" ]' || fail "no window to close"
-  python3 "$here/closewindow.py" "$($finder)"
-}
-viewer_window() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1; }
-# Waits until the viewer's desktop shows, or the program has ended.
-wait_viewer() {
-  wait_for '{ grep -q "Workstation started" "$log" && [ -n "$(window_of $pid)" ]; } || finished' &&
-    ! finished || fail "no viewer desktop"
-}
-service_children() { ps --ppid "$1" -o comm= | grep -c '^lumivue_dbserv'; }
 
 echo "== the embedded default: the viewer's desktop, the store's service, closed by its window"
 fresh_root fresh
@@ -95,30 +60,13 @@ reap
 check "a second start beside the viewer ends with 1 and shows nothing" \
   '[ "$code" = 1 ] && ! grep -q "Only one" "$root/out.txt"'
 pid=$first
-# A study that DCMTK wrote, told to the running program's service through
-# the database client's AddData on the program's own pipe: the service
-# takes it whole (its Study Instance UID comes back).
-# The worklist pane ("Local Studies", first monitor) follows the store's
-# change events: its rows below the column titles and the filter row,
-# grabbed before and after, differ, and the new row is the committed grab's.
-rows="470x110+502+882"
-grab_rows() { import -window root -crop "$rows" +repage "$1"; }
-# rows_differ_from PICTURE LIMIT and rows_match PICTURE LIMIT: the rows
-# grabbed now lie more than LIMIT pixels, or at most LIMIT pixels, apart
-# from the picture; neither when the two cannot be compared.
-rows_differ_from() { grab_rows "$LV_XVFB_OUT/rows.png" && apart "$LV_XVFB_OUT/rows.png" "$1" && [ "$n" -gt "$2" ]; }
-rows_match() { grab_rows "$LV_XVFB_OUT/rows.png" && apart "$LV_XVFB_OUT/rows.png" "$1" && [ "$n" -le "$2" ]; }
+# The DCMTK study told to the running program's service: the service
+# takes it whole (its Study Instance UID comes back). The worklist pane
+# follows the store's change events: its rows, grabbed before and after,
+# differ, and the new row is the committed grab's.
 grab_rows "$LV_XVFB_OUT/rows_before.png"
-# The importer saves DCMTK's file set as a study of the store, then adds
-# that folder. (The dump gains the referring physician that its study
-# module lacks, so that dciodvfy can judge what the viewer saves below.)
-study="$root/dcmtk"
-stored="$root/store/2.25.500"
-mkdir -p "$study/SUB"
-sed '/^(0008,0050)/a (0008,0090) PN [Ref^Doc]' "$ct_dump" >"$root/ct.txt"
-(cd "$study" && dump2dcm -q -g +te "$root/ct.txt" SUB/CT1 && dcmmkdir -q +id . SUB/CT1) || fail "DCMTK made no study"
-check "AddData on the program's pipe takes the DCMTK study (2.25.500)" \
-  '[ "$("$add_data" "$study" 2.25.500 "$stored" 2>"$root/adddata.txt")" = 2.25.500 ]'
+stored=$(stored_study)
+check "AddData on the program's pipe takes the DCMTK study (2.25.500)" '[ "$(add_ct_study)" = 2.25.500 ]'
 check "the worklist pane then lists the study" 'wait_for "rows_differ_from $LV_XVFB_OUT/rows_before.png 200" 60'
 check "its row shows the patient and date (shots/worklist_one_study_rows.png)" \
   'wait_for "rows_match $here/shots/worklist_one_study_rows.png 200" 60'

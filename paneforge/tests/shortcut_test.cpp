@@ -12,10 +12,12 @@
 #include "paneforge/viewing/viewportmsgs.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/viewmessages.h"
+#include "platform/ui/accel.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resources.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
+#include "widgetry/acceltranslator.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,46 @@ TEST_F(Shortcuts, AppliedTablesOfADesktopWindow) {
     CUIShortcutTable empty(nullptr, CString());
     empty.Apply(wnd);
     for (bool reduced : {false, true}) EXPECT_EQ(Accels(wnd->GetAccelTable(reduced)), (std::vector<A>{A{3, 112, 57670}}));
+}
+
+// A pane that translates its desktop window's shortcuts, as the worklist's list does.
+class CShortcutPane : public CWnd, public CUIAccelTranslator {
+public:
+    std::vector<UINT> commands;
+    BOOL PreTranslateMessage(MSG* msg) override { return TryAccelerator(this, msg); }
+    // The key as the pane has it before it is dispatched: true when a shortcut took it.
+    bool Key(UINT vk) {
+        MSG msg{};
+        msg.hwnd = m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = vk;
+        return PreTranslateMessage(&msg) != FALSE;
+    }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM) override {
+        commands.push_back(LOWORD(wParam));
+        return TRUE;
+    }
+};
+
+// Activated, a desktop window puts copies of its tables in place of the
+// ones it has (and destroys those): the panes inside it translate with the
+// tables it has now.
+TEST_F(Shortcuts, PanesTranslateWithTheTablesTheirDesktopWindowHasNow) {
+    CTestDeskTop* desk = Desk();
+    CUIDeskTopWnd* wnd = desk->GetDeskTopWnd(0);
+    CShortcutPane pane;
+    ASSERT_TRUE(pane.Create(WC_WND, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), wnd, 1));
+    Store({L"1,79,7"});
+    CUIShortcutTable table(&m_key, CString());
+    table.Apply(wnd);
+    EXPECT_TRUE(pane.Key('O'));
+    const ACCEL again{FVIRTKEY, 'O', 8};
+    wnd->SetBothAccelTables(CreateAcceleratorTable(&again, 1), CreateAcceleratorTable(&again, 1));
+    EXPECT_TRUE(pane.Key('O'));
+    EXPECT_EQ(pane.commands, (std::vector<UINT>{7, 8}));
+    pane.DestroyWindow();
 }
 
 TEST_F(Shortcuts, TheCurrentTableIsTheDesktopsInTheMainMonitorWindow) {

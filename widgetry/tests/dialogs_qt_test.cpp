@@ -511,6 +511,15 @@ public:
         DestroyAcceleratorTable(m_withoutArrows);
     }
     HACCEL GetAccelTable(bool withoutArrowKeys) const override { return withoutArrowKeys ? m_withoutArrows : m_full; }
+    // New tables with Ctrl+S for that command; the old ones are destroyed,
+    // as a desktop window does when it applies the user's shortcuts again.
+    void ReplaceTables(WORD command) {
+        DestroyAcceleratorTable(m_full);
+        DestroyAcceleratorTable(m_withoutArrows);
+        const ACCEL entry{FVIRTKEY | FCONTROL, 'S', command};
+        m_full = CreateAcceleratorTable(&entry, 1);
+        m_withoutArrows = CreateAcceleratorTable(&entry, 1);
+    }
 
 private:
     HACCEL m_full;
@@ -532,18 +541,21 @@ BEGIN_MESSAGE_MAP(CShortcutForm, CUIChildWndEx)
 ON_COMMAND_RANGE(500, 501, OnShortcut)
 END_MESSAGE_MAP()
 
+// The key as the form's edit has it, before it is dispatched: true when the form took it.
+bool KeyInForm(CWnd* form, UINT vk) {
+    MSG msg{};
+    msg.hwnd = form->GetDlgItem(301)->m_hWnd;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = vk;
+    return form->PreTranslateMessage(&msg) != FALSE;
+}
+
 TEST_F(DialogsOnQt, FormsInsideAFrameTakeItsShortcuts) {
     RegisterGeometryTemplate();
     RegisterFormTemplate();
     bool control = false;
     NUi::SetKeyStateQuery([&control](int key) { return key == VK_CONTROL && control; });
-    auto key = [](CWnd* form, UINT vk) {
-        MSG msg{};
-        msg.hwnd = form->GetDlgItem(301)->m_hWnd;
-        msg.message = WM_KEYDOWN;
-        msg.wParam = vk;
-        return form->PreTranslateMessage(&msg) != FALSE;
-    };
+    const auto key = KeyInForm;
 
     auto* frame = new CShortcutFrame; // deletes itself when its window goes
     ASSERT_TRUE(frame->Create(nullptr, L"Viewer", WS_OVERLAPPEDWINDOW, CRect(100, 100, 900, 700)));
@@ -570,6 +582,44 @@ TEST_F(DialogsOnQt, FormsInsideAFrameTakeItsShortcuts) {
     EXPECT_FALSE(key(&inDialog, 'S'));
     EXPECT_TRUE(inDialog.commands.empty());
     inDialog.DestroyWindow();
+    dialog.DestroyWindow();
+    inFrame.DestroyWindow();
+    frame->DestroyWindow();
+}
+
+// A frame replaces its tables whenever it applies the shortcuts again (each
+// time it is activated): a form bound to it uses the tables the frame has
+// at the key, never one the frame has destroyed, and none once the frame
+// window has gone.
+TEST_F(DialogsOnQt, FormsUseTheTablesTheirFrameHasNow) {
+    RegisterGeometryTemplate();
+    RegisterFormTemplate();
+    NUi::SetKeyStateQuery([](int key) { return key == VK_CONTROL; });
+    auto* frame = new CShortcutFrame; // deletes itself when its window goes
+    ASSERT_TRUE(frame->Create(nullptr, L"Viewer", WS_OVERLAPPEDWINDOW, CRect(100, 100, 900, 700)));
+    CShortcutForm inFrame;
+    ASSERT_TRUE(inFrame.Create(CApplyForm::kTemplate, frame));
+    EXPECT_TRUE(KeyInForm(&inFrame, 'S'));
+    frame->ReplaceTables(501);
+    EXPECT_TRUE(KeyInForm(&inFrame, 'S'));
+    inFrame.WithoutArrowKeys();
+    frame->ReplaceTables(500);
+    EXPECT_TRUE(KeyInForm(&inFrame, 'S'));
+    EXPECT_EQ(inFrame.commands, (std::vector<UINT>{500, 501, 500}));
+
+    // A form elsewhere, bound to a second frame that then goes (and its tables with it).
+    CUIDialogEx dialog(kGeometryTemplate, frame);
+    ASSERT_TRUE(dialog.Create(kGeometryTemplate, frame));
+    CShortcutForm elsewhere;
+    ASSERT_TRUE(elsewhere.Create(CApplyForm::kTemplate, &dialog));
+    auto* second = new CShortcutFrame;
+    ASSERT_TRUE(second->Create(nullptr, L"Second", WS_OVERLAPPEDWINDOW, CRect(100, 100, 900, 700)));
+    elsewhere.SetAccelTable(second);
+    EXPECT_TRUE(KeyInForm(&elsewhere, 'S'));
+    second->DestroyWindow();
+    EXPECT_FALSE(KeyInForm(&elsewhere, 'S')) << "the frame has gone";
+    EXPECT_EQ(elsewhere.commands, (std::vector<UINT>{500}));
+    elsewhere.DestroyWindow();
     dialog.DestroyWindow();
     inFrame.DestroyWindow();
     frame->DestroyWindow();
