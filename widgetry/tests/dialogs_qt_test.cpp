@@ -555,31 +555,30 @@ TEST_F(DialogsOnQt, FormsInsideAFrameTakeItsShortcuts) {
     RegisterFormTemplate();
     bool control = false;
     NUi::SetKeyStateQuery([&control](int key) { return key == VK_CONTROL && control; });
-    const auto key = KeyInForm;
 
     auto* frame = new CShortcutFrame; // deletes itself when its window goes
     ASSERT_TRUE(frame->Create(nullptr, L"Viewer", WS_OVERLAPPEDWINDOW, CRect(100, 100, 900, 700)));
     CShortcutForm inFrame;
     ASSERT_TRUE(inFrame.Create(CApplyForm::kTemplate, frame));
-    EXPECT_FALSE(key(&inFrame, 'S')) << "S alone is no shortcut";
+    EXPECT_FALSE(KeyInForm(&inFrame, 'S')) << "S alone is no shortcut";
     control = true;
-    EXPECT_TRUE(key(&inFrame, 'S'));
+    EXPECT_TRUE(KeyInForm(&inFrame, 'S'));
     control = false;
-    EXPECT_TRUE(key(&inFrame, 0x25));
+    EXPECT_TRUE(KeyInForm(&inFrame, 0x25));
     EXPECT_EQ(inFrame.commands, (std::vector<UINT>{500, 501}));
     inFrame.WithoutArrowKeys();
     inFrame.SetAccelTable(frame);
-    EXPECT_FALSE(key(&inFrame, 0x25)) << "the table without arrow keys";
+    EXPECT_FALSE(KeyInForm(&inFrame, 0x25)) << "the table without arrow keys";
     inFrame.SetAccelTable(static_cast<const IAccelBase*>(nullptr));
     control = true;
-    EXPECT_FALSE(key(&inFrame, 'S')) << "no frame, no shortcuts";
+    EXPECT_FALSE(KeyInForm(&inFrame, 'S')) << "no frame, no shortcuts";
 
     // A form in a dialog of its own window does not take the main frame's shortcuts.
     CUIDialogEx dialog(kGeometryTemplate, frame);
     ASSERT_TRUE(dialog.Create(kGeometryTemplate, frame));
     CShortcutForm inDialog;
     ASSERT_TRUE(inDialog.Create(CApplyForm::kTemplate, &dialog));
-    EXPECT_FALSE(key(&inDialog, 'S'));
+    EXPECT_FALSE(KeyInForm(&inDialog, 'S'));
     EXPECT_TRUE(inDialog.commands.empty());
     inDialog.DestroyWindow();
     dialog.DestroyWindow();
