@@ -15,4 +15,5 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 out=$(mktemp -d "${TMPDIR:-/tmp}/lumivue-xvfb.XXXXXX")
 echo "No display: the workstation runs on an Xvfb display of two monitors (${out})."
-exec sh platform/tests/xvfb_monitors.sh "$PWD/$program" "$out" "$@"
+# A session of its own, as a desktop gives one: its bus serves automation.
+exec sh platform/tests/xvfb_monitors.sh dbus-run-session "$out" -- "$PWD/$program" "$@"
