@@ -1,7 +1,10 @@
 // The web browser window on a real X display (Xvfb) over Qt WebEngine: its
 // permitted page reaches the external object through the channel; every
 // other address is refused, whether the program, the page's script or a
-// link asks for it, and no request leaves for a server on loopback.
+// link asks for it, and no request leaves for a server on loopback. A page
+// whose render process dies, or whose engine cannot start (its helper
+// program missing: WebBrowserWithoutHelper, run on its own with the helper's
+// path broken), is told to the parent and once in an error box; nothing ends.
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/webbrowser.h"
 #include "platform/ui/winapp.h"
@@ -12,8 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <dirent.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,14 +83,32 @@ private:
     IDispatch* m_external;
 };
 
+// The application: records each message box it is asked for.
+class CWebTestApp : public CWinApp {
+public:
+    using CWinApp::CWinApp;
+    std::vector<CString> boxes;
+    int DoMessageBox(const wchar_t* prompt, UINT, UINT) override {
+        boxes.emplace_back(prompt);
+        return 1;
+    }
+};
+
+constexpr UINT kMarker = WM_APP + 7; // posted to the host after the browser's own messages
+
 // The browser's parent: hands each new page the handler, and records what the browser tells.
 class CWebTestHost : public CWnd {
 public:
     IDocHostUIHandler* handler = nullptr;
     std::vector<std::pair<UINT, CString>> events;
+    int markers = 0;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == kMarker) {
+            ++markers;
+            return 0;
+        }
         if (message == WM_NOTIFY) {
             const auto* info = reinterpret_cast<const NMWEBBROWSER*>(lParam);
             events.emplace_back(info->hdr.code, CString(info->url));
@@ -147,7 +175,25 @@ protected:
         return n;
     }
 
-    CWinApp m_app{L"Lumivue web"};
+    // Creates the host and its browser, permitted the page of the test folder.
+    CString ShowHost(const std::string& html) {
+        NTest::WriteFile(m_dir / "page.html", html);
+        EXPECT_TRUE(
+            m_host.CreateEx(0, nullptr, L"Web", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 620, 420), nullptr, 0));
+        EXPECT_TRUE(m_browser.Create(WS_VISIBLE, CRect(0, 0, 600, 400), &m_host, 653));
+        const CString page = CString::FromUtf8("file://" + m_dir / "page.html");
+        m_browser.SetPermittedPage(page);
+        return page;
+    }
+    // Pumps until what the browser posted before now has been handled.
+    bool PumpPosted() {
+        const int before = m_host.markers;
+        m_host.PostMessage(kMarker);
+        return NTest::PumpUntil(
+            m_app, [&] { return m_host.markers > before; }, kWebWait);
+    }
+
+    CWebTestApp m_app{L"Lumivue web"};
     NTest::CTempDir m_dir;
     CWebTestHost m_host;
     CWebBrowser m_browser;
@@ -232,6 +278,83 @@ TEST_F(WebBrowserOnX, OnlyThePermittedPageLoadsAndReachesTheExternalObject) {
     m_browser.DestroyWindow();
     handler->Release();
     external->Release();
+}
+
+// The engine's render processes of this program: Chromium's helper
+// programs of type renderer among this process's descendants.
+std::vector<pid_t> RenderProcesses() {
+    auto parentOf = [](pid_t pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        pid_t parent = 0;
+        if (close != std::string::npos) std::sscanf(text.c_str() + close + 1, " %*c %d", &parent);
+        return parent;
+    };
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+        const std::string command((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (command.find("--type=renderer") == std::string::npos) continue;
+        for (pid_t up = parentOf(pid); up > 1; up = parentOf(up))
+            if (up == ::getpid()) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    closedir(proc);
+    return found;
+}
+
+TEST_F(WebBrowserOnX, ARenderProcessThatDiesIsToldOnceAndTheNextNavigationShowsThePageAgain) {
+    const CString page = ShowHost("<html><head><title>ready</title></head><body>page</body></html>");
+    ASSERT_TRUE(m_browser.Navigate(page));
+    ASSERT_TRUE(NTest::PumpUntil(
+        m_app, [&] { return Count(WBN_DOCUMENTCOMPLETE) == 1; }, kWebWait));
+    ASSERT_TRUE(EvalUntil("document.title", "ready"));
+    EXPECT_EQ(m_browser.GetFailure(), CString());
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<pid_t> renderers = RenderProcesses();
+        ASSERT_FALSE(renderers.empty());
+        for (pid_t pid : renderers) ::kill(pid, SIGKILL);
+        ASSERT_TRUE(NTest::PumpUntil(
+            m_app, [&] { return Count(WBN_PAGEFAILED) == round; }, kWebWait));
+        ASSERT_TRUE(PumpPosted());
+        EXPECT_EQ(m_browser.GetFailure(), L"the page's render process was killed");
+        // One box for the browser, however often its pages fail.
+        ASSERT_EQ(m_app.boxes.size(), 1u);
+        EXPECT_EQ(m_app.boxes[0], CWebBrowser::FailureText(L"the page's render process was killed"));
+        // The browser goes on: the page comes back in a new render process.
+        ASSERT_TRUE(m_browser.Navigate(page));
+        ASSERT_TRUE(NTest::PumpUntil(
+            m_app, [&] { return Count(WBN_DOCUMENTCOMPLETE) == round + 1; }, kWebWait));
+        ASSERT_TRUE(EvalUntil("document.title", "ready"));
+    }
+}
+
+// Run alone, with the path of the engine's helper program broken (Qt would
+// end the program at the engine's start).
+class WebBrowserWithoutHelper : public WebBrowserOnX {};
+
+TEST_F(WebBrowserWithoutHelper, EachNavigationFailsWithTheReasonInOneBoxAndNothingEnds) {
+    const CString page = ShowHost("<html><body>page</body></html>");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(m_browser.Navigate(page));
+        EXPECT_EQ(Count(WBN_PAGEFAILED), round);
+        ASSERT_TRUE(PumpPosted());
+        EXPECT_NE(m_browser.GetFailure().Find(L"helper program QtWebEngineProcess is missing"), -1)
+            << m_browser.GetFailure().ToUtf8();
+        ASSERT_EQ(m_app.boxes.size(), 1u);
+        EXPECT_EQ(m_app.boxes[0], CWebBrowser::FailureText(m_browser.GetFailure()));
+        EXPECT_EQ(m_browser.GetLocationURL(), CString());
+        EXPECT_FALSE(m_browser.RunScript(L"1", [](const CString&) {}));
+    }
 }
 
 } // namespace

@@ -1,11 +1,8 @@
 #!/bin/sh
 # Runs a test program of the web browser under Xvfb (xvfb_monitors.sh).
-# Chromium's sandbox cannot start as root: only then, and only for the
-# test, it is switched off. Software drawing: Xvfb has no GPU.
+# The sandbox is the web module's to decide (off for root alone), as in the
+# program. Software drawing: Xvfb has no GPU.
 # Usage: web_xvfb.sh PROGRAM OUTPUT-FOLDER [ARGUMENTS...]
-if [ "$(id -u)" = 0 ]; then
-  export QTWEBENGINE_DISABLE_SANDBOX=1
-fi
 # Under AddressSanitizer: Chromium (not built with it) frees some objects
 # through a base of another size, and keeps its singletons to the end.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:new_delete_type_mismatch=0:detect_leaks=0"

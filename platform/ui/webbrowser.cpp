@@ -1,9 +1,12 @@
 #include "platform/ui/webbrowser.h"
 
+#include "platform/eventlog.h"
 #include "platform/lasterror.h"
+#include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
 
 #include <cerrno>
+#include <cstdio>
 
 const IID IID_IDocHostUIHandler{0xBD3F23C0, 0xD43E, 0x11CF, {0x89, 0x3B, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x1A}};
 const IID IID_ICustomDoc{0x3050F3F0, 0x98B5, 0x11CF, {0xBB, 0x82, 0x00, 0xAA, 0x00, 0xBD, 0xCE, 0x0B}};
@@ -42,6 +45,15 @@ private:
 };
 
 namespace {
+
+// Posted to the browser itself: the message box of a failed page, shown
+// outside the engine's call that told of the failure.
+UINT ShowFailureMessage() {
+    static const UINT s_id = RegisterWindowMessageW(L"LvWebBrowserShowFailure");
+    return s_id;
+}
+
+constexpr UINT kErrorBox = 0x10; // OK alone, with the stop icon
 
 LRESULT WebBrowserProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return NUi::DefaultClassProc(wnd, message, wParam, lParam);
@@ -141,6 +153,31 @@ void CWebBrowser::OnPeerNavigateComplete(const CString& url) {
 void CWebBrowser::OnPeerDocumentComplete(const CString& url) { Notify(WBN_DOCUMENTCOMPLETE, url); }
 
 void CWebBrowser::OnPeerNavigateRefused(const CString& url) { Notify(WBN_NAVIGATEREFUSED, url); }
+
+CString CWebBrowser::FailureText(const CString& reason) {
+    return CString(L"The page cannot be shown: ") + reason;
+}
+
+void CWebBrowser::OnPeerPageFailed(const CString& reason) {
+    m_failure = reason;
+    const CString page = m_location.IsEmpty() ? m_permitted : m_location;
+    const CString line = FailureText(reason) + L" (" + page + L")";
+    NPlat::ReportEvent(L"lumivue", NPlat::EEventType::Error, 0, line);
+    std::fprintf(stderr, "%s\n", line.ToUtf8().c_str());
+    if (m_hWnd && !m_failureShown) {
+        m_failureShown = true;
+        PostMessage(ShowFailureMessage());
+    }
+    Notify(WBN_PAGEFAILED, page);
+}
+
+LRESULT CWebBrowser::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == ShowFailureMessage() && message != 0) {
+        AfxMessageBox(FailureText(m_failure).GetString(), kErrorBox);
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
 
 void CWebBrowser::Notify(UINT code, const CString& url) {
     CWnd* parent = GetParent();

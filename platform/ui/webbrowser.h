@@ -8,6 +8,9 @@
 // the page reaches while it is the permitted page. The browser itself is a
 // module of the window layer's toolkit backend, loaded with the first
 // browser window; without it (or without a backend) navigation fails.
+// A page that cannot be shown (the engine cannot start, its render process
+// dies) is told to the parent and to the user, once per browser, in an
+// error message box; the browser stays blank and the program goes on.
 #pragma once
 
 #include "platform/comauto.h"
@@ -21,6 +24,9 @@ constexpr const wchar_t* WC_WEBBROWSER = L"LvWebBrowser";
 constexpr UINT WBN_NAVIGATECOMPLETE = 0xFFFFFC00u; // the page's document is ready for its handler
 constexpr UINT WBN_DOCUMENTCOMPLETE = 0xFFFFFC01u; // the page finished loading
 constexpr UINT WBN_NAVIGATEREFUSED = 0xFFFFFC02u; // a navigation elsewhere was refused
+// The page cannot be shown: the browser engine cannot start, or the page's
+// render process did not start or ended; the reason is GetFailure().
+constexpr UINT WBN_PAGEFAILED = 0xFFFFFC03u;
 
 struct NMWEBBROWSER {
     NMHDR hdr;
@@ -115,6 +121,17 @@ public:
     void OnPeerNavigateComplete(const CString& url);
     void OnPeerDocumentComplete(const CString& url);
     void OnPeerNavigateRefused(const CString& url);
+    // From the peer: the page cannot be shown, for the reason given (one
+    // line). Told to the parent (WBN_PAGEFAILED) and logged at once; the
+    // message box comes from the window's own queue, after the call.
+    void OnPeerPageFailed(const CString& reason);
+    // Why the last page could not be shown; empty while none failed.
+    CString GetFailure() const { return m_failure; }
+    // The message box's text for the reason.
+    static CString FailureText(const CString& reason);
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     class CDocument;
@@ -127,6 +144,8 @@ private:
     bool m_admitFolder = false;
     bool m_admitOrigin = false;
     CString m_location;
+    CString m_failure;
+    bool m_failureShown = false; // the box was asked for; one per browser
     CDocument* m_document = nullptr; // counted; the page shown
     IDocHostUIHandler* m_handler = nullptr; // counted; the shown document's handler
 };

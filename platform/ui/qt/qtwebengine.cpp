@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QOpenGLContext>
 #include <QPageLayout>
 #include <QPointer>
@@ -42,6 +43,54 @@
 void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
+
+// The engine's helper program (of the render processes) as Qt looks for it:
+// where the environment names it, else among Qt's programs or beside ours.
+// Qt ends the program (qFatal) when it finds none; empty when it is there.
+QString MissingHelperProgram() {
+    const QString name = QStringLiteral("QtWebEngineProcess");
+    QStringList candidates;
+    for (const char* variable : {"QTWEBENGINEPROCESS_PATH", "QTWEBENGINE_PROCESS_PATH"})
+        if (!qEnvironmentVariableIsEmpty(variable)) candidates << qEnvironmentVariable(variable);
+    if (candidates.isEmpty())
+        candidates << QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QLatin1Char('/') + name
+                   << QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+    for (const QString& candidate : candidates) {
+        if (!QFileInfo::exists(candidate)) continue;
+        const QFileInfo file(candidate);
+        if (file.isFile() && file.isExecutable()) return {};
+        return QStringLiteral("the browser's helper program %1 cannot be run").arg(candidate);
+    }
+    return QStringLiteral("the browser's helper program %1 is missing (looked for as %2)")
+        .arg(name, candidates.join(QStringLiteral(", ")));
+}
+
+// Why the engine cannot start in this program; empty when it can. Decided
+// once, before the engine's first object: Chromium refuses to run as root
+// with its sandbox and then ends the whole program with exit(), under the
+// program's live modules and threads. The sandbox cannot work for root, so
+// root goes without it; every other user keeps it.
+const QString& EngineFailure() {
+    static const QString s_failure = [] {
+        if ((::geteuid() == 0 || ::getuid() == 0) && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        return MissingHelperProgram();
+    }();
+    return s_failure;
+}
+
+// Why a page's render process ended, for the user.
+CString RenderEndReason(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+    switch (status) {
+    case QWebEnginePage::CrashedTerminationStatus: return L"the page's render process crashed";
+    case QWebEnginePage::KilledTerminationStatus: return L"the page's render process was killed";
+    default: {
+        CString text;
+        text.Format(L"the page's render process did not start or ended (exit code %d)", exitCode);
+        return text;
+    }
+    }
+}
 
 // Qt WebEngine draws through a context shared with the application's. Qt
 // makes one at start-up only when asked before the application is made,
@@ -257,6 +306,15 @@ public:
                 if (IsWindow(hwnd)) browser->OnPeerDocumentComplete(browser->GetPermittedPage());
             });
         });
+        // A render process that cannot start or dies leaves the view blank.
+        QObject::connect(m_page, &QWebEnginePage::renderProcessTerminated, m_page,
+                         [hwnd, browser](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                             if (status == QWebEnginePage::NormalTerminationStatus) return;
+                             const CString reason = RenderEndReason(status, exitCode);
+                             NUi::Guarded([&] {
+                                 if (IsWindow(hwnd)) browser->OnPeerPageFailed(reason);
+                             });
+                         });
         m_view->setVisible((wnd->GetStyle() & WS_VISIBLE) != 0);
         m_inner = NUi::MakeWidgetPeer(wnd, m_view, [](CWnd*, QWidget*, NUi::ESync) {});
     }
@@ -362,10 +420,47 @@ private:
     std::unique_ptr<NUi::IWndPeer> m_inner;
 };
 
+// The peer of a browser whose engine cannot start: a blank widget, each of
+// whose navigations tells the browser why no page comes.
+class CFailedWebPeer : public NUi::IWndPeer, public NUi::IWebBrowserPeer {
+public:
+    CFailedWebPeer(CWnd* wnd, QWidget* parent, const QString& reason)
+        : m_browser(dynamic_cast<CWebBrowser*>(wnd)), m_reason(NUi::FromQ(reason)) {
+        auto* blank = new QWidget(parent);
+        blank->setVisible((wnd->GetStyle() & WS_VISIBLE) != 0);
+        m_inner = NUi::MakeWidgetPeer(wnd, blank, [](CWnd*, QWidget*, NUi::ESync) {});
+    }
+
+    void SetGeometry(const CRect& rect) override { m_inner->SetGeometry(rect); }
+    void SetVisible(bool visible) override { m_inner->SetVisible(visible); }
+    void SetEnabled(bool enabled) override { m_inner->SetEnabled(enabled); }
+    void Sync(NUi::ESync what) override { m_inner->Sync(what); }
+    void Invalidate(const CRect* rect) override { m_inner->Invalidate(rect); }
+    void Update() override { m_inner->Update(); }
+    void SetFocus() override { m_inner->SetFocus(); }
+    void SetCapture(bool on) override { m_inner->SetCapture(on); }
+    void StackUnder(NUi::IWndPeer* other) override { m_inner->StackUnder(other); }
+    void Raise() override { m_inner->Raise(); }
+    void Lower() override { m_inner->Lower(); }
+
+    bool Navigate(const CString&) override {
+        m_browser->OnPeerPageFailed(m_reason);
+        return false;
+    }
+    void RunScript(const CString&, std::function<void(const CString&)>) override {}
+    void Print(const CString&, std::function<void(bool)>) override {}
+
+private:
+    CWebBrowser* m_browser;
+    CString m_reason;
+    std::unique_ptr<NUi::IWndPeer> m_inner;
+};
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) NUi::IWndPeer* LvCreateWebBrowserPeer(CWnd* wnd, QWidget* parent) {
     if (!dynamic_cast<CWebBrowser*>(wnd)) return nullptr;
+    if (!EngineFailure().isEmpty()) return new CFailedWebPeer(wnd, parent, EngineFailure());
     ShareWebContexts();
     return new CWebPeer(wnd, parent);
 }
