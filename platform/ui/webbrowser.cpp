@@ -164,6 +164,7 @@ void CWebBrowser::OnPeerPageFailed(const CString& reason) {
     const CString line = FailureText(reason) + L" (" + page + L")";
     NPlat::ReportEvent(L"lumivue", NPlat::EEventType::Error, 0, line);
     std::fprintf(stderr, "%s\n", line.ToUtf8().c_str());
+    std::fflush(stderr);
     if (m_hWnd && !m_failureShown) {
         m_failureShown = true;
         PostMessage(ShowFailureMessage());
