@@ -281,7 +281,26 @@ private:
     QWebChannel* m_channel = nullptr;
 };
 
-class CWebPeer : public NUi::IWndPeer, public NUi::IWebBrowserPeer {
+// A browser's peer whose window is the widget peer of its view.
+class CViewPeer : public NUi::IWndPeer, public NUi::IWebBrowserPeer {
+public:
+    void SetGeometry(const CRect& rect) override { m_inner->SetGeometry(rect); }
+    void SetVisible(bool visible) override { m_inner->SetVisible(visible); }
+    void SetEnabled(bool enabled) override { m_inner->SetEnabled(enabled); }
+    void Sync(NUi::ESync what) override { m_inner->Sync(what); }
+    void Invalidate(const CRect* rect) override { m_inner->Invalidate(rect); }
+    void Update() override { m_inner->Update(); }
+    void SetFocus() override { m_inner->SetFocus(); }
+    void SetCapture(bool on) override { m_inner->SetCapture(on); }
+    void StackUnder(NUi::IWndPeer* other) override { m_inner->StackUnder(other); }
+    void Raise() override { m_inner->Raise(); }
+    void Lower() override { m_inner->Lower(); }
+
+protected:
+    std::unique_ptr<NUi::IWndPeer> m_inner;
+};
+
+class CWebPeer : public CViewPeer {
 public:
     CWebPeer(CWnd* wnd, QWidget* parent) : m_browser(dynamic_cast<CWebBrowser*>(wnd)) {
         m_profile = new QWebEngineProfile(); // no storage name: off the record
@@ -323,18 +342,6 @@ public:
         m_inner.reset(); // the view with its page
         delete m_profile;
     }
-
-    void SetGeometry(const CRect& rect) override { m_inner->SetGeometry(rect); }
-    void SetVisible(bool visible) override { m_inner->SetVisible(visible); }
-    void SetEnabled(bool enabled) override { m_inner->SetEnabled(enabled); }
-    void Sync(NUi::ESync what) override { m_inner->Sync(what); }
-    void Invalidate(const CRect* rect) override { m_inner->Invalidate(rect); }
-    void Update() override { m_inner->Update(); }
-    void SetFocus() override { m_inner->SetFocus(); }
-    void SetCapture(bool on) override { m_inner->SetCapture(on); }
-    void StackUnder(NUi::IWndPeer* other) override { m_inner->StackUnder(other); }
-    void Raise() override { m_inner->Raise(); }
-    void Lower() override { m_inner->Lower(); }
 
     bool Navigate(const CString& url) override {
         if (!m_page || !IsPermittedUrl(m_browser, QUrl(NUi::ToQ(url)))) return false;
@@ -417,12 +424,11 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
     QPointer<CWebPage> m_page;
-    std::unique_ptr<NUi::IWndPeer> m_inner;
 };
 
 // The peer of a browser whose engine cannot start: a blank widget, each of
 // whose navigations tells the browser why no page comes.
-class CFailedWebPeer : public NUi::IWndPeer, public NUi::IWebBrowserPeer {
+class CFailedWebPeer : public CViewPeer {
 public:
     CFailedWebPeer(CWnd* wnd, QWidget* parent, const QString& reason)
         : m_browser(dynamic_cast<CWebBrowser*>(wnd)), m_reason(NUi::FromQ(reason)) {
@@ -430,18 +436,6 @@ public:
         blank->setVisible((wnd->GetStyle() & WS_VISIBLE) != 0);
         m_inner = NUi::MakeWidgetPeer(wnd, blank, [](CWnd*, QWidget*, NUi::ESync) {});
     }
-
-    void SetGeometry(const CRect& rect) override { m_inner->SetGeometry(rect); }
-    void SetVisible(bool visible) override { m_inner->SetVisible(visible); }
-    void SetEnabled(bool enabled) override { m_inner->SetEnabled(enabled); }
-    void Sync(NUi::ESync what) override { m_inner->Sync(what); }
-    void Invalidate(const CRect* rect) override { m_inner->Invalidate(rect); }
-    void Update() override { m_inner->Update(); }
-    void SetFocus() override { m_inner->SetFocus(); }
-    void SetCapture(bool on) override { m_inner->SetCapture(on); }
-    void StackUnder(NUi::IWndPeer* other) override { m_inner->StackUnder(other); }
-    void Raise() override { m_inner->Raise(); }
-    void Lower() override { m_inner->Lower(); }
 
     bool Navigate(const CString&) override {
         m_browser->OnPeerPageFailed(m_reason);
@@ -453,7 +447,6 @@ public:
 private:
     CWebBrowser* m_browser;
     CString m_reason;
-    std::unique_ptr<NUi::IWndPeer> m_inner;
 };
 
 } // namespace
