@@ -2,8 +2,8 @@
 # The program's web pages on an X display (run by xvfb_monitors.sh): Study >
 # Study Information (Ctrl+I) over a study that DCMTK wrote, for root and for
 # a user who is not root, each on a data root of its own; then the pages that
-# cannot be shown (the engine's helper program missing): an error box, and
-# the program goes on and ends in order.
+# cannot be shown (a render process killed, the engine's helper program
+# missing): an error box, and the program goes on and ends in order.
 #   program_browser_xvfb_test.sh LUMIVUE-PROGRAM ADD-DATA-CLIENT CT-DUMP
 set -u
 program=$1
@@ -115,6 +115,12 @@ close_program() {
   check "$1: Workstation started, LV_STOP, LV_END in order" 'in_order "Workstation started|LV_STOP|LV_END"'
   check "$1: nothing crashed" nothing_crashed
 }
+# The program's render processes: its descendants of type renderer.
+renderers() {
+  ps -e -o pid=,ppid=,args= | awk -v top="$pid" '{ parent[$1] = $2; if (index($0, "--type=renderer")) r[$1] = 1 }
+    END { for (p in r) for (q = parent[p]; q > 1; q = parent[q]) if (q == top) { print p; break } }'
+}
+
 for user in root plain; do
   if [ "$user" = root ] && [ "$(id -u)" != 0 ]; then
     echo "== as root: not run, the test runs as $(id -un); the plain user's run follows"
@@ -130,6 +136,20 @@ for user in root plain; do
   check "$user: the page shows the study's attributes" 'wait_for "page_shows $user" 60'
   check "$user: the program runs on" running
   check "$user: no page failed" '! grep -q "cannot be shown" "$root/out.txt"'
+  if [ "$user" = root ]; then
+    echo "== as root: the page's render process killed under it"
+    killed=$(renderers)
+    check "the page has a render process" '[ -n "$killed" ]'
+    mark_boxes
+    # shellcheck disable=SC2086 # the process ids are words
+    [ -z "$killed" ] || kill -KILL $killed
+    check "its reason is on the error output" \
+      'wait_for "grep -q \"cannot be shown: the page.s render process was killed\" \"$root/out.txt\""'
+    check "an error box tells of it" 'wait_for "[ -n \"\$(error_box)\" ]"'
+    box=$(error_box)
+    press_in "$box" Return
+    check "the box closes and the program runs on" 'wait_for "! windows | grep -qx $box" && running'
+  fi
   close_program "$user"
 done
 
