@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -296,14 +297,24 @@ protected:
         while (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
     }
-    // Answers the browser with the path.
+    // Answers the browser with the path: the first look at it notes where it
+    // started; the path is then chosen and typed into the name field each
+    // poll until the dialog holds it, and accepted. (Of a file that does not
+    // exist yet, selectFile may keep the name the dialog started with while
+    // its folder loads, and a typed name may not count until then.)
     void ChooseInBrowser(const std::string& path) {
         QObject::disconnect(&m_poll, nullptr, nullptr, nullptr);
+        m_browserStart.clear();
         QObject::connect(&m_poll, &QTimer::timeout, [this, path] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
-                    m_browserStart = d->selectedFiles().value(0).toStdString();
-                    d->selectFile(QString::fromStdString(path));
+                    if (m_browserStart.empty()) m_browserStart = d->selectedFiles().value(0).toStdString();
+                    if (d->selectedFiles().value(0).toStdString() != path) {
+                        d->selectFile(QString::fromStdString(path));
+                        if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                            name->setText(QString::fromStdString(path));
+                        continue;
+                    }
                     QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
                     m_poll.stop();
                 }
