@@ -199,10 +199,13 @@ echo "== a start module's main frame: started, second starts, closed by the wind
 add_module MainFrame "$frame_module"
 # The per-user installer beside the program: for three seconds it watches
 # the log for LV_START, which a start that waits for it cannot write yet,
-# then writes its marker: "ran", or "late" when the start went on.
+# then writes its marker: "ran", or "late" when the start went on. The
+# program folder is shared with the other program tests, which may start
+# meanwhile: it does nothing for a program of another data root.
 installer="$bin/install"
 cat >"$installer" <<INSTALLER
 #!/bin/sh
+[ "\$LUMIVUE_ROOT" = "$root" ] || exit 0
 for _ in \$(seq 15); do
   grep -q LV_START "$log" 2>/dev/null && { echo late >"$root/installer-ran"; exit 0; }
   sleep 0.2
