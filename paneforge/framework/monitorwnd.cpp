@@ -7,6 +7,7 @@
 #include "paneforge/framework/monitormgr.h"
 #include "paneforge/framework/uimessages.h"
 #include "paneforge/framework/uiwinapp.h"
+#include "platform/ui/dialog.h"
 #include "widgetry/monitorsystem.h"
 
 namespace {
@@ -142,6 +143,14 @@ void CUIMonitorWnd::OnGetMinMaxInfo(MINMAXINFO* info) {
 }
 
 void CUIMonitorWnd::OnClose() {
+    // The window manager's close while a box is up is not acted on, as a
+    // window disabled under a modal dialog takes no close: the box's loop
+    // and its caller still use the desktop.
+    if (CDialog::IsModalLoopRunning()) {
+        NGEventLog::LogIf(NGEventLog::Information, -1,
+                          [] { return NGEventLog::CMessage(L"Window close ignored: a dialog is open"); });
+        return;
+    }
     if (!IsMultiMonitor()) SaveWindowPos();
     if (m_pDeskTopWnd) {
         if (CUIDeskTop* desktop = m_pDeskTopWnd->GetDeskTop()) desktop->CloseDeskTop(false, CUIDeskTop::SaveOnClose);

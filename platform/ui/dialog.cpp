@@ -304,6 +304,20 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent) {
     return m_hWnd != nullptr;
 }
 
+namespace {
+// Modal loops running now, nested ones counted each; the dialogs live on the UI thread.
+int g_modalLoops = 0;
+// Counts one loop for as long as it runs.
+struct ModalLoopCount {
+    ModalLoopCount() { ++g_modalLoops; }
+    ~ModalLoopCount() { --g_modalLoops; }
+    ModalLoopCount(const ModalLoopCount&) = delete;
+    ModalLoopCount& operator=(const ModalLoopCount&) = delete;
+};
+} // namespace
+
+bool CDialog::IsModalLoopRunning() { return g_modalLoops > 0; }
+
 INT_PTR CDialog::DoModal() {
     CWinApp* app = AfxGetApp();
     if (!m_pTemplate && m_nIDHelp) m_pTemplate = NUi::FindDialogTemplate(m_nIDHelp);
@@ -318,6 +332,7 @@ INT_PTR CDialog::DoModal() {
     m_bEndModal = false;
     m_nModalResult = -1;
     if (CreateFromTemplate(owner)) {
+        const ModalLoopCount counted;
         if (!m_bEndModal) ShowWindow(SW_SHOW);
         long idleCount = 0;
         bool idle = true;

@@ -70,6 +70,9 @@ public:
     virtual INT_PTR DoModal();
     // Ends a modal run (after the message being handled) or hides a modeless dialog.
     void EndDialog(int result);
+    // Whether the loop of a modal dialog (a message box too) runs now, on
+    // the stack of the calling thread or below it.
+    static bool IsModalLoopRunning();
 
     UINT GetTemplateId() const { return m_nIDHelp; }
     const CDialogTemplate* GetTemplate() const { return m_pTemplate.get(); }

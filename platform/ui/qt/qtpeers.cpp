@@ -397,8 +397,12 @@ protected:
     }
     void showEvent(QShowEvent*) override { Layout(); }
     void closeEvent(QCloseEvent* e) override {
+        // The window handles the close from its queue, after this event: Qt
+        // counts the widget as closing until the event returns and takes a
+        // second close meanwhile as done, destroying the window under a box
+        // that the first one shows.
         e->ignore();
-        SendGuarded(m_hwnd, WM_CLOSE);
+        if (!HasPending() && IsWindow(m_hwnd)) WndOf(m_hwnd)->PostMessage(WM_CLOSE);
     }
     void resizeEvent(QResizeEvent*) override {
         Layout();
