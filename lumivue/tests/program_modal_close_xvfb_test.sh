@@ -1,7 +1,7 @@
 #!/bin/sh
 # The viewer's window closed while a box is up (run by xvfb_monitors.sh):
 #   program_modal_close_xvfb_test.sh LUMIVUE-PROGRAM
-# A close of the viewer's monitor window (as a window manager sends it)
+# A close of the viewer's monitor windows (as a window manager sends it)
 # while the exit question, or Tools > Preferences, is up is not acted on
 # (the program logs so): no second question, the window stays, and the
 # question's yes ends the program with 0. Under Preferences no question
@@ -30,8 +30,10 @@ start_viewer() {
   wait_viewer
   wait_for 'grep -q "Main has thread ID" "$log"' || fail "the start did not finish"
   viewer=$(viewer_window)
+  right=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sed -n 2p)
 }
 monitor() { echo "$viewer"; }
+right_monitor() { echo "$right"; }
 # Yes to the exit question; the program ends with 0 and nothing crashed.
 ends_on_yes() {
   press_on "^Lumivue$"
@@ -50,6 +52,16 @@ close_window monitor
 wait_for '[ "$(ignored)" = 1 ] || ! xdotool getwindowname "$viewer" || [ "$(question_count)" -gt 1 ] || ! running'
 check "the second close was not acted on: one question, the window kept" \
   '[ "$(ignored)" = 1 ] && [ "$(question_count)" = 1 ] && xdotool getwindowname "$viewer" >/dev/null 2>&1'
+ends_on_yes "one exit question ended the program with 0, and nothing crashed"
+
+echo "== the right monitor's window closed while the exit question is up, then yes"
+start_viewer other
+close_window monitor
+wait_for '[ "$(question_count)" -gt 0 ] || ! running' || fail "no exit question"
+close_window right_monitor
+wait_for '[ "$(ignored)" = 1 ] || ! xdotool getwindowname "$right" || [ "$(question_count)" -gt 1 ] || ! running'
+check "the close was not acted on: one question, the window kept" \
+  '[ "$(ignored)" = 1 ] && [ "$(question_count)" = 1 ] && xdotool getwindowname "$right" >/dev/null 2>&1'
 ends_on_yes "one exit question ended the program with 0, and nothing crashed"
 
 echo "== the viewer's window closed while Tools > Preferences is up"
