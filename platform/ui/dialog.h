@@ -70,8 +70,8 @@ public:
     virtual INT_PTR DoModal();
     // Ends a modal run (after the message being handled) or hides a modeless dialog.
     void EndDialog(int result);
-    // Whether the loop of a modal dialog (a message box too) runs now, on
-    // the stack of the calling thread or below it.
+    // Whether the loop of a modal dialog (a message box too) runs now on
+    // the UI thread, the dialogs' thread.
     static bool IsModalLoopRunning();
 
     UINT GetTemplateId() const { return m_nIDHelp; }
