@@ -48,10 +48,8 @@ start() {
     $runner "$program" >"$root/out.txt" 2>&1 &
   pid=$!
 }
-reap() { wait "$pid"; code=$?; }
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
 window_named() { xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | tail -1; }
-in_order() { awk -v pats="$1" 'BEGIN { n = split(pats, p, "|"); i = 1 } i <= n && index($0, p[i]) { i++ } END { exit i <= n }' "$log"; }
 press_in() { xdotool windowfocus --sync "$1" 2>/dev/null; xdotool key "$2"; }
 running() { kill -0 "$pid" 2>/dev/null && ! finished; }
 nothing_crashed() { ! grep -Eq "Sanitizer|runtime error|fatal signal|Running as root" "$root/out.txt"; }

@@ -18,25 +18,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/programtest.sh"
 
 echo "== as $(id -un) ($(id -u))"
-# A short folder of its own wherever TMPDIR lies: the store's pipe is a
-# socket below the root, and a socket's path holds only some hundred bytes.
-roots=$(mktemp -d /tmp/lvc.XXXXXX)
-keep_roots() { cp -r "$roots/." "$LV_XVFB_OUT/" 2>/dev/null; rm -rf "$roots"; }
-trap keep_roots EXIT
-root="$roots/fresh"
-mkdir -p "$root"
-export LUMIVUE_ROOT="$root"
-log="$root/log/workstation.log"
-
-"$program" >"$root/out.txt" 2>&1 &
-pid=$!
+. "$here/viewertest.sh"
+fresh_root fresh
+start
 wait_for '{ grep -q "Main has thread ID" "$log" && [ -n "$(xdotool search --onlyvisible --pid $pid)" ]; } || finished' &&
   ! finished || fail "no viewer desktop"
-# The worklist pane ("Local Studies", first monitor): its rows below the
-# column titles and the filter row, against the committed grab of the row.
-rows="470x110+502+882"
+# The worklist pane's rows against the committed grab of the row.
 shot="$here/shots/worklist_mueller_rows.png"
-grab_rows() { import -window root -crop "$rows" +repage "$1"; }
 grab_rows "$LV_XVFB_OUT/rows_before.png"
 
 # DCMTK writes the study in Latin-1; the importer saves it as a study of
@@ -72,15 +60,14 @@ fi
 # The service writes its log lines to its standard error, in out.txt.
 check "the log of the fresh data root holds no error line" '! grep "<E>" "$log" "$root/out.txt"'
 kill "$pid"
-wait "$pid"
+reap
 
 echo "== the next start on that root: what the first start left is read without an error"
 rm -f "$log"
-"$program" >"$root/out.txt" 2>&1 &
-pid=$!
+start
 check "the kept study shows again (shots/worklist_mueller_rows.png)" \
   'wait_for listed && wait_for "grep -q \"Main has thread ID\" \"\$log\""'
 check "the log holds no error line" '! grep "<E>" "$log" "$root/out.txt"'
 kill "$pid"
-wait "$pid"
+reap
 [ "$failures" = 0 ]
