@@ -134,22 +134,35 @@ for user in root plain; do
   check "$user: the page shows the study's attributes" 'wait_for "page_shows $user" 60'
   check "$user: the program runs on" running
   check "$user: no page failed" '! grep -q "cannot be shown" "$root/out.txt"'
-  if [ "$user" = root ]; then
-    echo "== as root: the page's render process killed under it"
-    killed=$(renderers)
-    check "the page has a render process" '[ -n "$killed" ]'
-    mark_boxes
-    # shellcheck disable=SC2086 # the process ids are words
-    [ -z "$killed" ] || kill -KILL $killed
-    check "its reason is on the error output" \
-      'wait_for "grep -q \"cannot be shown: the page.s render process was killed\" \"$root/out.txt\""'
-    check "an error box tells of it" 'wait_for "[ -n \"\$(error_box)\" ]"'
-    box=$(error_box)
-    press_in "$box" Return
-    check "the box closes and the program runs on" 'wait_for "! windows | grep -qx $box" && running'
-  fi
   close_program "$user"
 done
+
+if [ "$(id -u)" = 0 ]; then
+  echo "== as root: the page's render process killed under it"
+  fresh_root killed root
+  start root
+  wait_for '{ grep -q "Workstation started" "$log" && [ -n "$(windows)" ]; } || finished' && ! finished ||
+    fail "killed: no viewer desktop"
+  open_study killed
+  open_information killed
+  check "killed: the page shows the study's attributes" 'wait_for "page_shows killed" 60'
+  killed=$(renderers)
+  check "the page has a render process" '[ -n "$killed" ]'
+  mark_boxes
+  # shellcheck disable=SC2086 # the process ids are words
+  [ -z "$killed" ] || kill -KILL $killed
+  check "its reason is on the error output" \
+    'wait_for "grep -q \"cannot be shown: the page.s render process was killed\" \"$root/out.txt\""'
+  check "an error box tells of it" 'wait_for "[ -n \"\$(error_box)\" ]"'
+  box=$(error_box)
+  press_in "$box" Return
+  check "the box closes and the program runs on" 'wait_for "! windows | grep -qx $box" && running'
+  # The web engine's teardown after a killed render process can hang the
+  # program's exit (seen in one run of three): this run is ended by a kill.
+  kill -KILL "$pid" 2>/dev/null
+  reap
+  check "killed: nothing crashed" nothing_crashed
+fi
 
 echo "== the engine's helper program missing: an error box, the program goes on"
 fresh_root nohelper root
