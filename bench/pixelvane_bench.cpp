@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -121,8 +122,8 @@ struct CWindow {
     double centre, width;
 };
 
-CWindow WindowAt(int bitsStored, double width, int step) {
-    const double top = kSlope * ((1 << bitsStored) - 1) + kIntercept;
+CWindow WindowAt(int bitsStored, double width, int step, double slope = kSlope) {
+    const double top = slope * ((1 << bitsStored) - 1) + kIntercept;
     if (width > 0) return {40 + 0.08 * (step % 1000), width};
     const double low = kIntercept + step % 1000, high = top * 0.75;
     return {(low + high) / 2, high - low};
@@ -130,6 +131,17 @@ CWindow WindowAt(int bitsStored, double width, int step) {
 
 CDWindowLevel OurWindow(const CWindow& w) {
     return CDWindowLevel(CDMinMaxPrime::FromCW(w.centre, w.width), WF_LINEAR, 1, 0, WT_USER, L"W");
+}
+
+// The linear VOI function of the standard over the rescaled value x, cut to
+// whole grey levels: min at or below c - 1/2 - (w - 1) / 2, max above
+// c - 1/2 + (w - 1) / 2, a straight line between, whatever the slope of the
+// rescale before it.
+int StandardLinear(double x, const CWindow& w) {
+    const double top = 255;
+    if (x <= w.centre - 0.5 - (w.width - 1) / 2) return 0;
+    if (x > w.centre - 0.5 + (w.width - 1) / 2) return static_cast<int>(top);
+    return static_cast<int>(std::floor(((x - (w.centre - 0.5)) / (w.width - 1) + 0.5) * top));
 }
 
 // Our pixels beside DCMTK's getOutputData(8) for the same frame and window:
@@ -151,19 +163,43 @@ bool MatchesDcmtk(benchmark::State& state, const NTest::CBufferSurface& surface,
         state.SkipWithError("DicomImage gave no pixels");
         return false;
     }
-    int off = 0, far = 0;
+    int off = 0, far = 0, peerOff = 0;
+    const auto& samples = Samples();
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
             const int d = static_cast<int>(surface.Pixel(x, y)) - peer[y * kSize + x];
             off += d != 0;
             far += d > 1 || d < -1;
+            const int stored = samples[static_cast<std::size_t>(y) * kSize + x] >> (16 - bitsStored);
+            peerOff += peer[y * kSize + x] != StandardLinear(stored * slope + kIntercept, window);
         }
     state.counters["off"] = off;
+    state.counters["dcmtk_std_off"] = peerOff;
     if (far > 0) {
         state.SkipWithError(("pixels differ from DCMTK's by more than 1: " + std::to_string(far)).c_str());
         return false;
     }
     return true;
+}
+
+// The counters of our pixels against the standard's function: the pixels
+// off ("std_off", which must be 0) and the grey sums of both.
+void CountAgainstStandard(benchmark::State& state, const NTest::CBufferSurface& surface, int bitsStored,
+                          double slope, const CWindow& window) {
+    const auto& samples = Samples();
+    double ours = 0, standard = 0, off = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const int stored = samples[static_cast<std::size_t>(y) * kSize + x] >> (16 - bitsStored);
+            const int expected = StandardLinear(stored * slope + kIntercept, window);
+            const int pixel = surface.Pixel(x, y);
+            ours += pixel;
+            standard += expected;
+            off += pixel != expected;
+        }
+    state.counters["std_off"] = off;
+    state.counters["sum"] = ours;
+    state.counters["std_sum"] = standard;
 }
 
 // A window on the frame cut to bits stored, drawn onto 8-bit surface pixels:
@@ -177,22 +213,26 @@ void WindowToSurface(benchmark::State& state, int bitsStored, bool newWindow, do
     context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
     surface.SetImageContext(context.get());
     int step = 0;
-    CWindow window = WindowAt(bitsStored, width, step);
+    CWindow window = WindowAt(bitsStored, width, step, slope);
     context->SetWindowLevel(OurWindow(window));
     for (auto _ : state) {
         if (newWindow) {
-            window = WindowAt(bitsStored, width, step++);
+            window = WindowAt(bitsStored, width, step++, slope);
             context->SetWindowLevel(OurWindow(window));
         }
         surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, 0, kSize, kSize));
         benchmark::DoNotOptimize(surface.Pixel(1, 1));
     }
     MatchesDcmtk(state, surface, bitsStored, slope, window);
+    CountAgainstStandard(state, surface, bitsStored, slope, window);
 }
 
 void LumivueWindowToSurface12(benchmark::State& state) { WindowToSurface(state, 12, true); }
 void LumivueWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, true); }
 void LumivueSameWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, false); }
+// A rescale finer than a stored step: 16 stored values to one rescaled unit.
+constexpr double kFineSlope = 1.0 / 16;
+void LumivueFineSlopeWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, true, 0, kFineSlope); }
 void LumivueNarrowWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, true, 80, 1); }
 void LumivueSameNarrowWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, false, 80, 1); }
 
@@ -208,11 +248,11 @@ void DcmtkWindowOutput(benchmark::State& state, int bitsStored, bool newWindow, 
         return;
     }
     int step = 0;
-    CWindow window = WindowAt(bitsStored, width, step);
+    CWindow window = WindowAt(bitsStored, width, step, slope);
     image.setWindow(window.centre, window.width);
     for (auto _ : state) {
         if (newWindow) {
-            window = WindowAt(bitsStored, width, step++);
+            window = WindowAt(bitsStored, width, step++, slope);
             image.setWindow(window.centre, window.width);
         }
         benchmark::DoNotOptimize(image.getOutputData(8));
@@ -222,6 +262,7 @@ void DcmtkWindowOutput(benchmark::State& state, int bitsStored, bool newWindow, 
 void DcmtkSetWindowOutput12(benchmark::State& state) { DcmtkWindowOutput(state, 12, true); }
 void DcmtkSetWindowOutput16(benchmark::State& state) { DcmtkWindowOutput(state, 16, true); }
 void DcmtkSameWindowOutput16(benchmark::State& state) { DcmtkWindowOutput(state, 16, false); }
+void DcmtkFineSlopeWindowOutput16(benchmark::State& state) { DcmtkWindowOutput(state, 16, true, 0, kFineSlope); }
 void DcmtkNarrowWindowOutput16(benchmark::State& state) { DcmtkWindowOutput(state, 16, true, 80, 1); }
 void DcmtkSameNarrowWindowOutput16(benchmark::State& state) { DcmtkWindowOutput(state, 16, false, 80, 1); }
 
@@ -329,6 +370,8 @@ BENCHMARK(LumivueLutHit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DcmtkSetWindowOutput16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueWindowToSurface16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueSameWindowToSurface16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LumivueFineSlopeWindowToSurface16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DcmtkFineSlopeWindowOutput16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DcmtkSameWindowOutput16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueNarrowWindowToSurface16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DcmtkNarrowWindowOutput16)->Unit(benchmark::kMicrosecond);

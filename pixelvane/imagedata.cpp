@@ -14,12 +14,10 @@
 
 namespace {
 
-// One step of the modality values beyond the top, as max prime is; a
-// negative slope still steps upwards.
-double Step(const CDModalityLUT& lut) {
-    const double step = std::abs(lut.GetSlope());
-    return step > 0 ? step : 1.0;
-}
+// Max prime lies one modality unit above the top value, where a straight
+// window of it puts the top value at full brightness, whatever the rescale
+// slope.
+constexpr double kAboveTop = 1.0;
 
 } // namespace
 
@@ -84,7 +82,7 @@ CDWindowLevel CVImageData::GetAutoWindowLevel(int frame, const CDModalityLUT& lu
     if (representative && m_autoWindowLevel.IsValid()) return m_autoWindowLevel;
     std::pair<double, double> range;
     if (!ComputeMinMaxPixelValue(frame, lut, &range)) return CDWindowLevel(WT_NONE);
-    const double maxPrime = range.second + Step(lut);
+    const double maxPrime = range.second + kAboveTop;
     if (!(maxPrime > range.first)) return CDWindowLevel(WT_NONE);
     const CDWindowLevel result(CDMinMaxPrime(range.first, maxPrime), WT_AUTO, CString());
     if (representative) m_autoWindowLevel = result;
@@ -103,7 +101,7 @@ CDWindowLevel CVImageData::GetWindowLevelFullRange(const CDModalityLUT& lut) {
     const double rawHi = meta.m_bSigned ? half - 1 : 2 * half - 1;
     const double a = lut[static_cast<int>(std::max(rawLo, -2147483648.0))];
     const double b = lut[static_cast<int>(std::min(rawHi, 2147483647.0))];
-    m_fullRange = CDWindowLevel(CDMinMaxPrime(std::min(a, b), std::max(a, b) + Step(lut)), WT_FULL_RANGE, CString());
+    m_fullRange = CDWindowLevel(CDMinMaxPrime(std::min(a, b), std::max(a, b) + kAboveTop), WT_FULL_RANGE, CString());
     return m_fullRange;
 }
 

@@ -142,6 +142,45 @@ __attribute__((optimize("O2", "tree-vectorize", "vect-cost-model=dynamic")))
 }
 #endif
 
+// Runs of one level are at least this long on average where they are
+// written as runs.
+constexpr std::int64_t kRunsFrom = 8;
+
+// Entries begin to end as runs of one level: the end of each run is
+// estimated from the line and then settled by the level itself (monotonic
+// in the index), a few steps either way and else by bisection, so that
+// every entry is the level that the loop of FillLinearAny would give it.
+void FillLinearRuns(std::int32_t* out, std::int32_t begin, std::int32_t end, double from, double step, double span,
+                    double n, std::int32_t flip) {
+    const auto high = static_cast<std::int32_t>(n);
+    const auto level = [&](std::int32_t i) { return LinearLevel(i, from, step, span, n, high); };
+    for (std::int32_t i = begin; i < end;) {
+        const std::int32_t y = level(i);
+        // The line leaves level y where it reaches y + 1 (rising) or drops
+        // below y (falling).
+        const double edge = ((step > 0 ? y + 1.0 : static_cast<double>(y)) * span - from) / step;
+        double guess = step > 0 ? std::ceil(edge) : std::floor(edge) + 1;
+        if (!(guess > i + 1)) guess = i + 1;
+        if (!(guess < end)) guess = end;
+        auto j = static_cast<std::int32_t>(guess);
+        // j: the first index past the run, once level(j - 1) == y and
+        // (j == end or level(j) != y).
+        int steps = 0;
+        while (j > i + 1 && level(j - 1) != y && ++steps < 4) --j;
+        while (j < end && level(j) == y && ++steps < 8) ++j;
+        if (level(j - 1) != y || (j < end && level(j) == y)) {
+            std::int32_t lo = i, hi = end; // level(lo) == y; hi is past the run
+            while (hi - lo > 1) {
+                const std::int32_t mid = lo + (hi - lo) / 2;
+                (level(mid) == y ? lo : hi) = mid;
+            }
+            j = hi;
+        }
+        std::fill(out + i, out + j, flip < 0 ? y : flip - y);
+        i = j;
+    }
+}
+
 // A window narrower than the stored range leaves most entries of a 16-bit
 // LUT on its two flat ends. Each operation of an entry's level rounds
 // monotonically in its index (span > 0), so the level is monotonic too: the
@@ -178,6 +217,15 @@ void FillLinear(std::int32_t* out, std::size_t count, double from, double step, 
         std::fill(out, out + begin, flip < 0 ? first : flip - first);
         std::fill(out + end, out + entries, flip < 0 ? last : flip - last);
     }
+    // Onto few grey levels (an 8-bit surface under a 16-bit LUT) each level
+    // is a long run: its ends are found and the run written without a
+    // division per entry.
+    const std::int64_t levels = static_cast<std::int64_t>(std::abs(LinearLevel(end - 1, from, step, span, n,
+                                                                                static_cast<std::int32_t>(n)) -
+                                                                    LinearLevel(begin, from, step, span, n,
+                                                                                static_cast<std::int32_t>(n)))) +
+                                1;
+    if (end - begin >= kRunsFrom * levels) return FillLinearRuns(out, begin, end, from, step, span, n, flip);
 #if defined(__x86_64__) || defined(__i386__)
     if (NPixelVane::HasAvx2()) return FillLinearAvx2(out, begin, end, from, step, span, n, flip);
 #endif
@@ -305,10 +353,11 @@ void CVLUT::Build(const CVSurface* surface) {
     const int grey = (1 << std::max(m_usedBits, 1)) - 1;
     const double n = m_presentation ? m_presentation->GetMappedEntryCount() - 1 : grey;
     const double lower = m_window.GetMin();
-    // LINEAR maps min to the bottom and max prime - 1 to the top; LINEAR_EXACT
-    // spreads its whole width, (x - c) / w + 1/2.
+    // LINEAR maps min to the bottom and max prime - 1 to the top, in the
+    // modality's own values whatever the rescale slope, ((x - (c - 1/2)) /
+    // (w - 1) + 1/2); LINEAR_EXACT spreads its whole width, (x - c) / w + 1/2.
     const bool exact = m_window.GetWindowFunction() == WF_LINEAR_EXACT;
-    const double upper = m_window.GetMaxPrime() - (exact ? 0 : m_modality.GetSlope());
+    const double upper = m_window.GetMaxPrime() - (exact ? 0 : 1);
     const double span = upper - lower;
     const bool invert = (m_meta.m_ePhotoInterp == PI_MONOCHROME1) != m_inverted;
 

@@ -299,7 +299,7 @@ TEST_F(ViewportAnnotOnX, AWindowRegionSetsTheWindowToTheRangeNumpyFindsUnderIt) 
         "ds = pydicom.dcmread('" + NTest::kPydicomTestFiles + "CT_small.dcm'); "
         "a = apply_modality_lut(ds.pixel_array, ds)[" + std::to_string(r.top) + ":" + std::to_string(r.bottom) + ", " +
         std::to_string(r.left) + ":" + std::to_string(r.right) + "]; "
-        "print(float(a.min()), float(a.max()) + float(getattr(ds, 'RescaleSlope', 1)))");
+        "print(float(a.min()), float(a.max()) + 1)");
     double minimum = 0, maxPrime = 0;
     ASSERT_EQ(std::sscanf(range.c_str(), "%lf %lf", &minimum, &maxPrime), 2) << range;
     const CDWindowLevel& level = Context(0)->GetWindowLevel(false);

@@ -110,10 +110,9 @@ void CUIViewport::StopMoveAnnot(CVAnnot* annot) {
     if (!annot->ComputeStatistics(&statistics)) return;
     const double minimum = statistics.m_count ? statistics.m_min : 0.0;
     const double maximum = statistics.m_count ? statistics.m_max : 0.0;
-    // The upper bound is exclusive: one step of the modality LUT above the
-    // brightest pixel keeps that pixel inside the window.
-    const double slope = context->GetModalityLUT().GetSlope();
-    SetWindowLevel(CDWindowLevel(CDMinMaxPrime(minimum, maximum + slope), WT_DERIVED, CString()), false);
+    // The upper bound is exclusive: one modality unit above the brightest
+    // pixel keeps that pixel inside the window, whatever the rescale slope.
+    SetWindowLevel(CDWindowLevel(CDMinMaxPrime(minimum, maximum + 1), WT_DERIVED, CString()), false);
 }
 
 void CUIViewport::FixatePoint(CVAnnot* annot, CPoint point) {

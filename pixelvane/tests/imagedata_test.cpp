@@ -52,7 +52,7 @@ TEST(ImageData, AutomaticWindowIsTheFramesRangeAsNumpyFindsIt) {
         "    frames = ds.pixel_array if int(ds.get('NumberOfFrames', 1)) > 1 else [ds.pixel_array]\n"
         "    for i, f in enumerate(frames):\n"
         "        v = f[f != ds.PixelPaddingValue] if 'PixelPaddingValue' in ds else f\n"
-        "        print(name, i, '%g %g' % (v.min() * s + b, v.max() * s + b + s))\n";
+        "        print(name, i, '%g %g' % (v.min() * s + b, v.max() * s + b + 1))\n";
     ASSERT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) + " -c \"" + script + "\" '" + dir.Path() + "' 2>&1", &out), 0)
         << out;
     std::istringstream lines(out);
@@ -150,7 +150,8 @@ TEST(ImageData, WindowsOfTheStoredBitsAndOfConstantFrames) {
         {{0, 100, 4095}, 12, false, CDModalityLUT(), "0 4096", "0 4096"},
         {{-2048, 0, 2047}, 12, true, CDModalityLUT(), "-2048 2048", "-2048 2048"},
         {{300, 300}, 12, false, CDModalityLUT(), "300 301", "0 4096"},
-        {{300, 300}, 12, false, CDModalityLUT(-1024, 2), "-424 -422", "-1024 7168"},
+        // Max prime is one modality unit above the top, not one stored step.
+        {{300, 300}, 12, false, CDModalityLUT(-1024, 2), "-424 -423", "-1024 7167"},
         // A falling transform still opens its window upwards.
         {{10, 20}, 12, false, CDModalityLUT(0, -1), "-20 -9", "-4095 1"},
         {{0, 255}, 8, false, CDModalityLUT(), "0 256", "0 256"},

@@ -71,7 +71,7 @@ TEST_F(Lut, StagesOnEveryEntry) {
         EXPECT_EQ((*lut)[255], inverted ? 255 : 0);
     }
     {
-        // Max prime - slope = min: a threshold.
+        // Max prime - 1 = min: a threshold.
         CLutCase c(8, false, PI_MONOCHROME2, CDWindowLevel(CDMinMaxPrime(100, 101), WT_USER, L"W"));
         const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(c.context.get(), &grey);
         EXPECT_EQ((*lut)[100], 0);
@@ -109,11 +109,13 @@ TEST_F(Lut, StagesOnEveryEntry) {
 }
 
 // A straight window over 16 stored bits is the exact level of every entry,
-// floor((v slope + intercept - min) n / (max prime - slope - min)) within
-// 0..n, also where most entries lie on its flat ends (found apart from the
-// ramp), off either end, turned over and under a falling rescale. The
-// windows and rescales are whole eighths, so that the level is worked out
-// here in integers.
+// floor((v slope + intercept - min) n / (max prime - 1 - min)) within 0..n:
+// the ramp runs in modality values from min to max prime - 1 whatever the
+// slope (the standard's (x - (c - 1/2)) / (w - 1) + 1/2), also where most
+// entries lie on its flat ends (found apart from the ramp), off either end,
+// turned over, under a falling rescale and under one finer than a stored
+// step. The windows and rescales are whole sixteenths, so that the level is
+// worked out here in integers.
 TEST_F(Lut, AStraightSixteenBitWindowIsTheExactLevelOfEveryEntry) {
     struct CCase {
         const char* name;
@@ -129,6 +131,9 @@ TEST_F(Lut, AStraightSixteenBitWindowIsTheExactLevelOfEveryEntry) {
         {"at slope 2", false, 2, -1024, 1000.125, 1400.875, false, eDisplayStaticGray},
         {"at slope one half", true, 0.5, 3, -10.25, 90.75, false, eDisplayStaticGray},
         {"a falling rescale", false, -1, 1000, -200.5, 600.25, false, eDisplayStaticGray},
+        {"at slope one sixteenth", false, 1.0 / 16, -1024, -1000.375, 2303.9375, false, eDisplayStaticGray},
+        {"at slope one sixteenth, signed, onto 16-bit pixels", true, 1.0 / 16, 0, -1500.5, 1800.0625, false,
+         eDisplayGray16},
         {"wide", false, 2, -1024, -1024, 97000, false, eDisplayStaticGray},
         {"the lower end only", false, 1, 0, 65000.5, 70000, false, eDisplayStaticGray},
         {"the upper end only", true, 1, 0, -40000, -32000.25, false, eDisplayStaticGray},
@@ -147,13 +152,13 @@ TEST_F(Lut, AStraightSixteenBitWindowIsTheExactLevelOfEveryEntry) {
         const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(context.get(), &surface);
         ASSERT_EQ(lut->GetEntryCount(), 65536);
         const std::int64_t n = c.mode == eDisplayGray16 ? 65535 : 255;
-        // In eighths: level = floor(8 (v slope + intercept - min) n / 8 span).
-        const auto eighths = [](double v) { return static_cast<std::int64_t>(std::llround(v * 8)); };
-        const std::int64_t q = eighths(c.maxPrime - c.slope - c.min);
+        // In sixteenths: level = floor(16 (v slope + intercept - min) n / 16 span).
+        const auto sixteenths = [](double v) { return static_cast<std::int64_t>(std::llround(v * 16)); };
+        const std::int64_t q = sixteenths(c.maxPrime - 1 - c.min);
         ASSERT_GT(q, 0);
         int differ = 0;
         for (int v = lut->GetFirstValue(); v < lut->GetFirstValue() + 65536; ++v) {
-            const std::int64_t p = (eighths(c.slope) * v + eighths(c.intercept) - eighths(c.min)) * n;
+            const std::int64_t p = (sixteenths(c.slope) * v + sixteenths(c.intercept) - sixteenths(c.min)) * n;
             const std::int64_t floor = p >= 0 ? p / q : -((-p + q - 1) / q);
             const std::int64_t level = std::clamp<std::int64_t>(floor, 0, n);
             differ += (*lut)[v] != (c.inverted ? n - level : level);
