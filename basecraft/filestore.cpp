@@ -2,8 +2,10 @@
 
 #include "basecraft/memfile.h"
 #include "platform/file.h"
+#include "platform/filemap.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 CFileStore::CFileStore(std::shared_ptr<CFile> file, ULONGLONG offset, UINT length)
     : m_memory(std::dynamic_pointer_cast<CMemFile2>(file)), m_offset(offset), m_length(length) {
@@ -26,7 +28,29 @@ CFileStore NewMemory(UINT length, bool zeroed) {
     return CFileStore(std::move(memory), 0, length);
 }
 
+// A memory file over a mapped range of a file, which goes with it.
+class CMappedMemFile : public CMemFile2 {
+public:
+    explicit CMappedMemFile(std::unique_ptr<NPlat::CFileMapping> mapping)
+        : CMemFile2(mapping->Data(), static_cast<UINT>(mapping->Length())), m_mapping(std::move(mapping)) {}
+    // Lets go of the buffer before the mapping goes.
+    ~CMappedMemFile() override { Close(); }
+
+private:
+    std::unique_ptr<NPlat::CFileMapping> m_mapping;
+};
+
 } // namespace
+
+CFileStore CFileStore::MapDisk(const CFileStore& disk) {
+    // Only a plain file reads its descriptor's bytes as they stand: a file
+    // that stands for a part of another, or a network reader, has its own.
+    const CFile* file = disk.m_file.get();
+    if (!file || typeid(*file) != typeid(CFile) || disk.m_containerOffset != 0 || disk.m_length == 0) return {};
+    auto mapping = NPlat::CFileMapping::Map(file->Handle(), disk.m_offset, disk.m_length);
+    if (!mapping) return {};
+    return CFileStore(std::make_shared<CMappedMemFile>(std::move(mapping)), 0, disk.m_length);
+}
 
 CFileStore CFileStore::CreateMemory(UINT length) { return NewMemory(length, true); }
 

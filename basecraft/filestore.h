@@ -26,6 +26,10 @@ public:
     // The same, its bytes not zeroed: for a caller that overwrites them all
     // before anyone reads them.
     static CFileStore CreateMemoryForOverwrite(UINT length);
+    // A memory store over the bytes of a disk store seen in memory rather
+    // than read, where the file allows it (a plain file on a local disk);
+    // no store otherwise. Its bytes may be written: the file stays as it is.
+    static CFileStore MapDisk(const CFileStore& disk);
 
     bool HasFile() const { return m_memory || m_file; }
     bool IsMemory() const { return m_memory != nullptr; }

@@ -1,10 +1,13 @@
 // Loading and writing a CT series beside DCMTK and GDCM in the same run:
 // 300 Part 10 files of 512x512 16-bit images with about 80 elements each
-// (and 20 of 2048x2048), written by our own writer into a temporary folder.
+// (and 20 each of 1024x1024 and 2048x2048), written by our own writer into a
+// temporary folder.
 // The time per iteration is the time per file.
 //  - Load: the header, pixel data left in the file (DCMTK's loadFile keeps
 //    it on disk too; GDCM reads up to the pixel data).
-//  - LoadPixels: the whole file, pixel data read into memory.
+//  - LoadPixels: the whole file, pixel data read into memory (ours: seen in
+//    memory, mapped), and a word of every cache line of it read, as drawing
+//    it once would.
 //  - Write: data sets held in memory, pixel data included, saved as files.
 //  - Copy: each file loaded with its pixel data left in it, then saved.
 // Writing and copying run in two target situations, the same for every
@@ -31,7 +34,9 @@
 #include <gdcmReader.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,8 +66,16 @@ private:
 class CSeries {
 public:
     static const CSeries& Get(unsigned size) {
-        static const CSeries small(300, NBench::kRows), large(20, 2048);
-        return size == NBench::kRows ? small : large;
+        if (size == NBench::kRows) {
+            static const CSeries small(300, NBench::kRows);
+            return small;
+        }
+        if (size == 1024) {
+            static const CSeries middle(20, 1024);
+            return middle;
+        }
+        static const CSeries large(20, 2048);
+        return large;
     }
     const std::vector<std::string>& Paths() const { return m_paths; }
     int Elements() const { return m_elements; }
@@ -104,6 +117,24 @@ bool Save(const std::string& path, const CSet& set) {
 }
 
 bool PixelsInMemory(const CSet& set) { return set.GetPixelData()->GetFrame(0).GetFragment(0).IsInMemory(); }
+
+// Reads a word of every cache line of the pixels, as a frame drawn once
+// does: a reader that leaves the bytes where they lie pays for them here.
+std::uint64_t Touch(const void* bytes, std::size_t length) {
+    std::uint64_t sum = 0;
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (std::size_t at = 0; at + 8 <= length; at += 64) {
+        std::uint64_t word;
+        std::memcpy(&word, p + at, 8);
+        sum += word;
+    }
+    return sum;
+}
+
+std::uint64_t TouchOurs(const CSet& set) {
+    const CFileStore bytes = set.GetPixelData()->GetFrame(0).GetLittleEndianFileStore(true);
+    return Touch(bytes.GetData(), bytes.GetLength());
+}
 
 const DcmTagKey kDcmPixelData(0x7FE0, 0x0010);
 
@@ -202,11 +233,12 @@ static void BM_LoadCTPixels(benchmark::State& state) {
     for (auto _ : state) {
         CSet set;
         if (!Load(series.Paths()[next], &set, true) || !PixelsInMemory(set)) state.SkipWithError("pixels not read");
+        benchmark::DoNotOptimize(TouchOurs(set));
         next = (next + 1) % series.Paths().size();
     }
     Report(state, series);
 }
-BENCHMARK(BM_LoadCTPixels)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadCTPixels)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 static void BM_LoadCTPixels_Gdcm(benchmark::State& state) {
     const CSeries& series = CSeries::Get(unsigned(state.range(0)));
@@ -215,11 +247,15 @@ static void BM_LoadCTPixels_Gdcm(benchmark::State& state) {
         gdcm::Reader reader;
         reader.SetFileName(series.Paths()[next].c_str());
         if (!reader.Read()) state.SkipWithError("a file did not load");
+        const gdcm::DataElement& pixels = reader.GetFile().GetDataSet().GetDataElement(gdcm::Tag(0x7FE0, 0x0010));
+        const gdcm::ByteValue* value = pixels.GetByteValue();
+        if (!value) state.SkipWithError("no pixel data");
+        else benchmark::DoNotOptimize(Touch(value->GetPointer(), value->GetLength()));
         next = (next + 1) % series.Paths().size();
     }
     Report(state, series);
 }
-BENCHMARK(BM_LoadCTPixels_Gdcm)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadCTPixels_Gdcm)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 static void BM_LoadCTPixels_Dcmtk(benchmark::State& state) {
     const CSeries& series = CSeries::Get(unsigned(state.range(0)));
@@ -228,11 +264,16 @@ static void BM_LoadCTPixels_Dcmtk(benchmark::State& state) {
         DcmFileFormat file;
         if (file.loadFile(series.Paths()[next].c_str(), EXS_Unknown, EGL_noChange, 0xFFFFFFFF).bad())
             state.SkipWithError("a file did not load");
+        const Uint16* words = nullptr;
+        unsigned long count = 0;
+        if (file.getDataset()->findAndGetUint16Array(kDcmPixelData, words, &count).bad() || !words)
+            state.SkipWithError("no pixel data");
+        else benchmark::DoNotOptimize(Touch(words, count * 2));
         next = (next + 1) % series.Paths().size();
     }
     Report(state, series);
 }
-BENCHMARK(BM_LoadCTPixels_Dcmtk)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadCTPixels_Dcmtk)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 // ---- writing data sets held in memory ------------------------------------------
 

@@ -25,6 +25,11 @@ using NGEventLog::LogIf;
 
 namespace {
 
+// From this length on (a 1024 x 1024 frame of 16 bits and more), bytes of
+// a plain local file are mapped rather than read: below it setting up and
+// taking down the pages cost more than the copy they spare.
+constexpr unsigned int kMapFrom = 1024 * 1024;
+
 template <class T>
 T& At(const std::vector<std::unique_ptr<T>>& list, int index, const char* what) {
     if (index < 0 || index >= static_cast<int>(list.size())) throw std::out_of_range(what);
@@ -74,6 +79,18 @@ bool CFragment::ReadFrom(CStrm* strm, unsigned int length, EVR vr, bool keepRefe
             m_store = store;
             m_littleEndian = littleEndian;
             return strm->Seek(length, CFile::current);
+        }
+        // Large native bytes of a plain local file are seen in memory where
+        // they lie in the system's cache rather than copied out of it.
+        if (littleEndian && length >= kMapFrom && strm->StoresValuesOnDisk()) {
+            CFileStore disk(strm->GetFileStore(), strm->GetPosition(), length);
+            disk.SetContainerOffset(strm->GetContainedFileOffset());
+            CFileStore mapped = CFileStore::MapDisk(disk);
+            if (mapped.HasFile()) {
+                m_store = mapped;
+                m_littleEndian = true;
+                return strm->Seek(length, CFile::current);
+            }
         }
         CFileStore memory;
         if (strm->GetRemaining() == std::numeric_limits<ULONGLONG>::max()) {
@@ -146,6 +163,10 @@ CFileStore CFragment::ReadIntoMemory() {
     if (!m_store.HasFile()) return CFileStore();
     try {
         const UINT length = m_store.GetLength();
+        if (m_littleEndian && length >= kMapFrom) {
+            CFileStore mapped = CFileStore::MapDisk(m_store);
+            if (mapped.HasFile()) return mapped;
+        }
         // A length that the file cannot hold takes no memory.
         UINT read = m_store.GetAvailableLength();
         if (read == length) {

@@ -3,11 +3,13 @@
 
 #include "basecraft/memfile.h"
 #include "platform/file.h"
+#include "platform/filemap.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -141,6 +143,44 @@ TEST(FileStore, RangesCopiedBetweenFiles) {
             EXPECT_TRUE(copied == "head" + content.substr(1000, 150000) + content.substr(content.size() - 10));
         }
     }
+}
+
+// A disk store seen in memory: the bytes of its range at any offset; writes
+// that stay out of the file; a file that another program cuts short reads
+// as zeros past its new end instead of ending the process; and none for
+// what is not a plain file.
+TEST(FileStore, MappedDiskStoreShowsTheFileAndKeepsItAsItIs) {
+    NTest::CTempDir dir;
+    std::string content(5 * 4096 + 123, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + 1);
+    const std::string path = dir / "mapped.raw";
+    NTest::WriteFile(path, content);
+    auto file = std::make_shared<CFile>();
+    ASSERT_TRUE(file->Open(CString::FromUtf8(path), CFile::modeRead));
+
+    CFileStore mapped = CFileStore::MapDisk(CFileStore(file, 4097, 16000));
+    ASSERT_TRUE(mapped.IsMemory());
+    ASSERT_EQ(mapped.GetLength(), 16000u);
+    EXPECT_TRUE(Bytes(mapped) == content.substr(4097, 16000));
+    mapped.GetData()[0] = '\xFF';
+    std::string reread(content.size(), '\0');
+    ASSERT_EQ(file->ReadAt(0, reread.data(), static_cast<UINT>(reread.size())), reread.size());
+    EXPECT_TRUE(reread == content);
+
+    // Cut to two pages: the range's later pages read as zeros.
+    const unsigned long cutBefore = NPlat::CFileMapping::CutPages();
+    std::filesystem::resize_file(path, 2 * 4096);
+    EXPECT_EQ(mapped.GetData()[15999], 0);
+    EXPECT_EQ(mapped.GetData()[2 * 4096 - 4097 - 1], static_cast<unsigned char>(content[2 * 4096 - 1]));
+    EXPECT_GT(NPlat::CFileMapping::CutPages(), cutBefore);
+
+    // A range past the end, a memory file, an empty range: nothing mapped.
+    EXPECT_FALSE(CFileStore::MapDisk(CFileStore(file, 4096, 8192)).HasFile());
+    auto memory = std::make_shared<CMemFile2>();
+    memory->Write(content.data(), 100);
+    EXPECT_FALSE(CFileStore::MapDisk(CFileStore(memory, 0, 100)).HasFile());
+    EXPECT_FALSE(CFileStore::MapDisk(CFileStore(file, 0, 0)).HasFile());
+    EXPECT_FALSE(CFileStore::MapDisk(CFileStore()).HasFile());
 }
 
 } // namespace
