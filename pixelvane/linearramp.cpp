@@ -37,8 +37,13 @@ struct CSpreadOf {
 using CSpread = CSpreadOf<std::int32_t>;
 using CSpreadWide = CSpreadOf<std::int64_t>;
 
+// The pass stops early, every kCheckEvery entries, once the d spread by
+// more than limit: no line can meet those entries then.
+constexpr std::size_t kCheckEvery = 2048;
+
 template <class D>
-[[gnu::always_inline]] inline CSpreadOf<D> SpreadOf(const std::int32_t* e, std::size_t n, D a, int shift) {
+[[gnu::always_inline]] inline CSpreadOf<D> SpreadOf(const std::int32_t* e, std::size_t n, D a, int shift,
+                                                    std::int64_t limit) {
     using U = std::make_unsigned_t<D>;
     constexpr std::size_t kStep = kLanes * 2 / sizeof(D);
     // (GCC drops a vector size that depends on the template from a typedef
@@ -54,8 +59,21 @@ template <class D>
     for (std::size_t k = 0; k < kStep; ++k) at[k] = ua * static_cast<U>(k);
     EVec eMin = EVec{} + INT_MAX, eMax = EVec{} + INT_MIN;
     Vec dMin = Vec{} + std::numeric_limits<D>::max(), dMax = Vec{} + std::numeric_limits<D>::lowest();
+    const auto spreadBeyond = [&] {
+        D lo = std::numeric_limits<D>::max(), hi = std::numeric_limits<D>::lowest();
+        for (std::size_t k = 0; k < kStep; ++k) {
+            lo = std::min(lo, dMin[k]);
+            hi = std::max(hi, dMax[k]);
+        }
+        return static_cast<std::int64_t>(hi) - static_cast<std::int64_t>(lo) > limit;
+    };
     std::size_t t = 0;
+    bool stopped = false;
     for (; t + kStep <= n; t += kStep, at += ua * static_cast<U>(kStep)) {
+        if (t % kCheckEvery == 0 && t > 0 && spreadBeyond()) {
+            stopped = true;
+            break;
+        }
         EVec v;
         std::memcpy(&v, e + t, sizeof v);
         const auto wide = reinterpret_cast<UVec>(__builtin_convertvector(v, Vec));
@@ -72,7 +90,7 @@ template <class D>
         s.dMin = std::min(s.dMin, dMin[k]);
         s.dMax = std::max(s.dMax, dMax[k]);
     }
-    for (; t < n; ++t) {
+    for (; !stopped && t < n; ++t) {
         const auto d = static_cast<D>((static_cast<U>(static_cast<D>(e[t])) << shift) - ua * static_cast<U>(t));
         s.eMin = std::min(s.eMin, e[t]);
         s.eMax = std::max(s.eMax, e[t]);
@@ -103,8 +121,8 @@ std::size_t RunOf(const std::int32_t* e, std::size_t n, std::int32_t v, bool for
 }
 
 template <class D>
-CSpreadOf<D> SpreadPlain(const std::int32_t* e, std::size_t n, D a, int shift) {
-    return SpreadOf(e, n, a, shift);
+CSpreadOf<D> SpreadPlain(const std::int32_t* e, std::size_t n, D a, int shift, std::int64_t limit) {
+    return SpreadOf(e, n, a, shift, limit);
 }
 
 typedef std::uint16_t IndexVec __attribute__((vector_size(kLanes * 2)));
@@ -312,18 +330,20 @@ template <class S, class P>
 }
 
 template <class D>
-[[gnu::target("avx2")]] CSpreadOf<D> SpreadAvx2(const std::int32_t* e, std::size_t n, D a, int shift) {
-    return SpreadOf(e, n, a, shift);
+[[gnu::target("avx2")]] CSpreadOf<D> SpreadAvx2(const std::int32_t* e, std::size_t n, D a, int shift,
+                                               std::int64_t limit) {
+    return SpreadOf(e, n, a, shift, limit);
 }
 
 #endif
 
+// The spread of the entries' d, or a part of it already wider than limit.
 template <class D>
-CSpreadOf<D> Spread(const std::int32_t* e, std::size_t n, D a, int shift) {
+CSpreadOf<D> Spread(const std::int32_t* e, std::size_t n, D a, int shift, std::int64_t limit) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (NPixelVane::HasAvx2()) return SpreadAvx2(e, n, a, shift);
+    if (NPixelVane::HasAvx2()) return SpreadAvx2(e, n, a, shift, limit);
 #endif
-    return SpreadPlain(e, n, a, shift);
+    return SpreadPlain(e, n, a, shift, limit);
 }
 
 } // namespace
@@ -436,7 +456,7 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
             std::int64_t dMin = 1, dMax = 0;
             if (n > 0) {
                 // (The spread counts t from the first entry between the ends.)
-                const CSpread s = Spread(inner, n, static_cast<std::int32_t>(a), shift);
+                const CSpread s = Spread(inner, n, static_cast<std::int32_t>(a), shift, one - 1);
                 if (s.eMin < ramp.m_yLo || s.eMax > ramp.m_yHi) return std::nullopt;
                 dMin = std::int64_t{s.dMin} - a;
                 dMax = std::int64_t{s.dMax} - a;
@@ -496,7 +516,7 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int
             continue;
         std::int64_t dMin = 1, dMax = 0;
         if (n > 0) {
-            const CSpreadWide s = Spread(inner, n, a, shift);
+            const CSpreadWide s = Spread(inner, n, a, shift, one - 1);
             if (s.eMin < ramp.m_yLo || s.eMax > ramp.m_yHi) return std::nullopt;
             dMin = s.dMin - a;
             dMax = s.dMax - a;
