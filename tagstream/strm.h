@@ -229,6 +229,11 @@ private:
     void WritePixelDataCompressedX(const CPixelData& pixelData, bool emptyOffsetTable);
     // Whether encapsulated pixel data goes out with an empty basic offset table.
     static bool LeavesOffsetTableEmpty(const CPixelData& pixelData, const CSet* set);
+    // The Extended Offset Table or its Lengths as the set's encapsulated
+    // pixel data is written (the set's own value may describe fragments
+    // since merged or cut anew); false for another tag, or without such
+    // pixel data, where the set's value is written as it is.
+    static bool DescribesWrittenFrames(CTag tag, const CSet* set, CValue* value);
     void WriteBasicOffsetTableX(const CPixelData& pixelData);
     template <class T>
     bool ReadArrayT(RG<T>* values, EVR vr, unsigned int length);

@@ -27,6 +27,7 @@ namespace {
 constexpr CTag tagNumberOfFrames{0x0028, 0x0008};
 constexpr CTag tagTrailingPadding{0xFFFC, 0xFFFC};
 constexpr CTag tagExtendedOffsetTable{0x7FE0, 0x0001};
+constexpr CTag tagExtendedOffsetTableLengths{0x7FE0, 0x0002};
 
 using FrameList = std::vector<std::unique_ptr<CFrame>>;
 
@@ -173,6 +174,24 @@ bool BuildFrames(CStrm& strm, std::vector<CFragment>& fragments, const std::vect
         frames->push_back(std::move(frame));
     }
     return true;
+}
+
+// Where each frame's first item begins, counted from the first fragment
+// item, and the bytes of each frame's fragments, as they are written: every
+// fragment takes its item head and its bytes padded to even.
+void WrittenFrames(const CPixelData& pixelData, RG<unsigned long long>* offsets, RG<unsigned long long>* lengths) {
+    unsigned long long offset = 0;
+    for (int i = 0; i < pixelData.GetFrameCount(); ++i) {
+        const CFrame& frame = pixelData.GetFrame(i);
+        unsigned long long bytes = 0;
+        for (int f = 0; f < frame.GetFragmentCount(); ++f) {
+            const unsigned int length = frame.GetFragment(f).GetLength();
+            bytes += length + length % 2;
+        }
+        offsets->Add(offset);
+        lengths->Add(bytes);
+        offset += bytes + 8ULL * static_cast<unsigned long long>(frame.GetFragmentCount());
+    }
 }
 
 } // namespace
@@ -325,6 +344,17 @@ bool CStrm::LeavesOffsetTableEmpty(const CPixelData& pixelData, const CSet* set)
     return IsVideoTS(pixelData.GetTransferSyntax()) || (set && set->FindValue(tagExtendedOffsetTable, set));
 }
 
+bool CStrm::DescribesWrittenFrames(CTag tag, const CSet* set, CValue* value) {
+    if (!set || (tag != tagExtendedOffsetTable && tag != tagExtendedOffsetTableLengths)) return false;
+    const CPixelData* pixelData = set->GetPixelData();
+    if (!pixelData || !pixelData->IsCompressed() || IsVideoTS(pixelData->GetTransferSyntax())) return false;
+    RG<unsigned long long> offsets, lengths;
+    WrittenFrames(*pixelData, &offsets, &lengths);
+    *value = CValue(EVR_OV);
+    value->Set(tag == tagExtendedOffsetTable ? offsets : lengths);
+    return true;
+}
+
 void CStrm::WritePixelDataX(const CPixelData& pixelData, const CSet* set) {
     const CWriteGuard guard(this);
     // Fragments under a native transfer syntax make a file that no reader
@@ -383,17 +413,9 @@ void CStrm::WriteBasicOffsetTableX(const CPixelData& pixelData) {
     }
     const int frames = pixelData.GetFrameCount();
     WriteElementHeadX(tagItem, EVR_NONE, 4u * static_cast<unsigned int>(frames));
-    // Each entry is where a frame's first item begins: every fragment of the
-    // frames before takes its item head and its bytes padded to even.
-    unsigned int offset = 0;
-    for (int i = 0; i < frames; ++i) {
-        WriteUInt32(offset);
-        const CFrame& frame = pixelData.GetFrame(i);
-        for (int f = 0; f < frame.GetFragmentCount(); ++f) {
-            const unsigned int length = frame.GetFragment(f).GetLength();
-            offset += 8 + length + length % 2;
-        }
-    }
+    RG<unsigned long long> offsets, lengths;
+    WrittenFrames(pixelData, &offsets, &lengths);
+    for (unsigned long long offset : offsets) WriteUInt32(static_cast<unsigned int>(offset));
 }
 
 void CStrm::WriteEmptyBasicOffsetTableX(int frameCount) {

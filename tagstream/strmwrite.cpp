@@ -317,9 +317,11 @@ void CStrm::WriteOtherX(const COther& other, CTag tag, EVR vr) {
 
 void CStrm::WriteElementX(CTag tag, const CValue& value, const CSet* set) {
     const CWriteGuard guard(this);
-    value.WriteToX(this, tag, set);
-    if (m_dump && value.GetVR() != EVR_SQ && tag.GetGroup() != 0xFFFE)
-        *m_dump << value << L"\t// " << GetDescription(tag, set) << L"\n";
+    CValue described;
+    const CValue& written = DescribesWrittenFrames(tag, set, &described) ? described : value;
+    written.WriteToX(this, tag, set);
+    if (m_dump && written.GetVR() != EVR_SQ && tag.GetGroup() != 0xFFFE)
+        *m_dump << written << L"\t// " << GetDescription(tag, set) << L"\n";
 }
 
 bool CStrm::WriteElement(CTag tag, const CValue& value, const CSet* set) {
@@ -402,7 +404,8 @@ void CStrm::WriteSequenceX(const CSequence& sequence, CTag tag) {
 // ---- lengths ---------------------------------------------------------------------
 
 ULONGLONG CStrm::CalculateValueLength(const CElement& element, const CSet* set) const {
-    const CValue& value = element.GetValue();
+    CValue described;
+    const CValue& value = DescribesWrittenFrames(element.GetTag(), set, &described) ? described : element.GetValue();
     const ULONGLONG length = value.GetStrmLength(CharsetOf(set));
     if (length != kUndefinedLength) return length + length % 2;
     if (const CSequence* sequence = value.GetVR() == EVR_SQ ? value.GetSequence() : nullptr)

@@ -84,45 +84,111 @@ TEST(DicomXmlPixels, RoundTripKeepsEveryByte) {
     }
 }
 
-// A JPEG file of three frames goes to XML and back with every frame: the
-// file written from it decodes, through dcmdjpeg, to the original's pixels.
-TEST(DicomXmlPixels, EncapsulatedFramesRoundTrip) {
-    NTest::CTempDir dir;
-    std::string raw;
-    for (int i = 0; i < 3 * 16 * 16; ++i) raw += static_cast<char>((i * 7 + i / 256 * 60) & 0xFF);
-    NTest::WriteFile(dir / "pixels.raw", raw);
-    NTest::WriteFile(dir / "native.txt", "(0008,0016) UI =MultiframeGrayscaleByteSecondaryCaptureImageStorage\n"
-                                         "(0008,0018) UI [2.25.8101]\n(0020,000d) UI [2.25.8102]\n"
-                                         "(0020,000e) UI [2.25.8103]\n(0028,0002) US 1\n"
-                                         "(0028,0004) CS [MONOCHROME2]\n(0028,0008) IS [3]\n(0028,0010) US 16\n"
-                                         "(0028,0011) US 16\n(0028,0100) US 8\n(0028,0101) US 8\n(0028,0102) US 7\n"
-                                         "(0028,0103) US 0\n(7fe0,0010) OB =" +
-                                             (dir / "pixels.raw") + "\n");
-    const std::string native = dir / "native.dcm", jpeg = dir / "jpeg.dcm";
+// Python that reads the file named first with pydicom and finds, for each
+// frame that a JPEG start of image begins, where its first item lies (from
+// the first fragment item) and the bytes of its fragments.
+const std::string kFrameScan = "import struct, sys, pydicom\n"
+                               "from pydicom.encaps import decode_data_sequence\n"
+                               "ds = pydicom.dcmread(sys.argv[1])\n"
+                               "offsets, lengths, position = [], [], 0\n"
+                               "for f in decode_data_sequence(ds.PixelData):\n"
+                               "    if f[:2] == b\"\\xff\\xd8\": offsets.append(position); lengths.append(0)\n"
+                               "    lengths[-1] += len(f); position += 8 + len(f)\n";
+
+// The frames of an encapsulated image as pydicom finds them in a file
+// (kFrameScan), then the file's Extended Offset Table and its Lengths,
+// "none" without them.
+std::string FramesAndTable(const std::string& path) {
     std::string out;
-    ASSERT_EQ(NTest::Run("dump2dcm -q '" + (dir / "native.txt") + "' '" + native + "' && dcmcjpeg '" + native + "' '" +
-                             jpeg + "' 2>&1",
-                         &out),
-              0)
-        << out;
-    CSet set;
-    PART10INFO info;
-    ASSERT_TRUE(NTest::ReadPart10(jpeg, &set, &info));
-    ASSERT_TRUE(set.GetPixelData());
-    ASSERT_EQ(set.GetPixelData()->GetFrameCount(), 3);
+    NTest::Run(std::string(LV_PYDICOM_PYTHON) + " -W ignore -c '" + kFrameScan +
+               "print(\"frames\", offsets, lengths)\n"
+               "table = lambda k: list(struct.unpack(\"<%dQ\" % (len(ds[k].value) // 8), ds[k].value)) "
+               "if k in ds else \"none\"\n"
+               "print(\"table\", table(\"ExtendedOffsetTable\"), table(\"ExtendedOffsetTableLengths\"))\n"
+               "' '" + path + "' 2>&1",
+               &out);
+    return out;
+}
 
-    const std::unique_ptr<CSet> back = ThroughXmlFile(set, dir / "set.xml");
-    ASSERT_TRUE(back && back->GetPixelData());
-    EXPECT_EQ(back->GetPixelData()->GetFrameCount(), 3);
+// A JPEG file of three frames goes to XML and back with every frame, once
+// with a fragment a frame, once in fragments of 1 KiB with an extended
+// offset table beside an empty basic one: the file written from it
+// decodes, through dcmdjpeg, to the original's pixels, and its extended
+// offset table (pydicom) names the frames' fragments as they are written.
+TEST(DicomXmlPixels, EncapsulatedFramesRoundTrip) {
+    const struct {
+        const char* name;
+        const char* options; // of dcmcjpeg
+        bool extended;
+    } cases[] = {
+        {"a fragment a frame", "", false},
+        {"fragments with an extended offset table", "+fs 1 -ot", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NTest::CTempDir dir;
+        std::string raw;
+        // Noise that JPEG cannot squeeze into one fragment of 1 KiB.
+        unsigned int seed = 12345;
+        for (int i = 0; i < 3 * 64 * 64; ++i) raw += static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+        NTest::WriteFile(dir / "pixels.raw", raw);
+        NTest::WriteFile(dir / "native.txt", "(0008,0016) UI =MultiframeGrayscaleByteSecondaryCaptureImageStorage\n"
+                                             "(0008,0018) UI [2.25.8101]\n(0020,000d) UI [2.25.8102]\n"
+                                             "(0020,000e) UI [2.25.8103]\n(0028,0002) US 1\n"
+                                             "(0028,0004) CS [MONOCHROME2]\n(0028,0008) IS [3]\n(0028,0010) US 64\n"
+                                             "(0028,0011) US 64\n(0028,0100) US 8\n(0028,0101) US 8\n"
+                                             "(0028,0102) US 7\n(0028,0103) US 0\n(7fe0,0010) OB =" +
+                                                 (dir / "pixels.raw") + "\n");
+        const std::string native = dir / "native.dcm", jpeg = dir / "jpeg.dcm";
+        std::string out;
+        ASSERT_EQ(NTest::Run("dump2dcm -q '" + (dir / "native.txt") + "' '" + native + "' && dcmcjpeg " + c.options +
+                                 " '" + native + "' '" + jpeg + "' 2>&1",
+                             &out),
+                  0)
+            << out;
+        if (c.extended) {
+            // The table of the fragments as dcmcjpeg cut them.
+            ASSERT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) + " -W ignore -c '" + kFrameScan +
+                                 "ds.ExtendedOffsetTable = struct.pack(\"<3Q\", *offsets)\n"
+                                 "ds.ExtendedOffsetTableLengths = struct.pack(\"<3Q\", *lengths)\n"
+                                 "ds.save_as(sys.argv[1])\n"
+                                 "' '" + jpeg + "' 2>&1",
+                                 &out),
+                      0)
+                << out;
+        }
+        CSet set;
+        PART10INFO info;
+        ASSERT_TRUE(NTest::ReadPart10(jpeg, &set, &info));
+        ASSERT_TRUE(set.GetPixelData());
+        ASSERT_EQ(set.GetPixelData()->GetFrameCount(), 3);
+        EXPECT_EQ(set.GetPixelData()->GetFrame(0).GetFragmentCount() > 1, c.extended);
 
-    const std::string written = dir / "back.dcm";
-    ASSERT_TRUE(NTest::WritePart10(*back, info, info.m_transferSyntaxUID, written));
-    const std::string ours = dir / "ours.dcm", theirs = dir / "theirs.dcm";
-    ASSERT_EQ(
-        NTest::Run("dcmdjpeg '" + written + "' '" + ours + "' && dcmdjpeg '" + jpeg + "' '" + theirs + "' 2>&1", &out),
-        0)
-        << out;
-    EXPECT_EQ(DataSet(ours), DataSet(theirs));
+        const std::unique_ptr<CSet> back = ThroughXmlFile(set, dir / "set.xml");
+        ASSERT_TRUE(back && back->GetPixelData());
+        EXPECT_EQ(back->GetPixelData()->GetFrameCount(), 3);
+
+        const std::string written = dir / "back.dcm";
+        ASSERT_TRUE(NTest::WritePart10(*back, info, info.m_transferSyntaxUID, written));
+        const std::string ours = dir / "ours.dcm", theirs = dir / "theirs.dcm";
+        ASSERT_EQ(NTest::Run("dcmdjpeg '" + written + "' '" + ours + "' && dcmdjpeg '" + jpeg + "' '" + theirs +
+                                 "' 2>&1",
+                             &out),
+                  0)
+            << out;
+        // Every value the same but the offset tables, which describe the fragments.
+        static const std::regex tables(R"(\n\(7fe0,000[12]\)[^\n]*)");
+        EXPECT_EQ(std::regex_replace(DataSet(ours), tables, ""), std::regex_replace(DataSet(theirs), tables, ""));
+
+        const std::string found = FramesAndTable(written);
+        const std::size_t frames = found.find("frames "), table = found.find("\ntable ");
+        ASSERT_TRUE(frames == 0 && table != std::string::npos) << found;
+        const std::string real = found.substr(7, table - 7), recorded = found.substr(table + 7);
+        if (c.extended)
+            EXPECT_EQ(recorded, real + "\n");
+        else
+            EXPECT_EQ(recorded, "none none\n");
+    }
 }
 
 } // namespace dicomxmlpixels_test
