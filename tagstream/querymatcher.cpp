@@ -100,6 +100,17 @@ bool MatchRange(const CValue& data, const CValue& key) {
     return false;
 }
 
+// The value of a key in a record: the record's own, or, for the object's
+// SOP Instance and SOP Class UIDs, which a record of an object in a file
+// holds only as the UIDs it references in that file, those. Null when
+// the record has neither.
+const CValue* RecordValue(const CSet& record, CTag tag, const CSet* keys) {
+    if (const CValue* value = record.FindValue(tag, keys)) return value;
+    if (tag == tagSOPInstanceUID) return record.FindValue(tagReferencedSOPInstanceUIDInFile, keys);
+    if (tag == tagSOPClassUID) return record.FindValue(tagReferencedSOPClassUIDInFile, keys);
+    return nullptr;
+}
+
 } // namespace
 
 CQueryMatcher::CQueryMatcher(const CSet& keys) : m_result(std::make_unique<CSet>()) { m_keys.Copy(keys); }
@@ -115,7 +126,7 @@ bool CQueryMatcher::PartialMatch(const CSet& data) {
     for (auto it = m_keys.begin(); it != m_keys.end(); ++it) {
         const CTag tag = it->GetTag();
         if (tag.IsSkipTag() || tag == tagQueryRetrieveLevel) continue;
-        const CValue* value = data.FindValue(tag, &m_keys);
+        const CValue* value = RecordValue(data, tag, &m_keys);
         if (!value) continue;
         CValue result;
         if (!MatchValue(&result, *value, it->GetValue())) {

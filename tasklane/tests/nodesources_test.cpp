@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -189,6 +190,95 @@ TEST_F(MediaTest, QueriesAnswerFromTheCachedDicomDirUntilItIsRewritten) {
     EXPECT_EQ(patient->GetStudy(0)->GetInstanceUID(), CGUID(CString::FromUtf8(kStudyB)));
     // A study the medium does not hold: no loader, no path.
     EXPECT_FALSE(client.CreateStudyLoader(Item("1.2.3.4.5")));
+}
+
+// The medium answers as a node does: objects indexed by dcmmkdir and the
+// same objects stored into dcmqrscp give, level by level, the answers that
+// findscu gets from the node (each answer's returned keys, as pydicom reads
+// findscu's files).
+TEST_F(MediaTest, QueriesAnswerAsFindscuGetsFromTheNode) {
+    const std::string study = kStudyA, series = study + ".0";
+    MakeObject(m_medium + "/IMAGES/IM1", kStudyA, 1);
+    MakeObject(m_medium + "/IMAGES/IM2", kStudyA, 2);
+    MakeObject(m_medium + "/IMAGES/IM3", kStudyB, 3);
+    Index();
+    ::mkdir((m_dir / "db").c_str(), 0755);
+    const unsigned port = NNetTest::FreePort();
+    NTest::WriteFile(m_dir / "qr.cfg", NTest::DcmqrscpConfig(port, m_dir / "db"));
+    NNetTest::CProcess qrscp({"dcmqrscp", "-c", m_dir / "qr.cfg"}, m_dir / "qr.log");
+    ASSERT_TRUE(NNetTest::WaitListening(port));
+    std::string out;
+    ASSERT_EQ(NTest::Run("storescu -aec QRSCP 127.0.0.1 " + std::to_string(port) + " '" + m_medium + "/IMAGES/IM1' '" +
+                             m_medium + "/IMAGES/IM2' '" + m_medium + "/IMAGES/IM3' 2>&1",
+                         &out),
+              0)
+        << out;
+
+    struct SKey {
+        CTag tag;
+        const char* keyword;
+        std::string value; // empty: returned
+    };
+    const SKey studyUid{NDcm::tagStudyInstanceUID, "StudyInstanceUID", study};
+    const SKey seriesUid{NDcm::tagSeriesInstanceUID, "SeriesInstanceUID", series};
+    const CTag instanceUid(0x0008, 0x0018);
+    const struct {
+        const char* level;
+        std::vector<SKey> keys;
+    } cases[] = {
+        {"STUDY", {{NDcm::tagStudyInstanceUID, "StudyInstanceUID", ""}, {CTag(0x0010, 0x0020), "PatientID", ""}}},
+        {"SERIES", {studyUid, {NDcm::tagSeriesInstanceUID, "SeriesInstanceUID", ""}, {CTag(0x0008, 0x0060), "Modality", ""}}},
+        {"IMAGE",
+         {studyUid, seriesUid, {instanceUid, "SOPInstanceUID", ""}, {CTag(0x0020, 0x0013), "InstanceNumber", ""}}},
+        {"IMAGE", {studyUid, seriesUid, {instanceUid, "SOPInstanceUID", series + ".2"}}},
+    };
+    CClientDICOMVolume client(nullptr, Medium(), CGUID(L"1.2.6"), 0);
+    ASSERT_TRUE(client.Open());
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.level + std::to_string(k));
+        CSet keys;
+        keys.InsertValue(kLevel, CString::FromUtf8(c.level));
+        std::string findscuKeys, keywords;
+        for (const SKey& key : c.keys) {
+            if (key.value.empty())
+                keys.InsertEmptyValue(key.tag);
+            else
+                keys.InsertValue(key.tag, CString::FromUtf8(key.value));
+            findscuKeys += " -k " + std::string(key.keyword) + (key.value.empty() ? "" : "=" + key.value);
+            keywords += std::string(keywords.empty() ? "" : ", ") + "'" + key.keyword + "'";
+        }
+        RGQ<CSet> results;
+        ASSERT_TRUE(client.Query(keys, &results, 0));
+        std::vector<std::string> ours;
+        for (int i = 0; i < results.GetSize(); ++i) {
+            std::string line;
+            for (const SKey& key : c.keys) line += results[i]->GetString(key.tag).Trim().ToUtf8() + "|";
+            ours.push_back(line);
+        }
+        std::sort(ours.begin(), ours.end());
+
+        const std::string answers = m_dir / ("answers" + std::to_string(k));
+        ::mkdir(answers.c_str(), 0755);
+        ASSERT_EQ(NTest::Run("findscu -S -X -od '" + answers + "' -aec QRSCP 127.0.0.1 " + std::to_string(port) +
+                                 " -k QueryRetrieveLevel=" + c.level + findscuKeys + " 2>&1",
+                             &out),
+                  0)
+            << out;
+        ASSERT_EQ(NTest::Run("cd '" + answers + "' && /usr/bin/python3 -c \"import pydicom, sys\n"
+                             "for f in sorted(sys.argv[1:]):\n    d = pydicom.dcmread(f)\n"
+                             "    print(''.join(str(d.get(k, '')).strip() + '|' for k in [" + keywords +
+                                 "]))\" $(ls) 2>&1",
+                             &out),
+                  0)
+            << out;
+        std::vector<std::string> theirs;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) theirs.push_back(line);
+        std::sort(theirs.begin(), theirs.end());
+        EXPECT_FALSE(theirs.empty());
+        EXPECT_EQ(ours, theirs);
+    }
 }
 
 TEST_F(MediaTest, ADeviceChangeReachesTheList) {
