@@ -11,6 +11,7 @@
 #include "modelcore/study.h"
 #include "platform/nls.h"
 #include "platform/wintime.h"
+#include "tagstream/charsetinfo.h"
 #include "tagstream/dicomxml.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
@@ -23,7 +24,7 @@ using namespace NSrContent;
 namespace {
 
 constexpr wchar_t kKeyObjectSelectionClass[] = L"1.2.840.10008.5.1.4.1.1.88.59";
-constexpr int kSeriesDescriptionLength = 64; // LO
+constexpr unsigned int kSeriesDescriptionLength = 64; // bytes of LO
 
 } // namespace
 
@@ -176,9 +177,17 @@ void CDKeyNote::InsertSeriesDescription() {
     NPlat::GetLocalTime(&now);
     text += L", " + NPlat::GetDateFormatW(now) + L" " + NPlat::GetTimeFormatW(now);
     text += L", " + GetCreator();
-    if (text.GetLength() > kSeriesDescriptionLength) text = text.Left(kSeriesDescriptionLength);
     InsertValue(NDcm::tagSeriesDescription, text);
     FitCharacterSet();
+    // LO counts bytes: cut in the note's character set and in the one it is
+    // written in, joined with its patient's and study's.
+    NDcm::CSet written;
+    CopyValuesTo(&written);
+    const CString fitted =
+        written.GetCharsetInfo().FitToBytes(GetSet()->GetCharsetInfo().FitToBytes(text, NDcm::EVR_LO,
+                                                                                  kSeriesDescriptionLength),
+                                            NDcm::EVR_LO, kSeriesDescriptionLength);
+    if (fitted != text) InsertValue(NDcm::tagSeriesDescription, fitted);
 }
 
 CString CDKeyNote::FindContentItemValue(const wchar_t* valueType, const wchar_t* relationship, const wchar_t* codeValue,

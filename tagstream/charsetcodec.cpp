@@ -254,6 +254,25 @@ bool CCharsetInfo::ConvertStringToMultiByte(RG<char>* out, const CString& origin
         encoder);
 }
 
+CString CCharsetInfo::FitToBytes(const CString& text, EVR vr, unsigned int maxBytes) const {
+    const bool specific = CValue::IsSpecificCharsetVR(vr);
+    const auto fits = [&](int count) {
+        if (!specific) return static_cast<unsigned int>(count) <= maxBytes;
+        RG<char> bytes;
+        ConvertStringToMultiByte(&bytes, text.Left(count), GetCharsetDelimiters(vr), vr != EVR_PN);
+        return static_cast<unsigned int>(bytes.GetSize()) <= maxBytes;
+    };
+    if (fits(text.GetLength())) return text;
+    // A longer beginning never takes fewer bytes: the longest that fits is
+    // found by halving.
+    int low = 0, high = text.GetLength();
+    while (high - low > 1) {
+        const int middle = low + (high - low) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return text.Left(low);
+}
+
 bool CCharsetInfo::AddUsedCharsets(CString text, const wchar_t* delimiters, const CCharsetInfo& preferred,
                                    bool convertNewlines) {
     const CCharsetInfo scan = GetScanOrder();

@@ -46,6 +46,10 @@ public:
     // had to be written as "?".
     bool ConvertStringToMultiByte(RG<char>* out, const CString& text, const wchar_t* delimiters,
                                   bool convertNewlines) const;
+    // The longest beginning of text, cut between characters, whose value of
+    // the VR takes at most maxBytes in these repertoires (escape sequences
+    // included): the fields whose length counts bytes are cut with it.
+    CString FitToBytes(const CString& text, EVR vr, unsigned int maxBytes) const;
     // Adds the repertoires that the text needs, taken from this list, then
     // preferred, then the scan order; false when a character cannot be written.
     bool AddUsedCharsets(CString text, const wchar_t* delimiters, const CCharsetInfo& preferred, bool convertNewlines);

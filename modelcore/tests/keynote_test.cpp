@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace NSrContent;
 using NTest::Image;
 
@@ -207,6 +209,51 @@ TEST_F(KeyNote, SeriesDescriptionJoinsItsPartsAndIsCutTo64) {
     const CString cut = m_note->GetString(NDcm::tagSeriesDescription);
     EXPECT_EQ(cut.GetLength(), 64);
     EXPECT_EQ(Str(cut), "Of Interest, " + std::string(51, 'd'));
+}
+
+// In other scripts the description is cut where its bytes in the
+// character set the note is written in reach the 64 of LO: dciodvfy finds
+// no error, and pydicom reads a beginning of the whole text whose bytes
+// come close to 64.
+TEST_F(KeyNote, SeriesDescriptionIsCutTo64BytesInEveryScript) {
+    ASSERT_TRUE(m_note->InsertImageRef(I(L"2.25.1002")));
+    const struct {
+        const char* name;
+        const wchar_t* charset; // the note's before the description, if any
+        const char* description;
+    } cases[] = {
+        {"Japanese", L"", "胸部単純撮影で右上葉に結節影を認める経過観察が必要と思われる所見あり再検査予定"},
+        {"Japanese in a note of ISO 2022", L"\\ISO 2022 IR 87",
+         "胸部単純撮影で右上葉に結節影を認める経過観察が必要と思われる所見あり再検査予定"},
+        {"Chinese", L"GB18030", "胸部平片显示右上肺叶有结节影建议随访观察并在三个月后复查以确认病变性质"},
+        {"Korean", L"\\ISO 2022 IR 149", "흉부 단순 촬영에서 우상엽에 결절 음영이 보이며 경과 관찰이 필요한 소견입니다 재검사 예정"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.charset) m_note->InsertValue(NDcm::tagSpecificCharacterSet, CString(c.charset));
+        m_note->SetCreator(L"Doe^Jane");
+        m_note->SetDescription(CString::FromUtf8(c.description));
+        m_note->InsertSeriesDescription();
+        const std::string path = m_dir / "ko.dcm";
+        ASSERT_TRUE(NTest::WriteWithStudy(*m_note, path));
+        EXPECT_EQ(NTest::IodErrors(path), "");
+        std::string read;
+        ASSERT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) +
+                                 " -c \"import pydicom,sys; ds=pydicom.dcmread(sys.argv[1]); "
+                                 "print(len(ds.get_item(0x0008103E).value)); print(ds.SeriesDescription)\" '" +
+                                 path + "' 2>&1",
+                             &read),
+                  0)
+            << read;
+        const std::size_t line = read.find('\n');
+        ASSERT_NE(line, std::string::npos) << read;
+        const int bytes = std::atoi(read.substr(0, line).c_str());
+        EXPECT_LE(bytes, 64) << read;
+        EXPECT_GE(bytes, 58) << read;
+        const std::string text = read.substr(line + 1, read.size() - line - 2);
+        EXPECT_EQ(("Of Interest, " + std::string(c.description)).rfind(text, 0), 0u) << text;
+        EXPECT_GT(text.size(), std::string("Of Interest, ").size()) << text;
+    }
 }
 
 TEST_F(KeyNote, PrototypeGivesContentAndNewIdentity) {

@@ -232,6 +232,40 @@ TEST_F(CharsetInfoTest, ScanOrder) {
     EXPECT_EQ(IRs(CCharsetInfo::GetScanOrder()), (std::vector<int>{100, 192}));
 }
 
+// A value cut to a number of bytes keeps the longest beginning whose bytes,
+// escape sequences and G1 designations included, fit: never half a
+// character, nothing cut from what fits.
+TEST_F(CharsetInfoTest, CutsToBytesBetweenCharacters) {
+    const struct {
+        std::initializer_list<int> irs;
+        const wchar_t* text;
+        EVR vr;
+        unsigned int bytes;
+        const wchar_t* kept;
+    } cases[] = {
+        {{}, L"abcdef", EVR_LO, 4, L"abcd"},
+        {{}, L"abc", EVR_LO, 4, L"abc"},
+        {{192}, L"\u5C71\u7530\u592A", EVR_LO, 8, L"\u5C71\u7530"},    // 3 bytes each
+        {{192}, L"a\u00E9\u5C71", EVR_LO, 5, L"a\u00E9"},
+        {{18030}, L"\u738B\u5C0F\u660E", EVR_LO, 5, L"\u738B\u5C0F"}, // 2 bytes each
+        // ESC $ B, two bytes a kanji, ESC ( B at the end.
+        {{6, 87}, L"ab\u5C71\u7530", EVR_LO, 9, L"ab"},
+        {{6, 87}, L"ab\u5C71\u7530", EVR_LO, 10, L"ab\u5C71"},
+        {{6, 87}, L"ab\u5C71\u7530", EVR_LO, 12, L"ab\u5C71\u7530"},
+        // ESC $ ) C once, then two bytes a syllable.
+        {{6, 149}, L"\uD64D\uAE38\uB3D9", EVR_LO, 7, L"\uD64D"},
+        {{6, 149}, L"\uD64D\uAE38\uB3D9", EVR_LO, 8, L"\uD64D\uAE38"},
+        // Code strings are ASCII: characters count.
+        {{192}, L"ABCDEFGHIJKLMNOPQR", EVR_CS, 16, L"ABCDEFGHIJKLMNOP"},
+    };
+    for (const auto& c : cases) {
+        const CCharsetInfo info = Info(c.irs);
+        const CString kept = info.FitToBytes(c.text, c.vr, c.bytes);
+        EXPECT_EQ(kept.ToUtf8(), CString(c.kept).ToUtf8()) << CString(c.text).ToUtf8() << " in " << c.bytes;
+        EXPECT_LE(Encode(info, kept, c.vr).size(), c.bytes) << CString(c.text).ToUtf8();
+    }
+}
+
 TEST_F(CharsetInfoTest, StreamLengthCountsEscapes) {
     CValue name(EVR_PN);
     ASSERT_TRUE(name.Set(CString(L"Yamada^Tarou=\u5C71\u7530")));
