@@ -215,7 +215,7 @@ void CAnnotROIBase::WriteRectShutterTo(CDDicomIOD* iod, const CRect& rect) const
     iod->InsertValue(NAnnot::tagShutterRightVerticalEdge, static_cast<int>(rect.right));
     iod->InsertValue(NAnnot::tagShutterUpperHorizontalEdge, static_cast<int>(rect.top + 1));
     iod->InsertValue(NAnnot::tagShutterLowerHorizontalEdge, static_cast<int>(rect.bottom));
-    iod->InsertValue(NAnnot::tagShutterPresentationValue, NAnnot::ShutterPValueFromGrey(m_shutterValue));
+    iod->InsertValue(NAnnot::tagShutterPresentationValue, m_shutterPValue);
 }
 
 CString NAnnot::GetFirstShutterShape(const CDDicomIOD* iod) {
@@ -227,6 +227,8 @@ CString NAnnot::GetFirstShutterShape(const CDDicomIOD* iod) {
 void CAnnotROIBase::ReadShutterValue(const CDDicomIOD* iod) {
     unsigned value = 0;
     m_shutterValue = iod->GetValue(NAnnot::tagShutterPresentationValue, &value) ? NAnnot::ShutterGreyFromPValue(value) : 0;
+    // Written again as read; a value beyond 16 bits as its grey.
+    m_shutterPValue = value <= 0xFFFF ? value : NAnnot::ShutterPValueFromGrey(m_shutterValue);
 }
 
 bool CAnnotROIBase::ReadRectShutterFrom(NVTransform::CPointImg* topLeft, NVTransform::CPointImg* bottomRight,

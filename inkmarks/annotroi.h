@@ -29,7 +29,7 @@ inline constexpr NDcm::CTag tagVerticesOfThePolygonalShutter{0x0018, 0x1620};
 inline constexpr NDcm::CTag tagShutterPresentationValue{0x0018, 0x1622};
 
 // Shutter Presentation Value is a 16-bit P-value; the shutter's grey is 8
-// bits. Reading keeps the high byte, writing spreads the grey over the
+// bits. Reading keeps the high byte, writing a new grey spreads it over the
 // whole range (255 is 0xFFFF, 128 is 0x8080).
 inline BYTE ShutterGreyFromPValue(unsigned value) { return static_cast<BYTE>((value >> 8) & 0xFF); }
 inline unsigned ShutterPValueFromGrey(BYTE grey) { return grey * 257u; }
@@ -72,7 +72,13 @@ public:
     virtual std::vector<NUi::CSpan> GetShapeSpans(bool image, CPoint origin, const CRect& clip) const;
 
     BYTE GetShutterValue() const { return m_shutterValue; }
-    void SetShutterValue(BYTE value) { m_shutterValue = value; }
+    void SetShutterValue(BYTE value) {
+        m_shutterValue = value;
+        m_shutterPValue = NAnnot::ShutterPValueFromGrey(value);
+    }
+    // The Shutter Presentation Value written: the one read while the grey
+    // stays the one it gave, else the grey's.
+    unsigned GetShutterPValue() const { return m_shutterPValue; }
 
     static bool IsEqual(double a, double b);
 
@@ -104,4 +110,5 @@ protected:
 
 private:
     BYTE m_shutterValue = 0;
+    unsigned m_shutterPValue = 0;
 };

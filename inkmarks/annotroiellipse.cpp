@@ -254,7 +254,7 @@ void CAnnotROIEllipse::WriteShutterTo(CDDicomIOD* iod) const {
     iod->InsertValue(NAnnot::tagCenterOfCircularShutter,
                      RG<int>{static_cast<int>((r.top + r.bottom) / 2), static_cast<int>((r.left + r.right) / 2)});
     iod->InsertValue(NAnnot::tagRadiusOfCircularShutter, static_cast<int>((r.right - r.left) / 2));
-    iod->InsertValue(NAnnot::tagShutterPresentationValue, NAnnot::ShutterPValueFromGrey(GetShutterValue()));
+    iod->InsertValue(NAnnot::tagShutterPresentationValue, GetShutterPValue());
 }
 
 bool CAnnotROIEllipse::ReadShutterFrom(const CDDicomIOD* iod) {

@@ -120,7 +120,7 @@ void CAnnotROIPolygon::WriteShutterTo(CDDicomIOD* iod) const {
     }
     iod->InsertValue(NAnnot::tagShutterShape, kPolygonalShape);
     iod->InsertValue(NAnnot::tagVerticesOfThePolygonalShutter, vertices);
-    iod->InsertValue(NAnnot::tagShutterPresentationValue, NAnnot::ShutterPValueFromGrey(GetShutterValue()));
+    iod->InsertValue(NAnnot::tagShutterPresentationValue, GetShutterPValue());
 }
 
 bool CAnnotROIPolygon::ReadShutterFrom(const CDDicomIOD* iod) {

@@ -47,7 +47,8 @@ CAnnotText::CAnnotText(const NVAnnot::INFO& info, CMenuMask menuItems)
     AddVertex(NAnnot::VX_NONE, NAnnot::ACTION_MOVE);
 }
 
-CAnnotText::CAnnotText(const CAnnotText& other) : CAnnotImpl(other), m_textRect(other.m_textRect) {}
+CAnnotText::CAnnotText(const CAnnotText& other)
+    : CAnnotImpl(other), m_textRect(other.m_textRect), m_readBox(other.m_readBox) {}
 
 ref_ptr<CVAnnot> CAnnotText::CreateCopy() { return ref_ptr<CVAnnot>(new CAnnotText(*this)); }
 
@@ -108,7 +109,9 @@ void CAnnotText::WriteTo(NDcm::CSet* item, const CVOrient& orient, bool resolveM
     item->InsertValue(NAnnot::tagUnformattedTextValue, GetText());
     const CVImageContext* context = GetImageContext();
     NAnnot::CBoxCorners box;
-    if (context && GetSurface() && context->GetOrient() == orient) {
+    if (const NAnnot::CBoxCorners* read = ReadBoxFor(orient)) {
+        box = *read;
+    } else if (context && GetSurface() && context->GetOrient() == orient) {
         box = {ToImage(m_textRect.TopLeft()), ToImage(m_textRect.BottomRight())};
     } else {
         box = NAnnot::OnePixelBox(GetFontInfo().GetOrientation(), GetJustify(), orient, GetImagePosition(0));
@@ -125,10 +128,20 @@ void CAnnotText::WriteTo(NDcm::CSet* item, const CVOrient& orient, bool resolveM
     WritePrivateTagsTo(item, resolveModifier);
 }
 
+const NAnnot::CBoxCorners* CAnnotText::ReadBoxFor(const CVOrient& orient) const {
+    if (!m_readBox || !(m_readBox->orient == orient) || m_readBox->text != GetText() ||
+        m_readBox->justify != GetJustify() || !CCtlFontInfo(m_readBox->font).IsEqual(GetFontInfo()))
+        return nullptr;
+    const NVTransform::CPointImg p = GetImagePosition(0);
+    return p.x == m_readBox->position.x && p.y == m_readBox->position.y ? &m_readBox->box : nullptr;
+}
+
 bool CAnnotText::ReadFrom(const NDcm::CSet& item, const CVDisplayedArea& area) {
     const CString text = item.GetString(NAnnot::tagUnformattedTextValue);
     NVTransform::CPointImg position{0, 0};
     NVAnnot::EJustify justify = NVAnnot::JUSTIFY_LEFT;
+    m_readBox.reset();
+    std::optional<NAnnot::CBoxCorners> readBox;
     if (item.GetString(NAnnot::tagBoundingBoxAnnotationUnits).IsEmpty()) {
         position = ReadPoint(item, NAnnot::tagAnchorPoint, NAnnot::tagAnchorPointAnnotationUnits, area);
         if (IsMarker()) position = {position.x - kMarkerTextOffset, position.y + kMarkerTextOffset};
@@ -141,6 +154,7 @@ bool CAnnotText::ReadFrom(const NDcm::CSet& item, const CVDisplayedArea& area) {
         Settings().fontInfo.SetOrientation(static_cast<CCtlFontInfo::EOrientation>(orientation));
         justify = NVAnnot::JustifyFromString(item.GetString(NAnnot::tagBoundingBoxTextHorizontalJustification));
         position = NAnnot::PositionFromBox(box, orientation, justify, area.GetOrient());
+        readBox = box;
     }
     SetImagePosition(0, position);
     if (IsMarker())
@@ -148,6 +162,9 @@ bool CAnnotText::ReadFrom(const NDcm::CSet& item, const CVDisplayedArea& area) {
     SetText(text);
     SetJustify(justify);
     ReadPrivateTagsFrom(item);
+    // Kept after everything read, the font of the private attributes included.
+    if (readBox)
+        m_readBox = CReadBox{*readBox, GetText(), GetImagePosition(0), GetJustify(), GetFontInfo(), area.GetOrient()};
     SetModifiedFlag(false);
     return true;
 }

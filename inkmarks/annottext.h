@@ -6,7 +6,11 @@
 #pragma once
 
 #include "inkmarks/annotimpl.h"
+#include "inkmarks/textbox.h"
+#include "pixelvane/orient.h"
 #include "tagstream/tag.h"
+
+#include <optional>
 
 class CAnnotText : public CAnnotImpl {
 public:
@@ -17,9 +21,10 @@ public:
     // Inside the text as laid out; a turned text has its corners in reverse
     // order and so holds no point.
     bool IsInTextEditArea(CPoint point) const override;
-    // A text object: the box (laid out on a surface of the orientation, else
-    // one pixel at the text's place), its justification, the anchor of a
-    // marker, and the private attributes.
+    // A text object: the box (as it was read while the text stays as read,
+    // else laid out on a surface of the orientation, else one pixel at the
+    // text's place), its justification, the anchor of a marker, and the
+    // private attributes.
     void WriteTo(NDcm::CSet* item, const CVOrient& orient, bool resolveModifier) const override;
     bool ReadFrom(const NDcm::CSet& item, const CVDisplayedArea& area) override;
 
@@ -42,7 +47,21 @@ protected:
                                             const CVDisplayedArea& area);
 
 private:
+    // A text object's box as read, and what it was read with.
+    struct CReadBox {
+        NAnnot::CBoxCorners box;
+        CString text;
+        NVTransform::CPointImg position;
+        NVAnnot::EJustify justify;
+        CCtlFontInfo font;
+        CVOrient orient;
+    };
+    // The box read, while text, place, justification, font and the
+    // display's orientation are still those it was read with.
+    const NAnnot::CBoxCorners* ReadBoxFor(const CVOrient& orient) const;
+
     CRect m_textRect;
+    std::optional<CReadBox> m_readBox;
 };
 
 class CAnnotMarker : public CAnnotText {

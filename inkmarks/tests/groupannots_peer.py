@@ -9,6 +9,13 @@ groupannots_peer.py gsps DIR
   window, a graphic layer "PEER" holding two POLYLINE objects without any
   private attribute (an open line and a closed outline) and a circular
   shutter. Printed: a line "POLYLINE x0,y0 x1,y1 ..." per object.
+groupannots_peer.py kept DIR
+  DIR/kept.dcm: DIR/mk.dcm with a text object in a box of 100 x 30 pixels,
+  a closed POLYLINE object and a rectangular shutter whose presentation value
+  32768 no 8-bit grey times 257 makes.
+groupannots_peer.py compare SOURCE COPY
+  Printed: each element of the shutter and of the graphic and text objects
+  in which COPY differs from SOURCE, as "keyword: source != copy".
 groupannots_peer.py mask PGM DIR
   The picture PGM (dcm2pnm's of ct.dcm in the state's window) as the
   state's circular shutter leaves it, by numpy: a pixel whose centre lies
@@ -114,6 +121,68 @@ def gsps(folder):
         print("POLYLINE " + " ".join("%g,%g" % p for p in points))
 
 
+def kept(folder):
+    ds = pydicom.dcmread(os.path.join(folder, "mk.dcm"))
+    image = pydicom.dcmread(os.path.join(folder, "ct.dcm"), stop_before_pixels=True)
+    layer = Dataset()
+    layer.GraphicLayer = "PEER"
+    layer.GraphicLayerOrder = 1
+    ds.GraphicLayerSequence = Sequence([layer])
+    text = Dataset()
+    text.BoundingBoxAnnotationUnits = "PIXEL"
+    text.UnformattedTextValue = "Nodule"
+    text.BoundingBoxTopLeftHandCorner = [10.0, 20.0]
+    text.BoundingBoxBottomRightHandCorner = [110.0, 50.0]
+    text.BoundingBoxTextHorizontalJustification = "LEFT"
+    annotation = Dataset()
+    reference = Dataset()
+    reference.ReferencedSOPClassUID = image.SOPClassUID
+    reference.ReferencedSOPInstanceUID = image.SOPInstanceUID
+    annotation.ReferencedImageSequence = Sequence([reference])
+    annotation.GraphicLayer = "PEER"
+    annotation.TextObjectSequence = Sequence([text])
+    # Closed, so that Graphic Filled belongs to it.
+    outline = [(50.0, 40.0), (70.5, 40.0), (70.5, 60.25), (50.0, 60.25), (50.0, 40.0)]
+    annotation.GraphicObjectSequence = Sequence([polyline(outline)])
+    ds.GraphicAnnotationSequence = Sequence([annotation])
+    ds.ShutterShape = "RECTANGULAR"
+    ds.ShutterLeftVerticalEdge, ds.ShutterRightVerticalEdge = 5, 88
+    ds.ShutterUpperHorizontalEdge, ds.ShutterLowerHorizontalEdge = 7, 72
+    ds.ShutterPresentationValue = 32768
+    ds.save_as(os.path.join(folder, "kept.dcm"), write_like_original=False)
+
+
+SHUTTER = ["ShutterShape", "ShutterLeftVerticalEdge", "ShutterRightVerticalEdge", "ShutterUpperHorizontalEdge",
+           "ShutterLowerHorizontalEdge", "CenterOfCircularShutter", "RadiusOfCircularShutter",
+           "VerticesOfThePolygonalShutter", "ShutterPresentationValue"]
+
+
+def objects(ds, kind):
+    found = []
+    for annotation in ds.get("GraphicAnnotationSequence", []):
+        found += list(annotation.get(kind, []))
+    return found
+
+
+def compare(source, copy):
+    a, b = pydicom.dcmread(source), pydicom.dcmread(copy)
+    for keyword in SHUTTER:
+        if a.get(keyword) != b.get(keyword):
+            print("%s: %s != %s" % (keyword, a.get(keyword), b.get(keyword)))
+    for kind in ["TextObjectSequence", "GraphicObjectSequence"]:
+        ours, theirs = objects(a, kind), objects(b, kind)
+        if len(ours) != len(theirs):
+            print("%s: %d items != %d" % (kind, len(ours), len(theirs)))
+        for i, (x, y) in enumerate(zip(ours, theirs)):
+            for element in x:
+                if element.tag.is_private:
+                    continue
+                kept = y.get(element.tag)
+                if kept is None or kept.value != element.value:
+                    print("%s[%d] %s: %s != %s" % (kind, i, element.keyword, element.value,
+                                                   None if kept is None else kept.value))
+
+
 def mask(pgm, folder):
     with open(pgm, "rb") as f:
         magic, width, height, maximum = f.readline(), *map(int, f.readline().split()), int(f.readline())
@@ -130,6 +199,10 @@ if __name__ == "__main__":
         ct(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "gsps":
         gsps(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "kept":
+        kept(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "compare":
+        compare(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 4 and sys.argv[1] == "mask":
         mask(sys.argv[2], sys.argv[3])
     else:

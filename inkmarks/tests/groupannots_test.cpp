@@ -220,6 +220,48 @@ TEST_F(GroupAnnots, WhatHasNothingToStoreIsLeftOut) {
     }
 }
 
+// Another program's state loaded and saved unchanged keeps its values:
+// pydicom finds the shutter, the text object (its box of 100 x 30 pixels
+// included) and the graphic object of the copy equal to the source's, the
+// presentation value that no grey of 8 bits gives too.
+TEST_F(GroupAnnots, APeersStateSavedUnchangedKeepsItsValues) {
+    std::string out;
+    ASSERT_EQ(NTest::Run("dcmpsmk " + m_dir / "ct.dcm" + " " + m_dir / "mk.dcm" + " 2>&1", &out), 0) << out;
+    ASSERT_EQ(NTest::Run(kGroupPeer + " kept " + m_dir.Path() + " 2>&1", &out), 0) << out;
+    CDPresentationState peer{CString::FromUtf8(m_dir / "kept.dcm")};
+    ASSERT_TRUE(peer.Load());
+    ref_ptr<CVPresentationStateGroup> group = GroupOf(peer);
+    ref_ptr<CVImageContext> loaded = Show(group.get());
+    ASSERT_EQ(loaded->GetImageAnnots().GetSize(), 2);
+    ASSERT_TRUE(loaded->GetShutter());
+
+    RGR<CVImageContext> contexts;
+    contexts.Add(loaded.get());
+    ASSERT_TRUE(group->ForceSaveAllImageContexts(contexts, true));
+    ASSERT_TRUE(group->WriteTo(m_study));
+    const std::string path = m_dir / "copy.dcm";
+    ASSERT_TRUE(m_study->GetPresentationState(m_study->GetPresentationStateCount() - 1)
+                    ->Save(CString::FromUtf8(path), NDcm::uidTSExplicitLittleEndian));
+    EXPECT_EQ(NTest::CAnnotState::PeerComplaints(path), "");
+    ASSERT_EQ(NTest::Run(kGroupPeer + " compare " + m_dir / "kept.dcm" + " " + path + " 2>&1", &out), 0) << out;
+    EXPECT_EQ(out, "");
+
+    // A text changed since gets the box of its new text laid out.
+    CVAnnot* text = nullptr;
+    for (const ref_ptr<CVAnnot>& annot : loaded->GetImageAnnots())
+        if (annot->GetType() == NVAnnot::TYPE_TEXT) text = annot.get();
+    ASSERT_TRUE(text);
+    text->SetText(L"N");
+    ASSERT_TRUE(m_surface->DrawImage(loaded.get(), CSize(kCtColumns, kCtRows), 1.0));
+    ASSERT_TRUE(group->ForceSaveAllImageContexts(contexts, true));
+    ASSERT_TRUE(group->WriteTo(m_study));
+    ASSERT_TRUE(m_study->GetPresentationState(m_study->GetPresentationStateCount() - 1)
+                    ->Save(CString::FromUtf8(path), NDcm::uidTSExplicitLittleEndian));
+    ASSERT_EQ(NTest::Run(kGroupPeer + " compare " + m_dir / "kept.dcm" + " " + path + " 2>&1", &out), 0) << out;
+    EXPECT_NE(out.find("UnformattedTextValue: Nodule != N"), std::string::npos) << out;
+    EXPECT_NE(out.find("BoundingBoxBottomRightHandCorner: [110.0, 50.0]"), std::string::npos) << out;
+}
+
 // Another program's objects come in as polylines; its circular shutter
 // hides what lies outside it: inside, the picture is dcm2pnm's in the
 // state's window, outside white, but for the rim a rasteriser may place
