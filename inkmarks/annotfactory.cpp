@@ -17,6 +17,8 @@
 #include "tagstream/set.h"
 #include "tagstream/validator.h"
 
+#include <algorithm>
+
 namespace {
 
 const NDcm::CTag tagShutterShape{0x0018, 0x1600};
@@ -36,6 +38,17 @@ constexpr NVAnnot::INFO kFreehandInfo{NVAnnot::TYPE_FREEHAND, 131, true, false};
     NVAnnot::CFactory::Register(factory);
     return factory;
 }();
+
+// The class that reads a display shutter of the shape; unknown (logged)
+// for a shape this system does not draw.
+NVAnnot::EType ShutterTypeOf(const CString& shape) {
+    if (shape == CAnnotROIBox::GetShutterShape()) return NVAnnot::TYPE_RECTANGLE;
+    if (shape == L"CIRCULAR") return NVAnnot::TYPE_ELLIPSE_REGION;
+    if (shape == L"POLYGONAL") return NVAnnot::TYPE_POLYGON;
+    NGEventLog::LogIf(NGEventLog::Error, 12836,
+                      [&] { return NGEventLog::CMessage(L"%1: unknown shutter shape") << shape; });
+    return NVAnnot::TYPE_UNKNOWN;
+}
 
 } // namespace
 
@@ -91,27 +104,11 @@ ref_ptr<CVAnnot> CFactory::CreateShutterFrom(const CDDicomIOD* iod) {
         return nullptr;
     RG<CString> shapes;
     if (!iod->GetValue(tagShutterShape, &shapes) || shapes.GetSize() == 0) return nullptr;
-    if (shapes.GetSize() > 1)
-        NGEventLog::LogIf(NGEventLog::Information, 13216, [&] {
-            return NGEventLog::CMessage(L"%1: multiple shutter shapes not supported using first shutter")
-                   << iod->GetString(NDcm::CTag(0x0008, 0x0018));
-        });
     const CString shape = shapes[0];
     if (shape.IsEmpty()) return nullptr;
     NVAnnot::EType type = NVAnnot::TypeFromString(iod->GetString(tagAnnotType)).first;
-    if (type == NVAnnot::TYPE_UNKNOWN) {
-        if (shape == CAnnotROIBox::GetShutterShape())
-            type = NVAnnot::TYPE_RECTANGLE;
-        else if (shape == L"CIRCULAR")
-            type = NVAnnot::TYPE_ELLIPSE_REGION;
-        else if (shape == L"POLYGONAL")
-            type = NVAnnot::TYPE_POLYGON;
-        else {
-            NGEventLog::LogIf(NGEventLog::Error, 12836,
-                              [&] { return NGEventLog::CMessage(L"%1: unknown shutter shape") << shape; });
-            return nullptr;
-        }
-    }
+    if (type == NVAnnot::TYPE_UNKNOWN) type = ShutterTypeOf(shape);
+    if (type == NVAnnot::TYPE_UNKNOWN) return nullptr;
     switch (type) {
     case NVAnnot::TYPE_RECTANGLE:
     case NVAnnot::TYPE_ELLIPSE_REGION:
@@ -121,6 +118,17 @@ ref_ptr<CVAnnot> CFactory::CreateShutterFrom(const CDDicomIOD* iod) {
     }
     ref_ptr<CVAnnot> shutter = CreateInstance(type, NVAnnot::ROI_SHUTTER);
     if (shutter && !shutter->ReadShutterFrom(iod)) return nullptr;
+    // The shapes after the first hide what lies outside them too.
+    auto* region = dynamic_cast<CAnnotROIBase*>(shutter.get());
+    for (int i = 1; region && i < shapes.GetSize(); ++i) {
+        if (std::find(shapes.begin(), shapes.begin() + i, shapes[i]) != shapes.begin() + i) continue;
+        const NVAnnot::EType further = ShutterTypeOf(shapes[i]);
+        if (further == NVAnnot::TYPE_UNKNOWN) continue;
+        const ref_ptr<CVAnnot> made = CreateInstance(further, NVAnnot::ROI_SHUTTER);
+        auto* furtherRegion = dynamic_cast<CAnnotROIBase*>(made.get());
+        if (furtherRegion && furtherRegion->ReadShutterShapeFrom(iod, shapes[i]))
+            region->AddFurtherShape(ref_ptr<CAnnotROIBase>(furtherRegion));
+    }
     return shutter;
 }
 

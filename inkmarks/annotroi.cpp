@@ -47,6 +47,41 @@ CAnnotROIBase::CAnnotROIBase(const NVAnnot::INFO& info, NVAnnot::EROIType role)
     : CAnnotImpl(info, role,
                  CMenuMask::FromBits(role == NVAnnot::ROI_WINDOW ? NVAnnot::kMenuRegionWindow : NVAnnot::kMenuRegion)) {}
 
+CAnnotROIBase::CAnnotROIBase(const CAnnotROIBase& other)
+    : CAnnotImpl(other), m_shutterValue(other.m_shutterValue), m_shutterPValue(other.m_shutterPValue),
+      m_shapeToRead(other.m_shapeToRead) {
+    for (const ref_ptr<CAnnotROIBase>& shape : other.m_furtherShapes) {
+        ref_ptr<CVAnnot> copy = shape->CreateCopy();
+        if (auto* region = dynamic_cast<CAnnotROIBase*>(copy.get())) m_furtherShapes.emplace_back(region);
+    }
+}
+
+void CAnnotROIBase::SetShutterValue(BYTE value) {
+    m_shutterValue = value;
+    m_shutterPValue = NAnnot::ShutterPValueFromGrey(value);
+    for (const ref_ptr<CAnnotROIBase>& shape : m_furtherShapes) shape->SetShutterValue(value);
+}
+
+void CAnnotROIBase::AddFurtherShape(ref_ptr<CAnnotROIBase> shape) {
+    if (!shape || shape.get() == this) return;
+    shape->StoreImageContext(GetImageContext());
+    m_furtherShapes.push_back(std::move(shape));
+}
+
+bool CAnnotROIBase::Equals(const CVAnnot* other) const {
+    const auto* region = dynamic_cast<const CAnnotROIBase*>(other);
+    if (!region || !CAnnotImpl::Equals(other) || region->m_furtherShapes.size() != m_furtherShapes.size()) return false;
+    for (std::size_t i = 0; i < m_furtherShapes.size(); ++i)
+        if (!m_furtherShapes[i]->Equals(region->m_furtherShapes[i].get())) return false;
+    return true;
+}
+
+void CAnnotROIBase::SetImageContext(CVImageContext* context) {
+    // Not annotations of the context themselves: they only learn where they are drawn.
+    for (const ref_ptr<CAnnotROIBase>& shape : m_furtherShapes) shape->StoreImageContext(context);
+    CAnnotImpl::SetImageContext(context);
+}
+
 bool CAnnotROIBase::IsEqual(double a, double b) { return std::fabs(a - b) < 1e-10; }
 
 void CAnnotROIBase::GetRectImg(NVTransform::CPointImg* min, NVTransform::CPointImg* max) const {
@@ -130,7 +165,7 @@ UINT CAnnotROIBase::GetDistanceSquare(CPoint point) const {
     return inside ? 65 : 0xFFFFFFFF;
 }
 
-void CAnnotROIBase::ApplyShutter() {
+void CAnnotROIBase::ApplyOwnShutter() {
     CVSurface* surface = GetSurface();
     if (!surface) return;
     const CRect rect = GetRectScreen();
@@ -158,6 +193,13 @@ void CAnnotROIBase::ApplyShutter() {
         surface->FillSolidEdge(full, shown, grey);
         surface->ApplyMask(shown, grey, mask.get());
     }
+}
+
+void CAnnotROIBase::ApplyShutter() {
+    ApplyOwnShutter();
+    // What any shape leaves outside stays hidden.
+    if (GetROIType() != NVAnnot::ROI_INV_WINDOW)
+        for (const ref_ptr<CAnnotROIBase>& shape : m_furtherShapes) shape->ApplyOwnShutter();
 }
 
 bool CAnnotROIBase::GetSpacing(double* sx, double* sy, bool* imager) const {
@@ -195,6 +237,33 @@ void CAnnotROIBase::WriteShutterTo(CDDicomIOD* iod) const {
     iod->InsertValue(NAnnot::tagAnnotColor, RG<int>{static_cast<int>(GetRValue(colour)), static_cast<int>(GetGValue(colour)),
                                                     static_cast<int>(GetBValue(colour))});
     iod->InsertValue(NAnnot::tagAnnotLineStyle, NVAnnot::LineStyleToString(GetLineStyle()));
+    WriteShapeTo(iod);
+    if (m_furtherShapes.empty()) return;
+    RG<CString> shapes;
+    iod->GetValue(NAnnot::tagShutterShape, &shapes);
+    for (const ref_ptr<CAnnotROIBase>& shape : m_furtherShapes) {
+        // A shape the list holds already would overwrite that one's attributes.
+        const CString name = shape->GetShutterShapeName();
+        if (name.IsEmpty() || std::find(shapes.begin(), shapes.end(), name) != shapes.end()) continue;
+        shape->WriteShapeTo(iod);
+        shapes.Add(name);
+    }
+    iod->InsertValue(NAnnot::tagShutterShape, shapes);
+    iod->InsertValue(NAnnot::tagShutterPresentationValue, m_shutterPValue);
+}
+
+bool CAnnotROIBase::ReadShutterShapeFrom(const CDDicomIOD* iod, const CString& shape) {
+    m_shapeToRead = shape;
+    const bool read = ReadShutterFrom(iod);
+    m_shapeToRead.Empty();
+    return read;
+}
+
+CString CAnnotROIBase::ShapeToRead(const CDDicomIOD* iod) const {
+    if (m_shapeToRead.IsEmpty()) return NAnnot::GetFirstShutterShape(iod);
+    RG<CString> shapes;
+    if (!iod || !iod->GetValue(NAnnot::tagShutterShape, &shapes)) return CString();
+    return std::find(shapes.begin(), shapes.end(), m_shapeToRead) != shapes.end() ? m_shapeToRead : CString();
 }
 
 bool CAnnotROIBase::ReadShutterFrom(const CDDicomIOD* iod) {
@@ -233,7 +302,7 @@ void CAnnotROIBase::ReadShutterValue(const CDDicomIOD* iod) {
 
 bool CAnnotROIBase::ReadRectShutterFrom(NVTransform::CPointImg* topLeft, NVTransform::CPointImg* bottomRight,
                                         const CDDicomIOD* iod) {
-    if (!iod || NAnnot::GetFirstShutterShape(iod) != L"RECTANGULAR") return false;
+    if (!iod || ShapeToRead(iod) != L"RECTANGULAR") return false;
     int left = 0, right = 0, upper = 0, lower = 0;
     if (!iod->GetValue(NAnnot::tagShutterLeftVerticalEdge, &left) ||
         !iod->GetValue(NAnnot::tagShutterRightVerticalEdge, &right) ||

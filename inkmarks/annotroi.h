@@ -34,8 +34,9 @@ inline constexpr NDcm::CTag tagShutterPresentationValue{0x0018, 0x1622};
 inline BYTE ShutterGreyFromPValue(unsigned value) { return static_cast<BYTE>((value >> 8) & 0xFF); }
 inline unsigned ShutterPValueFromGrey(BYTE grey) { return grey * 257u; }
 
-// The first value of Shutter Shape: an object may list several shapes, of
-// which the first is the one shown. Empty when there is none.
+// The first value of Shutter Shape: an object may list several shapes, the
+// first of which is the shutter's own, the others its further shapes.
+// Empty when there is none.
 CString GetFirstShutterShape(const CDDicomIOD* iod);
 
 // An 8-bit mask of the size: 255 under the runs (shifted by -origin), 0
@@ -53,14 +54,32 @@ public:
     // Near the outline as the base measures it; else 65 inside the region
     // (a shutter only within 16 pixels of its outline), else 0xFFFFFFFF.
     UINT GetDistanceSquare(CPoint point) const override;
-    // Greys the surface outside the shape (a display shutter) or inverts
-    // the pixels inside it (an inverted-window region).
+    // Greys the surface outside the shape and outside each further shape (a
+    // display shutter) or inverts the pixels inside it (an inverted-window
+    // region).
     void ApplyShutter() override;
+    // Its further shapes follow it to the context.
+    void SetImageContext(CVImageContext* context) override;
     // The pixels of the shape in image space (GetRectImgROI), masked.
     bool ComputeStatistics(CVStatistics* statistics) const override;
-    // The type, colour and line style of the region.
+    // The type, colour and line style of the region; the shape's own
+    // attributes are read by the shape's class.
     bool ReadShutterFrom(const CDDicomIOD* iod) override;
+    // Reads the shutter as the given shape of the object's list of shapes
+    // rather than as its first.
+    bool ReadShutterShapeFrom(const CDDicomIOD* iod, const CString& shape);
+    // The type, colour and line style, the shape (WriteShapeTo) and each
+    // further shape whose Shutter Shape the list does not hold yet, all
+    // named in Shutter Shape.
     void WriteShutterTo(CDDicomIOD* iod) const override;
+
+    // A combined shutter: the shapes of the same display shutter beyond the
+    // first, which hide what lies outside them too and are written with it.
+    void AddFurtherShape(ref_ptr<CAnnotROIBase> shape);
+    const std::vector<ref_ptr<CAnnotROIBase>>& GetFurtherShapes() const { return m_furtherShapes; }
+    bool HasFurtherShutterShapes() const override { return !m_furtherShapes.empty(); }
+    // The same vertices and the same further shapes in the same order.
+    bool Equals(const CVAnnot* other) const override;
 
     // Draws the filled shape in the context's brush colour: in image
     // coordinates (rounded to whole pixels) when image is true, else in
@@ -72,10 +91,8 @@ public:
     virtual std::vector<NUi::CSpan> GetShapeSpans(bool image, CPoint origin, const CRect& clip) const;
 
     BYTE GetShutterValue() const { return m_shutterValue; }
-    void SetShutterValue(BYTE value) {
-        m_shutterValue = value;
-        m_shutterPValue = NAnnot::ShutterPValueFromGrey(value);
-    }
+    // The grey of the shutter and of its further shapes.
+    void SetShutterValue(BYTE value);
     // The Shutter Presentation Value written: the one read while the grey
     // stays the one it gave, else the grey's.
     unsigned GetShutterPValue() const { return m_shutterPValue; }
@@ -84,7 +101,20 @@ public:
 
 protected:
     CAnnotROIBase(const NVAnnot::INFO& info, NVAnnot::EROIType role);
-    CAnnotROIBase(const CAnnotROIBase&) = default;
+    // The further shapes are copied too.
+    CAnnotROIBase(const CAnnotROIBase& other);
+
+    // Greys the surface outside this shape alone, or inverts inside it.
+    void ApplyOwnShutter();
+
+    // The Shutter Shape this shutter writes and the attributes of that shape
+    // (with the presentation value); nothing for a shape no shutter has.
+    virtual void WriteShapeTo(CDDicomIOD*) const {}
+    // The value of Shutter Shape that WriteShapeTo writes.
+    virtual CString GetShutterShapeName() const { return CString(); }
+    // The shape the shutter reads: the one ReadShutterShapeFrom names when
+    // the object lists it (else none), otherwise the object's first.
+    CString ShapeToRead(const CDDicomIOD* iod) const;
 
     // The bounding box of the image positions, unrounded.
     void GetRectImg(NVTransform::CPointImg* min, NVTransform::CPointImg* max) const;
@@ -111,4 +141,6 @@ protected:
 private:
     BYTE m_shutterValue = 0;
     unsigned m_shutterPValue = 0;
+    CString m_shapeToRead;
+    std::vector<ref_ptr<CAnnotROIBase>> m_furtherShapes;
 };

@@ -145,11 +145,7 @@ bool CAnnotROIBox::ComputeStatistics(CVStatistics* statistics) const {
     return statistics->ComputeArea(surface, GetRectImgROI(), nullptr);
 }
 
-void CAnnotROIBox::WriteShutterTo(CDDicomIOD* iod) const {
-    if (!iod) return;
-    CAnnotROIBase::WriteShutterTo(iod);
-    WriteRectShutterTo(iod, GetRectImgROI());
-}
+void CAnnotROIBox::WriteShapeTo(CDDicomIOD* iod) const { WriteRectShutterTo(iod, GetRectImgROI()); }
 
 bool CAnnotROIBox::ReadShutterFrom(const CDDicomIOD* iod) {
     if (!CAnnotROIBase::ReadShutterFrom(iod)) return false;

@@ -18,7 +18,6 @@ public:
     HICON GetCursor(CPoint point) const override;
     bool ComputeStatistics(CVStatistics* statistics) const override;
     bool ReadShutterFrom(const CDDicomIOD* iod) override;
-    void WriteShutterTo(CDDicomIOD* iod) const override;
     std::vector<NUi::CSpan> GetShapeSpans(bool image, CPoint origin, const CRect& clip) const override;
     // The cursor id GetCursor shows (a standard sizing cursor over a corner or edge).
     UINT GetCursorIdAt(CPoint point) const;
@@ -27,6 +26,8 @@ public:
 
 protected:
     CAnnotROIBox(const CAnnotROIBox&) = default;
+    void WriteShapeTo(CDDicomIOD* iod) const override;
+    CString GetShutterShapeName() const override { return s_strShutterShape; }
     CRect GetRectLabel(CDC* dc, const CString& text) override;
     void SetInitialScreenPosImpl(CPoint point, UINT size) override;
     void MoveImpl(CSize delta, CPoint from) override;

@@ -242,9 +242,12 @@ bool CAnnotROIEllipse::ReadFrom(const NDcm::CSet& item, const CVDisplayedArea& a
     return true;
 }
 
-void CAnnotROIEllipse::WriteShutterTo(CDDicomIOD* iod) const {
-    if (!iod) return;
-    CAnnotROIBase::WriteShutterTo(iod);
+CString CAnnotROIEllipse::GetShutterShapeName() const {
+    const CRect r = GetRectImgROI();
+    return r.Width() != r.Height() ? L"RECTANGULAR" : L"CIRCULAR";
+}
+
+void CAnnotROIEllipse::WriteShapeTo(CDDicomIOD* iod) const {
     const CRect r = GetRectImgROI();
     if (r.Width() != r.Height()) {
         WriteRectShutterTo(iod, r);
@@ -259,7 +262,7 @@ void CAnnotROIEllipse::WriteShutterTo(CDDicomIOD* iod) const {
 
 bool CAnnotROIEllipse::ReadShutterFrom(const CDDicomIOD* iod) {
     if (!CAnnotROIBase::ReadShutterFrom(iod)) return false;
-    const CString shape = NAnnot::GetFirstShutterShape(iod);
+    const CString shape = ShapeToRead(iod);
     // The bounding box in reals: a centre and radius anywhere in the integer
     // range reach beyond it. The drawing holds what lies far off at a
     // distance, so what shows of a huge circle over the image stays exact.

@@ -18,12 +18,14 @@ public:
     void WriteTo(NDcm::CSet* item, const CVOrient& orient, bool resolveModifier) const override;
     bool ReadFrom(const NDcm::CSet& item, const CVDisplayedArea& area) override;
     bool ReadShutterFrom(const CDDicomIOD* iod) override;
-    void WriteShutterTo(CDDicomIOD* iod) const override;
     std::vector<NUi::CSpan> GetShapeSpans(bool image, CPoint origin, const CRect& clip) const override;
     UINT GetCursorIdAt(CPoint point) const;
 
 protected:
     CAnnotROIEllipse(const CAnnotROIEllipse&) = default;
+    // A circle as CIRCULAR, any other ellipse as its RECTANGULAR bounds.
+    void WriteShapeTo(CDDicomIOD* iod) const override;
+    CString GetShutterShapeName() const override;
     CRect PlotShape(CDC* dc, bool shadow) override;
     CRect GetRectLabel(CDC* dc, const CString& text) override;
     void SetInitialScreenPosImpl(CPoint point, UINT size) override;

@@ -108,9 +108,9 @@ bool CAnnotROIPolygon::ComputeStatistics(CVStatistics* statistics) const {
 
 // The polygonal shutter --------------------------------------------------------
 
-void CAnnotROIPolygon::WriteShutterTo(CDDicomIOD* iod) const {
-    if (!iod) return;
-    CAnnotROIBase::WriteShutterTo(iod);
+CString CAnnotROIPolygon::GetShutterShapeName() const { return kPolygonalShape; }
+
+void CAnnotROIPolygon::WriteShapeTo(CDDicomIOD* iod) const {
     RG<int> vertices;
     for (int i = 0; i < GetVertexCount(); ++i) {
         // The 1-based row and column of the pixel the vertex lies in.
@@ -126,7 +126,7 @@ void CAnnotROIPolygon::WriteShutterTo(CDDicomIOD* iod) const {
 bool CAnnotROIPolygon::ReadShutterFrom(const CDDicomIOD* iod) {
     if (!CAnnotROIBase::ReadShutterFrom(iod)) return false;
     RemoveAllVertices();
-    const CString shape = NAnnot::GetFirstShutterShape(iod);
+    const CString shape = ShapeToRead(iod);
     if (shape != kPolygonalShape) {
         NGEventLog::LogIf(NGEventLog::Error, 12830,
                           [&] { return NGEventLog::CMessage(L"%1: unrecognized shutter shape") << shape; });

@@ -21,8 +21,6 @@ public:
     // Any number of points, at least as many as there are vertices; the
     // closing point must repeat the first (logged otherwise).
     bool SetImagePositions(const RG<double>& coordinates) override;
-    // POLYGONAL, each vertex as 1-based row then column of its pixel.
-    void WriteShutterTo(CDDicomIOD* iod) const override;
     // Every vertex at the centre of its stored pixel; false (logged, no
     // vertices left) for another shape or an odd or empty vertex list.
     bool ReadShutterFrom(const CDDicomIOD* iod) override;
@@ -31,6 +29,10 @@ public:
 
 protected:
     ~CAnnotROIPolygon() override = default;
+
+    // POLYGONAL, each vertex as 1-based row then column of its pixel.
+    void WriteShapeTo(CDDicomIOD* iod) const override;
+    CString GetShutterShapeName() const override;
 
     void SetInitialScreenPosImpl(CPoint point, UINT size) override;
     // The freehand drag: a step that continues the creation drag appends a

@@ -200,6 +200,9 @@ public:
     virtual bool ReadShutterFrom(const CDDicomIOD* iod) = 0;
     virtual void WriteShutterTo(CDDicomIOD* iod) const = 0;
     virtual bool Equals(const CVAnnot* other) const = 0;
+    // Whether, as a display shutter, it hides more than what lies outside
+    // its own shape: the further shapes of a combined shutter.
+    virtual bool HasFurtherShutterShapes() const { return false; }
 
     // The identity record.
     NVAnnot::EType GetType() const { return m_info->type; }

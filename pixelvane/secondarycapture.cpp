@@ -66,8 +66,12 @@ void RenderCapture(CVImageContext* context, CVSurface* surface, bool small) {
         size = CSize(rect.Width(), rect.Height());
         offset.cx -= (size.cx - before.cx) / 2.0 + rect.left;
         offset.cy -= (size.cy - before.cy) / 2.0 + rect.top;
-        if (shutter->GetType() == NVAnnot::TYPE_RECTANGLE) copy->SetShutter(nullptr);
-        else shutter->SetVisibleFlag(false);
+        // A rectangle alone hides nothing of what is kept; any other shape,
+        // and the further shapes beside a rectangle, still hide.
+        if (shutter->GetType() == NVAnnot::TYPE_RECTANGLE && !shutter->HasFurtherShutterShapes())
+            copy->SetShutter(nullptr);
+        else
+            shutter->SetVisibleFlag(false);
     }
     if (copy->GetOrient().GetTurns() % 2 != 0) size = CSize(size.cy, size.cx);
     copy->SetImageOffset(offset);

@@ -206,20 +206,27 @@ TEST_F(AnnotFactory, ShuttersOfEveryShapeLoadByTheirShapeOrOurKeyword) {
         const char* kind;
         CRect rect; // of the shape made
         int logged;
+        const char* further = ""; // the kinds of the further shapes, with their rectangles
     };
     const Case cases[] = {
         {"RECTANGULAR", nullptr, "box", {10, 20, 40, 50}, 0},
         {"CIRCULAR", nullptr, "ellipse", {15, 35, 65, 85}, 0},
         {"POLYGONAL", nullptr, "polygon", {}, 0},
-        // The first of two shapes, said so in the log.
-        {"RECTANGULAR\\CIRCULAR", nullptr, "box", {10, 20, 40, 50}, 13216},
+        // A combined shutter: the first shape with the others as its further shapes.
+        {"RECTANGULAR\\CIRCULAR", nullptr, "box", {10, 20, 40, 50}, 0, "ellipse 15,35,65,85"},
+        {"CIRCULAR\\POLYGONAL\\RECTANGULAR", nullptr, "ellipse", {15, 35, 65, 85}, 0,
+         "polygon 4,8,40,30 box 10,20,40,50"},
+        // A further shape this system does not draw is left out, logged.
+        {"RECTANGULAR\\TRIANGULAR", nullptr, "box", {10, 20, 40, 50}, 12836},
         // Shapes are compared exactly.
         {"rectangular", nullptr, "none", {}, 12836},
         {"TRIANGULAR", nullptr, "none", {}, 12836},
         // Our keyword names the class that reads the shutter.
         {"POLYGONAL", "SHUTTER_FREEHAND", "freehand", {}, 0},
+        {"POLYGONAL\\RECTANGULAR", "SHUTTER_FREEHAND", "freehand", {}, 0, "box 10,20,40,50"},
     };
     int n = 0;
+    ref_ptr<CVAnnot> firstBox;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape);
         const std::string path = m_dir / "shutter.dcm";
@@ -234,15 +241,27 @@ TEST_F(AnnotFactory, ShuttersOfEveryShapeLoadByTheirShapeOrOurKeyword) {
             if (!c.rect.IsRectEmpty()) {
                 EXPECT_EQ(shutter->GetRectImgROI(), c.rect);
             }
+            std::string further;
+            for (const ref_ptr<CAnnotROIBase>& shape : dynamic_cast<CAnnotROIBase&>(*shutter).GetFurtherShapes()) {
+                const CRect r = shape->GetRectImgROI();
+                EXPECT_EQ(shape->GetROIType(), NVAnnot::ROI_SHUTTER);
+                further += (further.empty() ? "" : " ") + Kind(shape.get()) + " " + std::to_string(r.left) + "," +
+                           std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom);
+            }
+            EXPECT_EQ(further, c.further);
+            EXPECT_EQ(shutter->HasFurtherShutterShapes(), *c.further != 0);
+            // A copy has the further shapes too; the same rectangle without them is another shutter.
+            EXPECT_TRUE(shutter->Equals(shutter->CreateCopy().get()));
+            if (Kind(shutter.get()) == "box") {
+                if (!firstBox) firstBox = shutter;
+                EXPECT_EQ(firstBox->Equals(shutter.get()), *c.further == 0);
+            }
         }
         if (c.logged) {
             const std::vector<std::string> lines = log.Logged(c.logged);
             ASSERT_EQ(lines.size(), 1u) << log.Text();
-            if (c.logged == 13216) {
-                EXPECT_EQ(lines[0], "1.2.826.0.1.3680043.71.9: multiple shutter shapes not supported using first shutter");
-            }
         }
-        EXPECT_TRUE(log.Logged(13216).empty() || c.logged == 13216);
+        EXPECT_TRUE(log.Logged(13216).empty());
     }
     EXPECT_FALSE(CVAnnot::CreateShutterFrom(nullptr));
 }

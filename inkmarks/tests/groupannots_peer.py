@@ -13,6 +13,18 @@ groupannots_peer.py kept DIR
   DIR/kept.dcm: DIR/mk.dcm with a text object in a box of 100 x 30 pixels,
   a closed POLYLINE object and a rectangular shutter whose presentation value
   32768 no 8-bit grey times 257 makes.
+groupannots_peer.py combined DIR
+  DIR/combined.dcm: DIR/mk.dcm with the window and a shutter of a rectangle
+  and a circle together (RECTANGULAR\\CIRCULAR), each hiding part of what
+  the other shows; DIR/outline.raw a 1 for each pixel whose centre lies
+  within one pixel of either outline, which a rasteriser may put on either
+  side.
+groupannots_peer.py shuttered PGM LOG DIR
+  DIR/shuttered.raw: the picture PGM (dcmp2pgm's, which leaves shutters to
+  the viewer) with the shutter applied that dcmp2pgm -v read from the state
+  and printed into LOG: a pixel whose centre lies outside the rectangle or
+  farther than the radius from the circle's centre takes the presentation
+  value's grey.
 groupannots_peer.py compare SOURCE COPY
   Printed: each element of the shutter and of the graphic and text objects
   in which COPY differs from SOURCE, as "keyword: source != copy".
@@ -152,6 +164,67 @@ def kept(folder):
     ds.save_as(os.path.join(folder, "kept.dcm"), write_like_original=False)
 
 
+RECTANGLE = (5, 88, 7, 72)  # left, right, upper, lower edge (1-based)
+COMBINED_RADIUS = 38
+
+
+def combined(folder):
+    ds = pydicom.dcmread(os.path.join(folder, "mk.dcm"))
+    voi = Dataset()
+    voi.WindowCenter, voi.WindowWidth = WINDOW
+    ds.SoftcopyVOILUTSequence = Sequence([voi])
+    ds.ShutterShape = ["RECTANGULAR", "CIRCULAR"]
+    (ds.ShutterLeftVerticalEdge, ds.ShutterRightVerticalEdge, ds.ShutterUpperHorizontalEdge,
+     ds.ShutterLowerHorizontalEdge) = RECTANGLE
+    ds.CenterOfCircularShutter = list(CENTRE)
+    ds.RadiusOfCircularShutter = COMBINED_RADIUS
+    ds.ShutterPresentationValue = 0xFFFF
+    ds.save_as(os.path.join(folder, "combined.dcm"), write_like_original=False)
+    rows, columns = numpy.mgrid[1:ROWS + 1, 1:COLUMNS + 1]
+    circle = numpy.abs(numpy.hypot(rows - CENTRE[0], columns - CENTRE[1]) - COMBINED_RADIUS) <= 1
+    left, right, upper, lower = RECTANGLE
+    inside = (columns >= left - 1) & (columns <= right + 1) & (rows >= upper - 1) & (rows <= lower + 1)
+    within = (columns >= left + 1) & (columns <= right - 1) & (rows >= upper + 1) & (rows <= lower - 1)
+    (circle | (inside & ~within)).astype(numpy.uint8).tofile(os.path.join(folder, "outline.raw"))
+
+
+def shuttered(pgm, log, folder):
+    import re
+    picture = read_pgm(pgm)
+    height, width = picture.shape
+    rows, columns = numpy.mgrid[1:height + 1, 1:width + 1]
+    hidden = numpy.zeros(picture.shape, bool)
+    text = open(log).read()
+    rectangle = re.search(r"Rectangular shutter: LV=(-?\d+) RV=(-?\d+) UH=(-?\d+) LH=(-?\d+)", text)
+    if rectangle:
+        left, right, upper, lower = map(int, rectangle.groups())
+        hidden |= (columns < left) | (columns > right) | (rows < upper) | (rows > lower)
+    circle = re.search(r"Circular shutter: center=(-?\d+)\\(-?\d+) radius=(\d+)", text)
+    if circle:
+        column, row, radius = map(int, circle.groups())
+        hidden |= numpy.hypot(rows - row, columns - column) > radius
+    value = re.search(r"Shutter presentation value: 0x([0-9a-f]+)", text)
+    picture[hidden] = int(value.group(1), 16) >> 8
+    picture.tofile(os.path.join(folder, "shuttered.raw"))
+
+
+def read_pgm(pgm):
+    # Magic, width, height and maximum, each ended by one white space
+    # character, on one line or several.
+    data = open(pgm, "rb").read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end + 1
+    width, height = int(fields[1]), int(fields[2])
+    return numpy.frombuffer(data[at:at + width * height], numpy.uint8).reshape(height, width).copy()
+
+
 SHUTTER = ["ShutterShape", "ShutterLeftVerticalEdge", "ShutterRightVerticalEdge", "ShutterUpperHorizontalEdge",
            "ShutterLowerHorizontalEdge", "CenterOfCircularShutter", "RadiusOfCircularShutter",
            "VerticesOfThePolygonalShutter", "ShutterPresentationValue"]
@@ -184,9 +257,8 @@ def compare(source, copy):
 
 
 def mask(pgm, folder):
-    with open(pgm, "rb") as f:
-        magic, width, height, maximum = f.readline(), *map(int, f.readline().split()), int(f.readline())
-        picture = numpy.frombuffer(f.read(), numpy.uint8).reshape(height, width).copy()
+    picture = read_pgm(pgm)
+    height, width = picture.shape
     rows, columns = numpy.mgrid[1:height + 1, 1:width + 1]
     distance = numpy.hypot(rows - CENTRE[0], columns - CENTRE[1])
     picture[distance > RADIUS] = 255
@@ -199,6 +271,10 @@ if __name__ == "__main__":
         ct(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "gsps":
         gsps(sys.argv[2])
+    elif len(sys.argv) == 5 and sys.argv[1] == "shuttered":
+        shuttered(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) == 3 and sys.argv[1] == "combined":
+        combined(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "kept":
         kept(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "compare":

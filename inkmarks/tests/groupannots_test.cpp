@@ -220,6 +220,61 @@ TEST_F(GroupAnnots, WhatHasNothingToStoreIsLeftOut) {
     }
 }
 
+// A shutter of a rectangle and a circle together hides what lies outside
+// either: the picture is dcmp2pgm's of the same state with both shapes that
+// dcmp2pgm read from it applied (it leaves shutters to the viewer), but on
+// the shapes' outlines; and the state saved again keeps both shapes
+// (dcmpschk and pydicom read them back).
+TEST_F(GroupAnnots, ACombinedShutterHidesWhatLiesOutsideEitherShape) {
+    std::string out;
+    ASSERT_EQ(NTest::Run("dcmpsmk " + m_dir / "ct.dcm" + " " + m_dir / "mk.dcm" + " 2>&1", &out), 0) << out;
+    ASSERT_EQ(NTest::Run(kGroupPeer + " combined " + m_dir.Path() + " 2>&1", &out), 0) << out;
+    ASSERT_EQ(NTest::Run("dcmp2pgm -v -p " + m_dir / "combined.dcm" + " " + m_dir / "ct.dcm" + " " +
+                             m_dir / "theirs.pgm" + " >" + m_dir / "read.txt" + " 2>&1"),
+              0)
+        << NTest::ReadFile(m_dir / "read.txt");
+    ASSERT_EQ(NTest::Run(kGroupPeer + " shuttered " + m_dir / "theirs.pgm" + " " + m_dir / "read.txt" + " " +
+                             m_dir.Path() + " 2>&1",
+                         &out),
+              0)
+        << out;
+    CDPresentationState peer{CString::FromUtf8(m_dir / "combined.dcm")};
+    ASSERT_TRUE(peer.Load());
+    ref_ptr<CVPresentationStateGroup> group = GroupOf(peer);
+    ref_ptr<CVImageContext> context = Show(group.get());
+    CVAnnot* shutter = context->GetShutter();
+    ASSERT_TRUE(shutter);
+    EXPECT_TRUE(shutter->HasFurtherShutterShapes());
+    shutter->SetVisibleFlag(false);
+    ASSERT_TRUE(m_surface->DrawImage(context.get(), CSize(kCtColumns, kCtRows), 1.0));
+    const std::string theirs = NTest::ReadFile(m_dir / "shuttered.raw"), outline = NTest::ReadFile(m_dir / "outline.raw");
+    ASSERT_EQ(theirs.size(), static_cast<std::size_t>(kCtColumns * kCtRows));
+    ASSERT_EQ(outline.size(), theirs.size());
+    int wrong = 0, hidden = 0;
+    for (int y = 0; y < kCtRows; ++y)
+        for (int x = 0; x < kCtColumns; ++x) {
+            const std::size_t k = static_cast<std::size_t>(y * kCtColumns + x);
+            const int got = Grey(x, y), expected = static_cast<unsigned char>(theirs[k]);
+            if (outline[k]) continue;
+            hidden += expected == 255;
+            if (std::abs(got - expected) > 1 && ++wrong <= 5)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << got << ", dcmp2pgm " << expected;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(hidden, kCtColumns * kCtRows / 4) << "both shapes hide";
+
+    RGR<CVImageContext> contexts;
+    contexts.Add(context.get());
+    ASSERT_TRUE(group->ForceSaveAllImageContexts(contexts, true));
+    ASSERT_TRUE(group->WriteTo(m_study));
+    const std::string path = m_dir / "copy.dcm";
+    ASSERT_TRUE(m_study->GetPresentationState(m_study->GetPresentationStateCount() - 1)
+                    ->Save(CString::FromUtf8(path), NDcm::uidTSExplicitLittleEndian));
+    EXPECT_EQ(NTest::CAnnotState::PeerComplaints(path), "");
+    ASSERT_EQ(NTest::Run(kGroupPeer + " compare " + m_dir / "combined.dcm" + " " + path + " 2>&1", &out), 0) << out;
+    EXPECT_EQ(out, "");
+}
+
 // Another program's state loaded and saved unchanged keeps its values:
 // pydicom finds the shutter, the text object (its box of 100 x 30 pixels
 // included) and the graphic object of the copy equal to the source's, the

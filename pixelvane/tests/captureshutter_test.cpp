@@ -1,7 +1,9 @@
 // Captures of a context with an applied display shutter, made by InkMarks
 // from the image's own shutter attributes: the picture is the shutter's
 // rectangle; a rectangular shutter leaves the copy, another shape is kept
-// but not drawn; the shown context keeps its shutter either way.
+// but not drawn, and so is a rectangle combined with a circle, which still
+// hides the rectangle's corners; the shown context keeps its shutter
+// either way.
 #include "inkmarks/annotfactory.h"
 #include "modelcore/image.h"
 #include "modelcore/presentationstate.h"
@@ -24,8 +26,8 @@ TEST(CaptureWithShutter, ThePictureIsTheShuttersRectangle) {
     RegisterAnnotFactory();
     const struct {
         const wchar_t* shape;
-        bool rectangular;
-    } cases[] = {{L"RECTANGULAR", true}, {L"CIRCULAR", false}};
+        bool rectangular, circular;
+    } cases[] = {{L"RECTANGULAR", true, false}, {L"CIRCULAR", false, true}, {L"RECTANGULAR\\CIRCULAR", true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(CString(c.shape).ToUtf8());
         std::vector<int> samples(600 * 600);
@@ -35,14 +37,18 @@ TEST(CaptureWithShutter, ThePictureIsTheShuttersRectangle) {
         auto set = std::make_unique<NDcm::CSet>();
         set->InsertValue(NDcm::tagSOPClassUID, CString(L"1.2.840.10008.5.1.4.1.1.11.1"));
         set->InsertValue(NDcm::tagSOPInstanceUID, CString(L"1.2.826.0.1.3680043.73.6.1"));
-        set->InsertValue(NDcm::CTag(0x0018, 0x1600), CString(c.shape));
+        RG<CString> shapes;
+        for (const wchar_t* shape : {L"RECTANGULAR", L"CIRCULAR"})
+            if (CString(c.shape).Find(shape) >= 0) shapes.Add(shape);
+        set->InsertValue(NDcm::CTag(0x0018, 0x1600), shapes);
         if (c.rectangular) {
             // Columns 101 to 400, rows 51 to 250 (1-based, inclusive).
             set->InsertValue(NDcm::CTag(0x0018, 0x1602), CString(L"101"));
             set->InsertValue(NDcm::CTag(0x0018, 0x1604), CString(L"400"));
             set->InsertValue(NDcm::CTag(0x0018, 0x1606), CString(L"51"));
             set->InsertValue(NDcm::CTag(0x0018, 0x1608), CString(L"250"));
-        } else {
+        }
+        if (c.circular) {
             set->InsertValue(NDcm::CTag(0x0018, 0x1610), RG<CString>{L"300", L"300"});
             set->InsertValue(NDcm::CTag(0x0018, 0x1612), CString(L"100"));
         }
@@ -61,6 +67,14 @@ TEST(CaptureWithShutter, ThePictureIsTheShuttersRectangle) {
         EXPECT_TRUE(surface->GetDrawingErrorText().IsEmpty()) << surface->GetDrawingErrorText().ToUtf8();
         EXPECT_EQ(context->GetShutter(), shutter.get()) << "the shown context keeps its shutter";
         EXPECT_TRUE(shutter->GetVisibleFlag()) << "only the copy's shutter is hidden";
+        // The picture's first pixel lies outside the circle: black behind a circle, the image's grey else.
+        const auto* data = static_cast<const unsigned char*>(surface->GetData());
+        const int corner = data[2];
+        surface->ReleaseData(const_cast<unsigned char*>(data));
+        if (c.circular)
+            EXPECT_EQ(corner, 0);
+        else
+            EXPECT_GT(corner, 0);
     }
 }
 
