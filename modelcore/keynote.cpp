@@ -183,10 +183,8 @@ void CDKeyNote::InsertSeriesDescription() {
     // written in, joined with its patient's and study's.
     NDcm::CSet written;
     CopyValuesTo(&written);
-    const CString fitted =
-        written.GetCharsetInfo().FitToBytes(GetSet()->GetCharsetInfo().FitToBytes(text, NDcm::EVR_LO,
-                                                                                  kSeriesDescriptionLength),
-                                            NDcm::EVR_LO, kSeriesDescriptionLength);
+    const CString own = GetSet()->GetCharsetInfo().FitToBytes(text, NDcm::EVR_LO, kSeriesDescriptionLength);
+    const CString fitted = written.GetCharsetInfo().FitToBytes(own, NDcm::EVR_LO, kSeriesDescriptionLength);
     if (fitted != text) InsertValue(NDcm::tagSeriesDescription, fitted);
 }
 

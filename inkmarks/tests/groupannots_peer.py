@@ -104,24 +104,30 @@ def polyline(points):
     return item
 
 
-def gsps(folder):
-    ds = pydicom.dcmread(os.path.join(folder, "mk.dcm"))
-    image = pydicom.dcmread(os.path.join(folder, "ct.dcm"), stop_before_pixels=True)
-    voi = Dataset()
-    voi.WindowCenter, voi.WindowWidth = WINDOW
-    ds.SoftcopyVOILUTSequence = Sequence([voi])
+def peer_annotation(ds, image):
+    """The state's one graphic layer "PEER" and an annotation item on it for the image."""
     layer = Dataset()
     layer.GraphicLayer = "PEER"
     layer.GraphicLayerOrder = 1
     ds.GraphicLayerSequence = Sequence([layer])
-    lines = [[(10.5, 12.25), (30.0, 20.5), (44.75, 8.0)],
-             [(50.0, 40.0), (70.5, 40.0), (70.5, 60.25), (50.0, 60.25), (50.0, 40.0)]]
     annotation = Dataset()
     reference = Dataset()
     reference.ReferencedSOPClassUID = image.SOPClassUID
     reference.ReferencedSOPInstanceUID = image.SOPInstanceUID
     annotation.ReferencedImageSequence = Sequence([reference])
     annotation.GraphicLayer = "PEER"
+    return annotation
+
+
+def gsps(folder):
+    ds = pydicom.dcmread(os.path.join(folder, "mk.dcm"))
+    image = pydicom.dcmread(os.path.join(folder, "ct.dcm"), stop_before_pixels=True)
+    voi = Dataset()
+    voi.WindowCenter, voi.WindowWidth = WINDOW
+    ds.SoftcopyVOILUTSequence = Sequence([voi])
+    lines = [[(10.5, 12.25), (30.0, 20.5), (44.75, 8.0)],
+             [(50.0, 40.0), (70.5, 40.0), (70.5, 60.25), (50.0, 60.25), (50.0, 40.0)]]
+    annotation = peer_annotation(ds, image)
     annotation.GraphicObjectSequence = Sequence([polyline(points) for points in lines])
     ds.GraphicAnnotationSequence = Sequence([annotation])
     ds.ShutterShape = "CIRCULAR"
@@ -136,22 +142,13 @@ def gsps(folder):
 def kept(folder):
     ds = pydicom.dcmread(os.path.join(folder, "mk.dcm"))
     image = pydicom.dcmread(os.path.join(folder, "ct.dcm"), stop_before_pixels=True)
-    layer = Dataset()
-    layer.GraphicLayer = "PEER"
-    layer.GraphicLayerOrder = 1
-    ds.GraphicLayerSequence = Sequence([layer])
     text = Dataset()
     text.BoundingBoxAnnotationUnits = "PIXEL"
     text.UnformattedTextValue = "Nodule"
     text.BoundingBoxTopLeftHandCorner = [10.0, 20.0]
     text.BoundingBoxBottomRightHandCorner = [110.0, 50.0]
     text.BoundingBoxTextHorizontalJustification = "LEFT"
-    annotation = Dataset()
-    reference = Dataset()
-    reference.ReferencedSOPClassUID = image.SOPClassUID
-    reference.ReferencedSOPInstanceUID = image.SOPInstanceUID
-    annotation.ReferencedImageSequence = Sequence([reference])
-    annotation.GraphicLayer = "PEER"
+    annotation = peer_annotation(ds, image)
     annotation.TextObjectSequence = Sequence([text])
     # Closed, so that Graphic Filled belongs to it.
     outline = [(50.0, 40.0), (70.5, 40.0), (70.5, 60.25), (50.0, 60.25), (50.0, 40.0)]

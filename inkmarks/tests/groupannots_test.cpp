@@ -74,6 +74,19 @@ protected:
         return grey;
     }
 
+    // The context saved through the group into a new state of the study,
+    // written to a file of its own; empty when any step fails.
+    std::string SavedAgain(CVPresentationStateGroup* group, CVImageContext* context) {
+        RGR<CVImageContext> contexts;
+        contexts.Add(context);
+        if (!group->ForceSaveAllImageContexts(contexts, true) || !group->WriteTo(m_study)) return {};
+        const std::string path = m_dir / ("saved" + std::to_string(++m_saved) + ".dcm");
+        return m_study->GetPresentationState(m_study->GetPresentationStateCount() - 1)
+                       ->Save(CString::FromUtf8(path), NDcm::uidTSExplicitLittleEndian)
+                   ? path
+                   : std::string();
+    }
+
     // A group read from the stored state, as the viewer makes one.
     static ref_ptr<CVPresentationStateGroup> GroupOf(const CDPresentationState& state) {
         ref_ptr<CVPresentationStateGroup> group(new CVPresentationStateGroup(&state));
@@ -86,6 +99,7 @@ protected:
     CDStudy* m_study = nullptr;
     CDImage* m_image = nullptr;
     std::unique_ptr<CVSurfaceGDI> m_surface;
+    int m_saved = 0;
 };
 
 // Drawn by a press, a drag in two steps and a release.
@@ -263,13 +277,8 @@ TEST_F(GroupAnnots, ACombinedShutterHidesWhatLiesOutsideEitherShape) {
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(hidden, kCtColumns * kCtRows / 4) << "both shapes hide";
 
-    RGR<CVImageContext> contexts;
-    contexts.Add(context.get());
-    ASSERT_TRUE(group->ForceSaveAllImageContexts(contexts, true));
-    ASSERT_TRUE(group->WriteTo(m_study));
-    const std::string path = m_dir / "copy.dcm";
-    ASSERT_TRUE(m_study->GetPresentationState(m_study->GetPresentationStateCount() - 1)
-                    ->Save(CString::FromUtf8(path), NDcm::uidTSExplicitLittleEndian));
+    const std::string path = SavedAgain(group.get(), context.get());
+    ASSERT_FALSE(path.empty());
     EXPECT_EQ(NTest::CAnnotState::PeerComplaints(path), "");
     ASSERT_EQ(NTest::Run(kGroupPeer + " compare " + m_dir / "combined.dcm" + " " + path + " 2>&1", &out), 0) << out;
     EXPECT_EQ(out, "");
@@ -290,13 +299,8 @@ TEST_F(GroupAnnots, APeersStateSavedUnchangedKeepsItsValues) {
     ASSERT_EQ(loaded->GetImageAnnots().GetSize(), 2);
     ASSERT_TRUE(loaded->GetShutter());
 
-    RGR<CVImageContext> contexts;
-    contexts.Add(loaded.get());
-    ASSERT_TRUE(group->ForceSaveAllImageContexts(contexts, true));
-    ASSERT_TRUE(group->WriteTo(m_study));
-    const std::string path = m_dir / "copy.dcm";
-    ASSERT_TRUE(m_study->GetPresentationState(m_study->GetPresentationStateCount() - 1)
-                    ->Save(CString::FromUtf8(path), NDcm::uidTSExplicitLittleEndian));
+    std::string path = SavedAgain(group.get(), loaded.get());
+    ASSERT_FALSE(path.empty());
     EXPECT_EQ(NTest::CAnnotState::PeerComplaints(path), "");
     ASSERT_EQ(NTest::Run(kGroupPeer + " compare " + m_dir / "kept.dcm" + " " + path + " 2>&1", &out), 0) << out;
     EXPECT_EQ(out, "");
@@ -308,10 +312,8 @@ TEST_F(GroupAnnots, APeersStateSavedUnchangedKeepsItsValues) {
     ASSERT_TRUE(text);
     text->SetText(L"N");
     ASSERT_TRUE(m_surface->DrawImage(loaded.get(), CSize(kCtColumns, kCtRows), 1.0));
-    ASSERT_TRUE(group->ForceSaveAllImageContexts(contexts, true));
-    ASSERT_TRUE(group->WriteTo(m_study));
-    ASSERT_TRUE(m_study->GetPresentationState(m_study->GetPresentationStateCount() - 1)
-                    ->Save(CString::FromUtf8(path), NDcm::uidTSExplicitLittleEndian));
+    path = SavedAgain(group.get(), loaded.get());
+    ASSERT_FALSE(path.empty());
     ASSERT_EQ(NTest::Run(kGroupPeer + " compare " + m_dir / "kept.dcm" + " " + path + " 2>&1", &out), 0) << out;
     EXPECT_NE(out.find("UnformattedTextValue: Nodule != N"), std::string::npos) << out;
     EXPECT_NE(out.find("BoundingBoxBottomRightHandCorner: [110.0, 50.0]"), std::string::npos) << out;
