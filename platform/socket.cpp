@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -56,13 +58,47 @@ int Accept(int fd) {
     return connection;
 }
 
-bool Connect(int fd, unsigned long address, unsigned port) {
+bool Connect(int fd, unsigned long address, unsigned port, int milliseconds) {
     const sockaddr_in peer = IPv4(address, port);
-    int result;
-    do {
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
-    } while (result == -1 && errno == EINTR);
-    return result == 0;
+    if (milliseconds < 0) {
+        int result;
+        do {
+            result = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+        } while (result == -1 && errno == EINTR);
+        return result == 0;
+    }
+    // Bounded: the connection is started without waiting, then waited for.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1) return false;
+    int error = 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+        error = errno;
+        if (error == EINPROGRESS || error == EINTR) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+            pollfd p{fd, POLLOUT, 0};
+            int n;
+            for (;;) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                n = ::poll(&p, 1, left.count() > 0 ? int(left.count()) : 0);
+                if (n != -1 || errno != EINTR) break;
+            }
+            if (n == 0) {
+                error = ETIMEDOUT;
+            } else if (n < 0) {
+                error = errno;
+            } else {
+                socklen_t size = sizeof error;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+                // Woken without an error and not connected: shut down by
+                // another thread meanwhile.
+                if (error == 0 && (p.revents & (POLLHUP | POLLERR))) error = ECONNABORTED;
+            }
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    errno = error;
+    return error == 0;
 }
 
 long Send(int fd, const void* data, std::size_t length) {

@@ -17,8 +17,10 @@ int OpenBound(unsigned port);
 bool Listen(int fd);
 // The next connection; restarted when a signal interrupts it. -1 on failure.
 int Accept(int fd);
-// Restarted when a signal interrupts it.
-bool Connect(int fd, unsigned long address, unsigned port);
+// Restarted when a signal interrupts it. With milliseconds other than -1
+// it waits no longer than that for the peer to take the connection: false
+// with ETIMEDOUT when the time passes.
+bool Connect(int fd, unsigned long address, unsigned port, int milliseconds = -1);
 
 // The result of the system call: bytes, or -1.
 long Send(int fd, const void* data, std::size_t length);

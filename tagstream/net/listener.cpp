@@ -4,6 +4,7 @@
 #include "basecraft/sysutil.h"
 #include "platform/lasterror.h"
 #include "tagstream/net/assoctcp.h"
+#include "tagstream/net/requesttimeouts.h"
 
 using NGEventLog::CMessage;
 
@@ -58,7 +59,8 @@ std::unique_ptr<IDcmAssocRQ> IDcmListener::CreateAssocRQ(CString host, unsigned 
     } else {
         connection.Attach(socket);
     }
-    if (!connection.Connect(host, port)) {
+    const NDcmNet::SRequestTimeouts timeouts = NDcmNet::ReadRequestTimeouts();
+    if (!connection.Connect(host, port, timeouts.connectSeconds)) {
         const DWORD error = CSyncSocket::GetLastError();
         // The caller's socket stays the caller's.
         if (socket != -1) connection.Detach();
@@ -69,6 +71,9 @@ std::unique_ptr<IDcmAssocRQ> IDcmListener::CreateAssocRQ(CString host, unsigned 
         return nullptr;
     }
     auto assoc = std::make_unique<CAssocTCP>(true, connection.Detach());
+    // A node that takes the connection and then keeps silent ends the
+    // exchange at the time-out; a caller may set a time-out of its own.
+    assoc->SetTimeout(timeouts.readSeconds);
     assoc->SetFeedback(std::move(feedback));
     return assoc;
 }

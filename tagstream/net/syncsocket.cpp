@@ -57,14 +57,15 @@ bool CSyncSocket::Accept(CSyncSocket& connection) {
     return true;
 }
 
-int CSyncSocket::Connect(const CString& host, unsigned port) {
+int CSyncSocket::Connect(const CString& host, unsigned port, unsigned timeoutSeconds) {
     unsigned long address = 0;
     if (!NSock::ResolveFirst(host.ToUtf8(), &address)) {
         NPlat::SetLastError(EINVAL);
         return 0;
     }
     CBlocking blocking(this, false);
-    return NSock::Connect(m_handle.load(), address, port) ? 1 : 0;
+    const int milliseconds = timeoutSeconds ? int(timeoutSeconds * 1000) : -1;
+    return NSock::Connect(m_handle.load(), address, port, milliseconds) ? 1 : 0;
 }
 
 int CSyncSocket::Send(const void* data, int length, int) {

@@ -41,8 +41,10 @@ public:
     bool Accept(CSyncSocket& connection);
     // A dotted IPv4 address is used as it is; any other text is resolved
     // to its first IPv4 address (EINVAL when it cannot be). 1 on success,
-    // 0 with the error kept.
-    int Connect(const CString& host, unsigned port);
+    // 0 with the error kept. A peer that does not take the connection
+    // within timeoutSeconds (0: the system's own limit) fails it with
+    // ETIMEDOUT.
+    int Connect(const CString& host, unsigned port, unsigned timeoutSeconds = 0);
 
     // One system call each; the result as the system gives it (-1 on
     // failure). A receive time-out is reported as ETIMEDOUT. Bytes

@@ -3,15 +3,27 @@
 // peer's failure or cancel; and against DCMTK's storescp, which offers no
 // C-FIND at all.
 #include "svcbridge/database/dicomfind.h"
+
+#include "basecraft/gkey.h"
+#include "platform/lasterror.h"
 #include "svcbridge/database/qrclient.h"
 #include "svcbridge/database/tests/findscpdouble.h"
 #include "svcbridge/tests/registryroot.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "testsupport/deadline.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Named: the unity build joins the tests' anonymous namespaces.
@@ -352,6 +364,83 @@ TEST_F(DicomQueryTest, APeerSilentAfterTheCancelIsAbortedAtTheTimeOut) {
     ASSERT_TRUE(scp.WaitForAssociations(1));
     EXPECT_TRUE(scp.Seen(0).m_cancelled);
     EXPECT_TRUE(scp.Seen(0).m_endedAfterSilence);
+}
+
+// A loopback listener that never accepts: with a backlog of none and one
+// connection waiting in it (the filler), the system drops every further
+// connection request, so a connect waits as for a node that does not answer.
+// Without the filler, connections complete and then hear nothing.
+struct CUnacceptingListener {
+    explicit CUnacceptingListener(bool full) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        if (!full) return;
+        m_filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(m_filler, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) m_port = 0;
+    }
+    ~CUnacceptingListener() { Close(); }
+    // Refuses what waits and what comes: a caller that waits without end
+    // gets its failure, so that the test ends.
+    void Close() {
+        if (m_filler != -1) ::close(m_filler);
+        if (m_listener != -1) ::close(m_listener);
+        m_filler = m_listener = -1;
+    }
+    int m_listener = -1;
+    int m_filler = -1;
+    unsigned m_port = 0;
+};
+
+// A node that does not take the connection, and one that takes it and
+// never answers the association request: each query ends at the configured
+// time-out with the failed association's error, not without end.
+TEST_F(DicomQueryTest, ANodeThatDoesNotAnswerEndsTheQueryAtTheTimeOut) {
+    {
+        CGKey dicom;
+        ASSERT_TRUE(dicom.OpenVestral(L"DICOM", true));
+        ASSERT_TRUE(dicom.SetTagDWORD(L"ConnectTimeout", 1));
+        ASSERT_TRUE(dicom.SetTagDWORD(L"ReadTimeout", 1));
+    }
+    struct SCase {
+        const char* name;
+        bool backlogFull;
+        int loggedId;
+        const char* logged;
+    };
+    const SCase cases[] = {
+        {"never accepts", true, 10311, "Connection timed out"},
+        {"accepts and stays silent", false, 10301, "SILENT: association timed out on receive"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = m_log.Logged(c.loggedId).size();
+        CUnacceptingListener listener(c.backlogFull);
+        ASSERT_NE(listener.m_port, 0u);
+        const CSDicomNode node(L"SILENT", L"127.0.0.1", listener.m_port, L"LUMIVUE");
+        RGQ<CSet> results;
+        auto query = std::async(std::launch::async, [&] {
+            const NSvcBridge::SFindOutcome outcome = NSvcBridge::FindOnNode(node, *StudyQuery(), &results, 0);
+            return std::make_pair(outcome.m_ok, NPlat::GetLastError());
+        });
+        const bool ended = query.wait_for(NTest::kDeadline) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the query waited without end";
+        if (!ended) listener.Close();
+        const auto [ok, error] = query.get();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(results.GetSize(), 0);
+        if (c.backlogFull) EXPECT_EQ(error, 0x20000012u);
+        const std::vector<std::string> lines = m_log.Logged(c.loggedId);
+        ASSERT_EQ(lines.size(), before + 1);
+        EXPECT_NE(lines.back().find(c.logged), std::string::npos) << lines.back();
+    }
 }
 
 } // namespace dicomquery_test
