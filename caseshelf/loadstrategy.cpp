@@ -34,11 +34,15 @@ constexpr unsigned kMakerThreads = 8;
 
 bool Listed(const RG<CGUID>& uids, const CGUID& uid) { return std::find(uids.begin(), uids.end(), uid) != uids.end(); }
 
-// The record's set without the store's private elements, which go to the lists.
+// The record's set without the store's private elements, which go to the
+// lists. What a record holds of a key its object lacked (listed absent) was
+// filled in for the directory's readers: not a value of the object, nor of
+// its patient, study or series.
 std::unique_ptr<NDcm::CSet> RecordSet(const NDcm::CDicomDir::CNode& node, RG<CGUID>* removed, RG<NDcm::CTag>* absent) {
     auto set = std::make_unique<NDcm::CSet>();
     node.GetNodeInfo(set.get(), nullptr, nullptr);
     ExtractSpecialItems(removed, absent, set.get());
+    for (const NDcm::CTag tag : *absent) set->RemoveValue(tag);
     return set;
 }
 
@@ -320,9 +324,6 @@ CLoadStrategy::EMade CLoadStrategy::MakeIOD(const CNode* seriesNode, const CNode
     RG<CGUID> removed;
     RG<NDcm::CTag> absent;
     std::unique_ptr<NDcm::CSet> set = RecordSet(*node, &removed, &absent);
-    // What an object record holds of a key the object lacked was filled in
-    // for the directory's readers: not a value of the object.
-    for (const NDcm::CTag tag : absent) set->RemoveValue(tag);
     // (Its class has a record type, so that making it logs nothing.)
     std::unique_ptr<CDDicomIOD> object = CDDicomIOD::CreateInstance(info);
     if (!object) return quiet ? EMade::Again : EMade::Failed;

@@ -362,15 +362,7 @@ CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGU
             return CMessage(L"%1: unable to find an applicable character set for IOD")
                    << object->GetInstanceUID().ToString();
         });
-    // The keys the object lacks, as any DICOMDIR writer fills them (a
-    // verified report's Verification DateTime among them); (4103,1001)
-    // lists them, so that a load takes none of them for the object's. A
-    // key the object holds, if empty, stays as the object holds it.
-    NDcm::CSet completed;
-    completed.Copy(*set);
-    m_dir.CompleteKeys(*type, *object->GetSet(), &completed);
-    for (const NDcm::CElement& element : completed)
-        if (!set->FindValue(element.GetTag())) set->InsertValueFromSet(element.GetTag(), element.GetValue(), nullptr);
+    CompleteRecordKeys(*type, *object, set.get());
     CNode* record = m_dir.AddNodeWithSet(*type, parent, std::move(set));
     if (!record) return nullptr;
     NDcm::PART10INFO info;
@@ -379,6 +371,15 @@ CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGU
     info.m_transferSyntaxUID = recordSyntax;
     record->SetPart10Info(fileId, info);
     return record;
+}
+
+void CSaveStrategy::CompleteRecordKeys(const NDcm::CDicomDirRecordType& type, const CDDicomIOD& object,
+                                       NDcm::CSet* set) {
+    NDcm::CSet completed;
+    completed.Copy(*set);
+    m_dir.CompleteKeys(type, *object.GetSet(), &completed);
+    for (const NDcm::CElement& element : completed)
+        if (!set->FindValue(element.GetTag())) set->InsertValueFromSet(element.GetTag(), element.GetValue(), nullptr);
 }
 
 CSaveStrategy::CNode* CSaveStrategy::CreateNodeContainer(const NDcm::CDicomDirRecordType& type, CNode* parent,
@@ -393,6 +394,9 @@ CSaveStrategy::CNode* CSaveStrategy::CreateNodeContainer(const NDcm::CDicomDirRe
             return CMessage(L"%1: unable to find an applicable character set for %2")
                    << (source ? source->GetInstanceUID().ToString() : CString()) << static_cast<int>(type.GetLevel());
         });
+    // The patient, study and series keys that the object they are made
+    // from lacks, as for the object's own record.
+    if (source) CompleteRecordKeys(type, *source, set.get());
     CNode* record = m_dir.AddNodeWithSet(type, parent, std::move(set));
     if (record) m_quota.AddDicomDirBytes(record->CalculateLength(PrivateInFinal()));
     return record;

@@ -127,6 +127,12 @@ private:
     void AddIconImage(const CDImage* image, CNode* record) const;
     bool SaveNonImageIOD(CPosition& position, CNode* studyRecord, const CString& studyFolder);
     CNode* CreateNodeIOD(CDDicomIOD* object, const CGUID& transferSyntax, CNode* parent, const CString& file);
+    // Puts into the record set the keys of its type that the object lacks,
+    // as any DICOMDIR writer fills them (type 2 empty, type 1 derived or
+    // invented, a verified report's Verification DateTime); the record's
+    // absent keys still list them, so that a load takes none of them for
+    // the object's. A key the object holds, if empty, stays as it holds it.
+    void CompleteRecordKeys(const NDcm::CDicomDirRecordType& type, const CDDicomIOD& object, NDcm::CSet* set);
     CNode* CreateNodeContainer(const NDcm::CDicomDirRecordType& type, CNode* parent,
                                const class CDContainerImpl* container, const CDDicomIOD* source);
     bool CheckSeriesUID(const CGUID& uid, const CString& modality, bool sameModalityAllowed);
