@@ -27,11 +27,19 @@ struct SHeld {
     ELockRank rank;
     const void* lock;
 };
-thread_local std::vector<SHeld> t_held;
+// The locks the thread holds, innermost last. Without a destructor of its
+// own: a lock taken by an object that goes after the thread's own objects
+// (a static session closed at exit, once the main thread's thread-local
+// objects are gone) still finds the list. Locks held beyond its size are
+// not checked.
+constexpr std::size_t kMostHeld = 32;
+thread_local SHeld t_held[kMostHeld];
+thread_local std::size_t t_heldCount = 0;
 } // namespace
 
 void LockOrderEnter(ELockRank rank, const void* lock) {
-    for (const SHeld& held : t_held) {
+    for (std::size_t i = 0; i < t_heldCount; ++i) {
+        const SHeld& held = t_held[i];
         const bool sameLock = held.lock == lock;
         const bool inversion = held.rank > rank || (held.rank == rank && !sameLock && rank != rankSession);
         if (inversion) {
@@ -42,13 +50,14 @@ void LockOrderEnter(ELockRank rank, const void* lock) {
             std::abort();
         }
     }
-    t_held.push_back({rank, lock});
+    if (t_heldCount < kMostHeld) t_held[t_heldCount++] = {rank, lock};
 }
 
 void LockOrderLeave(ELockRank, const void* lock) {
-    for (auto it = t_held.rbegin(); it != t_held.rend(); ++it) {
-        if (it->lock == lock) {
-            t_held.erase(std::next(it).base());
+    for (std::size_t i = t_heldCount; i-- > 0;) {
+        if (t_held[i].lock == lock) {
+            for (std::size_t j = i + 1; j < t_heldCount; ++j) t_held[j - 1] = t_held[j];
+            --t_heldCount;
             return;
         }
     }

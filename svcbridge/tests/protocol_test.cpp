@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -475,6 +476,43 @@ TEST(SessionLockOrder, AnInversionStopsTheProgram) {
             CRankedLock<CTimedMutex> b(send, NSvcBridge::rankSend, INFINITE_TICK);
         },
         "");
+}
+
+// A session closed by a static object at exit takes its locks after the
+// main thread's own objects are gone: the check still works then, and
+// still stops an inversion.
+TEST(SessionLockOrder, LocksTakenAtExitAreChecked) {
+    using NSvcBridge::CRankedLock;
+    using NSvcBridge::CTimedMutex;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct SClosedAtExit {
+        bool inverted = false;
+        CTimedMutex send, session{true};
+        ~SClosedAtExit() {
+            CRankedLock<CTimedMutex> a(inverted ? session : send, inverted ? NSvcBridge::rankSession
+                                                                          : NSvcBridge::rankSend,
+                                       INFINITE_TICK);
+            CRankedLock<CTimedMutex> b(inverted ? send : session, inverted ? NSvcBridge::rankSend
+                                                                          : NSvcBridge::rankSession,
+                                       INFINITE_TICK);
+        }
+    };
+    for (const bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        EXPECT_EXIT(
+            {
+                static SClosedAtExit closed;
+                closed.inverted = inverted;
+                {
+                    // The thread's list is in use before the exit.
+                    CRankedLock<CTimedMutex> a(closed.send, NSvcBridge::rankSend, INFINITE_TICK);
+                }
+                std::exit(0);
+            },
+            [inverted](int status) { return inverted ? !::testing::ExitedWithCode(0)(status)
+                                                      : ::testing::ExitedWithCode(0)(status); },
+            "");
+    }
 }
 #endif
 
