@@ -313,12 +313,6 @@ bool CViewedPatients::IsCancelImportOnExit() {
 }
 
 bool CViewedPatients::IsAutoCloseWorklistItem() {
-    // Read once the module knows its key, then kept for the run.
-    static int s_close = -1;
-    if (s_close < 0) {
-        CViewModuleInfo* info = CViewModuleInfo::Instance();
-        if (!info->HasRecord()) return true;
-        s_close = info->GetKeyModu().GetTagBool(L"AutoCloseWorklistItem", true, true) ? 1 : 0;
-    }
-    return s_close == 1;
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    return !info->HasRecord() || info->IsAutoCloseWorklistItem();
 }

@@ -130,7 +130,8 @@ public:
 
     // Whether the user's "DirectView" settings cancel pending imports when the desktop goes.
     static bool IsCancelImportOnExit();
-    // "AutoCloseWorklistItem" of the viewer's module key, read once per process.
+    // "AutoCloseWorklistItem" of the viewer's module key (default true,
+    // written back when missing), read once per start of the module.
     static bool IsAutoCloseWorklistItem();
 
 private:

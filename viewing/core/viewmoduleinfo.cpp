@@ -116,6 +116,8 @@ void CViewModuleInfo::Terminate() {
 }
 
 bool CViewModuleInfo::Init(int moduleId, IGUnknown* host) {
+    // What was read from the keys of an earlier start is read again.
+    m_autoCloseWorklistItem = -1;
     if (!CLVModuleInfoView::Init(moduleId, host, L"Viewing", 0)) return false;
 
     CGKey directView;
@@ -148,6 +150,12 @@ bool CViewModuleInfo::Init(int moduleId, IGUnknown* host) {
 
     m_predefTextAnnots = std::make_unique<CUIPredefTextAnnotsMgr>(GetKeyUser());
     return true;
+}
+
+bool CViewModuleInfo::IsAutoCloseWorklistItem() {
+    if (m_autoCloseWorklistItem < 0)
+        m_autoCloseWorklistItem = GetKeyModu().GetTagBool(L"AutoCloseWorklistItem", true, true) ? 1 : 0;
+    return m_autoCloseWorklistItem == 1;
 }
 
 void CViewModuleInfo::ReadPermissions() {

@@ -14,6 +14,7 @@
 #include "common/desktop/lvmoduleinfo.h"
 #include "platform/cstring.h"
 
+#include <atomic>
 #include <bitset>
 #include <memory>
 
@@ -131,6 +132,9 @@ public:
     bool IsDirectViewEnabled() const { return m_directViewEnabled; }
     bool IsPinImage() const { return m_pinImage; }
     const CString& GetRetrieveAETitle() const { return m_retrieveAETitle; }
+    // "AutoCloseWorklistItem" of the module key, read at the first call
+    // after Init and kept until the next Init.
+    bool IsAutoCloseWorklistItem();
 
     void Terminate() override;
 
@@ -146,4 +150,6 @@ private:
     bool m_directViewEnabled = false;
     bool m_pinImage = false;
     CString m_retrieveAETitle;
+    // -1 until read.
+    std::atomic<int> m_autoCloseWorklistItem{-1};
 };

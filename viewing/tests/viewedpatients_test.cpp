@@ -251,7 +251,7 @@ public:
     std::vector<std::pair<IRisBase*, bool>> calls;
 };
 
-// Each setting of "AutoCloseWorklistItem" in a process of its own.
+// Each setting of "AutoCloseWorklistItem", read at the module's start.
 class ViewedPatientsClosing : public CViewedPatientsTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ViewedPatientsClosing, ReleasingClosesTheOpenedItemsUnlessTheModuleKeySaysNo) {
@@ -283,6 +283,20 @@ TEST_P(ViewedPatientsClosing, ReleasingClosesTheOpenedItemsUnlessTheModuleKeySay
 }
 
 INSTANTIATE_TEST_SUITE_P(Setting, ViewedPatientsClosing, ::testing::Values(-1, 1, 0));
+
+// The setting is kept while the module runs, and a new start of the module
+// (another log-on in the same process) reads it again.
+TEST_F(ViewedPatients, TheClosingSettingIsKeptUntilTheModuleStartsAgain) {
+    CGKey module = CViewModuleInfo::Instance()->GetKeyModu();
+    for (const bool setting : {false, true}) {
+        SCOPED_TRACE(setting);
+        ASSERT_TRUE(module.SetTagBool(L"AutoCloseWorklistItem", setting));
+        ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host()));
+        EXPECT_EQ(CViewedPatients::IsAutoCloseWorklistItem(), setting);
+        ASSERT_TRUE(module.SetTagBool(L"AutoCloseWorklistItem", !setting));
+        EXPECT_EQ(CViewedPatients::IsAutoCloseWorklistItem(), setting);
+    }
+}
 
 // The write locks of the record are the database's: given back at the
 // study-list double when the record is released, once each, and then
