@@ -6,9 +6,13 @@
 #include "basecraft/process.h"
 #include "platform/fileops.h"
 #include "platform/mediafiles.h"
+#include "platform/process.h"
 #include "platform/sync.h"
 #include "viewing/core/viewmoduleinfo.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -34,6 +38,27 @@ CString LastComplaint(const std::string& report) {
             line.find("FATAL") != std::string::npos)
             last = line;
     return CString::FromUtf8(last);
+}
+
+// The share written that xorriso's last progress line in the report gives
+// ("xorriso : UPDATE : Writing:  16688s   11.4%   fifo  94% ..."); -1 before
+// the first one.
+double LastProgress(const std::string& report) {
+    std::ifstream in(report);
+    std::string line;
+    double share = -1;
+    while (std::getline(in, line)) {
+        const std::size_t writing = line.find("UPDATE : Writing:");
+        if (writing == std::string::npos) continue;
+        const std::size_t percent = line.find('%', writing);
+        if (percent == std::string::npos) continue;
+        std::size_t start = percent;
+        while (start > writing && (std::isdigit(static_cast<unsigned char>(line[start - 1])) || line[start - 1] == '.'))
+            --start;
+        if (start == percent) continue;
+        share = std::min(1.0, std::atof(line.substr(start, percent - start).c_str()) / 100.0);
+    }
+    return share;
 }
 
 void LogBurnFailure(const CString& reason) {
@@ -98,28 +123,48 @@ void CCDBurner::AddFile(CString& path) const {
     path = m_staging + L"/" + NGFileUtils::GetLeaf(path);
 }
 
-bool CCDBurner::Burn() {
+bool CCDBurner::Burn() { return Burn(nullptr, nullptr); }
+
+bool CCDBurner::Burn(const std::function<void(double)>& progress, const std::function<bool()>& stop) {
     if (m_staging.IsEmpty()) {
         LogBurnFailure(L"nothing staged");
         return false;
     }
     // The staged files become the disc's root; xorriso answers non-zero
-    // for any failure of the session.
+    // for any failure of the session, and reports how far it has written.
     const CString report = m_job + L"/xorriso.txt";
-    const CString command = L"xorriso -report_about SORRY -abort_on FAILURE -return_with SORRY 32 -outdev " +
+    const CString command = L"xorriso -report_about UPDATE -abort_on FAILURE -return_with SORRY 32 -outdev " +
                             Quoted(m_recorder) + L" -map " + Quoted(m_staging) + L" / -commit";
     CGProcess process(command, m_job, CString(), report, report);
     if (!process.Start(true)) {
         LogBurnFailure(L"xorriso cannot be started");
         return false;
     }
+    // Looked at a few times a second: what xorriso reported, and whether
+    // the caller wants it to stop.
+    constexpr DWORD kLookEveryMs = 200;
+    bool stopped = false;
+    double shown = -1;
+    DWORD waited;
+    while ((waited = NPlat::WaitForSingleObject(static_cast<void*>(process), kLookEveryMs)) == WAIT_TIMEOUT) {
+        if (progress) {
+            const double share = LastProgress(report.ToUtf8());
+            if (share > shown) progress(shown = share);
+        }
+        if (!stopped && stop && stop()) {
+            stopped = NPlat::AskToEnd(process.GetProcessID());
+        }
+    }
     DWORD code = 0;
-    if (NPlat::WaitForSingleObject(static_cast<void*>(process), INFINITE) != WAIT_OBJECT_0 ||
-        !process.GetExitCode(&code)) {
+    if (waited != WAIT_OBJECT_0 || !process.GetExitCode(&code)) {
         LogBurnFailure(L"xorriso's end is unknown");
         return false;
     }
     if (code == 0) return true;
+    if (stopped) {
+        LogBurnFailure(L"stopped by the user");
+        return false;
+    }
     CString reason;
     reason.Format(L"xorriso exit status %lu", static_cast<unsigned long>(code));
     const CString complaint = LastComplaint(report.ToUtf8());

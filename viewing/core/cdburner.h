@@ -7,6 +7,7 @@
 
 #include "platform/cstring.h"
 
+#include <functional>
 #include <memory>
 
 class CCDBurner {
@@ -33,6 +34,12 @@ public:
     // Writes the staged files to the recorder; false (logged) when xorriso
     // could not be run or failed, so that the caller tells the user.
     bool Burn();
+    // The same for a caller that follows the burn from another thread:
+    // progress (when given) hears the share of the session written so far,
+    // 0 to 1, as xorriso reports it; a stop (when given) that answers true
+    // ends xorriso, and the burn fails. Both are called on the burning
+    // thread, a few times a second.
+    bool Burn(const std::function<void(double)>& progress, const std::function<bool()>& stop);
 
 private:
     CCDBurner(const CString& recorder, const CString& mountPoint);

@@ -581,6 +581,47 @@ TEST_F(ViewerViewport, AviExportOnTheRecorderIsBurnedAndAFailedBurnAuditsNothing
     EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n");
 }
 
+// A burn that takes its time: the recorder (a stand-in for xorriso on the
+// PATH) reports 40 %, waits for the viewer's wait dialog, has its picture
+// taken, reports 80 % and waits until the dialog shows something else: the
+// viewer paints and follows the burn while xorriso runs. Done, the export is
+// audited as after any burn.
+TEST_F(ViewerViewport, ABurnKeepsTheViewerPaintingAndShowsItsProgress) {
+    CExposedViewport* viewport = ShowCine();
+    const std::string bin = m_dir / "bin";
+    fs::create_directories(bin);
+    const std::string answered = m_dir / "answered";
+    NTest::WriteFile(bin + "/xorriso",
+                     "#!/bin/sh\n"
+                     "shots=" + m_dir / "shot" + "\n"
+                     "echo 'xorriso : UPDATE : Writing:      16688s   40.0%   fifo  94%  buf  50%'\n"
+                     "win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Burning CD/DVD$' | head -1)\n"
+                     "[ -n \"$win\" ] || exit 3\n"
+                     "import -window \"$win\" \"$shots-1.png\" || exit 4\n"
+                     "echo 'xorriso : UPDATE : Writing:      84688s   80.0%   fifo  94%  buf  50%'\n"
+                     "for i in $(seq 300); do\n"
+                     "  import -window \"$win\" \"$shots-2.png\" || exit 4\n"
+                     "  if ! cmp -s \"$shots-1.png\" \"$shots-2.png\"; then touch '" + answered + "'; exit 0; fi\n"
+                     "  sleep 0.1\n"
+                     "done\n"
+                     "exit 5\n");
+    fs::permissions(bin + "/xorriso", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ASSERT_EQ(::setenv("PATH", (bin + ":" + path).c_str(), 1), 0);
+    Key().SetTagCString(L"ExportAviPath", CString::FromUtf8(m_exports.string()));
+    Key().SetTagCString(L"ExportAviFourCC", L"MJPG");
+    Key().SetTagInt(L"ExportAviThumbnail", 0);
+    Key().SetTagCString(L"BurnRecorderMountPoint", CString::FromUtf8(m_exports.string()));
+    Key().SetTagCString(L"BurnRecorder", CString::FromUtf8("stdio:" + m_dir / "disc.iso"));
+    NViewTest::CBoxReader boxes;
+    NTest::CLogCapture log(m_dir / "burn.txt");
+    viewport->OnExportAvi();
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    EXPECT_TRUE(fs::exists(answered)) << log.Text();
+    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n");
+}
+
 // A study with 120 cutline sets: the menu has room for the commands 30412 to
 // 30510, so the 99 first sets are offered, in order and checked when shown,
 // and the cut is logged once.

@@ -24,6 +24,7 @@
 #include "viewing/core/cdburner.h"
 #include "viewing/core/cineaviexport.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/ui/burnprogress.h"
 #include "viewing/ui/dlgsmall.h"
 #include "viewing/ui/exportnames.h"
 #include "widgetry/messageboxes.h"
@@ -187,7 +188,7 @@ void CViewport::OnExportImage() {
     bool done = WriteImage(path, type, settings.quality, settings.annotations, false);
     if (done && thumbnail != typeNone) done = WriteThumbnail(path, thumbnail, settings.quality);
     // A burn that failed leaves nothing exported: the user is told, nothing is audited.
-    if (done && burner) done = burner->Burn();
+    if (done && burner) done = BurnWithProgress(burner.get(), this);
     if (!done) {
         ShowError(kCaptionExportImage, this);
         return;
@@ -307,7 +308,7 @@ void CViewport::OnExportAvi() {
             return;
         }
     }
-    if (burner && !burner->Burn()) {
+    if (burner && !BurnWithProgress(burner.get(), this)) {
         ShowError(kCaptionExportAvi, this);
         return;
     }
