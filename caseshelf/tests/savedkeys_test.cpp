@@ -103,10 +103,11 @@ TEST_F(SavedKeys, RecordsOfObjectsWithoutTheirKeysHoldThoseOfDcmmkdir) {
             for (const auto& [tag, value] : theirs) {
                 const auto found = mine.find(tag);
                 if (found == mine.end()) continue;
-                if (invented.count(tag))
+                if (invented.count(tag)) {
                     EXPECT_NE(found->second, "") << tag;
-                else
+                } else {
                     EXPECT_EQ(found->second, value) << tag;
+                }
             }
         }
     }

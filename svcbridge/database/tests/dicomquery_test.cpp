@@ -436,7 +436,10 @@ TEST_F(DicomQueryTest, ANodeThatDoesNotAnswerEndsTheQueryAtTheTimeOut) {
         const auto [ok, error] = query.get();
         EXPECT_FALSE(ok);
         EXPECT_EQ(results.GetSize(), 0);
-        if (c.backlogFull) EXPECT_EQ(error, 0x20000012u);
+        // The error that callers show for an association that could not be made.
+        if (c.backlogFull) {
+            EXPECT_EQ(error, 0x20000012u);
+        }
         const std::vector<std::string> lines = m_log.Logged(c.loggedId);
         ASSERT_EQ(lines.size(), before + 1);
         EXPECT_NE(lines.back().find(c.logged), std::string::npos) << lines.back();
