@@ -20,10 +20,11 @@ public:
     virtual void CancelAccept() = 0;
 
     // A connected requesting association, or null (the reason logged and
-    // left as the thread's last error). The connection and the association's
-    // time-out are bounded by the settings of requesttimeouts.h. socket -1 makes a new socket;
-    // otherwise the caller's unconnected socket is used, and given back
-    // to the caller when the connection fails.
+    // left as the thread's last error). The connection and the
+    // association's time-out are bounded by the settings of
+    // requesttimeouts.h. socket -1 makes a new socket; otherwise the
+    // caller's unconnected socket is used, and given back to the caller
+    // when the connection fails.
     static std::unique_ptr<IDcmAssocRQ> CreateAssocRQ(CString host, unsigned port, ref_ptr<IDcmFeedback> feedback,
                                                       int socket = -1);
     // Accepts one association on listenPort, connects it to host:port and
