@@ -85,7 +85,7 @@ if(LV_TSAN AND TARGET tasklane_pacs_java_tests AND TARGET LvUiQt)
   target_link_libraries(tasklane_pacslogon_tsan_tests PRIVATE LvTestSupport GTest::gtest GTest::gtest_main)
   tasklane_pacslogon_program(tasklane_pacslogon_tsan_tests pacslogon_tsan_runtime)
   add_test(NAME tsan.tasklane_pacslogon_tests COMMAND $<TARGET_FILE:tasklane_pacslogon_tsan_tests>
-    --gtest_filter=PacsLogonTest.TheTerminateEvent*:PacsLogonTest.Cancelled*)
+    --gtest_filter=PacsLogonTest.TheTerminateEvent*:PacsLogonTest.Cancelled*:PacsLogonMeetingTest.*Cancelled*)
   set_tests_properties(tsan.tasklane_pacslogon_tests PROPERTIES LABELS tsan TIMEOUT 240 ENVIRONMENT
     "TSAN_OPTIONS=halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/platform/tests/qt_tsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()

@@ -235,6 +235,85 @@ TEST_F(PacsLogonTest, TheTerminateEventDuringTheDialogEndsTheWaitEmpty) {
     EXPECT_EQ(0, NPacsTest::Requests("logon"));
 }
 
+TEST_F(PacsLogonTest, ALogOnDoneAfterItsWaiterLeftIsLoggedOffAndLeavesNothingPending) {
+    ref_ptr<CSessionWorker> worker(new CSessionWorker);
+    bool leftFirst = false;
+    OnEveryDialog([&](CDialog* dialog) {
+        worker->SetTerminateEvent();
+        leftFirst = worker->IsThreadTerminated(NTest::kDeadlineMs);
+        LogOnAs(dialog, "reader", "secret", false);
+    });
+    ASSERT_TRUE(worker->CreateThreadEx(nullptr, false));
+    ASSERT_TRUE(Finish(worker));
+    ASSERT_TRUE(NTest::PumpUntil(
+        m_app, [] { return !NTest::ShownDialog(kLogonDialog); }, 30));
+    EXPECT_TRUE(leftFirst);
+    EXPECT_FALSE(worker->session);
+    EXPECT_EQ(1, NPacsTest::Requests("logon"));
+    // Nobody waits for that session: it is logged off, not kept for whoever comes next.
+    EXPECT_FALSE(CPACSConnectionMgrTestAccess::HasPendingKelv(*m_manager));
+    EXPECT_EQ(1, NPacsTest::Requests("logoff"));
+    // The log-on itself counts: the next request logs on silently, afresh.
+    EXPECT_EQ(L"reader", CPACSConnectionMgrTestAccess::User(*m_manager));
+    ASSERT_TRUE(m_manager->GetSession());
+    EXPECT_EQ(1u, m_dialogThreads.size());
+    EXPECT_EQ(3, NPacsTest::Requests("logon")) << "the caller's and the authority's";
+}
+
+// Two workers asking at once: the second comes while the first one's dialog
+// is open. Whether it waited on that dialog (instead of being answered
+// while it shows) is what the answer of the dialog then tells.
+struct SMeeting {
+    ref_ptr<CSessionWorker> first, second;
+    bool secondWaited = false;
+};
+
+class PacsLogonMeetingTest : public PacsLogonTest {
+protected:
+    // The first dialog starts the second worker, lets it reach the manager
+    // (it cannot finish before the dialog does, unless it is answered
+    // without it), then gets the answer; later dialogs get the answer too.
+    SMeeting Meet(const std::function<void(CDialog*)>& answer) {
+        SMeeting meeting;
+        OnEveryDialog([&, answer](CDialog* dialog) {
+            if (!meeting.second) {
+                meeting.second = StartWorker();
+                meeting.secondWaited = !NTest::PumpUntil(
+                    m_app, [&] { return meeting.second->IsThreadTerminated(0); }, 2);
+            }
+            answer(dialog);
+        });
+        meeting.first = StartWorker();
+        EXPECT_TRUE(Finish(meeting.first));
+        EXPECT_TRUE(NTest::PumpUntil(
+            m_app, [&] { return meeting.second && meeting.second->IsThreadTerminated(0); }, 60));
+        m_timer.stop();
+        return meeting;
+    }
+};
+
+TEST_F(PacsLogonMeetingTest, TwoWorkersAtOnceShareOneDialogAndEachGetsASessionOfItsOwn) {
+    const SMeeting meeting = Meet([](CDialog* dialog) { LogOnAs(dialog, "reader", "secret", false); });
+    EXPECT_TRUE(meeting.secondWaited) << "the second worker was answered while the dialog showed";
+    EXPECT_EQ(1u, m_dialogThreads.size());
+    ASSERT_TRUE(meeting.first->session && meeting.second->session);
+    EXPECT_NE(meeting.first->session.get(), meeting.second->session.get());
+    EXPECT_EQ(L"reader", meeting.second->session->GetUser());
+    EXPECT_FALSE(CPACSConnectionMgrTestAccess::HasPendingKelv(*m_manager));
+    EXPECT_TRUE(CAuthority::Instance()->IsSessionSet());
+}
+
+TEST_F(PacsLogonMeetingTest, TwoWorkersAtOnceWaitOnOneCancelledDialog) {
+    const SMeeting meeting = Meet([](CDialog* dialog) { Press(dialog, IDCANCEL); });
+    EXPECT_TRUE(meeting.secondWaited) << "the second worker was answered while the dialog showed";
+    EXPECT_FALSE(meeting.first->session);
+    EXPECT_FALSE(meeting.second->session);
+    // One dialog for both callers, then one or two for the authority's session.
+    EXPECT_GE(m_dialogThreads.size(), 2u);
+    EXPECT_LE(m_dialogThreads.size(), 3u);
+    EXPECT_EQ(0, NPacsTest::Requests("logon"));
+}
+
 TEST_F(PacsLogonTest, CancelledOrUnshownDialogsGiveNoSession) {
     // Cancelled: offered once for the caller and once for the authority.
     OnEveryDialog([](CDialog* dialog) { Press(dialog, IDCANCEL); });

@@ -33,6 +33,10 @@ struct CPACSConnectionMgrTestAccess {
         std::lock_guard lock(manager.m_lock);
         return manager.m_strUser;
     }
+    static bool HasPendingKelv(CPACSConnectionMgr& manager) {
+        std::lock_guard lock(manager.m_lock);
+        return manager.m_pendingKelv != nullptr;
+    }
     static CKelviSession* AuthoritySession(CPACSConnectionMgr& manager) {
         std::lock_guard lock(manager.m_lock);
         return manager.m_authoritySession.get();

@@ -56,32 +56,87 @@ void ShowAuthenticationFailure() {
 
 } // namespace
 
-// What a worker waiting for the log-on dialog shares with the message that
-// runs it: a waiter that leaves on its terminate event leaves the event
-// alive for the message, which then shows no dialog if it was not yet taken.
+// One showing of the log-on dialog and the callers that wait for it: the
+// first asks for it, those who come while it is asked for wait on it too.
+// The session of the dialog's log-on is the request's: the first waiter
+// who wakes takes it, the others log on with the credentials it left
+// remembered. Waiters who leave on their terminate events leave the
+// request to the message, which shows no dialog when nobody waits any
+// longer; a session that comes when nobody waits is logged off at once.
 struct CPACSConnectionMgr::CLogonRequest {
-    CEvent done{false, false};
+    // Manual: every waiter wakes.
+    CEvent done{false, true};
     std::mutex lock;
-    bool taken = false;
-    bool abandoned = false;
+    int waiters = 0;
+    bool ended = false;
+    bool loggedOn = false;
+    std::unique_ptr<CKelviSession> session;
+
+    // The dialog's session, for a waiter; thrown away (logged off) when
+    // nobody waits for it.
+    void Deliver(std::unique_ptr<CKelviSession> made) {
+        std::unique_lock guard(lock);
+        loggedOn = true;
+        if (waiters == 0) {
+            guard.unlock();
+            made.reset();
+            return;
+        }
+        session = std::move(made);
+    }
+    void End() {
+        {
+            std::lock_guard guard(lock);
+            ended = true;
+        }
+        done.SetEvent();
+    }
+    bool HasEnded() {
+        std::lock_guard guard(lock);
+        return ended;
+    }
 };
 
-// Runs the log-on dialog on the user-interface thread; the request's event
-// is set whenever the message ends, delivered or thrown away.
+// How the dialog logs on: through the manager, the session going to the
+// request that asked for the dialog and to no other caller.
+class CPACSConnectionMgr::CDialogProvider : public ILogonProvider {
+public:
+    CDialogProvider(CPACSConnectionMgr& manager, CLogonRequest& request) : m_manager(manager), m_request(request) {}
+
+    bool Logon(const CString& user, const CString& password) override {
+        std::unique_ptr<CKelviSession> session;
+        {
+            CLock lock(m_manager.m_lock);
+            if (!m_manager.Logon(user, password)) return false;
+            session = m_manager.TakeKelvSession();
+        }
+        m_request.Deliver(std::move(session));
+        return true;
+    }
+    bool ChangePassword(const CString& user, const CString& oldPassword, const CString& newPassword) override {
+        return m_manager.ChangePassword(user, oldPassword, newPassword);
+    }
+
+private:
+    CPACSConnectionMgr& m_manager;
+    CLogonRequest& m_request;
+};
+
+// Runs the log-on dialog on the user-interface thread; the request ends
+// whenever the message does, delivered or thrown away.
 class CPACSConnectionMgr::CMsgLogonDialog : public CGMsgBase {
 public:
     CMsgLogonDialog(CPACSConnectionMgr* manager, std::shared_ptr<CLogonRequest> request)
         : m_manager(manager), m_request(std::move(request)) {}
-    ~CMsgLogonDialog() override { m_request->done.SetEvent(); }
+    ~CMsgLogonDialog() override { m_request->End(); }
 
     void Send() override {
         std::unique_ptr<CMsgLogonDialog> self(this);
         {
             std::lock_guard guard(m_request->lock);
-            if (m_request->abandoned) return;
-            m_request->taken = true;
+            if (m_request->waiters == 0) return;
         }
-        m_manager->LogonDialog();
+        m_manager->LogonDialog(*m_request);
     }
 
 private:
@@ -161,11 +216,7 @@ std::unique_ptr<CKelviSession> CPACSConnectionMgr::GetSessionOldStyle() {
             // Held across the log-on and the taking of its session, so that
             // two callers at once each get their own.
             CLock lock(m_lock);
-            if (!m_strUser.IsEmpty()) {
-                const CString user = m_strUser;
-                const CString password = m_strPassword;
-                return Logon(user, password) ? TakeKelvSession() : nullptr;
-            }
+            if (!m_strUser.IsEmpty()) return LogonRemembered();
             CString user, password;
             {
                 CPacsRegKey settings;
@@ -177,9 +228,13 @@ std::unique_ptr<CKelviSession> CPACSConnectionMgr::GetSessionOldStyle() {
             // A default account is never made up: without one the user is asked.
             if (!user.IsEmpty()) return Logon(user, password) ? TakeKelvSession() : nullptr;
         }
-        if (!AskUser()) return nullptr;
+        bool loggedOn = false;
+        std::unique_ptr<CKelviSession> session = AskUser(&loggedOn);
+        if (session || !loggedOn) return session;
+        // Another waiter took the dialog's session: this one logs on with
+        // the credentials the dialog left remembered.
         CLock lock(m_lock);
-        return TakeKelvSession();
+        return m_strUser.IsEmpty() ? nullptr : LogonRemembered();
     } catch (const CGException& e) {
         LogError(13636, L"PACS logon failed: %1", e);
         CLock lock(m_lock);
@@ -188,27 +243,63 @@ std::unique_ptr<CKelviSession> CPACSConnectionMgr::GetSessionOldStyle() {
     return nullptr;
 }
 
-bool CPACSConnectionMgr::AskUser() {
-    // A thread that is to stop asks nobody.
-    if (VestralIsTerminateEventSignaled()) return false;
-    auto request = std::make_shared<CLogonRequest>();
-    auto message = std::make_unique<CMsgLogonDialog>(this, request);
-    // The user-interface thread itself runs the dialog at once; a message
-    // that cannot be delivered sets the event as it goes.
-    if (CGLogStream::GetPrefix() == L"Main")
-        NMessageImpl::SendMessageW(std::move(message));
-    else
-        NMessageImpl::PostMessageW(std::move(message));
-    if (VestralWaitForSingleObject(request->done, INFINITE_TICK, false) == WAIT_OBJECT_0) return true;
-    std::lock_guard guard(request->lock);
-    request->abandoned = true;
-    return false;
+std::unique_ptr<CKelviSession> CPACSConnectionMgr::LogonRemembered() {
+    CLock lock(m_lock);
+    const CString user = m_strUser;
+    const CString password = m_strPassword;
+    return Logon(user, password) ? TakeKelvSession() : nullptr;
 }
 
-void CPACSConnectionMgr::LogonDialog() {
+std::unique_ptr<CKelviSession> CPACSConnectionMgr::AskUser(bool* loggedOn) {
+    // A thread that is to stop asks nobody.
+    if (VestralIsTerminateEventSignaled()) return nullptr;
+    const bool onUserInterfaceThread = CGLogStream::GetPrefix() == L"Main";
+    std::shared_ptr<CLogonRequest> request;
+    bool ask = false;
+    {
+        CLock lock(m_lock);
+        if (!m_asking || m_asking->HasEnded()) {
+            m_asking = std::make_shared<CLogonRequest>();
+            ask = true;
+        } else if (onUserInterfaceThread) {
+            // The dialog asked for is about to show, or shows, on this very
+            // thread: waiting here would keep it from ever ending.
+            return nullptr;
+        }
+        request = m_asking;
+        std::lock_guard guard(request->lock);
+        ++request->waiters;
+    }
+    if (ask) {
+        // The user-interface thread itself runs the dialog at once; a message
+        // that cannot be delivered ends the request as it goes.
+        auto message = std::make_unique<CMsgLogonDialog>(this, request);
+        if (onUserInterfaceThread)
+            NMessageImpl::SendMessageW(std::move(message));
+        else
+            NMessageImpl::PostMessageW(std::move(message));
+    }
+    const bool ended = VestralWaitForSingleObject(request->done, INFINITE_TICK, false) == WAIT_OBJECT_0;
+    std::unique_ptr<CKelviSession> session, unwanted;
+    {
+        std::lock_guard guard(request->lock);
+        --request->waiters;
+        if (ended) {
+            session = std::move(request->session);
+            *loggedOn = request->loggedOn;
+        } else if (request->waiters == 0) {
+            // The last one to leave: a session already made goes with it.
+            unwanted = std::move(request->session);
+        }
+    }
+    return session;
+}
+
+void CPACSConnectionMgr::LogonDialog(CLogonRequest& request) {
     for (CWnd* window : NUi::GetTopLevelWindows())
         if (window->IsWindowEnabled() && window->IsWindowVisible() && (window->GetStyle() & WS_POPUP)) return;
-    CDlgPACSLogon dialog(this, nullptr);
+    CDialogProvider provider(*this, request);
+    CDlgPACSLogon dialog(&provider, nullptr);
     dialog.DoModal();
 }
 

@@ -57,6 +57,7 @@ protected:
 private:
     friend struct CPACSConnectionMgrTestAccess;
     class CMsgLogonDialog;
+    class CDialogProvider;
     struct CLogonRequest;
     using CLock = std::unique_lock<std::recursive_mutex>;
 
@@ -64,12 +65,16 @@ private:
     std::unique_ptr<CKelviSession> CreateNewSession();
     std::unique_ptr<CKelviSession> GetSessionOldStyle();
     std::unique_ptr<CKelviSession> GetSessionNewStyle();
-    // Asks the user-interface thread for the dialog and waits for it to
-    // close, or for the calling thread's terminate event; false then.
-    bool AskUser();
-    // Runs the log-on dialog on the user-interface thread, unless another
-    // of the program's dialogs is open there.
-    void LogonDialog();
+    // A log-on with the remembered credentials, its session taken.
+    std::unique_ptr<CKelviSession> LogonRemembered();
+    // Asks the user-interface thread for the dialog, or joins a caller who
+    // already did, and waits for it to close or for the calling thread's
+    // terminate event. The dialog's session, when this caller is the first
+    // to take it; loggedOn tells whether the dialog logged a user on.
+    std::unique_ptr<CKelviSession> AskUser(bool* loggedOn);
+    // Runs the log-on dialog on the user-interface thread for the request,
+    // unless another of the program's dialogs is open there.
+    void LogonDialog(CLogonRequest& request);
     // The pending Kelv session, the log-on finished: the reports URL
     // registered, the credentials remembered. Empty when none is pending.
     std::unique_ptr<CKelviSession> TakeKelvSession();
@@ -82,6 +87,8 @@ private:
     std::unique_ptr<CKelviSession> m_pendingKelv;
     std::unique_ptr<CKelviSession> m_pendingQuorm;
     std::unique_ptr<CKelviSession> m_authoritySession;
+    // The dialog asked for, while it is.
+    std::shared_ptr<CLogonRequest> m_asking;
     CString m_strUser;
     CString m_strPassword;
     bool m_bLdap = false;
