@@ -1,5 +1,6 @@
 #include "lumivue/startupsettings.h"
 
+#include "archlink/settings/pacsregkey.h"
 #include "authority/noauthority.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
@@ -66,6 +67,8 @@ std::unique_ptr<IAuthorityImpl> CreateAuthorityImpl(int type) {
     if (type == AuthorityPacs) return std::make_unique<CPacsAuthority>();
     return nullptr;
 }
+
+void SealNewPasswords() { CPacsRegKey::SealNewPasswords(); }
 
 bool LoadStudyStatuses() {
     CGKey key;

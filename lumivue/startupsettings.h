@@ -1,7 +1,7 @@
 // The start-up settings: the small routines the program's start calls, in
 // its fixed order, to read machine and user settings and hand them to the
-// libraries that need them (authority, study statuses, logs, character
-// sets, annotations, the first-time-user marker).
+// libraries that need them (authority, sealed passwords, study statuses,
+// logs, character sets, annotations, the first-time-user marker).
 #pragma once
 
 #include <memory>
@@ -17,6 +17,9 @@ enum EAuthorityType { AuthorityNone = -1, AuthorityStandAlone = 0, AuthorityArch
 int ReadAuthorityType();
 // -1 gives the authority that lets everyone in, 2 the PACS's; others none.
 std::unique_ptr<IAuthorityImpl> CreateAuthorityImpl(int type);
+// Seals the PACS accounts' new passwords that an administrator wrote in
+// clear, and removes the clear values.
+void SealNewPasswords();
 // The display texts of the study statuses ("code\text" values); false
 // when there are none.
 bool LoadStudyStatuses();

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstring>
 #include <cwctype>
+#include <fcntl.h>
 #include <locale.h>
 #include <map>
 #include <memory>
@@ -472,6 +473,42 @@ LONG MakeDirs(const std::string& dir, mode_t leafMode) {
     }
 }
 
+// Who may read a layer file and its journals: the user's file its owner
+// alone; the machine's also the workstation's group (the data root's), whose
+// members read the machine's settings, but never others. SQLite gives the
+// journals it makes the mode and owners of the database file.
+constexpr mode_t kUserLayerMode = 0600;
+constexpr mode_t kMachineLayerMode = 0640;
+
+// The empty layer file, made with its layer's mode before SQLite opens it.
+LONG CreateLayerFile(const std::string& path, bool userLayer) {
+    const mode_t mode = userLayer ? kUserLayerMode : kMachineLayerMode;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) return errno == EEXIST ? 0 : errno;
+    // Whatever the umask: the group must read the machine's file.
+    LONG rc = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    if (!userLayer) {
+        struct stat root {};
+        // A creator outside that group leaves the file its own group.
+        if (::stat(DataRootDir().ToUtf8().c_str(), &root) == 0) (void)!::fchown(fd, static_cast<uid_t>(-1), root.st_gid);
+    }
+    ::close(fd);
+    return rc;
+}
+
+// Takes from an existing layer file and its journals what its layer does not
+// grant (files of older versions were readable by everyone); a file of
+// another owner stays as it is unless root opens it.
+void RestrictLayerFiles(const std::string& path, bool userLayer) {
+    const mode_t refused = userLayer ? 077 : 007;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const std::string file = path + suffix;
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & refused) == 0) continue;
+        if (st.st_uid == ::geteuid() || ::geteuid() == 0) ::chmod(file.c_str(), st.st_mode & 07777 & ~refused);
+    }
+}
+
 bool QuerySchema(sqlite3* db) {
     CStmt s(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('keys','vals')");
     return s.Step() && s.Int(0) == 2;
@@ -489,6 +526,9 @@ void SetUpAnyConnection(sqlite3* db) {
     // without a limit it only grows, and every opening reads it all again.
     // With one it is cut back at that checkpoint and whenever it restarts.
     Exec(db, "PRAGMA journal_size_limit=1048576");
+    // What is deleted or replaced is overwritten with zeros, not left in
+    // free space: a clear password sealed and removed leaves no trace.
+    Exec(db, "PRAGMA secure_delete=ON");
     // Connections stay open (see KeptOpen): the journal is checkpointed by
     // the writes, every 128 pages, which keeps it well below that limit.
     Exec(db, "PRAGMA wal_autocheckpoint=128");
@@ -598,7 +638,9 @@ LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_
     if (!exists) {
         if (!create) return ENOENT;
         if (LONG rc = MakeDirs(path.substr(0, path.rfind('/')), userLayer ? 0700 : 0755)) return rc;
+        if (LONG rc = CreateLayerFile(path, userLayer)) return rc;
     }
+    RestrictLayerFiles(path, userLayer);
     if (!SqliteApi()) return ELIBACC;
     auto hive = std::make_shared<CRegHive>();
     hive->path = path;

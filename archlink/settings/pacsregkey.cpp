@@ -10,6 +10,19 @@ namespace {
 const wchar_t kDefaultRegExp[] = L".*TEXT_error.*?>{.*?}<";
 const wchar_t kDefaultGateKeepFile[] = L"GateKeepSettings.xml";
 
+// Each account's sealed password and the clear value an administrator sets it by.
+struct SPassword {
+    const wchar_t* sealed;
+    const wchar_t* plain;
+};
+const SPassword kServicesPassword{L"PACSServicesPassWord", L"PACSServicesPassWordChanged"};
+const SPassword kDefaultPassword{L"PACSDefaultPassWord", L"PACSDefaultPassWordChanged"};
+const SPassword kTrustedPassword{L"PACSTrustedPassWord", L"PACSTrustedPassWordChanged"};
+const SPassword kNasReadOnlyPassword{L"NasReadOnlyPassWord", L"NasReadOnlyPassWordChanged"};
+const SPassword kNasReadWritePassword{L"NasReadWritePassWord", L"NasReadWritePassWordChanged"};
+const SPassword kPasswords[] = {kServicesPassword, kDefaultPassword, kTrustedPassword, kNasReadOnlyPassword,
+                                kNasReadWritePassword};
+
 void LogKey(NGEventLog::EKind kind, int id, const wchar_t* format, const CString& argument = CString()) {
     NGEventLog::LogIf(kind, id, [&] { return NGEventLog::CMessage(format) << argument; });
 }
@@ -59,16 +72,33 @@ void CPacsRegKey::SetUseDefaultUser(bool use) { m_key.SetValue(L"UseDefaultUser"
 
 CString CPacsRegKey::GetPassword(const wchar_t* sealedName, const wchar_t* plainName) {
     if (!m_bOpen) return CString();
+    const CString plain = SealNewPassword(sealedName, plainName);
+    return plain.IsEmpty() ? NSealedValue::Open(m_key, sealedName) : plain;
+}
+
+CString CPacsRegKey::SealNewPassword(const wchar_t* sealedName, const wchar_t* plainName) {
     const CString plain = m_key.GetValue(plainName, CString(), false);
-    if (!plain.IsEmpty()) {
-        // The clear text is used only once it is sealed and gone: a value
-        // that stayed would be read in clear by everyone, and again each time.
-        if (NSealedValue::Seal(m_key, sealedName, plain) && m_key.DeleteValue(plainName)) return plain;
-        LogKey(NGEventLog::Error, 12935,
-                L"Could not seal and remove the new pacs password in %1, falling back to the old password",
-                CString(plainName));
+    if (plain.IsEmpty()) return CString();
+    // The clear text is used only once it is sealed and gone: a value
+    // that stayed would be read in clear by everyone, and again each time.
+    if (NSealedValue::Seal(m_key, sealedName, plain) && m_key.DeleteValue(plainName)) return plain;
+    LogKey(NGEventLog::Error, 12935,
+           L"Could not seal and remove the new pacs password in %1, falling back to the old password",
+           CString(plainName));
+    return CString();
+}
+
+void CPacsRegKey::SealNewPasswords() {
+    {
+        CGKey located;
+        if (!located.OpenVestral(L"PACS", false, false)) return;
+        bool any = false;
+        for (const SPassword& password : kPasswords) any = any || located.ExistsTag(password.plain);
+        if (!any) return;
     }
-    return NSealedValue::Open(m_key, sealedName);
+    CPacsRegKey key;
+    if (!key.m_bOpen) return;
+    for (const SPassword& password : kPasswords) key.SealNewPassword(password.sealed, password.plain);
 }
 
 CString CPacsRegKey::GetSetting(const wchar_t* name, const CString& defaultValue) {
@@ -79,13 +109,13 @@ CString CPacsRegKey::GetSetting(const wchar_t* name, const CString& defaultValue
 CString CPacsRegKey::GetServicesUsername() { return GetText(L"PACSServicesUserName"); }
 
 CString CPacsRegKey::GetServicesPassword() {
-    return GetPassword(L"PACSServicesPassWord", L"PACSServicesPassWordChanged");
+    return GetPassword(kServicesPassword.sealed, kServicesPassword.plain);
 }
 
 CString CPacsRegKey::GetDefaultPacsUsername() { return GetText(L"PACSDefaultUserName"); }
 
 CString CPacsRegKey::GetDefaultPacsPassword() {
-    const CString password = GetPassword(L"PACSDefaultPassWord", L"PACSDefaultPassWordChanged");
+    const CString password = GetPassword(kDefaultPassword.sealed, kDefaultPassword.plain);
     if (m_bOpen && password.IsEmpty())
         LogKey(NGEventLog::Information, 12934,
                 L"Could not find default pacs password in registry, please set the registry entry %1",
@@ -96,7 +126,7 @@ CString CPacsRegKey::GetDefaultPacsPassword() {
 CString CPacsRegKey::GetTrustedPacsUsername() { return GetText(L"PACSTrustedUserName"); }
 
 CString CPacsRegKey::GetTrustedPacsPassword() {
-    const CString password = GetPassword(L"PACSTrustedPassWord", L"PACSTrustedPassWordChanged");
+    const CString password = GetPassword(kTrustedPassword.sealed, kTrustedPassword.plain);
     if (m_bOpen && password.IsEmpty())
         LogKey(NGEventLog::Information, -1,
                 L"Could not find pacs password for trusted user account in registry, please set the registry "
@@ -108,13 +138,13 @@ CString CPacsRegKey::GetTrustedPacsPassword() {
 CString CPacsRegKey::GetNasReadOnlyUsername() { return GetText(L"NasReadOnlyUserName"); }
 
 CString CPacsRegKey::GetNasReadOnlyPassword() {
-    return GetPassword(L"NasReadOnlyPassWord", L"NasReadOnlyPassWordChanged");
+    return GetPassword(kNasReadOnlyPassword.sealed, kNasReadOnlyPassword.plain);
 }
 
 CString CPacsRegKey::GetNasReadWriteUsername() { return GetText(L"NasReadWriteUserName"); }
 
 CString CPacsRegKey::GetNasReadWritePassword() {
-    return GetPassword(L"NasReadWritePassWord", L"NasReadWritePassWordChanged");
+    return GetPassword(kNasReadWritePassword.sealed, kNasReadWritePassword.plain);
 }
 
 bool CPacsRegKey::SetUser(const wchar_t* userName, const wchar_t* sealedName, const CString& user,

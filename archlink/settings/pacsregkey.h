@@ -39,6 +39,11 @@ public:
     CString GetNasReadWriteUsername();
     CString GetNasReadWritePassword();
 
+    // Seals every new clear password and removes it, as its reader would:
+    // the program's start, so that none stays in clear until it is read.
+    // Opens the key for writing only when it holds one.
+    static void SealNewPasswords();
+
     CString GetChangePwRegExp();
     // A text value, or the default when it is absent or empty: the names
     // that the PACS web services define (their namespaces).
@@ -65,6 +70,9 @@ private:
     bool GetFlag(const wchar_t* name, bool defaultValue, bool closedValue);
     long GetNumber(const wchar_t* name, long defaultValue);
     CString GetPassword(const wchar_t* sealedName, const wchar_t* plainName);
+    // The new clear password once it is sealed and removed; empty when
+    // there is none, or when it cannot be sealed and removed (logged).
+    CString SealNewPassword(const wchar_t* sealedName, const wchar_t* plainName);
     bool SetUser(const wchar_t* userName, const wchar_t* sealedName, const CString& user, const CString& password);
 
     bool m_bOpen = false;

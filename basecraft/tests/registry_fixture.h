@@ -23,13 +23,23 @@
 
 namespace NTest {
 
+// The unprivileged user of the permission tests.
+constexpr uid_t kNobody = 65534;
+
+// A data root for the tests' stores. Its group is the workstation's, whose
+// members read the machine's store: here the unprivileged user's.
+inline void MakeDataRoot(const std::string& dir) {
+    ::mkdir(dir.c_str(), 0755);
+    if (::geteuid() == 0) (void)!::chown(dir.c_str(), 0, kNobody);
+}
+
 class CRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // Reachable by the unprivileged user of the permission tests.
         ::chmod(m_dir.Path().c_str(), 0755);
         m_root = m_dir / "root";
-        ::mkdir(m_root.c_str(), 0755);
+        MakeDataRoot(m_root);
         Save("LUMIVUE_ROOT", &m_oldRoot, &m_hadRoot);
         Save("XDG_CONFIG_HOME", &m_oldConfig, &m_hadConfig);
         ::setenv("LUMIVUE_ROOT", m_root.c_str(), 1);
@@ -172,9 +182,6 @@ private:
     pid_t m_pid = -1;
     int m_fd = -1;
 };
-
-// The unprivileged user of the permission tests.
-constexpr uid_t kNobody = 65534;
 
 inline bool BecomeNobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; }
 

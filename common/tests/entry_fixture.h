@@ -43,7 +43,7 @@ protected:
     void FreshStore() {
         const std::string dir = m_dir / ("case" + std::to_string(m_stores++));
         ::mkdir(dir.c_str(), 0755);
-        ::mkdir((dir + "/root").c_str(), 0755);
+        NTest::MakeDataRoot(dir + "/root");
         ::setenv("LUMIVUE_ROOT", (dir + "/root").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir + "/xdg").c_str(), 1);
         MachineKey();

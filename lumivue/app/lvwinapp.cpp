@@ -282,6 +282,7 @@ bool CLV_WinApp::StartInstance() {
     if (!InitFolders()) return false;
     if (!CheckInstanceAndUser()) return false;
     if (!NLVStartup::InitLogging() || !NLVStartup::InitPerformanceLogging()) return false;
+    NLVStartup::SealNewPasswords();
     if (!NLVStartup::IsReturningUser()) NLVStartup::MarkFirstTimeUser();
     RunUserInstaller();
     NLVStartup::LogSystemSettings();

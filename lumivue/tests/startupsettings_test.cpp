@@ -1,8 +1,9 @@
 // The start-up settings over a real registry store, the values the start
 // writes read back with sqlite3: the authority chosen from "AuthorityType",
 // the study statuses handed to the tag translator, the process log made
-// from its defaults, the character-set settings written back, and the
-// first-time-user marker.
+// from its defaults, the character-set settings written back, the PACS
+// accounts' clear passwords sealed (the store's bytes read back), the
+// stores' modes, and the first-time-user marker.
 #include "lumivue/startupsettings.h"
 
 #include "authority/noauthority.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,6 +169,74 @@ TEST_F(StartupSettings, SystemSettingsAreLogged) {
     EXPECT_EQ(m_log.Logged(31219), std::vector<std::string>{"AE Title: READER_1"});
     EXPECT_EQ(m_log.Logged(31220), std::vector<std::string>{"Port:     11112"});
     EXPECT_EQ(m_log.Logged(31218).size(), 1u);
+}
+
+TEST_F(StartupSettings, ClearPasswordsAreSealedAtTheStartAndTheStoresAreTheirOwnersAlone) {
+    // A machine store of an older version, readable by everyone.
+    ASSERT_EQ(::mkdir((m_root + "/registry").c_str(), 0755), 0);
+    ASSERT_EQ(NTest::Run("umask 022 && sqlite3 '" + MachineFile() + "' 'CREATE TABLE t(x); DROP TABLE t;'"), 0);
+    const char* const names[] = {"PACSServicesPassWord", "PACSDefaultPassWord", "PACSTrustedPassWord",
+                                 "NasReadOnlyPassWord", "NasReadWritePassWord"};
+    {
+        CGKey located;
+        ASSERT_TRUE(located.OpenVestral(L"PACS", true));
+        CGRegKey pacs;
+        ASSERT_TRUE(pacs.Open(HKEY_LOCAL_MACHINE, located.GetName() + L"\\", KEY_ALL_ACCESS, true));
+        for (const char* name : names)
+            ASSERT_TRUE(pacs.SetValue(CString::FromUtf8(std::string(name) + "Changed"),
+                                      CString::FromUtf8(std::string("clear-") + name)));
+    }
+    CGRegKey user;
+    ASSERT_TRUE(user.Open(HKEY_CURRENT_USER, L"SOFTWARE\\Ostrel\\Lumivue\\8.0\\Viewer", KEY_ALL_ACCESS, true));
+    ASSERT_TRUE(user.SetValue(L"Zoom", DWORD{2}));
+
+    NLVStartup::SealNewPasswords();
+
+    std::string values;
+    NTest::Run("sqlite3 '" + MachineFile() + "' \"SELECT name || ':' || typeof(data) FROM vals WHERE name LIKE "
+               "'%PassWord%' ORDER BY name\"",
+               &values);
+    EXPECT_EQ(values, "NasReadOnlyPassWord:blob\nNasReadWritePassWord:blob\nPACSDefaultPassWord:blob\n"
+                      "PACSServicesPassWord:blob\nPACSTrustedPassWord:blob\n");
+    // Not even in free space or in the journal, once it is written back.
+    ASSERT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' 'PRAGMA wal_checkpoint(TRUNCATE)' >/dev/null"), 0);
+    for (const std::string& file : {MachineFile(), MachineFile() + "-wal"}) {
+        const std::string bytes = NTest::ReadFile(file);
+        for (const char* name : names) {
+            const std::string clear = std::string("clear-") + name;
+            std::string wide;
+            for (char c : clear) wide += std::string{c, '\0'};
+            EXPECT_EQ(bytes.find(clear), std::string::npos) << file << " holds " << clear;
+            EXPECT_EQ(bytes.find(wide), std::string::npos) << file << " holds " << clear;
+        }
+    }
+
+    // The older store and its journals are restricted to its owner and the
+    // group; the user's, new, are the user's alone.
+    const struct {
+        std::string file;
+        unsigned mode;
+    } files[] = {
+        {MachineFile(), 0640}, {MachineFile() + "-wal", 0640}, {MachineFile() + "-shm", 0640},
+        {UserFile(), 0600},    {UserFile() + "-wal", 0600},    {UserFile() + "-shm", 0600},
+    };
+    for (const auto& f : files) {
+        struct stat st {};
+        ASSERT_EQ(::stat(f.file.c_str(), &st), 0) << f.file;
+        EXPECT_EQ(st.st_mode & 0777, f.mode) << f.file;
+    }
+    // A new machine store is made readable by the data root's group, the
+    // workstation's, and by nobody else.
+    const std::string second = m_dir / "second";
+    ASSERT_EQ(::mkdir(second.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(second.c_str(), 0, 100), 0);
+    ::setenv("LUMIVUE_ROOT", second.c_str(), 1);
+    MachineKey(L"Viewer");
+    struct stat st {};
+    ASSERT_EQ(::stat(MachineFile().c_str(), &st), 0);
+    EXPECT_EQ(MachineFile(), second + "/registry/machine.db");
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_gid, 100u);
 }
 
 TEST_F(StartupSettings, OnlyEarlierVersionsOrModulesMakeAReturningUser) {
