@@ -3,6 +3,7 @@
 #include "archlink/settings/pacsconfigmgr.h"
 #include "basecraft/eventlog.h"
 #include "gatekeep/localaccesscontroller.h"
+#include "gatekeep/logonaudit.h"
 #include "gatekeep/services/securitysvc.h"
 #include "widgetry/messageboxes.h"
 #include "widgetry/waitcursor.h"
@@ -53,6 +54,7 @@ bool CDlgLocalLogon::Authenticate() {
     const EAuthenticationResult result =
         m_securityService->Authenticate(GetUser(), GetPassword(), m_credentials->GetHostName(),
                                         m_credentials->GetIpAddress(), m_credentials->UseLdap());
+    NLogOnAudit::Write(GetUser(), result == AuthSuccess);
     if (result == AuthSuccess) {
         m_credentials->SetPacsUsername(GetUser());
         m_credentials->SetPacsPassword(GetPassword());

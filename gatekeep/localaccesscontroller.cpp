@@ -2,6 +2,7 @@
 
 #include "archlink/settings/pacsregkey.h"
 #include "gatekeep/dlglocallogon.h"
+#include "gatekeep/logonaudit.h"
 #include "gatekeep/pacsidentity.h"
 #include "gatekeep/services/securitysvc.h"
 #include "gatekeep/workstationaddress.h"
@@ -44,8 +45,10 @@ std::unique_ptr<IPrincipal> CLocalAccessController::LogOn(IXMLDOMDocumentPtr) {
     }
     // An empty default user is never sent, and the setting stays.
     if (!user.IsEmpty()) {
-        if (m_securityService->Authenticate(user, password, hostName, ipAddress, m_useLdap) == AuthSuccess)
-            return MakePrincipal(user, password, m_useLdap);
+        const bool accepted = m_securityService->Authenticate(user, password, hostName, ipAddress, m_useLdap) ==
+                              AuthSuccess;
+        NLogOnAudit::Write(user, accepted);
+        if (accepted) return MakePrincipal(user, password, m_useLdap);
         CPacsRegKey().SetUseDefaultUser(false);
     }
     const std::unique_ptr<CLocalUserCredentials> credentials =

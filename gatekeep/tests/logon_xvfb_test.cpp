@@ -13,12 +13,15 @@
 #include "storedcredentials.h"
 
 #include "archlink/settings/pacsregkey.h"
+#include "authority/auditstore.h"
+#include "authority/audittrail.h"
 #include "gatekeep/dlgcardpin.h"
 #include "gatekeep/localaccesscontroller.h"
 #include "gatekeep/services/pacsconfigurationsvc.h"
 #include "gatekeep/services/pacssecuritysvc.h"
 #include "gatekeep/services/securitysvc.h"
 #include "gatekeep/spineaccesscontroller.h"
+#include "platform/sqlitedb.h"
 #include "tasklane/sources/pacs/dlgpacslogonbase.h"
 
 #include <gtest/gtest.h>
@@ -300,6 +303,21 @@ TEST_F(LocalLogonOnX, TheControllerLogsOnWithTheDefaultUserOrThroughTheDialog) {
                    &flag);
         return flag.substr(0, 1);
     };
+    // Each attempt's audit record as the trail's store holds it,
+    // "type:user:role:reason", those written since the last call.
+    CAuditTrail::Instance()->Terminate(); // its store opens again in this test's data root
+    long long lastRecord = 0;
+    const auto records = [&lastRecord] {
+        std::string lines;
+        NPlat::CSqliteDb db(CAuditStore::DefaultPath(), false);
+        auto row = db.Prepare(L"SELECT id, type || ':' || user || ':' || role || ':' || reason FROM audit WHERE id > " +
+                              CString::FromUtf8(std::to_string(lastRecord)) + L" ORDER BY id");
+        while (row.Step()) {
+            lastRecord = row.Int(0);
+            lines += (lines.empty() ? "" : ", ") + row.Text(1).ToUtf8();
+        }
+        return lines;
+    };
     const struct {
         const char* what;
         bool ldap;
@@ -308,22 +326,26 @@ TEST_F(LocalLogonOnX, TheControllerLogsOnWithTheDefaultUserOrThroughTheDialog) {
         bool dialog; // the user logs on as anna, or cancels
         bool cancel;
         std::string expected; // the principal's identity, the requests, the setting
+        std::string audit;
     } cases[] = {
         {"dialog", false, nullptr, accept, true, false,
-         "Windows user name|anna|anna-pw|pacs|0 authenticateAndGetInfo(anna) 0"},
+         "Windows user name|anna|anna-pw|pacs|0 authenticateAndGetInfo(anna) 0", "0:anna:Unknown:Authentication"},
         {"ldap", true, nullptr, accept, true, false,
-         "Windows user name|anna|anna-pw|ldap|0 authenticateAndGetInfoIP(anna," + host + "," + address + ") 0"},
+         "Windows user name|anna|anna-pw|ldap|0 authenticateAndGetInfoIP(anna," + host + "," + address + ") 0",
+         "0:anna:Unknown:Authentication"},
         {"default", false, "dflt", accept, false, false,
-         "Windows user name|dflt|dflt-pw|pacs|0 authenticateAndGetInfo(dflt) 1"},
+         "Windows user name|dflt|dflt-pw|pacs|0 authenticateAndGetInfo(dflt) 1", "0:dflt:Unknown:Authentication"},
         {"default ldap", true, "dflt", accept, false, false,
-         "Windows user name|dflt|dflt-pw|ldap|0 authenticateAndGetInfoIP(dflt," + host + "," + address + ") 1"},
+         "Windows user name|dflt|dflt-pw|ldap|0 authenticateAndGetInfoIP(dflt," + host + "," + address + ") 1",
+         "0:dflt:Unknown:Authentication"},
         // Refused once, the default user is switched off for good.
         {"default refused", false, "dflt", refuse + ", " + accept, true, false,
-         "Windows user name|anna|anna-pw|pacs|0 authenticateAndGetInfo(dflt) authenticateAndGetInfo(anna) 0"},
+         "Windows user name|anna|anna-pw|pacs|0 authenticateAndGetInfo(dflt) authenticateAndGetInfo(anna) 0",
+         "1:dflt:Unknown:Authentication failure, 0:anna:Unknown:Authentication"},
         // An empty default user is never sent, and the setting stays.
         {"default empty", false, "", accept, true, false,
-         "Windows user name|anna|anna-pw|pacs|0 authenticateAndGetInfo(anna) 1"},
-        {"cancelled", false, nullptr, accept, true, true, "none  0"},
+         "Windows user name|anna|anna-pw|pacs|0 authenticateAndGetInfo(anna) 1", "0:anna:Unknown:Authentication"},
+        {"cancelled", false, nullptr, accept, true, true, "none  0", ""},
     };
     for (const auto& c : cases) {
         {
@@ -348,7 +370,17 @@ TEST_F(LocalLogonOnX, TheControllerLogsOnWithTheDefaultUserOrThroughTheDialog) {
             EXPECT_TRUE(principal->IsAuthenticated());
         }
         EXPECT_EQ(identity + " " + LogonRequests() + " " + useDefault(), c.expected) << c.what;
+        EXPECT_EQ(records(), c.audit) << c.what;
     }
+    // The dialog's own attempts: a wrong password, then the right one.
+    Serve({{kSecurityPath, refuse + ", " + accept}});
+    std::string box;
+    EXPECT_EQ(RunDialog({LogOnAs("anna", "wrong-pw", false), ReadBox(&box), LogOnAs("anna", "anna-pw", false)}),
+              "anna anna-pw");
+    EXPECT_EQ(records(), "1:anna:Unknown:Authentication failure, 0:anna:Unknown:Authentication");
+    NPlat::CSqliteDb db(CAuditStore::DefaultPath(), false);
+    auto texts = db.Prepare(L"SELECT user || role || reason || study || patient FROM audit");
+    while (texts.Step()) EXPECT_EQ(texts.Text(0).Find(L"-pw"), -1) << "a password in the audit trail";
 }
 
 TEST_F(LocalLogonOnX, TheCardSignsTheChallengeWithThePinTypedIntoItsDialog) {

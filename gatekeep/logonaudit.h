@@ -1,0 +1,13 @@
+// NLogOnAudit: the audit record of each user-name and password log-on
+// attempt, accepted or refused, under the user name given (the password is
+// never part of a record).
+#pragma once
+
+#include "platform/cstring.h"
+
+namespace NLogOnAudit {
+
+// Type 0 "Authentication" when accepted, else type 1 "Authentication failure".
+void Write(const CString& user, bool accepted);
+
+} // namespace NLogOnAudit
