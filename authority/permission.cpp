@@ -1,5 +1,6 @@
 #include "authority/permission.h"
 
+#include "authority/audittrail.h"
 #include "authority/authority.h"
 #include "basecraft/eventlog.h"
 #include "platform/permgate/permgate.h"
@@ -52,6 +53,11 @@ void DisplayNotAuthorizedMessage() {
     NUIWndUtils::MessageBoxW(CString(L"Access denied.\r\nPlease, contact your system administrator."),
                              CString(L"Access denied"), 0, nullptr, false);
     NGEventLog::LogIf(NGEventLog::Information, -1, [] { return NGEventLog::CMessage(L"Access denied."); });
+}
+
+void RefuseAccess(const CString& right) {
+    DisplayNotAuthorizedMessage();
+    CAuditTrail::Instance()->Write(CAuditTrailMessage(AUDIT_AUTHENTICATION_FAILURE, L"Access denied: " + right, CString()));
 }
 
 } // namespace NPrincipalPermissionUtils

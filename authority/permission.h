@@ -41,5 +41,8 @@ private:
 namespace NPrincipalPermissionUtils {
 
 void DisplayNotAuthorizedMessage();
+// The refusal of a right the user lacks: the box above, and an audit record
+// of type 1 ("Access denied: " and the right) under the current user.
+void RefuseAccess(const CString& right);
 
 } // namespace NPrincipalPermissionUtils

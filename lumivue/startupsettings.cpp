@@ -1,7 +1,9 @@
 #include "lumivue/startupsettings.h"
 
 #include "archlink/settings/pacsregkey.h"
+#include "authority/authority.h"
 #include "authority/noauthority.h"
+#include "authority/permission.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
 #include "basecraft/logstream.h"
@@ -66,6 +68,13 @@ std::unique_ptr<IAuthorityImpl> CreateAuthorityImpl(int type) {
     if (type == AuthorityNone) return std::make_unique<CNoAuthority>();
     if (type == AuthorityPacs) return std::make_unique<CPacsAuthority>();
     return nullptr;
+}
+
+bool Authenticate() {
+    if (CAuthority::Instance()->Authenticate()) return true;
+    // Not one study is listed for a user without "StudyViewer".
+    NPrincipalPermissionUtils::RefuseAccess(CPrincipalPermission::StudyViewer().GetRoles()[0]);
+    return false;
 }
 
 void SealNewPasswords() { CPacsRegKey::SealNewPasswords(); }

@@ -17,6 +17,11 @@ enum EAuthorityType { AuthorityNone = -1, AuthorityStandAlone = 0, AuthorityArch
 int ReadAuthorityType();
 // -1 gives the authority that lets everyone in, 2 the PACS's; others none.
 std::unique_ptr<IAuthorityImpl> CreateAuthorityImpl(int type);
+// Authenticates the user. When nobody is authenticated then ("StandAlone"
+// and "Archeon" install no authority implementation), every role a module
+// demands is refused, and no study is ever listed: the user is told so
+// (the access-denied box) and the audit trail keeps it. False then.
+bool Authenticate();
 // Seals the PACS accounts' new passwords that an administrator wrote in
 // clear, and removes the clear values.
 void SealNewPasswords();

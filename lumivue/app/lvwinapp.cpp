@@ -296,7 +296,7 @@ bool CLV_WinApp::StartInstance() {
     // What the reading screen needs: a known user, an authenticated
     // authority, the annotation factory and the thumbnail control.
     NLVEmbeddedConfig::SetUserNameWhenMissing();
-    CAuthority::Instance()->Authenticate();
+    NLVStartup::Authenticate();
     RegisterAnnotFactory();
     RegisterThumbnailControl();
     if (!InitUidGenerator()) {

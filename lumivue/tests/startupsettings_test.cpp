@@ -1,15 +1,20 @@
 // The start-up settings over a real registry store, the values the start
-// writes read back with sqlite3: the authority chosen from "AuthorityType",
+// writes read back with sqlite3: the authority chosen from "AuthorityType"
+// and the refusal told when it logs nobody on,
 // the study statuses handed to the tag translator, the process log made
 // from its defaults, the character-set settings written back, the PACS
 // accounts' clear passwords sealed (the store's bytes read back), the
 // stores' modes, and the first-time-user marker.
 #include "lumivue/startupsettings.h"
 
+#include "authority/auditstore.h"
+#include "authority/audittrail.h"
+#include "authority/authority.h"
 #include "authority/noauthority.h"
 #include "basecraft/gkey.h"
 #include "basecraft/logstream.h"
 #include "gatekeep/pacsauthority.h"
+#include "platform/sqlitedb.h"
 #include "registry_fixture.h"
 #include "tagstream/tag.h"
 #include "tagwidgets/translator.h"
@@ -87,6 +92,36 @@ TEST_F(StartupSettings, AuthorityTypeChoosesTheImplementation) {
     EXPECT_EQ(m_log.Count({"Unknown AuthorityType key found in application registry (HKLM)"}), 2);
     EXPECT_EQ(m_log.Count({"No AuthorityType key found in application registry (HKLM)"}), 2);
     EXPECT_EQ(m_log.Count({"AuthorityType is Pacs"}), 3);
+}
+
+TEST_F(StartupSettings, WithoutAnAuthorityImplementationTheUserIsToldAccessIsDenied) {
+    CAuditTrail::Instance()->Terminate(); // its store opens again in this test's data root
+    const struct {
+        const char* what;
+        bool impl;
+        bool authenticated;
+        std::vector<std::string> audit;
+    } cases[] = {
+        {"StandAlone", false, false, {"1:Unknown user:Access denied: StudyViewer"}},
+        {"None", true, true, {}},
+    };
+    for (const auto& c : cases) {
+        CAuthority::Instance()->SetAuthorityImpl(c.impl ? new CNoAuthority : nullptr);
+        const int before = m_log.Count({"Access denied."});
+        EXPECT_EQ(NLVStartup::Authenticate(), c.authenticated) << c.what;
+        EXPECT_EQ(m_log.Count({"Access denied."}) - before, c.authenticated ? 0 : 1) << c.what << ": the box";
+        std::vector<std::string> stored;
+        if (::access(CAuditStore::DefaultPath().ToUtf8().c_str(), F_OK) == 0) {
+            NPlat::CSqliteDb db(CAuditStore::DefaultPath(), false);
+            auto records = db.Prepare(L"SELECT type || ':' || user || ':' || reason FROM audit");
+            while (records.Step()) stored.push_back(records.Text(0).ToUtf8());
+        }
+        EXPECT_EQ(stored, c.audit) << c.what;
+        CAuthority::Instance()->LogOff();
+        CAuthority::Instance()->SetAuthorityImpl(nullptr);
+        CAuditTrail::Instance()->Terminate();
+        ::unlink(CAuditStore::DefaultPath().ToUtf8().c_str());
+    }
 }
 
 TEST_F(StartupSettings, WithoutTheApplicationKeyEveryoneIsLetIn) {

@@ -1,5 +1,6 @@
 #include "viewing/core/viewmoduleinfo.h"
 
+#include "authority/permission.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
 #include "common/services/lvlistfacade.h"
@@ -127,7 +128,11 @@ bool CViewModuleInfo::Init(int moduleId, IGUnknown* host) {
     }
 
     ReadPermissions();
-    if (!HasPermission(ViewStudies)) return false;
+    if (!HasPermission(ViewStudies)) {
+        // Without it there is no viewer: the user is told why, and the trail keeps it.
+        NPrincipalPermissionUtils::RefuseAccess(kPermissionNames[ViewStudies]);
+        return false;
+    }
 
     CGKey annotations;
     if (CAnnotSettings* settings = CAnnotSettings::Get()) settings->GetKey(&annotations);

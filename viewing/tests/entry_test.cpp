@@ -7,12 +7,15 @@
 #include "host_fixture.h"
 #include "storesql.h"
 
+#include "authority/auditstore.h"
+#include "authority/audittrail.h"
 #include "basecraft/guserinfo.h"
 #include "common/services/autoroute.h"
 #include "modelcore/patient.h"
 #include "modelcore/study.h"
 #include "modelcore/studystate.h"
 #include "monitor_fixture.h"
+#include "platform/sqlitedb.h"
 #include "platform/ui/resources.h"
 #include "viewing/core/vieweventhandler.h"
 #include "viewing/core/viewmoduleinfo.h"
@@ -118,8 +121,9 @@ TEST_F(ViewingModuleRefusal, AHostWithoutEventDispatcherGetsNothingRegistered) {
 }
 
 // A user whose "Permissions" withdraw "ViewStudies" (the value written with
-// sqlite3 into the user's store) has no viewer.
+// sqlite3 into the user's store) has no viewer, and is told so.
 TEST_F(ViewingModuleRefusal, AUserWithoutViewStudiesHasNoViewer) {
+    CAuditTrail::Instance()->Terminate(); // its store opens again in this test's data root
     CGKey user;
     ASSERT_TRUE(user.OpenUser(L"Modules\\Viewing"));
     CGKey permissions;
@@ -134,6 +138,13 @@ TEST_F(ViewingModuleRefusal, AUserWithoutViewStudiesHasNoViewer) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Permission disabled: ViewStudies"), lines.end());
     EXPECT_EQ(Service(QI_VIEWING), nullptr);
     EXPECT_EQ(Service(QI_VIEW_DATA_MANAGEMENT), nullptr);
+    // The user was shown the access-denied box, and the trail keeps the refusal.
+    EXPECT_EQ(m_log->Count({"Access denied."}), 1);
+    NPlat::CSqliteDb db(CAuditStore::DefaultPath(), false);
+    auto records = db.Prepare(L"SELECT type || ':' || user || ':' || reason FROM audit");
+    std::vector<std::string> stored;
+    while (records.Step()) stored.push_back(records.Text(0).ToUtf8());
+    EXPECT_EQ(stored, std::vector<std::string>{"1:Unknown user:Access denied: ViewStudies"});
 }
 
 } // namespace

@@ -8,7 +8,7 @@ endif()
 # sqlite3).
 lv_add_tests(viewing_entry_tests
   SOURCES tests/entry_test.cpp tests/upgrade_test.cpp
-  LIBS LumivueHost Viewing)
+  LIBS LumivueHost Viewing Authority)
 target_include_directories(viewing_entry_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
   ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/lumivue/tests)
 target_compile_definitions(viewing_entry_tests PRIVATE LV_VIEWING_MODULE="$<TARGET_FILE:Viewing>")
