@@ -17,6 +17,9 @@
 #include "orderlink/rlocation.h"
 #include "platform/cstring.h"
 
+#include <unordered_map>
+#include <vector>
+
 class CComQueryItem;
 class CSDB_QR_Client;
 class IRisBase;
@@ -39,6 +42,8 @@ public:
 
     private:
         bool m_complete = false;
+        // The images by SOP Instance UID text.
+        std::unordered_map<CString, IRisImage*> m_images;
     };
 
     class CStudy : public CRRisStudy, public IRConnection, public IRLocation {
@@ -51,6 +56,7 @@ public:
         void MarkComplete();
         bool IsComplete() const { return m_complete; }
         int GetLocation() const { return m_location; }
+        CSDB_QR_Client* GetClient() const { return m_client.get(); }
 
         ref_ptr<CSDB_QR_Client> GetQRClient() override;
         // None: the study's client is a query client.
@@ -61,6 +67,8 @@ public:
         bool m_complete = false;
         ref_ptr<CSDB_QR_Client> m_client;
         int m_location;
+        // The series by Series Instance UID text.
+        std::unordered_map<CString, CSeries*> m_series;
     };
 
     // The first study item of that UID and exactly that private reference, or null.
@@ -76,12 +84,36 @@ public:
     // The UID entries of an automation request; a study part that begins
     // with a letter is a private study reference. The client is the
     // worklist's, none for a worklist without one, else the local database's.
+    // The new studies of a query source are asked for together, a list of
+    // UIDs in each query (kQueryBatch at most).
     void AddItems(const RGQ<CComQueryItem>& items, IRisList* worklist);
+    void AddItems(const RGQ<CComQueryItem>& items, ref_ptr<CSDB_QR_Client> client);
     // The leaves, in order: whole studies, whole series and images.
     void Collect(RGR<IRisBase>* out) const;
 
     int GetStudyCount() const { return m_studies.GetSize(); }
 
+    static constexpr int kQueryBatch = 500;
+
 private:
+    struct SStudyKey {
+        CString uid, privateRef;
+        bool operator==(const SStudyKey&) const = default;
+    };
+    struct SStudyKeyHash {
+        std::size_t operator()(const SStudyKey& key) const {
+            return std::hash<CString>()(key.uid) * 31 + std::hash<CString>()(key.privateRef);
+        }
+    };
+
+    // Made when missing, without asking its client; a new study of a query
+    // source joins *unasked when given.
+    ref_ptr<CStudy> FindOrAddStudy(const CGUID& studyUID, const CString& privateRef, ref_ptr<CSDB_QR_Client> client,
+                                   std::vector<CStudy*>* unasked);
+    void AddBelow(CStudy* study, const CGUID& seriesUID, const CGUID& instanceUID);
+    // Asks each study's query source for the studies, a list of UIDs at a time.
+    static void AskQuerySources(const std::vector<CStudy*>& studies);
+
     RGR<CStudy> m_studies;
+    std::unordered_map<SStudyKey, CStudy*, SStudyKeyHash> m_index;
 };

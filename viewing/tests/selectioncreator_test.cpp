@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -203,6 +204,72 @@ TEST(SelectionCreator, AStudyLiesWhereItsReferenceOrClientSaysAndAQuerySourceIsA
     ref_ptr<CSelectionCreator::CStudy> other = creator.FindOrAddStudy(CGUID(), L"PACS-REF-8", {});
     EXPECT_NE(other.get(), creator.FindStudy(CGUID(), L"PACS-REF-7").get());
     EXPECT_EQ(creator.GetStudyCount(), 6);
+}
+
+// A query source that matches a list of study UIDs: a UID whose tail ends
+// in "1" has one study, "2" two, any other none.
+class CListQuerySource : public CSDB_QR_Client {
+public:
+    CListQuerySource() { OpenDICOMConnection(L"NOBODY", L"127.0.0.1", 1, L"VIEWER"); }
+    bool Query(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults) override {
+        ++queries;
+        maxAsked = std::max(maxAsked, maxResults);
+        std::string list = query.GetString(NDcm::tagStudyInstanceUID).ToUtf8() + "\\";
+        for (std::size_t at = 0, end; (end = list.find('\\', at)) != std::string::npos; at = end + 1) {
+            const std::string uid = list.substr(at, end - at);
+            ++uidsAsked;
+            const int copies = uid.back() == '1' ? 1 : uid.back() == '2' ? 2 : 0;
+            for (int i = 0; i < copies; ++i) {
+                auto answer = std::make_unique<NDcm::CSet>();
+                answer->InsertValue(NDcm::tagStudyInstanceUID, CGUID(CString::FromUtf8(uid)));
+                answer->InsertValue(NDcm::tagPatientName, CString::FromUtf8("P" + uid.substr(uid.rfind('.') + 1)));
+                results->Add(std::move(answer));
+            }
+        }
+        return true;
+    }
+    int queries = 0, uidsAsked = 0, maxAsked = 0;
+};
+
+TEST(SelectionCreator, TheStudiesOfAnAutomationRequestAreAskedForInBatchesAndEachTakesItsOwnAnswer) {
+    // Several thousand entries, their studies named again by later entries:
+    // the query source hears a few lists of UIDs, not one query per study.
+    constexpr int kStudies = 1201;
+    ref_ptr<CListQuerySource> source(new CListQuerySource);
+    RGQ<CComQueryItem> items;
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kStudies; ++i) {
+            const std::string study = "1.2.826.0.1.3680043.156.7." + std::to_string(i);
+            auto item = std::make_unique<CComQueryItem>();
+            const std::string entry = round == 0 ? study : study + ";" + study + ".1;" + study + ".1." +
+                                                               std::to_string(round);
+            ASSERT_TRUE(item->Init(CString::FromUtf8(entry))) << entry;
+            items.Add(std::move(item));
+        }
+    CSelectionCreator creator;
+    creator.AddItems(items, ref_ptr<CSDB_QR_Client>(source.get()));
+    EXPECT_EQ(creator.GetStudyCount(), kStudies);
+    const int batches = (kStudies + CSelectionCreator::kQueryBatch - 1) / CSelectionCreator::kQueryBatch;
+    EXPECT_EQ(source->queries, batches);
+    EXPECT_EQ(source->uidsAsked, kStudies) << "each study once";
+    EXPECT_LE(source->maxAsked, 2 * CSelectionCreator::kQueryBatch);
+    struct SCase {
+        int study;
+        const char* patientName;
+    } const cases[] = {{1, "P1"}, {2, ""}, {3, ""}, {11, "P11"}, {1191, "P1191"}, {1200, ""}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.study);
+        const std::string tail = "7." + std::to_string(c.study);
+        ref_ptr<CSelectionCreator::CStudy> study = creator.FindStudy(Uid(tail.c_str()), CString());
+        ASSERT_TRUE(study);
+        EXPECT_EQ(study->GetLocation(), CSelectionCreator::LocationQuerySource);
+        const NDcm::CSet& set = study->GetDcmSet();
+        EXPECT_EQ(set.GetUID(NDcm::tagStudyInstanceUID), Uid(tail.c_str()));
+        EXPECT_EQ(set.GetString(NDcm::tagPatientName).ToUtf8(), c.patientName);
+        EXPECT_NE(set.FindTag(kRetrieveAE), set.end());
+        EXPECT_NE(set.FindTag(kPrivateRef), set.end());
+        EXPECT_TRUE(study->IsComplete()) << "the whole study was asked for first";
+    }
 }
 
 TEST(SelectionCreator, AutomationEntriesAreUidsOrPrivateReferencesByTheirFirstCharacter) {
