@@ -3,10 +3,12 @@
 #include "basecraft/bmpfile_base.h"
 
 #include "basecraft/eventlog.h"
+#include "basecraft/memfile.h"
 #include "platform/cruntime.h"
 #include "platform/exception.h"
 #include "platform/file.h"
 #include "platform/fileops.h"
+#include "platform/folderhandle.h"
 #include "platform/lasterror.h"
 #include "platform/ospath.h"
 
@@ -112,4 +114,23 @@ int CGFileFormat::WriteFile(const CString& path) {
         errno = err;
     }
     return result;
+}
+
+int CGFileFormat::WriteFileIn(const NPlat::CFolderHandle& folder, const CString& relative) {
+    CMemFile2 image;
+    try {
+        if (!WriteFile(&image)) return 0;
+    } catch (CFileException* e) {
+        e->Delete();
+        return 0;
+    }
+    const int error = folder.WriteFile(relative.ToUtf8(), image.GetData(), static_cast<std::size_t>(image.GetLength()));
+    if (error) {
+        if (NGEventLog::IsBeingLogged(NGEventLog::Error))
+            NGEventLog::Log(NGEventLog::Error, 10570, NGEventLog::CMessage(L"Could not create \"%1\"") << relative);
+        SetMsgLastError(L"Could not create " + relative);
+        errno = error;
+        return 0;
+    }
+    return 1;
 }

@@ -15,6 +15,9 @@
 #include <cstddef>
 
 class CFile;
+namespace NPlat {
+class CFolderHandle;
+}
 
 class CGFileFormat {
 public:
@@ -59,6 +62,10 @@ public:
     // written under a temporary name beside it and renamed at the end, so a
     // failure leaves an older file of that name as it was.
     int WriteFile(const CString& path);
+    // Writes the image to the file at relative inside the open folder, as
+    // NPlat::CFolderHandle::WriteFile does: complete or not at all, and
+    // never through a link.
+    int WriteFileIn(const NPlat::CFolderHandle& folder, const CString& relative);
 
     void SetWidth(int width) { m_nWidth = width; }
     int GetWidth() const { return m_nWidth; }

@@ -40,7 +40,11 @@ unsigned long ComputeAdlerChecksum(unsigned long running, const BYTE* data, unsi
     return (b << 16) | a;
 }
 
-bool WriteSurfaceToFile(CVSurface* surface, const CString& path, EFileFormat format) {
+namespace {
+
+// The surface's picture handed to the writer of the format, which write writes out.
+template <class Write>
+bool WriteSurface(CVSurface* surface, EFileFormat format, const Write& write) {
     if (!surface) return false;
     CGFileFormatTiff tiff;
     CGFileFormatBmp bmp;
@@ -61,7 +65,18 @@ bool WriteSurfaceToFile(CVSurface* surface, const CString& path, EFileFormat for
     writer.SetColor(bits != 8);
     writer.SetImageData(dib.data() + copy.GetHeaderSize(), static_cast<std::size_t>(copy.GetPixelDataLength()));
     if (bits == 8) writer.SetColorTable(surface->GetColorTable().data(), 256);
-    return writer.WriteFile(path) != 0;
+    return write(writer) != 0;
+}
+
+} // namespace
+
+bool WriteSurfaceToFile(CVSurface* surface, const CString& path, EFileFormat format) {
+    return WriteSurface(surface, format, [&](CGFileFormat& writer) { return writer.WriteFile(path); });
+}
+
+bool WriteSurfaceToFolder(CVSurface* surface, const NPlat::CFolderHandle& folder, const CString& relative,
+                          EFileFormat format) {
+    return WriteSurface(surface, format, [&](CGFileFormat& writer) { return writer.WriteFileIn(folder, relative); });
 }
 
 std::unique_ptr<CDImage> CopyImageForThumbnail(const CDImage* image) {

@@ -20,6 +20,9 @@ class CDImage;
 class CGKey;
 class CVImageContext;
 class CVSurface;
+namespace NPlat {
+class CFolderHandle;
+}
 
 namespace NVLUtils {
 
@@ -81,6 +84,9 @@ unsigned long ComputeAdlerChecksum(unsigned long running, const BYTE* data, unsi
 enum EFileFormat : int { FILE_FORMAT_TIFF = 0, FILE_FORMAT_BMP = 1 };
 // The surface's picture as a TIFF (format 0) or BMP file (any other).
 bool WriteSurfaceToFile(CVSurface* surface, const CString& path, EFileFormat format);
+// The same file at relative inside the open folder, never through a link.
+bool WriteSurfaceToFolder(CVSurface* surface, const NPlat::CFolderHandle& folder, const CString& relative,
+                          EFileFormat format);
 
 // Every value below the key's sub-keys is written back through them, which
 // puts the machine-wide values into the user's own layer.

@@ -34,19 +34,6 @@ void CloseKeepingError(int fd) {
     errno = err;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool CopyData(int in, int out) {
     std::vector<char> buffer(1 << 16);
     for (;;) {
@@ -398,6 +385,20 @@ std::string ResolvedPath(const std::string& path) {
     std::string resolved = real;
     std::free(real);
     return resolved;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 } // namespace NPlat

@@ -84,6 +84,9 @@ bool IsMountRoot(const std::string& path);
 bool RemoveAt(int folder, const std::string& name, bool isFolder);
 bool RemoveFile(const std::string& path);
 bool RemoveFolder(const std::string& path);
+// Writes all the bytes to the descriptor, again after an interruption;
+// false with errno on a failure.
+bool WriteAll(int fd, const void* data, std::size_t size);
 // Makes one folder with the mode as the umask lets it through.
 bool MakeFolderWithMode(const std::string& path, unsigned mode);
 bool SetFileMode(const std::string& path, unsigned mode);

@@ -13,6 +13,7 @@
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/cinecontext.h"
 #include "pixelvane/imagecontext.h"
+#include "platform/folderhandle.h"
 #include "tagwidgets/taghandler.h"
 
 #include <filesystem>
@@ -217,12 +218,20 @@ HRESULT CComViewport::SaveImageAsBitmap(BSTR fileName, LONG fullSize) {
         if (cine && !cine->IsCinePaused())
             return m_module.Fail(E_FAIL, L"SaveImageAsBitmap: Cannot save a bitmap of a running cine");
     }
+    namespace fs = std::filesystem;
     const CString name(fileName ? fileName : L"");
     const CString folder = ExportFolder();
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder.ToUtf8()), error);
-    const CString file = FileInExportFolder(folder, name);
-    if (file.IsEmpty() || !m_viewport->SaveImageAsBitmap(file, fullSize != 0))
+    fs::create_directories(fs::path(folder.ToUtf8()), error);
+    // The folder is opened before the name is looked at and the file is made
+    // from it: a link put in place of the folder or of a folder below it
+    // meanwhile leads nowhere.
+    NPlat::CFolderHandle open;
+    const CString file = open.Open(folder.ToUtf8()) == 0 ? FileInExportFolder(folder, name) : CString();
+    const fs::path relative =
+        file.IsEmpty() ? fs::path() : fs::path(file.ToUtf8()).lexically_relative(fs::weakly_canonical(folder.ToUtf8(), error));
+    if (relative.empty() || *relative.begin() == ".." ||
+        !m_viewport->SaveImageAsBitmap(open, CString::FromUtf8(relative.generic_string()), fullSize != 0))
         return m_module.Fail(E_FAIL, L"SaveImageAsBitmap: Could not save a bitmap to " + name);
     return S_OK;
 }

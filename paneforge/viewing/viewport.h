@@ -34,6 +34,9 @@ class CVAnnot;
 class CVCineContext;
 class CVMsgCineContext;
 class IStackView;
+namespace NPlat {
+class CFolderHandle;
+}
 enum EUIMaskType : int;
 namespace NVAnnot {
 enum EType : int;
@@ -212,6 +215,8 @@ public:
     // The shown picture as a BMP file: rendered anew (a static viewport
     // only) or as the window shows it; false when it could not be written.
     bool SaveImageAsBitmap(const CString& path, bool rendered);
+    // The same file at relative inside the open folder, never through a link.
+    bool SaveImageAsBitmap(const NPlat::CFolderHandle& folder, const CString& relative, bool rendered);
     // The preset index found when the preset items were last built.
     int GetCurrentPreset() const { return m_currentPreset; }
 

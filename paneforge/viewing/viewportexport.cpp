@@ -133,15 +133,32 @@ bool CUIViewport::CopyToClipboard() {
     return true;
 }
 
-bool CUIViewport::SaveImageAsBitmap(const CString& path, bool rendered) {
+namespace {
+
+// The picture to save, rendered anew into own or the window's; null when
+// there is none.
+CVSurface* SurfaceToSave(CUIViewport* viewport, bool rendered, std::unique_ptr<CVSurfaceGDI>* own) {
     if (rendered) {
         // A picture rendered anew must be the one the user sees: a playing
         // cine would move on under it.
-        if (!IsStatic()) return false;
-        std::unique_ptr<CVSurfaceGDI> surface = NVSecondaryCapture::CreateColorSurface(this, false, false);
-        return surface && NVLUtils::WriteSurfaceToFile(surface.get(), path, NVLUtils::FILE_FORMAT_BMP);
+        if (!viewport->IsStatic()) return nullptr;
+        *own = NVSecondaryCapture::CreateColorSurface(viewport, false, false);
+        return own->get();
     }
-    if (m_hWnd) UpdateWindow();
-    CVSurface* surface = GetSurface();
+    if (viewport->GetSafeHwnd()) viewport->UpdateWindow();
+    return viewport->GetSurface();
+}
+
+} // namespace
+
+bool CUIViewport::SaveImageAsBitmap(const CString& path, bool rendered) {
+    std::unique_ptr<CVSurfaceGDI> own;
+    CVSurface* surface = SurfaceToSave(this, rendered, &own);
     return surface && NVLUtils::WriteSurfaceToFile(surface, path, NVLUtils::FILE_FORMAT_BMP);
+}
+
+bool CUIViewport::SaveImageAsBitmap(const NPlat::CFolderHandle& folder, const CString& relative, bool rendered) {
+    std::unique_ptr<CVSurfaceGDI> own;
+    CVSurface* surface = SurfaceToSave(this, rendered, &own);
+    return surface && NVLUtils::WriteSurfaceToFolder(surface, folder, relative, NVLUtils::FILE_FORMAT_BMP);
 }

@@ -3,7 +3,8 @@
 // shown in four viewports of a viewer desktop, two by two: the viewport
 // states, the DICOM values of a viewport against dcmdump's, bitmaps saved in
 // the export folder at the viewport's size (ImageMagick's identify) and
-// refused anywhere else, a running cine, a viewport that is gone, and the
+// refused anywhere else (even while the folder is swapped for a link), a
+// running cine, a viewport that is gone, and the
 // viewer's desktop as the Application's current module.
 #include "comdoubles.h"
 #include "hostdouble.h"
@@ -31,9 +32,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -270,6 +273,50 @@ TEST_F(ViewportsOnX, BitmapsAreSavedInTheExportFolderOnlyAndNotFromARunningCine)
     EXPECT_FALSE(std::filesystem::exists(m_dir / "export/cine.bmp"));
     m_shown[3]->SetCinePaused(true);
     EXPECT_EQ(save(all[3].get(), "cine.bmp"), S_OK);
+}
+
+TEST_F(ViewportsOnX, BitmapsStayInTheExportFolderWhileItIsSwappedForALink) {
+    NewDesk();
+    const std::vector<CComPtr<IViewport>> all = Viewports(Get(VIEWPORTSTATE_ALL));
+    ASSERT_FALSE(all.empty());
+    const std::string folder = m_dir / "export", outside = m_dir / "outside", aside = m_dir / "aside",
+                      link = m_dir / "link";
+    std::filesystem::create_directories(outside);
+    std::atomic<bool> done{false};
+    std::atomic<int> swaps{0};
+    // The export folder becomes a link to the outside and back, over and over.
+    std::thread swapper([&] {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        while (!done) {
+            fs::create_directory_symlink(outside, link, error);
+            fs::rename(folder, aside, error);
+            if (!error) {
+                fs::rename(link, folder, error);
+                fs::rename(folder, link, error);
+                fs::rename(aside, folder, error);
+            }
+            fs::remove(link, error);
+            ++swaps;
+        }
+    });
+    constexpr int kSaves = 2000;
+    int saved = 0;
+    for (int i = 0; i < kSaves; ++i) {
+        BSTR file = SysAllocString(CString::FromUtf8("race" + std::to_string(i % 20) + ".bmp").GetString());
+        if (all[0]->SaveImageAsBitmap(file, 0) == S_OK) ++saved;
+        SysFreeString(file);
+    }
+    done = true;
+    swapper.join();
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_GT(saved, 0);
+    std::vector<std::string> strays;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(outside))
+        strays.push_back(entry.path().filename().string());
+    EXPECT_EQ(strays, std::vector<std::string>{}) << "written outside the export folder";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().extension(), ".bmp") << entry.path() << " left behind";
 }
 
 TEST_F(ViewportsOnX, AViewportWhoseViewportIsGoneSaysSo) {
