@@ -41,6 +41,8 @@ constexpr HRESULT CO_E_OBJNOTREG = static_cast<HRESULT>(0x800401FBu);
 // The other side of a call left or never answered.
 constexpr HRESULT RPC_E_DISCONNECTED = static_cast<HRESULT>(0x80010108u);
 constexpr HRESULT RPC_E_TIMEOUT = static_cast<HRESULT>(0x8001011Fu);
+// The server is busy with its user (a box is up): the call may be tried later.
+constexpr HRESULT RPC_E_SERVERCALL_RETRYLATER = static_cast<HRESULT>(0x8001010Au);
 
 // The class objects of this process that local-server clients may create
 // objects from. Registration takes a reference to the factory until revoked.

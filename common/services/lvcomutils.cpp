@@ -11,6 +11,7 @@
 #include "orderlink/rismetalistitem.h"
 #include "paneforge/framework/desktop.h"
 #include "paneforge/framework/desktopwnd.h"
+#include "platform/automationbus.h"
 #include "platform/comvariant.h"
 #include "platform/typelib.h"
 #include "platform/ui/wnd.h"
@@ -219,7 +220,7 @@ long HasModalDialog(CString method, CUIDeskTop* desktop, ILVComCommandHandler* h
     for (CWnd* top : NUi::GetTopLevelWindows()) {
         if (top && top->IsWindowEnabled() && (top->GetStyle() & WS_POPUP)) {
             ComUtilsTellHandler(handler, L"Can not use method " + method + L" while a modal dialog is on screen");
-            return S_FALSE;
+            return RPC_E_SERVERCALL_RETRYLATER;
         }
     }
     return S_OK;

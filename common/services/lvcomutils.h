@@ -36,8 +36,9 @@ long ReturnHResult(long a, long b);
 // An automation event is being fired and the program is not a server.
 bool IsNonServerEventActive();
 
-// S_FALSE, with the handler told why, when a modal dialog of this process
-// is on screen over the desktop's window; S_OK otherwise.
+// RPC_E_SERVERCALL_RETRYLATER, with the handler told why, when a modal
+// dialog of this process is on screen over the desktop's window: the call
+// fails and may be tried once the user has closed it. S_OK otherwise.
 long HasModalDialog(CString method, CUIDeskTop* desktop, ILVComCommandHandler* handler);
 
 // An owned copy of the array the argument holds in any accepted form

@@ -8,6 +8,8 @@
 #include "comutils_fixture.h"
 #include "hostdouble.h"
 
+#include "platform/automationbus.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -56,7 +58,7 @@ TEST_F(ComDesk, ModalDialogRefusesTheCall) {
     EXPECT_EQ(handler.Last(), "");
 
     window->EnableWindow(FALSE);
-    EXPECT_EQ(NLVComUtils::HasModalDialog(L"View", m_desk, &handler), S_FALSE);
+    EXPECT_EQ(NLVComUtils::HasModalDialog(L"View", m_desk, &handler), RPC_E_SERVERCALL_RETRYLATER);
     EXPECT_EQ(handler.Last(), "Can not use method View while a modal dialog is on screen");
 
     // A disabled pop-up is no modal dialog.
@@ -74,7 +76,7 @@ TEST_F(ComDesk, ModalDialogRefusesTheCall) {
     ASSERT_NE(frame, window) << "the desktop window lies in a frame";
     frame->EnableWindow(FALSE);
     NComTest::CHandler third;
-    EXPECT_EQ(NLVComUtils::HasModalDialog(L"GoBack", m_desk, &third), S_FALSE);
+    EXPECT_EQ(NLVComUtils::HasModalDialog(L"GoBack", m_desk, &third), RPC_E_SERVERCALL_RETRYLATER);
     EXPECT_EQ(third.Last(), "Can not use method GoBack while a modal dialog is on screen");
     frame->EnableWindow(TRUE);
 }

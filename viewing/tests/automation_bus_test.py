@@ -30,6 +30,7 @@ ANSWERS = os.path.join(os.environ["LV_TEST_DIR"], "selection_answers.txt")
 E_ABORT, E_INVALIDARG = 0x80004004, 0x80070057
 STUDY_A, STUDY_B = "2.25.500", "2.25.600"
 E_FAIL = 0x80004005
+RPC_E_SERVERCALL_RETRYLATER = 0x8001010A
 # The viewer frame's Study menu and two of its items on the 1280 x 1024 screen.
 STUDY_MENU, NEXT_ITEM, CLOSE_VIEWER = ("25", "7"), ("60", "49"), ("69", "225")
 
@@ -306,9 +307,11 @@ class ViewerAutomation(unittest.TestCase):
         asking.start()
         box = until(lambda: named(f"^{caption}$"))
         self.assertTrue(box, "no box came up")
-        # S_FALSE: no failure, nothing viewed, the reason in the last error.
-        self.view([STUDY_A])
-        self.assertEqual(self.last_error(), "Can not use method View while a modal dialog is on screen")
+        # The call fails as busy, to be tried later, and views nothing; the
+        # reason travels with the failure and stays the last error.
+        busy = "Can not use method View while a modal dialog is on screen"
+        self.assertEqual(self.refused(self.view, [STUDY_A]), (error_name(RPC_E_SERVERCALL_RETRYLATER), busy))
+        self.assertEqual(self.last_error(), busy)
         press_return(box[0])
         asking.join(WAIT)
         self.assertEqual(answer, {"done": "ok"})
