@@ -8,7 +8,9 @@
 // level; a 2048 x 2048 frame fitted to 1024 x 1024 with interpolation beside
 // DCMTK's bilinear createScaledImage, and a 512 x 512 CT file loaded,
 // windowed and drawn beside DicomImage's load, setWindow and
-// getOutputData(8).
+// getOutputData(8). Annotations added to an image context one at a time
+// (10,000 and 100,000), beside the same added as one batch, in the same run:
+// both must take time linear in their count.
 #include "pixelvane/dibcomputer.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/lut.h"
@@ -358,6 +360,29 @@ void DcmtkFileWindowOutput(benchmark::State& state) {
     }
 }
 
+// Annotations added to a context, one at a time or as one batch.
+void AddAnnots(benchmark::State& state, bool oneAtATime) {
+    auto image = NTest::GreyImage({0, 1}, 8);
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        ref_ptr<CVImageContext> context(new CVImageContext(image.get(), 0, static_cast<IVContextLoader*>(nullptr)));
+        RGR<CVAnnot> annots;
+        for (int i = 0; i < count; ++i) annots.Add(new NTest::CFakeAnnot);
+        if (oneAtATime)
+            for (const ref_ptr<CVAnnot>& annot : annots) context->AddImageAnnot(annot.get());
+        else
+            context->AddImageAnnots(annots);
+        benchmark::DoNotOptimize(context->GetImageAnnots().GetSize());
+    }
+    state.counters["per_annotation"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate |
+                                                                             benchmark::Counter::kInvert);
+}
+void LumivueAddImageAnnotOneAtATime(benchmark::State& state) { AddAnnots(state, true); }
+void LumivueAddImageAnnotsBatch(benchmark::State& state) { AddAnnots(state, false); }
+
+BENCHMARK(LumivueAddImageAnnotOneAtATime)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LumivueAddImageAnnotsBatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LumivueWindowToSurface12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DcmtkSetWindowOutput12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueFitInterpolated)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "pixelvane/annot.h"
 
+#include "pixelvane/imagecontext.h"
+
 #include "basecraft/strutil.h"
 #include "pixelvane/langtable.h"
 #include "platform/tick.h"
@@ -125,6 +127,11 @@ void CVAnnot::SetFontInfo(const CCtlFontInfo& font) {
 
 void CVAnnot::SetModifiedFlag(bool modified) {
     if (IsPersistable()) m_modified = modified;
+}
+
+void CVAnnot::SetLabelNumber(int number) {
+    m_labelNumber = number;
+    if (m_context) m_context->ForgetAnnotLabelNumberMax();
 }
 
 void CVAnnot::InitUserInfo(int labelNumber) {

@@ -237,7 +237,7 @@ public:
     COstrelTick GetLastAccessTime() const { return m_lastAccess; }
 
     int GetLabelNumber() const { return m_labelNumber; }
-    void SetLabelNumber(int number) { m_labelNumber = number; }
+    void SetLabelNumber(int number);
     bool HasLabelNumber() const { return m_labelNumber != -1; }
     // Numbers an annotation that has no number yet.
     void InitUserInfo(int labelNumber);

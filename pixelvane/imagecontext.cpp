@@ -496,9 +496,12 @@ bool CVImageContext::IsColorImage() const {
 // ---- annotations -----------------------------------------------------------
 
 int CVImageContext::GetAnnotLabelNumberMax() const {
-    int mx = 0;
-    for (const ref_ptr<CVAnnot>& annot : m_annots) mx = std::max(mx, annot->GetLabelNumber());
-    return mx;
+    if (m_labelNumberMax < 0) {
+        int mx = 0;
+        for (const ref_ptr<CVAnnot>& annot : m_annots) mx = std::max(mx, annot->GetLabelNumber());
+        m_labelNumberMax = mx;
+    }
+    return m_labelNumberMax;
 }
 
 void CVImageContext::AddImageAnnot(CVAnnot* annot) {
@@ -508,20 +511,15 @@ void CVImageContext::AddImageAnnot(CVAnnot* annot) {
 
 void CVImageContext::AddImageAnnots(const RGR<CVAnnot>& annots) {
     LoadPending();
-    // The highest number so far, kept as they come in: asking the list
-    // for it at every one would take time of the square of their count.
-    int highest = GetAnnotLabelNumberMax();
-    for (const ref_ptr<CVAnnot>& annot : annots) {
-        if (!annot) continue;
-        AddImageAnnotNumbered(annot.get(), highest + 1);
-        highest = std::max(highest, annot->GetLabelNumber());
-    }
+    for (const ref_ptr<CVAnnot>& annot : annots)
+        if (annot) AddImageAnnotNumbered(annot.get(), GetAnnotLabelNumberMax() + 1);
 }
 
 void CVImageContext::AddImageAnnotNumbered(CVAnnot* annot, int number) {
     annot->SetImageContext(this);
     annot->InitUserInfo(number);
     m_annots.Add(annot);
+    if (m_labelNumberMax >= 0) m_labelNumberMax = std::max(m_labelNumberMax, annot->GetLabelNumber());
     if (annot->IsPersistable()) SetModifiedFlag();
     InvalidateSurface();
 }
@@ -538,6 +536,7 @@ void CVImageContext::RemoveImageAnnot(const ref_ptr<CVAnnot>& annot) {
     }
     if (!found) return;
     m_annots = kept;
+    m_labelNumberMax = -1;
     annot->SetImageContext(nullptr);
     if (annot->IsPersistable()) SetModifiedFlag();
     InvalidateSurface();
@@ -551,6 +550,7 @@ void CVImageContext::RemoveAllImageAnnots() {
         if (annot->IsPersistable()) m_modified = true;
     }
     m_annots.RemoveAll();
+    m_labelNumberMax = -1;
     InvalidateSurface();
 }
 
@@ -559,6 +559,7 @@ void CVImageContext::SetImageAnnots(RGR<CVAnnot>* annots) {
     if (annots->IsEmpty() && m_annots.IsEmpty()) return;
     for (const ref_ptr<CVAnnot>& annot : m_annots) annot->SetImageContext(nullptr);
     std::swap(m_annots, *annots);
+    m_labelNumberMax = -1;
     for (const ref_ptr<CVAnnot>& annot : m_annots) annot->SetImageContext(this);
     SetModifiedFlag();
 }

@@ -144,6 +144,9 @@ public:
     void AddImageAnnots(const RGR<CVAnnot>& annots);
     void RemoveImageAnnot(const ref_ptr<CVAnnot>& annot);
     void RemoveAllImageAnnots();
+    // An annotation of the context was given another number: the highest
+    // number is looked for anew when next needed.
+    void ForgetAnnotLabelNumberMax() { m_labelNumberMax = -1; }
     // The caller's list receives the previous annotations.
     void SetImageAnnots(RGR<CVAnnot>* annots);
     CVAnnot* GetShutter() const;
@@ -167,6 +170,8 @@ private:
     // Whether the caliper is on for the image's modality at the level.
     bool IsModalityCalibrationEnabled(int level) const;
     bool IsModalityCalibrationAllowed() const;
+    // The highest number of the annotations, 0 without any; kept as they
+    // come in, so that adding them one at a time takes linear time.
     int GetAnnotLabelNumberMax() const;
     // Adds the annotation, numbered number when it has no number yet.
     void AddImageAnnotNumbered(CVAnnot* annot, int number);
@@ -176,6 +181,8 @@ private:
 
     mutable std::atomic<long> m_refs{0};
     mutable bool m_loadPending = false;
+    // GetAnnotLabelNumberMax's answer; -1 when it must be looked for.
+    mutable int m_labelNumberMax = -1;
     CDImage* m_image;
     int m_frame;
     CVSurface* m_surface = nullptr;

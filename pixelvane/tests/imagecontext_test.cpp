@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -337,6 +338,57 @@ public:
             stacks->Add(new CDImageStack(series, true));
     }
 };
+
+TEST(ImageContext, AnAnnotationAddedAloneIsNumberedOneAboveTheHighestNumberNow) {
+    auto image = NTest::GreyImage({0, 1}, 8);
+    ref_ptr<CFakeLoader> loader(new CFakeLoader);
+    loader->m_presentation = nullptr;
+    using CAnnots = std::vector<ref_ptr<CFakeAnnot>>;
+    struct SCase {
+        const char* what;
+        // Changes the context's annotations (the three added first, numbered 1 to 3).
+        std::function<void(CVImageContext*, CAnnots&)> change;
+        int next; // the number of an annotation added then
+    } const cases[] = {
+        {"one after the other", [](CVImageContext*, CAnnots&) {}, 4},
+        {"one numbered already", [](CVImageContext* c, CAnnots&) {
+             ref_ptr<CFakeAnnot> numbered(new CFakeAnnot);
+             numbered->SetLabelNumber(10);
+             c->AddImageAnnot(numbered.get());
+         }, 11},
+        {"a number raised in place", [](CVImageContext*, CAnnots& a) { a[0]->SetLabelNumber(20); }, 21},
+        {"a number lowered in place", [](CVImageContext*, CAnnots& a) { a[2]->SetLabelNumber(0); }, 3},
+        {"the highest removed", [](CVImageContext* c, CAnnots& a) { c->RemoveImageAnnot(ref_ptr<CVAnnot>(a[2].get())); },
+         3},
+        {"all removed", [](CVImageContext* c, CAnnots&) { c->RemoveAllImageAnnots(); }, 1},
+        {"another list put in", [](CVImageContext* c, CAnnots&) {
+             ref_ptr<CFakeAnnot> other(new CFakeAnnot);
+             other->SetLabelNumber(5);
+             RGR<CVAnnot> list;
+             list.Add(other.get());
+             c->SetImageAnnots(&list);
+         }, 6},
+        {"a batch", [](CVImageContext* c, CAnnots&) {
+             RGR<CVAnnot> batch;
+             for (int i = 0; i < 3; ++i) batch.Add(new CFakeAnnot);
+             c->AddImageAnnots(batch);
+         }, 7},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ref_ptr<CVImageContext> context = Context(image.get(), loader.get());
+        CAnnots first;
+        for (int i = 0; i < 3; ++i) {
+            first.emplace_back(new CFakeAnnot);
+            context->AddImageAnnot(first.back().get());
+            EXPECT_EQ(first.back()->GetLabelNumber(), i + 1);
+        }
+        c.change(context.get(), first);
+        ref_ptr<CFakeAnnot> added(new CFakeAnnot);
+        context->AddImageAnnot(added.get());
+        EXPECT_EQ(added->GetLabelNumber(), c.next);
+    }
+}
 
 TEST(ImageContext, CutlineSetsForTheStudysStacks) {
     NTest::CSwitchedFactory::Get().m_on = true;
