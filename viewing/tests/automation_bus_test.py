@@ -285,6 +285,49 @@ class ViewerAutomation(unittest.TestCase):
         return [str(u) for u in self.client.get(self.viewing, "IViewing", "CurrentlyViewedItems")]
 
     # ---- the cases ----
+    def boxes_answered(self, call, *args):
+        """Runs the call while the main thread answers with Return every
+        window that comes up meanwhile; the names of those windows, in order,
+        and the call's failure as (name, text) or None."""
+        before = set(windows())
+        result = {}
+
+        def calling():
+            try:
+                call(*args)
+                result["failure"] = None
+            except dbus.DBusException as failure:
+                result["failure"] = (failure.get_dbus_name(), failure.get_dbus_message())
+        asking = threading.Thread(target=calling)
+        asking.start()
+        seen, answered = [], set()
+        deadline = time.monotonic() + WAIT
+        while asking.is_alive() and time.monotonic() < deadline and program.poll() is None:
+            for window, name in windows().items():
+                if window not in before and window not in answered:
+                    answered.add(window)
+                    seen.append(name)
+                    press_return(window)
+            time.sleep(0.2)
+        asking.join(WAIT)
+        return seen, result.get("failure", "no answer")
+
+    def failed_views_answered(self, uid_lists):
+        """Views each list of studies the store does not hold: each View fails,
+        the user is shown what could not be loaded (answered with Return), and
+        the program goes on."""
+        for uids in uid_lists:
+            with self.subTest(uids=uids):
+                seen, failure = self.boxes_answered(self.view, uids)
+                self.assertIsNone(program.poll(), "the program ended")
+                self.assertEqual(seen, ["Loading Studies"])
+                self.assertEqual(failure, (error_name(E_ABORT), "Could not load new selection in View"))
+
+    def test_0_a_failed_view_tells_the_load_results_and_never_asks_to_exit(self):
+        self.failed_views_answered((["2.25.991"], ["2.25.992", "2.25.993"]))
+        self.assertEqual(list(windows().values()), ["Lumivue"])
+        self.assertEqual((self.viewed(), self.events()), ([], []))
+
     def test_1_view_refuses_what_names_no_single_selection(self):
         for uids, text in [
             ([f"Local Studies\\{STUDY_A}", f"local studies\\{STUDY_B}"],
@@ -414,6 +457,15 @@ class ViewerAutomation(unittest.TestCase):
         self.assertEqual(list(windows().values()), ["Lumivue"])
         self.assertEqual(self.refused(self.call, "IViewing", "GoBack", "is", 0, ""),
                          (error_name(E_ABORT), "Could not get viewing desktop"))
+
+    def test_8a_a_failed_view_inside_the_viewer_tells_the_load_results_and_never_asks_to_exit(self):
+        self.view([STUDY_A])
+        self.assertEqual((self.viewed(), self.events()), ([STUDY_A], [("ComEnteredModule", ["Viewing"])]))
+        self.failed_views_answered((["2.25.994"], ["2.25.995", "2.25.996"]))
+        # The viewed studies were left for the new ones: a viewer still open is closed for the next case.
+        if self.viewed():
+            self.call("IViewing", "GoBack", "is", 0, "")
+        self.events()
 
     def test_9_a_second_viewer_desktop_holds_the_view_commands_off(self):
         self.view([STUDY_A])
