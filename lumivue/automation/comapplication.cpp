@@ -61,9 +61,10 @@ bool CComApplicationEventDispatcher::Dispatch(F&& call, int line) {
     } leave{app};
     // A client may create or release Application objects from its handler:
     // the list is read afresh, and an object gone meanwhile is not called.
-    const std::vector<CComApplication*> objects = m_objects;
-    for (CComApplication* object : objects)
-        if (std::find(m_objects.begin(), m_objects.end(), object) != m_objects.end()) call(object);
+    const std::vector<std::pair<unsigned long long, CComApplication*>> objects(m_objects.begin(), m_objects.end());
+    for (const auto& [registration, object] : objects)
+        if (const auto it = m_registered.find(object); it != m_registered.end() && it->second == registration)
+            call(object);
     return true;
 }
 
@@ -91,15 +92,19 @@ void CComApplicationEventDispatcher::ComEnteredModule(int origin) {
 bool CComApplicationEventDispatcher::Register(CComApplication* application) {
     std::unique_lock lock(m_mutex, std::defer_lock);
     if (!LockFor(lock, __LINE__)) return false;
-    if (std::find(m_objects.begin(), m_objects.end(), application) != m_objects.end()) return false;
-    m_objects.push_back(application);
+    if (!m_registered.try_emplace(application, m_lastRegistration + 1).second) return false;
+    m_objects.emplace(++m_lastRegistration, application);
     return true;
 }
 
 bool CComApplicationEventDispatcher::Unregister(CComApplication* application) {
     std::unique_lock lock(m_mutex, std::defer_lock);
     if (!LockFor(lock, __LINE__)) return false;
-    return std::erase(m_objects, application) > 0;
+    const auto it = m_registered.find(application);
+    if (it == m_registered.end()) return false;
+    m_objects.erase(it->second);
+    m_registered.erase(it);
+    return true;
 }
 
 // ---- the object -----------------------------------------------------------------

@@ -14,8 +14,10 @@
 #include "basecraft/messages.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 class CComApplication;
@@ -62,7 +64,12 @@ private:
     bool LockFor(std::unique_lock<std::recursive_timed_mutex>& lock, int line);
 
     std::recursive_timed_mutex m_mutex;
-    std::vector<CComApplication*> m_objects;
+    // The registered objects in the order they came, each under the number
+    // of its registration, and those numbers by object: registering,
+    // unregistering and the test of a dispatch take no time of their count.
+    std::map<unsigned long long, CComApplication*> m_objects;
+    std::unordered_map<CComApplication*, unsigned long long> m_registered;
+    unsigned long long m_lastRegistration = 0;
 };
 
 class CComApplication final : public TLVComObject<IApplication>,
