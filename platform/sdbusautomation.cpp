@@ -402,6 +402,7 @@ void CAutomationBus::Run(sd_bus_message* m) {
         return ReplyError(m, kUnknownObject, "No object of this client at " + path);
     if (iface == kObjectInterface) {
         if (member == "Release") {
+            if (!sd_bus_message_has_signature(m, "")) return ReplyError(m, kInvalidArgs, "Release takes no arguments");
             Release(caller, path);
             CMessage reply;
             if (sd_bus_message_new_method_return(m, reply.out()) >= 0) Send(m, reply.get());
@@ -643,7 +644,8 @@ void CAutomationBus::RunProperties(sd_bus_message* m, const std::string& caller,
 
 void CAutomationBus::RunCreateObject(sd_bus_message* m, const std::string& caller) {
     const char* name = nullptr;
-    if (sd_bus_message_read_basic(m, 's', &name) <= 0) return ReplyError(m, kInvalidArgs, "No ProgID given");
+    if (!sd_bus_message_has_signature(m, "s") || sd_bus_message_read_basic(m, 's', &name) <= 0)
+        return ReplyError(m, kInvalidArgs, "CreateObject takes a ProgID or a CLSID, nothing else");
     const CString text = CString::FromUtf8(name);
     CLSID clsid{};
     HRESULT hr = text.Left(1) == L"{" ? CLSIDFromString(text.GetString(), &clsid)
@@ -669,7 +671,7 @@ void CAutomationBus::RunCreateObject(sd_bus_message* m, const std::string& calle
 
 void CAutomationBus::RunAdvise(sd_bus_message* m, const std::string& caller, SHeldObject& object) {
     const char *ifaceName = nullptr, *sinkPath = nullptr;
-    if (sd_bus_message_read(m, "so", &ifaceName, &sinkPath) < 0)
+    if (!sd_bus_message_has_signature(m, "so") || sd_bus_message_read(m, "so", &ifaceName, &sinkPath) < 0)
         return ReplyError(m, kInvalidArgs, "Advise takes an event interface and the sink's path");
     const SBusInterface* iface = m_lib->Find(ifaceName);
     if (!iface || !iface->events)
@@ -694,7 +696,8 @@ void CAutomationBus::RunAdvise(sd_bus_message* m, const std::string& caller, SHe
 
 void CAutomationBus::RunUnadvise(sd_bus_message* m, const std::string& caller) {
     std::uint32_t cookie = 0;
-    if (sd_bus_message_read_basic(m, 'u', &cookie) < 0) return ReplyError(m, kInvalidArgs, "No cookie given");
+    if (!sd_bus_message_has_signature(m, "u") || sd_bus_message_read_basic(m, 'u', &cookie) < 0)
+        return ReplyError(m, kInvalidArgs, "Unadvise takes the cookie Advise gave, nothing else");
     const auto it = m_advices.find(cookie);
     if (it == m_advices.end() || it->second.client != caller)
         return ReplyError(m, ErrorName(CONNECT_E_NOCONNECTION).c_str(), "No such connection of this client");

@@ -324,6 +324,28 @@ class ServedObjects(unittest.TestCase):
         self.assertEqual(failure.exception.get_dbus_name(), error_name(0x80040154))
 
 
+    def test_the_objects_own_members_refuse_arguments_they_do_not_take(self):
+        client = Client()
+        self.addCleanup(client.close)
+        app = client.create("Lumivue.Application")
+        viewing = client.module(app, "Viewing")
+        calls = [
+            (ROOT, CLASSES, "CreateObject", "ss", "Lumivue.Application", "extra"),
+            (ROOT, CLASSES, "CreateObject", "i", 7),
+            (ROOT, CLASSES, "CreateObject", ""),
+            (viewing, OBJECT, "Advise", "sos", PREFIX + "DIEventViewing", "/sinks/1", "extra"),
+            (viewing, OBJECT, "Unadvise", "us", 1, "extra"),
+            (app, OBJECT, "Release", "i", 1),
+        ]
+        for path, interface, member, signature, *args in calls:
+            with self.subTest(member=member, signature=signature):
+                with self.assertRaises(dbus.DBusException) as failure:
+                    client.call(path, interface, member, signature, *args)
+                self.assertEqual(failure.exception.get_dbus_name(), "org.freedesktop.DBus.Error.InvalidArgs")
+        # Nothing was made, released or connected meanwhile.
+        self.assertEqual(sorted(o.get("name") for o in client.introspect(ROOT + "/objects").findall("node")),
+                         sorted(p.rsplit("/", 1)[1] for p in (app, viewing)))
+
 class Events(unittest.TestCase):
     """Events of a Viewing object reach a client's sinks in the library's order with its result rule."""
 
