@@ -47,10 +47,10 @@ CUIQueueGrid* ActiveGrid() {
 }
 
 void AddStudies(RGR<IRisStudy>& studies, RGQ<CLoadItem>* items, CDlgViewLoadResult* result, bool withoutLocalCopy,
-                bool archivePriors) {
+                bool archivePriors, LoadItemIndex* index) {
     if (CUIQueueGrid* grid = ActiveGrid()) grid->Sort(&studies);
     for (const ref_ptr<IRisStudy>& study : studies)
-        AddLoadItem(study.get(), items, result, withoutLocalCopy, archivePriors);
+        AddLoadItem(study.get(), items, result, withoutLocalCopy, archivePriors, index);
 }
 
 // The worklist entry that lists the study: its patient's entry.
@@ -145,7 +145,7 @@ void CollectReferences(CSelectionCreator* creator, CDStudy* study) {
 }
 
 bool AddLoadItem(IRisBase* item, RGQ<CLoadItem>* items, CDlgViewLoadResult* result, bool loadWithoutLocalCopy,
-                 bool archivePriors) {
+                 bool archivePriors, LoadItemIndex* index) {
     const ref_ptr<IRisStudy> study = NLVSelectionUtils::GetStudy(item);
     if (!loadWithoutLocalCopy && !archivePriors && !NLVSelectionUtils::IsOstrelItem(item) &&
         !NLVSelectionUtils::IsArcheonItem(item)) {
@@ -161,20 +161,33 @@ bool AddLoadItem(IRisBase* item, RGQ<CLoadItem>* items, CDlgViewLoadResult* resu
                           [] { return NGEventLog::CMessage(L"Using locally available study"); });
     }
     const CString identifier = study ? NRLUtils::GetIdentifier(study->GetDcmSet()) : CString();
-    for (const auto& existing : items->Items())
-        if (existing->m_identifier == identifier) {
-            existing->AddItem(item);
-            return true;
-        }
+    CLoadItem* existing = nullptr;
+    if (index) {
+        const auto found = index->find(identifier);
+        if (found != index->end()) existing = found->second;
+    } else {
+        for (const auto& candidate : items->Items())
+            if (candidate->m_identifier == identifier) {
+                existing = candidate.get();
+                break;
+            }
+    }
+    if (existing) {
+        existing->AddItem(item);
+        return true;
+    }
     auto added = std::make_unique<CLoadItem>(study, archivePriors);
     added->m_identifier = identifier;
     added->AddItem(item);
+    if (index) index->emplace(identifier, added.get());
     items->Add(std::move(added));
     return true;
 }
 
 void BuildLoadItems(const RGR<IRisBase>& selection, RGQ<CLoadItem>* items, CDlgViewLoadResult* result,
                     bool loadWithoutLocalCopy, bool priorView) {
+    LoadItemIndex index;
+    for (const auto& existing : items->Items()) index.try_emplace(existing->m_identifier, existing.get());
     for (const ref_ptr<IRisBase>& item : selection) {
         if (!item) continue;
         switch (item->GetItemType()) {
@@ -189,7 +202,7 @@ void BuildLoadItems(const RGR<IRisBase>& selection, RGQ<CLoadItem>* items, CDlgV
                 result->Add(item->GetDcmSet(), LoadText(NViewRes::kTextEntryWithoutStudies), false);
                 break;
             }
-            AddStudies(studies, items, result, loadWithoutLocalCopy, IsFirstPriorSourceArchive(entry));
+            AddStudies(studies, items, result, loadWithoutLocalCopy, IsFirstPriorSourceArchive(entry), &index);
             break;
         }
         case RIS_ITEM_PATIENT: {
@@ -213,14 +226,14 @@ void BuildLoadItems(const RGR<IRisBase>& selection, RGQ<CLoadItem>* items, CDlgV
                             false);
                 break;
             }
-            AddStudies(online, items, result, loadWithoutLocalCopy, false);
+            AddStudies(online, items, result, loadWithoutLocalCopy, false, &index);
             break;
         }
         case RIS_ITEM_STUDY:
             if (auto* study = dynamic_cast<CRRisStudy*>(item.get())) {
                 ref_ptr<IRisWorkListItem> entry;
                 AddLoadItem(study, items, result, loadWithoutLocalCopy,
-                            IsFirstPriorSourceArchive(EntryOf(study, &entry)));
+                            IsFirstPriorSourceArchive(EntryOf(study, &entry)), &index);
             }
             break;
         case RIS_ITEM_SERIES:
@@ -234,12 +247,12 @@ void BuildLoadItems(const RGR<IRisBase>& selection, RGQ<CLoadItem>* items, CDlgV
             if (study) {
                 ref_ptr<IRisWorkListItem> entry;
                 AddLoadItem(study.get(), items, result, loadWithoutLocalCopy,
-                            IsFirstPriorSourceArchive(EntryOf(study.get(), &entry)));
+                            IsFirstPriorSourceArchive(EntryOf(study.get(), &entry)), &index);
             }
             break;
         }
         default:
-            AddLoadItem(item.get(), items, result, loadWithoutLocalCopy, false);
+            AddLoadItem(item.get(), items, result, loadWithoutLocalCopy, false, &index);
             break;
         }
     }

@@ -8,6 +8,7 @@
 #include "basecraft/rgr.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CDStudy;
@@ -89,9 +90,13 @@ void RemoveKeyNoteSelections(KeyNoteSelections* selections, const CDStudy* study
 // unless loadWithoutLocalCopy (Direct View) is set.
 void BuildLoadItems(const RGR<IRisBase>& selection, RGQ<CLoadItem>* items, CDlgViewLoadResult* result,
                     bool loadWithoutLocalCopy, bool priorView);
-// One item, by the study it belongs to; false when it was refused.
+// The load items of a list by their studies' identifiers (the first of each).
+using LoadItemIndex = std::unordered_map<CString, CLoadItem*>;
+// One item, by the study it belongs to; false when it was refused. With an
+// index of items (kept up to date here), the study's item is found in it
+// instead of by a look through the list.
 bool AddLoadItem(IRisBase* item, RGQ<CLoadItem>* items, CDlgViewLoadResult* result, bool loadWithoutLocalCopy,
-                 bool archivePriors);
+                 bool archivePriors, LoadItemIndex* index = nullptr);
 
 // Whether the worklist that lists the entry takes its priors from the
 // enterprise archive first: the studies are then loaded from there.
