@@ -132,6 +132,9 @@ BOOL CLVDlgLoadResult::OnInitDialog() {
         m_list.InsertColumn(column, header, LVCFMT_LEFT);
         WidenColumn(column, header);
     }
+    // The list's window hears of the rows once, when they are all in: a
+    // result of many thousand rows would otherwise be shown anew for each.
+    m_list.SendMessage(WM_SETREDRAW, FALSE, 0);
     for (const auto& row : m_rows.Items()) {
         const int item = m_list.InsertItem(m_list.GetItemCount(), row->result);
         if (item < 0) continue;
@@ -141,6 +144,7 @@ BOOL CLVDlgLoadResult::OnInitDialog() {
             WidenColumn(c + 1, row->columns[c]);
         }
     }
+    m_list.SendMessage(WM_SETREDRAW, TRUE, 0);
     UpdateData(FALSE);
     // In the close-only mode the Cancel button holds the focus already.
     return IsModeProceedAbort() ? TRUE : FALSE;
