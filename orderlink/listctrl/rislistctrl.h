@@ -16,6 +16,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 class CCmdStateCheckConnect;
@@ -135,9 +136,11 @@ private:
     std::atomic<unsigned long> m_observeTag{0};
     CString m_observeValue;
     CString m_warningSound;
-    std::vector<CString> m_knownObserved;
+    // Hashed, so that a pass over a list of any size costs one look-up per
+    // item; the known items may hold an identity more than once.
+    std::unordered_multiset<CString> m_knownObserved;
     bool m_collecting = false;
-    std::vector<CString> m_collectedObserved;
+    std::unordered_set<CString> m_collectedObserved;
     std::unique_ptr<CGCmdProcessor> m_processor;
     CString m_processorName;
     std::atomic<bool> m_valid{false};

@@ -14,7 +14,6 @@
 #include "tagstream/value.h"
 #include "tagwidgets/displayconv.h"
 
-#include <algorithm>
 
 namespace {
 
@@ -26,10 +25,6 @@ const NDcm::CTag kEventAction(0x3109, 0x10EF);
 
 // Keyboard, mouse move, mouse button, timer, paint and hot-key messages.
 constexpr UINT kUserWorking = 0xB7;
-
-bool Has(const std::vector<CString>& texts, const CString& text) {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
 
 } // namespace
 
@@ -122,15 +117,15 @@ void CRRisListCtrl::AddObservationItem(ref_ptr<IRisBase> item) {
     const CString text = found->GetValue().GetUnformattedString();
     if (text != m_observeValue) {
         // An item that no longer matches is forgotten, as a removal would.
-        if (Has(m_collectedObserved, text)) RemoveObservationItem(item);
+        if (m_collectedObserved.contains(text)) RemoveObservationItem(item);
         return;
     }
     const CString identity = GetItemStr(item);
-    if (identity.IsEmpty() || Has(m_collectedObserved, identity)) return;
+    if (identity.IsEmpty() || m_collectedObserved.contains(identity)) return;
     if (m_collecting) {
-        m_collectedObserved.push_back(identity);
+        m_collectedObserved.insert(identity);
     } else {
-        m_knownObserved.push_back(identity);
+        m_knownObserved.insert(identity);
         DoObserveWarning();
     }
 }
@@ -138,7 +133,7 @@ void CRRisListCtrl::AddObservationItem(ref_ptr<IRisBase> item) {
 void CRRisListCtrl::RemoveObservationItem(ref_ptr<IRisBase> item) {
     if (m_collecting) return;
     const CString identity = GetItemStr(item);
-    const auto at = std::find(m_knownObserved.begin(), m_knownObserved.end(), identity);
+    const auto at = m_knownObserved.find(identity);
     if (at != m_knownObserved.end()) m_knownObserved.erase(at);
 }
 
@@ -146,11 +141,11 @@ void CRRisListCtrl::EndObservation() {
     if (!m_collecting) return;
     if (m_observationRanOnce)
         for (const CString& identity : m_collectedObserved)
-            if (!Has(m_knownObserved, identity)) {
+            if (!m_knownObserved.contains(identity)) {
                 DoObserveWarning();
                 break;
             }
-    m_knownObserved = m_collectedObserved;
+    m_knownObserved = std::unordered_multiset<CString>(m_collectedObserved.begin(), m_collectedObserved.end());
     m_collecting = false;
     m_observationRanOnce = true;
 }
