@@ -1,8 +1,9 @@
 // The study store with a generated CT study of 1,000 images (512x512, 16
 // bits): saved into a new folder, saved again in place and loaded, beside
 // DCMTK's dcmmkdir indexing the same files in the same run. Each reports
-// images per second. Then series of 1,000 to 10,000 small images saved
-// into one folder each, whose time per image should stay the same.
+// images per second. Then series of 1,000, 10,000 and 50,000 small images
+// saved into one folder each and loaded back, whose time per image should
+// stay the same.
 #include "basecraft/guidgen.h"
 #include "basecraft/guidts.h"
 #include "caseshelf/loadstrategy.h"
@@ -150,11 +151,42 @@ void BM_SaveOneFolder(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * images);
 }
+// 50,000 images take a minute or two each way: --benchmark_filter=/50000 runs
+// them alone.
 BENCHMARK(BM_SaveOneFolder)
     ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(5000)
     ->Arg(10000)
+    ->Arg(50000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same series loaded back from the folder the store saved it into,
+// saved once per size before the timing.
+void BM_LoadOneFolder(benchmark::State& state) {
+    const int images = static_cast<int>(state.range(0));
+    CStudyFiles& files = CStudyFiles::Get();
+    const std::string folder = files.Folder() + "/LOAD" + std::to_string(images);
+    {
+        std::unique_ptr<CDStudy> study = MakeSmallSeries(images);
+        if (!study || !NCaseShelf::CSaveStrategy(W(folder), NCaseShelf::CSaveStrategy::typeStudy, CString())
+                           .SaveStudy(*study, nullptr, COstrelTick())) {
+            state.SkipWithError("save failed");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        std::unique_ptr<CDPatient> patient = NCaseShelf::CLoadStrategy(W(folder), false, false).LoadAll();
+        if (!patient || patient->GetStudyCount() != 1) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(patient.get());
+    }
+    fs::remove_all(folder);
+    state.SetItemsProcessed(state.iterations() * images);
+}
+BENCHMARK(BM_LoadOneFolder)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

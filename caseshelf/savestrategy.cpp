@@ -21,6 +21,7 @@
 #include "modelcore/study.h"
 #include "pixelops/pixelops.h"
 #include "platform/fileops.h"
+#include "platform/filesync.h"
 #include "platform/lasterror.h"
 #include "tagstream/dicomdirrecordtype.h"
 #include "tagstream/element.h"
@@ -188,7 +189,14 @@ bool CSaveStrategy::SaveIODs(CPosition* position, ILockBeforeFinishSave* lock, C
         return false;
     }
     if (!step && !WriteProvisionalDicomDir()) return false;
+    // The object files reach the device together, before any index names
+    // them and before the save answers.
+    NPlat::CSyncBatch syncs;
     if (!SaveStudy(*position, patientRecord, m_layout.GetDataRoot())) return false;
+    if (!syncs.Flush()) {
+        LogIf(NGEventLog::Error, 11373, [&] { return CMessage(L"%1: failed to save IOD") << m_path; });
+        return false;
+    }
     if (lock && !lock->Lock(timeout)) return false;
     return step || m_type == typeForeign || WriteDicomDir();
 }

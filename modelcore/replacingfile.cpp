@@ -4,7 +4,9 @@
 #include "modelcore/modellog.h"
 #include "platform/exception.h"
 #include "platform/file.h"
+#include "platform/fileops.h"
 #include "platform/filesync.h"
+#include "platform/ospath.h"
 
 #include <cerrno>
 #include <random>
@@ -36,10 +38,16 @@ CReplacingFile::~CReplacingFile() {
 }
 
 void CReplacingFile::Commit() {
-    if (!NPlat::SyncFile(*m_file)) CFileException::ThrowOsError(errno, m_temporary);
+    // A file that another replaces is whole on the device before the new
+    // one takes its name. A new name is named by nothing yet: in a batch of
+    // syncs its data need only be there when the batch is flushed.
+    NPlat::SFileFacts facts;
+    const bool replaces = NPlat::GetFileFacts(NPlat::OsPath(m_target), &facts, false);
+    if (!(replaces ? NPlat::SyncFile(*m_file) : NPlat::SyncNewFile(*m_file, m_target)))
+        CFileException::ThrowOsError(errno, m_temporary);
     m_file->Close();
     CFile::Rename(m_temporary, m_target);
     m_committed = true;
     // The new name is durable once its folder is.
-    NPlat::SyncFolder(NGFileUtils::GetParent(m_target));
+    NPlat::SyncFolderLater(NGFileUtils::GetParent(m_target));
 }

@@ -20,7 +20,9 @@ public:
 
     const std::shared_ptr<CFile>& GetFile() const { return m_file; }
     // Syncs and closes the file, renames it over the target and syncs the
-    // folder; throws CFileException* (the file is then removed on release).
+    // folder (a new target's syncs join the thread's batch of syncs, if
+    // one is open); throws CFileException* (the file is then removed on
+    // release).
     void Commit();
 
 private:

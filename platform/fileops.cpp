@@ -1,5 +1,7 @@
 #include "platform/fileops.h"
 
+#include "platform/filesync.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -269,8 +271,9 @@ bool SyncFolderOf(const std::string& path) {
 }
 
 // The source's bytes and mode under a temporary name beside the target,
-// synced, then under the target's name.
-bool CopyBeside(const std::string& source, const std::string& target) {
+// synced, then under the target's name. A copy that leaves the source in
+// place may sync in its thread's batch; one whose source goes next may not.
+bool CopyBeside(const std::string& source, const std::string& target, bool sourceStays) {
     const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return false;
     struct stat st {};
@@ -286,7 +289,8 @@ bool CopyBeside(const std::string& source, const std::string& target) {
         CloseKeepingError(in);
         return false;
     }
-    bool ok = CopyData(in, out) && ::fchmod(out, st.st_mode & 0770) == 0 && ::fsync(out) == 0;
+    bool ok = CopyData(in, out) && ::fchmod(out, st.st_mode & 0770) == 0 &&
+              (sourceStays ? SyncNewFile(out, target) : ::fsync(out) == 0);
     int err = errno;
     if (::close(out) != 0 && ok) {
         ok = false;
@@ -302,7 +306,10 @@ bool CopyBeside(const std::string& source, const std::string& target) {
         errno = err;
         return false;
     }
-    SyncFolderOf(target);
+    if (sourceStays)
+        SyncFolderLater(FolderOf(target));
+    else
+        SyncFolderOf(target);
     return true;
 }
 
@@ -322,7 +329,7 @@ bool MoveOrCopyNoReplace(const std::string& source, const std::string& target, b
         }
         if (errno != EXDEV && errno != EINVAL && errno != ENOSYS) return false;
     }
-    if (!CopyBeside(source, target)) return false;
+    if (!CopyBeside(source, target, !move)) return false;
     if (move && ::unlink(source.c_str()) != 0) {
         // The target is complete; a source that cannot go leaves a copy,
         // which is reported, never a lost file.
@@ -341,7 +348,7 @@ bool LinkOrCopyNoReplace(const std::string& source, const std::string& target) {
     }
     if (::link(source.c_str(), target.c_str()) == 0) return true;
     if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
-    return CopyBeside(source, target);
+    return CopyBeside(source, target, true);
 }
 
 bool SetOwnerAndGroupAccess(const std::string& path, const std::string& group) {

@@ -1,8 +1,11 @@
 // Making written data durable: a file's bytes, and a folder's entries after
 // a file was created or renamed in it, reach the device before the call
 // returns (fsync). A file that replaces another is written beside it,
-// synced, renamed over it (CFile::Rename) and its folder synced.
+// synced, renamed over it (CFile::Rename) and its folder synced. A save of
+// many new files that one last file names (an index) syncs them in a batch.
 #pragma once
+
+#include <string>
 
 class CFile;
 class CString;
@@ -12,5 +15,38 @@ namespace NPlat {
 // False, the OS error kept as the last error, when the device refuses.
 bool SyncFile(const CFile& file);
 bool SyncFolder(const CString& folder);
+
+// A batch of the syncs of a save that writes many new files before the
+// file that names them: while one is open on a thread, the syncs of that
+// thread's new files (SyncNewFile) and of the folders they are named in
+// (SyncFolderLater) are started at once and waited for together at Flush,
+// which the save calls before it writes the naming file; ending the batch
+// flushes what is left. Waiting once for all of them costs about what the
+// data take to reach the device, where a wait per file costs a round trip
+// of the device's journal each. Batches nest; the syncs wait for a flush
+// of any of them.
+class CSyncBatch {
+public:
+    CSyncBatch();
+    ~CSyncBatch();
+    CSyncBatch(const CSyncBatch&) = delete;
+    CSyncBatch& operator=(const CSyncBatch&) = delete;
+
+    // Waits until every file and folder of the thread's batch is on the
+    // device; false (the first error kept as the last error) when one
+    // could not be synced. A file removed meanwhile needs no sync.
+    bool Flush();
+};
+
+// The sync of a new file that is to take the name path, where no file has
+// it yet, so that nothing can name the new one before the save's naming
+// file: inside a batch its writing out starts and the wait joins the
+// batch's flush; outside one, SyncFile.
+bool SyncNewFile(const CFile& file, const CString& path);
+bool SyncNewFile(int fd, const std::string& path);
+// A folder's entries after a new file was named in it: inside a batch at
+// its flush (once per folder), outside one at once.
+bool SyncFolderLater(const CString& folder);
+bool SyncFolderLater(const std::string& folder);
 
 } // namespace NPlat
