@@ -138,15 +138,22 @@ bool CGKeyEnumParent::DeleteSubKey(const CString& name, bool isEnumName) {
     bool user = false;
     if (!ParseKeyName(name, &user, nullptr, nullptr)) return false;
     // The user's copy goes and a system item is remembered as deleted in
-    // one step: between the two its machine copy would show again.
+    // one step: between the two its machine copy would show again. When the
+    // step is not stored, the list in memory stays the stored one.
     CGKeyTransaction txn(m_key);
-    m_key.DeleteSubKey(name, true);
-    if (!user && !Contains(m_rgstrDeletedSystemSubKeys, name)) {
+    bool ok = txn.IsActive();
+    RG<CString> userItems;
+    if (ok && m_key.EnumSubKeys(&userItems, false) &&
+        std::any_of(userItems.begin(), userItems.end(), [&](const CString& n) { return n.CompareNoCase(name) == 0; }))
+        ok = m_key.DeleteSubKey(name, true);
+    const RG<CString> before = m_rgstrDeletedSystemSubKeys;
+    if (ok && !user && !Contains(m_rgstrDeletedSystemSubKeys, name)) {
         m_rgstrDeletedSystemSubKeys.Add(name);
-        SaveToRegistry();
+        ok = SaveToRegistry();
     }
-    if (txn.IsActive()) txn.Commit();
-    return true;
+    if (txn.End(ok)) return true;
+    m_rgstrDeletedSystemSubKeys = before;
+    return false;
 }
 
 // ---- UIDs ---------------------------------------------------------------------------------

@@ -170,3 +170,66 @@ TEST_F(KeyEnum, UnsavedCounterKeepsItsUID) {
     ASSERT_TRUE(item.Open(&parent, L"x", true));
     EXPECT_EQ(item.GetEnumName(), CString(L"enum_0x10000000_user_x"));
 }
+
+TEST_F(KeyEnum, ADeleteThatIsNotStoredKeepsTheStoredAndTheRememberedList) {
+    MakeSystemItems({L"enum_0x5_", L"enum_0x6_ct"});
+    ASSERT_TRUE(UserParentKey().SetTagInt(L"Made", 1)) << "the user's layer exists";
+    const auto sqlite = [this](const std::string& sql) {
+        std::string out;
+        EXPECT_EQ(NTest::Run("sqlite3 -cmd '.timeout 60000' '" + UserFile() + "' \"" + sql + "\" 2>&1", &out), 0)
+            << out;
+    };
+    struct SCase {
+        const char* what;
+        const wchar_t* item;
+        bool userCopy;
+    };
+    const SCase cases[] = {
+        {"a system item without a user copy", L"enum_0x5_", false},
+        {"a system item with the user's copy", L"enum_0x6_ct", true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGKeyEnumParent parent;
+        ASSERT_TRUE(parent.SetKey(UserParentKey(), CString()));
+        if (c.userCopy) {
+            CGKeyEnum copy;
+            ASSERT_TRUE(copy.Open(&parent, c.item, true));
+            ASSERT_TRUE(copy.SetIndex(2));
+        }
+        RG<CString> listed, remembered, deleted;
+        ASSERT_TRUE(parent.EnumSubKeys(&listed, true, true));
+        ASSERT_TRUE(parent.EnumDeletedSystemKeys(&remembered));
+        // The user's layer refuses the remembered list.
+        sqlite("CREATE TRIGGER refuse BEFORE INSERT ON vals WHEN NEW.name = 'DeletedSystemSubKeys'"
+               " BEGIN SELECT RAISE(ABORT, 'injected'); END;"
+               "CREATE TRIGGER refuse2 BEFORE UPDATE ON vals WHEN NEW.name = 'DeletedSystemSubKeys'"
+               " BEGIN SELECT RAISE(ABORT, 'injected'); END");
+        EXPECT_FALSE(parent.DeleteSubKey(c.item, true));
+        ASSERT_TRUE(parent.EnumDeletedSystemKeys(&deleted));
+        EXPECT_EQ(deleted, remembered) << "the list in memory is the stored one";
+        RG<CString> after;
+        ASSERT_TRUE(parent.EnumSubKeys(&after, true, true));
+        EXPECT_EQ(after, listed) << "the item shows as before";
+        CGKeyEnumParent stored;
+        ASSERT_TRUE(stored.SetKey(UserParentKey(), CString()));
+        ASSERT_TRUE(stored.EnumSubKeys(&after, true, true));
+        EXPECT_EQ(after, listed) << "and is stored as before";
+        if (c.userCopy) {
+            CGKeyEnum copy;
+            int index = 0;
+            ASSERT_TRUE(copy.Open(&stored, c.item, false));
+            EXPECT_TRUE(copy.GetIndex(&index) && index == 2) << "the user's copy stays";
+        }
+
+        // Once the layer takes writes again, the same delete is stored.
+        sqlite("DROP TRIGGER refuse; DROP TRIGGER refuse2");
+        ASSERT_TRUE(parent.DeleteSubKey(c.item, true));
+        ASSERT_TRUE(parent.EnumDeletedSystemKeys(&deleted));
+        EXPECT_TRUE(std::find(deleted.begin(), deleted.end(), CString(c.item)) != deleted.end());
+        CGKeyEnumParent again;
+        ASSERT_TRUE(again.SetKey(UserParentKey(), CString()));
+        ASSERT_TRUE(again.EnumSubKeys(&after, true, true));
+        EXPECT_TRUE(std::find(after.begin(), after.end(), CString(c.item)) == after.end());
+    }
+}
