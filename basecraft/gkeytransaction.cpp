@@ -3,6 +3,7 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
 #include "basecraft/registry.h"
+#include "basecraft/registrybackend.h"
 #include "basecraft/sysutil.h"
 #include "platform/lasterror.h"
 
@@ -24,6 +25,7 @@ CGKeyTransaction::CGKeyTransaction(CGKey& key) : m_name(key.GetName()) {
     const HKEY handle = key.m_keyWrite.GetHandle();
     if (!handle) {
         // A configuration document in place of the registry.
+        m_undo = key.m_keyWrite.KeepForUndo();
         m_active = true;
         return;
     }
@@ -42,7 +44,10 @@ CGKeyTransaction::~CGKeyTransaction() {
 bool CGKeyTransaction::Commit() {
     if (!m_active) return false;
     m_active = false;
-    if (!m_txn) return true;
+    if (!m_txn) {
+        m_undo.reset();
+        return true;
+    }
     const LONG rc = NPlat::RegCommitTransaction(m_txn);
     m_txn = nullptr;
     if (rc == ERROR_SUCCESS) return true;
@@ -54,7 +59,13 @@ void CGKeyTransaction::Rollback() {
     if (!m_active) return;
     m_active = false;
     if (!m_txn) {
-        LogNotStored(10596, m_name, L"settings changed in part", L"a change failed");
+        if (!m_undo) {
+            LogNotStored(10596, m_name, L"settings changed in part", L"a change failed");
+            return;
+        }
+        m_undo->Restore();
+        m_undo.reset();
+        LogNotStored(10596, m_name, L"settings not changed", L"a change failed; the stored settings stay as they were");
         return;
     }
     NPlat::RegRollbackTransaction(m_txn);

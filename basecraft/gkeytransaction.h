@@ -6,13 +6,17 @@
 // write leaves the settings as they were before it. It covers the layer the
 // key writes to: a layered key's user copy (made first when missing), a
 // machine key's machine layer. While a configuration document stands in for
-// the registry there is nothing to hold: the document is written whole when
-// it is saved.
+// the registry, the transaction keeps a copy of the key's element (holding
+// the document from other threads until it ends) and a rollback puts it
+// back; the document is written whole when it is saved.
 #pragma once
 
 #include "platform/cstring.h"
 #include "platform/registry.h"
 
+#include <memory>
+
+class CConfigurationUndo;
 class CGKey;
 
 class CGKeyTransaction {
@@ -36,5 +40,7 @@ public:
 private:
     CString m_name;
     HREGTXN m_txn = nullptr;
+    // A configuration document's key as the transaction began.
+    std::unique_ptr<CConfigurationUndo> m_undo;
     bool m_active = false;
 };

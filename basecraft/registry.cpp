@@ -57,6 +57,7 @@ bool CGRegKey::Attach(HKEY key) { return m_pConfig->Attach(key); }
 HKEY CGRegKey::Detach() { return m_pConfig->Detach(); }
 HKEY CGRegKey::GetHandle() const { return m_pConfig->GetHandle(); }
 HKEY CGRegKey::GetHandleRoot() const { return m_pConfig->GetHandleRoot(); }
+std::unique_ptr<CConfigurationUndo> CGRegKey::KeepForUndo() const { return m_pConfig->KeepForUndo(); }
 CString CGRegKey::GetName(bool leafOnly) const { return m_pConfig->GetName(leafOnly); }
 bool CGRegKey::Copy(const CGRegKey& source, bool recursive) { return m_pConfig->Copy(source, recursive); }
 

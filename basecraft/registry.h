@@ -26,6 +26,9 @@ public:
     HKEY Detach();
     HKEY GetHandle() const;
     HKEY GetHandleRoot() const;
+    // What a transaction over the key keeps to undo it, where the store
+    // keeps none itself (see CConfiguration::KeepForUndo).
+    std::unique_ptr<CConfigurationUndo> KeepForUndo() const;
     CString GetName(bool leafOnly = false) const;
     bool Copy(const CGRegKey& source, bool recursive);
     bool Open(const CGRegKey& parent, const CString& path, DWORD access, bool create = false);

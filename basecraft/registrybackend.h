@@ -13,9 +13,23 @@
 
 class CGRegKey;
 
+// What a transaction over a key keeps where the store holds no transaction
+// of its own (a configuration document): the key as it was when the
+// transaction began, put back by Restore. While it lives, no other thread
+// reads or writes the store.
+class CConfigurationUndo {
+public:
+    virtual ~CConfigurationUndo() = default;
+    virtual void Restore() = 0;
+};
+
 class CConfiguration {
 public:
     virtual ~CConfiguration() = default;
+
+    // The undo of a transaction over this key; null where the store keeps
+    // transactions itself (the registry) or the key is not open.
+    virtual std::unique_ptr<CConfigurationUndo> KeepForUndo() const { return nullptr; }
 
     virtual bool IsOpen() const = 0;
     virtual bool Attach(HKEY key) = 0;

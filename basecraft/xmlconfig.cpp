@@ -202,6 +202,44 @@ CString CXmlConfig::MakeKeyPath(HKEY root, const CString& path) {
     return L"/registry/" + MakeRelativePath(full, nullptr);
 }
 
+namespace {
+
+// The content of a key's element as a transaction over it found it.
+class CXmlUndo : public CConfigurationUndo {
+public:
+    explicit CXmlUndo(IXMLDOMNodePtr node) : m_lock(CXmlDocMgr::DocumentLock()), m_node(std::move(node)) {
+        m_copy = m_node->cloneNode(true);
+    }
+    ~CXmlUndo() override {
+        m_copy.Release();
+        m_node.Release();
+    }
+    CXmlUndo(const CXmlUndo&) = delete;
+    CXmlUndo& operator=(const CXmlUndo&) = delete;
+
+    void Restore() override {
+        // The element itself stays, so that the keys open on it stay valid.
+        while (IXMLDOMNodePtr child = m_node->get_firstChild()) m_node->removeChild(child);
+        for (IXMLDOMNodePtr child = m_copy->get_firstChild(); child; child = child->get_nextSibling())
+            m_node->appendChild(child->cloneNode(true));
+    }
+
+private:
+    // Other threads' keys wait until the transaction ends, and never see
+    // a part of it.
+    std::unique_lock<std::recursive_mutex> m_lock;
+    IXMLDOMNodePtr m_node;
+    IXMLDOMNodePtr m_copy;
+};
+
+} // namespace
+
+std::unique_ptr<CConfigurationUndo> CXmlConfig::KeepForUndo() const {
+    CLock lock(CXmlDocMgr::DocumentLock());
+    if (!m_pNode) return nullptr;
+    return std::make_unique<CXmlUndo>(m_pNode);
+}
+
 bool CXmlConfig::IsOpen() const {
     CLock lock(CXmlDocMgr::DocumentLock());
     return static_cast<bool>(m_pNode);

@@ -47,6 +47,9 @@ public:
     CXmlConfig& operator=(const CXmlConfig&) = delete;
     ~CXmlConfig() override;
 
+    // Holds the document's lock and a copy of the key's element until the
+    // transaction ends: Restore puts the copy's content back.
+    std::unique_ptr<CConfigurationUndo> KeepForUndo() const override;
     bool IsOpen() const override;
     bool Attach(HKEY key) override;
     HKEY Detach() override { return nullptr; }

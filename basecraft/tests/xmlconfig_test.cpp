@@ -6,6 +6,7 @@
 
 #include "basecraft/encryption.h"
 #include "basecraft/gkey.h"
+#include "basecraft/gkeytransaction.h"
 #include "basecraft/registry.h"
 #include "basecraft/xmlutil.h"
 #include "registry_fixture.h"
@@ -273,3 +274,62 @@ TEST_F(XmlConfigTest, KeysMayBeUsedFromSeveralThreads) {
 }
 
 } // namespace
+
+TEST_F(XmlConfigTest, ATransactionOverADocumentKeyStoresAllOfItOrNothing) {
+    struct SCase {
+        const char* what;
+        int end; // 0 commit, 1 rollback, 2 End(false), 3 let go
+        bool kept;
+    };
+    const SCase cases[] = {
+        {"committed", 0, true},
+        {"rolled back", 1, false},
+        {"ended on a failure", 2, false},
+        {"let go without an end", 3, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(CGRegKey::SetConfigFile(CString::FromUtf8(WriteSigned("registry.xml"))));
+        const std::string before = m_dir / "before.xml";
+        ASSERT_TRUE(CGRegKey::SaveConfigFile(CString::FromUtf8(before)));
+        {
+            CGKey app;
+            ASSERT_TRUE(app.OpenApp());
+            CGKeyTransaction txn(app);
+            ASSERT_TRUE(txn.IsActive());
+            // A list replaced: the old entries go, new ones come, a value changes.
+            ASSERT_TRUE(app.DeleteSubKey(L"Sub", true));
+            for (const wchar_t* name : {L"First", L"Second"}) {
+                CGKey entry;
+                ASSERT_TRUE(entry.Open(app, name, true));
+                ASSERT_TRUE(entry.SetTagCString(L"Name", name));
+            }
+            ASSERT_TRUE(app.SetTagCString(L"Title", L"Changed"));
+            if (c.end == 0) EXPECT_TRUE(txn.Commit());
+            if (c.end == 1) txn.Rollback();
+            if (c.end == 2) EXPECT_FALSE(txn.End(false));
+        }
+        const std::string after = m_dir / "after.xml";
+        ASSERT_TRUE(CGRegKey::SaveConfigFile(CString::FromUtf8(after)));
+        if (c.kept) {
+            EXPECT_EQ(Title(), CString(L"Changed"));
+            EXPECT_NE(NTest::ReadFile(after).find("<key name=\"FIRST\">"), std::string::npos);
+        } else {
+            EXPECT_EQ(NTest::ReadFile(after), NTest::ReadFile(before));
+            EXPECT_EQ(Title(), CString(L"Reading room"));
+            EXPECT_TRUE(CGRegKey().Open(L"HKLM\\SOFTWARE\\OSTREL\\LUMIVUE\\8.0\\SUB\\DEEP", KEY_READ, false));
+        }
+    }
+    // Other threads wait for the end and never see a part of it.
+    CGKey app;
+    ASSERT_TRUE(app.OpenApp());
+    CString seen;
+    {
+        CGKeyTransaction txn(app);
+        ASSERT_TRUE(app.SetTagCString(L"Title", L"Half"));
+        std::thread reader([&] { seen = Title(); });
+        txn.Rollback();
+        reader.join();
+    }
+    EXPECT_EQ(seen, CString(L"Reading room"));
+}
