@@ -1,0 +1,295 @@
+// The settings' list saves under a kill: for each manager that replaces a
+// list of entries in the configuration store, a process that changes and
+// saves the list over and over is killed (SIGKILL) at random moments, and
+// after each kill the stored list, as a new manager loads it, is the one
+// before the save in progress or the one after it, never a mix. One row
+// per list save; each entry's every value depends on its generation, so
+// that an entry written in part or from two saves cannot pass for a whole
+// one.
+#include "basecraft/gkey.h"
+#include "basecraft/guidgen.h"
+#include "basecraft/tests/killedsaves.h"
+#include "forwardia/autoroutemgr.h"
+#include "orderlink/risenums.h"
+#include "tasklane/lists/implementation.h"
+#include "tasklane/lists/metalistpsl.h"
+#include "tasklane/sources/source.h"
+#include "testsupport/figures.h"
+#include "viewing/ui/lvoskemgr.h"
+#include "viewing/ui/oskeentry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Reads "<word> <i> generation <g>": the entry's index and generation.
+bool Parse(const CString& text, const char* word, int* index, int* generation) {
+    const std::string format = std::string(word) + " %d generation %d";
+    return std::sscanf(text.ToUtf8().c_str(), format.c_str(), index, generation) == 2;
+}
+
+// ---- the special commands of the viewer ------------------------------------------------
+
+namespace special {
+
+constexpr int kEntries = 12;
+
+void Fill(COskeEntry* e, int i, int g) {
+    e->SetName(FormatString(L"command %d generation %d", i, g));
+    e->SetNextItem(static_cast<DWORD>((i + g) % 3));
+    e->SetSaveData((i + g) % 2 == 0);
+    RG<CString> statuses;
+    for (int k = 0; k <= g % 4; ++k) statuses.Add(FormatString(L"S%d_%d_%d", i, g, k));
+    e->SetCurrentStatuses(statuses);
+    e->SetNewStatus(FormatString(L"N%d.%d", i, g));
+}
+
+std::string Fields(const COskeEntry& e) {
+    RG<CString> statuses;
+    e.GetCurrentStatuses(&statuses);
+    std::string out = e.GetName().ToUtf8() + "|" + std::to_string(e.GetNextItem()) + "|" +
+                      std::to_string(e.GetSaveData()) + "|" + e.GetNewStatus().ToUtf8();
+    for (const CString& s : statuses) out += "|" + s.ToUtf8();
+    return out;
+}
+
+std::string Expected(int i, int g) {
+    COskeEntry e;
+    Fill(&e, i, g);
+    return Fields(e);
+}
+
+std::vector<int> Generations(const CLVOskeMgr& mgr, bool check) {
+    std::vector<int> g(kEntries, -1);
+    if (check) EXPECT_EQ(mgr.GetSize(), kEntries);
+    for (int at = 0; at < mgr.GetSize() && at < kEntries; ++at) {
+        int i = -1, generation = -1;
+        if (!Parse(mgr.GetAt(at)->GetName(), "command", &i, &generation) || i != at) {
+            if (check) ADD_FAILURE() << "entry " << at << ": " << mgr.GetAt(at)->GetName().ToUtf8();
+            continue;
+        }
+        if (check) EXPECT_EQ(Fields(*mgr.GetAt(at)), Expected(i, generation)) << "entry " << at;
+        g[static_cast<std::size_t>(at)] = generation;
+    }
+    return g;
+}
+
+void Seed() {
+    CGKey app;
+    ASSERT_TRUE(app.OpenApp(CString(), true)) << "an installed workstation has its application key";
+    app.Close();
+    CLVOskeMgr mgr;
+    for (int i = 0; i < kEntries; ++i) Fill(mgr.Add(0, RG<CString>(), CString(), CString(), true), i, 0);
+    ASSERT_TRUE(mgr.Save());
+}
+
+NTest::SListSaver Saver() {
+    auto mgr = std::make_shared<CLVOskeMgr>();
+    return {[mgr] { return Generations(*mgr, false); },
+            [mgr](const std::vector<int>& g, int i) {
+                Fill(mgr->GetAt(i), i, g[static_cast<std::size_t>(i)]);
+                mgr->Save();
+            }};
+}
+
+std::vector<int> Stored() { return Generations(CLVOskeMgr(), true); }
+
+} // namespace special
+
+// ---- the auto-route protocols ------------------------------------------------------------
+
+namespace autoroute {
+
+constexpr int kEntries = 15;
+
+CGUID Uid(int i) { return CGUID(FormatString(L"1.5.%d", i)); }
+
+CForwardiaProtocol Protocol(int i, int g) {
+    CForwardiaProtocol p;
+    p.SetUid(Uid(i));
+    p.SetName(FormatString(L"protocol %d", i));
+    p.SetDescription(FormatString(L"protocol %d generation %d", i, g));
+    p.SetTrigger(static_cast<EForwardiaTriggers>(1 + (i + g) % 9));
+    p.SetSendImages((i + g) % 2 == 0);
+    for (int k = 0; k < 1 + g % 5; ++k) p.m_originUids.Add(FormatString(L"9.%d.%d", g, k));
+    p.m_delayTime = static_cast<DWORD>(g);
+    p.m_folder = FormatString(L"/data/out/%d/%d", i, g);
+    return p;
+}
+
+std::string Fields(const CForwardiaProtocol& p) {
+    std::string out = p.GetUid().ToString().ToUtf8() + "|" + p.GetName().ToUtf8() + "|" + p.GetDescription().ToUtf8() +
+                      "|" + std::to_string(p.GetTrigger()) + "|" + std::to_string(p.GetSendImages()) + "|" +
+                      std::to_string(p.m_delayTime) + "|" + p.m_folder.ToUtf8();
+    for (int k = 0; k < p.m_originUids.GetSize(); ++k) out += "|" + p.m_originUids[k].ToString().ToUtf8();
+    return out;
+}
+
+std::vector<int> Generations(const CAutoRouteMgr& mgr, bool check) {
+    std::vector<int> g(kEntries, -1);
+    for (int i = 0; i < kEntries; ++i) {
+        CForwardiaProtocol p;
+        int index = -1;
+        if (!mgr.Get(Uid(i), &p) || !Parse(p.GetDescription(), "protocol", &index, &g[static_cast<std::size_t>(i)])) {
+            if (check) ADD_FAILURE() << "protocol " << i << " is missing";
+            continue;
+        }
+        if (check) EXPECT_EQ(Fields(p), Fields(Protocol(i, g[static_cast<std::size_t>(i)]))) << "protocol " << i;
+    }
+    return g;
+}
+
+void Seed() {
+    CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337");
+    {
+        CGKey forwardia, services;
+        ASSERT_TRUE(forwardia.OpenVestral(L"Forwardia", true));
+        ASSERT_TRUE(services.OpenVestral(L"Services", true));
+        ASSERT_TRUE(
+            services.SetTagCString(L"DatabaseClientInterface", L"\\\\.\\pipe\\Ostrel2\\Database\\ClientInterface"));
+    }
+    CAutoRouteMgr mgr;
+    ASSERT_TRUE(mgr.Init());
+    for (int i = 0; i < kEntries; ++i) ASSERT_EQ(mgr.Add(Protocol(i, 0)), Uid(i));
+}
+
+NTest::SListSaver Saver() {
+    auto mgr = std::make_shared<CAutoRouteMgr>();
+    return {[mgr] { return mgr->Init() ? Generations(*mgr, false) : std::vector<int>(); },
+            [mgr](const std::vector<int>& g, int i) { mgr->Modify(Protocol(i, g[static_cast<std::size_t>(i)])); }};
+}
+
+std::vector<int> Stored() {
+    CAutoRouteMgr mgr;
+    EXPECT_TRUE(mgr.Init());
+    return Generations(mgr, true);
+}
+
+} // namespace autoroute
+
+// ---- the worklist definitions of the local worklist ---------------------------------------
+
+namespace worklists {
+
+constexpr int kEntries = 15;
+
+CString KeyPath() { return CGKey::GetKeyVestralPrefix() + L"\\HIS_RIS\\Implementation\\Lumivue Default"; }
+
+ref_ptr<IRisMetaListItem> Definition(int i, int g) {
+    static const ERisListType kTypes[] = {RIS_LIST_STUDIES_REMOTE, RIS_LIST_PATIENTS_REMOTE, RIS_LIST_STUDIES_MULTI,
+                                          RIS_LIST_PATIENTS_MULTI};
+    ref_ptr<CMetaListItemPSL> d(new CMetaListItemPSL());
+    d->SetUID(CGUID(FormatString(L"1.6.%d", i)));
+    d->SetDescription(FormatString(L"list %d generation %d", i, g));
+    d->SetType(kTypes[(i + g) % 4]);
+    RGQ<CSource> sources;
+    for (int k = 0; k <= g % 4; ++k)
+        sources.Add(
+            std::make_unique<CSource>(FormatString(L"AE%d_%d", i, k), FormatString(L"node%d.example", g), 104u + k));
+    d->SetSource(sources);
+    return ref_ptr<IRisMetaListItem>(d.get());
+}
+
+RGR<IRisMetaListItem> Set(const std::vector<int>& g) {
+    RGR<IRisMetaListItem> set;
+    for (int i = 0; i < kEntries; ++i) set.Add(Definition(i, g[static_cast<std::size_t>(i)]).get());
+    return set;
+}
+
+std::string Fields(IRisMetaListItem* item) {
+    auto* d = dynamic_cast<CMetaListItemPSL*>(item);
+    if (!d) return "(not a patient or study list)";
+    std::string out =
+        d->GetUID().ToString().ToUtf8() + "|" + d->GetDescription().ToUtf8() + "|" + std::to_string(d->GetType());
+    for (int k = 0; k < d->GetSource().GetSize(); ++k) {
+        const CSource* s = d->GetSource()[k];
+        out += "|" + s->GetAETitle().ToUtf8() + "," + s->GetHostname().ToUtf8() + "," +
+               std::to_string(s->GetPortNumber());
+    }
+    return out;
+}
+
+std::vector<int> Generations(CImplementation& implementation, bool check) {
+    RGR<IRisMetaListItem> lists;
+    implementation.QueryMetaList(&lists);
+    if (check) EXPECT_EQ(lists.GetSize(), kEntries);
+    std::vector<int> g(kEntries, -1);
+    for (const auto& item : lists) {
+        int i = -1, generation = -1;
+        if (!Parse(item->GetDescription(), "list", &i, &generation) || i < 0 || i >= kEntries) {
+            if (check) ADD_FAILURE() << "a stray definition: " << item->GetDescription().ToUtf8();
+            continue;
+        }
+        if (check) EXPECT_EQ(Fields(item.get()), Fields(Definition(i, generation).get())) << "definition " << i;
+        g[static_cast<std::size_t>(i)] = generation;
+    }
+    return g;
+}
+
+void Seed() {
+    CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"113");
+    {
+        CGKey key;
+        ASSERT_TRUE(key.OpenRemote(HKEY_LOCAL_MACHINE, KeyPath(), true));
+    }
+    CImplementation implementation(KeyPath());
+    RGR<IRisMetaListItem> lists;
+    implementation.QueryMetaList(&lists);
+    implementation.SetWorklists(Set(std::vector<int>(kEntries, 0)));
+    ASSERT_TRUE(implementation.SaveWorklists());
+}
+
+NTest::SListSaver Saver() {
+    auto implementation = std::make_shared<CImplementation>(KeyPath());
+    return {[implementation] { return Generations(*implementation, false); },
+            [implementation](const std::vector<int>& g, int) {
+                implementation->SetWorklists(Set(g));
+                implementation->SaveWorklists();
+            }};
+}
+
+std::vector<int> Stored() {
+    CImplementation implementation(KeyPath());
+    return Generations(implementation, true);
+}
+
+} // namespace worklists
+
+// One list save: how the list is first stored, how a child saves it over
+// and over, and the generations a new manager finds stored.
+struct SListSave {
+    const char* name;
+    void (*seed)();
+    NTest::SListSaver (*saver)();
+    std::vector<int> (*stored)();
+};
+
+const SListSave kSaves[] = {
+    {"the viewer's special commands", special::Seed, special::Saver, special::Stored},
+    {"the auto-route protocols", autoroute::Seed, autoroute::Saver, autoroute::Stored},
+    {"the local worklist's list definitions", worklists::Seed, worklists::Saver, worklists::Stored},
+};
+
+class ListSaves : public NTest::CRegistryTest {};
+
+} // namespace
+
+TEST_F(ListSaves, KilledAtRandomMomentsEachStoresTheListBeforeOrAfterTheSaveNeverAMix) {
+    for (const SListSave& save : kSaves) {
+        SCOPED_TRACE(save.name);
+        save.seed();
+        ASSERT_FALSE(HasFatalFailure());
+        NTest::KillWhileSaving(NTest::Figure(4, 20), 500, save.saver, save.stored);
+    }
+    for (const std::string& file : {MachineFile(), UserFile()}) {
+        std::string out;
+        ASSERT_EQ(NTest::Run("sqlite3 '" + file + "' 'PRAGMA integrity_check'", &out), 0) << file;
+        EXPECT_EQ(out, "ok\n") << file;
+    }
+}
