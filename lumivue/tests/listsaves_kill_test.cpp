@@ -11,6 +11,7 @@
 #include "basecraft/tests/killedsaves.h"
 #include "forwardia/autoroutemgr.h"
 #include "orderlink/risenums.h"
+#include "paneforge/viewing/predeftexts.h"
 #include "tasklane/lists/implementation.h"
 #include "tasklane/lists/metalistpsl.h"
 #include "tasklane/sources/source.h"
@@ -261,6 +262,60 @@ std::vector<int> Stored() {
 
 } // namespace worklists
 
+// ---- the groups of predefined annotation texts ----------------------------------------------
+
+namespace predefined {
+
+constexpr int kEntries = 12;
+
+RG<CString>* Group(int i, int g) {
+    auto* texts = new RG<CString>;
+    texts->Add(FormatString(L"group %d generation %d", i, g));
+    for (int k = 0; k <= g % 4; ++k) texts->Add(FormatString(L"text %d.%d.%d", i, g, k));
+    return texts;
+}
+
+CGKey Key() {
+    CGKey key;
+    EXPECT_TRUE(key.OpenApp(L"Modules\\Viewing", true));
+    return key;
+}
+
+// The groups are written when the manager goes.
+void Store(const std::vector<int>& g) {
+    CUIPredefTextAnnotsMgr mgr(Key());
+    mgr.Clear();
+    for (int i = 0; i < kEntries; ++i) mgr.InsertGroup(Group(i, g[static_cast<std::size_t>(i)]), -1);
+}
+
+std::vector<int> Generations(bool check) {
+    const CUIPredefTextAnnotsMgr mgr(Key());
+    if (check) EXPECT_EQ(mgr.GetGroupCount(), kEntries);
+    std::vector<int> g(kEntries, -1);
+    for (int at = 0; at < mgr.GetGroupCount() && at < kEntries; ++at) {
+        RG<CString> texts;
+        int i = -1;
+        if (!mgr.GetGroup(&texts, at) || texts.IsEmpty() ||
+            !Parse(texts[0], "group", &i, &g[static_cast<std::size_t>(at)]) || i != at) {
+            if (check) ADD_FAILURE() << "group " << at;
+            continue;
+        }
+        const std::unique_ptr<RG<CString>> expected(Group(i, g[static_cast<std::size_t>(at)]));
+        if (check) EXPECT_EQ(texts, *expected) << "group " << at;
+    }
+    return g;
+}
+
+void Seed() { Store(std::vector<int>(kEntries, 0)); }
+
+NTest::SListSaver Saver() {
+    return {[] { return Generations(false); }, [](const std::vector<int>& g, int) { Store(g); }};
+}
+
+std::vector<int> Stored() { return Generations(true); }
+
+} // namespace predefined
+
 // One list save: how the list is first stored, how a child saves it over
 // and over, and the generations a new manager finds stored.
 struct SListSave {
@@ -274,6 +329,7 @@ const SListSave kSaves[] = {
     {"the viewer's special commands", special::Seed, special::Saver, special::Stored},
     {"the auto-route protocols", autoroute::Seed, autoroute::Saver, autoroute::Stored},
     {"the local worklist's list definitions", worklists::Seed, worklists::Saver, worklists::Stored},
+    {"the groups of predefined annotation texts", predefined::Seed, predefined::Saver, predefined::Stored},
 };
 
 class ListSaves : public NTest::CRegistryTest {};
