@@ -305,9 +305,13 @@ TEST_F(XmlConfigTest, ATransactionOverADocumentKeyStoresAllOfItOrNothing) {
                 ASSERT_TRUE(entry.SetTagCString(L"Name", name));
             }
             ASSERT_TRUE(app.SetTagCString(L"Title", L"Changed"));
-            if (c.end == 0) EXPECT_TRUE(txn.Commit());
+            if (c.end == 0) {
+                EXPECT_TRUE(txn.Commit());
+            }
             if (c.end == 1) txn.Rollback();
-            if (c.end == 2) EXPECT_FALSE(txn.End(false));
+            if (c.end == 2) {
+                EXPECT_FALSE(txn.End(false));
+            }
         }
         const std::string after = m_dir / "after.xml";
         ASSERT_TRUE(CGRegKey::SaveConfigFile(CString::FromUtf8(after)));

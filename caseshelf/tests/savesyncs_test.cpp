@@ -61,7 +61,9 @@ TEST_F(SaveSyncs, ObjectFilesReachTheDeviceTogetherBeforeTheIndexNamesThem) {
             if (name != c.folder) continue;
             CSaveStrategy save(CString::FromUtf8(inner), c.type, CString());
             ASSERT_TRUE(save.SaveStudy(*m_patient->GetStudy(0), nullptr, COstrelTick()));
-            if (c.type == CSaveStrategy::typeForeign) ASSERT_TRUE(save.WriteDicomDir());
+            if (c.type == CSaveStrategy::typeForeign) {
+                ASSERT_TRUE(save.WriteDicomDir());
+            }
             return;
         }
         FAIL() << "no case for " << inner;

@@ -68,14 +68,20 @@ std::string Expected(int i, int g) {
 
 std::vector<int> Generations(const CLVOskeMgr& mgr, bool check) {
     std::vector<int> g(kEntries, -1);
-    if (check) EXPECT_EQ(mgr.GetSize(), kEntries);
+    if (check) {
+        EXPECT_EQ(mgr.GetSize(), kEntries);
+    }
     for (int at = 0; at < mgr.GetSize() && at < kEntries; ++at) {
         int i = -1, generation = -1;
         if (!Parse(mgr.GetAt(at)->GetName(), "command", &i, &generation) || i != at) {
-            if (check) ADD_FAILURE() << "entry " << at << ": " << mgr.GetAt(at)->GetName().ToUtf8();
+            if (check) {
+                ADD_FAILURE() << "entry " << at << ": " << mgr.GetAt(at)->GetName().ToUtf8();
+            }
             continue;
         }
-        if (check) EXPECT_EQ(Fields(*mgr.GetAt(at)), Expected(i, generation)) << "entry " << at;
+        if (check) {
+            EXPECT_EQ(Fields(*mgr.GetAt(at)), Expected(i, generation)) << "entry " << at;
+        }
         g[static_cast<std::size_t>(at)] = generation;
     }
     return g;
@@ -138,10 +144,14 @@ std::vector<int> Generations(const CAutoRouteMgr& mgr, bool check) {
         CForwardiaProtocol p;
         int index = -1;
         if (!mgr.Get(Uid(i), &p) || !Parse(p.GetDescription(), "protocol", &index, &g[static_cast<std::size_t>(i)])) {
-            if (check) ADD_FAILURE() << "protocol " << i << " is missing";
+            if (check) {
+                ADD_FAILURE() << "protocol " << i << " is missing";
+            }
             continue;
         }
-        if (check) EXPECT_EQ(Fields(p), Fields(Protocol(i, g[static_cast<std::size_t>(i)]))) << "protocol " << i;
+        if (check) {
+            EXPECT_EQ(Fields(p), Fields(Protocol(i, g[static_cast<std::size_t>(i)]))) << "protocol " << i;
+        }
     }
     return g;
 }
@@ -219,15 +229,21 @@ std::string Fields(IRisMetaListItem* item) {
 std::vector<int> Generations(CImplementation& implementation, bool check) {
     RGR<IRisMetaListItem> lists;
     implementation.QueryMetaList(&lists);
-    if (check) EXPECT_EQ(lists.GetSize(), kEntries);
+    if (check) {
+        EXPECT_EQ(lists.GetSize(), kEntries);
+    }
     std::vector<int> g(kEntries, -1);
     for (const auto& item : lists) {
         int i = -1, generation = -1;
         if (!Parse(item->GetDescription(), "list", &i, &generation) || i < 0 || i >= kEntries) {
-            if (check) ADD_FAILURE() << "a stray definition: " << item->GetDescription().ToUtf8();
+            if (check) {
+                ADD_FAILURE() << "a stray definition: " << item->GetDescription().ToUtf8();
+            }
             continue;
         }
-        if (check) EXPECT_EQ(Fields(item.get()), Fields(Definition(i, generation).get())) << "definition " << i;
+        if (check) {
+            EXPECT_EQ(Fields(item.get()), Fields(Definition(i, generation).get())) << "definition " << i;
+        }
         g[static_cast<std::size_t>(i)] = generation;
     }
     return g;
@@ -290,18 +306,24 @@ void Store(const std::vector<int>& g) {
 
 std::vector<int> Generations(bool check) {
     const CUIPredefTextAnnotsMgr mgr(Key());
-    if (check) EXPECT_EQ(mgr.GetGroupCount(), kEntries);
+    if (check) {
+        EXPECT_EQ(mgr.GetGroupCount(), kEntries);
+    }
     std::vector<int> g(kEntries, -1);
     for (int at = 0; at < mgr.GetGroupCount() && at < kEntries; ++at) {
         RG<CString> texts;
         int i = -1;
         if (!mgr.GetGroup(&texts, at) || texts.IsEmpty() ||
             !Parse(texts[0], "group", &i, &g[static_cast<std::size_t>(at)]) || i != at) {
-            if (check) ADD_FAILURE() << "group " << at;
+            if (check) {
+                ADD_FAILURE() << "group " << at;
+            }
             continue;
         }
         const std::unique_ptr<RG<CString>> expected(Group(i, g[static_cast<std::size_t>(at)]));
-        if (check) EXPECT_EQ(texts, *expected) << "group " << at;
+        if (check) {
+            EXPECT_EQ(texts, *expected) << "group " << at;
+        }
     }
     return g;
 }
