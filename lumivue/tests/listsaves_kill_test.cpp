@@ -10,6 +10,7 @@
 #include "basecraft/guidgen.h"
 #include "basecraft/tests/killedsaves.h"
 #include "forwardia/autoroutemgr.h"
+#include "layoutrules/tests/hptest.h"
 #include "orderlink/risenums.h"
 #include "paneforge/viewing/predeftexts.h"
 #include "tasklane/lists/implementation.h"
@@ -297,11 +298,18 @@ CGKey Key() {
     return key;
 }
 
-// The groups are written when the manager goes.
+// The groups are written when the manager goes, turned by one place at each
+// save, so that every group key gets another group: a save cut short would
+// leave one group twice and another not at all.
 void Store(const std::vector<int>& g) {
+    int turn = 0;
+    for (int v : g) turn += v;
     CUIPredefTextAnnotsMgr mgr(Key());
     mgr.Clear();
-    for (int i = 0; i < kEntries; ++i) mgr.InsertGroup(Group(i, g[static_cast<std::size_t>(i)]), -1);
+    for (int at = 0; at < kEntries; ++at) {
+        const int i = (at + turn) % kEntries;
+        mgr.InsertGroup(Group(i, g[static_cast<std::size_t>(i)]), -1);
+    }
 }
 
 std::vector<int> Generations(bool check) {
@@ -310,19 +318,20 @@ std::vector<int> Generations(bool check) {
         EXPECT_EQ(mgr.GetGroupCount(), kEntries);
     }
     std::vector<int> g(kEntries, -1);
-    for (int at = 0; at < mgr.GetGroupCount() && at < kEntries; ++at) {
+    for (int at = 0; at < mgr.GetGroupCount(); ++at) {
         RG<CString> texts;
-        int i = -1;
-        if (!mgr.GetGroup(&texts, at) || texts.IsEmpty() ||
-            !Parse(texts[0], "group", &i, &g[static_cast<std::size_t>(at)]) || i != at) {
+        int i = -1, generation = -1;
+        if (!mgr.GetGroup(&texts, at) || texts.IsEmpty() || !Parse(texts[0], "group", &i, &generation) || i < 0 ||
+            i >= kEntries || g[static_cast<std::size_t>(i)] != -1) {
             if (check) {
-                ADD_FAILURE() << "group " << at;
+                ADD_FAILURE() << "group at " << at << (texts.IsEmpty() ? std::string() : ": " + texts[0].ToUtf8());
             }
             continue;
         }
-        const std::unique_ptr<RG<CString>> expected(Group(i, g[static_cast<std::size_t>(at)]));
+        g[static_cast<std::size_t>(i)] = generation;
+        const std::unique_ptr<RG<CString>> expected(Group(i, generation));
         if (check) {
-            EXPECT_EQ(texts, *expected) << "group " << at;
+            EXPECT_EQ(texts, *expected) << "group " << i;
         }
     }
     return g;
@@ -338,6 +347,100 @@ std::vector<int> Stored() { return Generations(true); }
 
 } // namespace predefined
 
+// ---- the hanging protocols of a monitor configuration -------------------------------------
+
+namespace hanging {
+
+constexpr int kEntries = 10;
+const CString kSet = L"Buttons 1x2";
+
+CString Criteria(int i, int g) {
+    CString text = FormatString(L"\tprotocol = %d\r\n\tgeneration = %d\r\n", i, g);
+    for (int k = 0; k < g % 4; ++k) text += FormatString(L"\tline%d = %d\r\n", k, i + g);
+    return text;
+}
+
+std::unique_ptr<CVHangingProtocol> Protocol(int i, int g) {
+    return NTest::MakeHP(FormatString(L"P%d", i), i + 1, true, Criteria(i, g));
+}
+
+CGKey ConfigKey() {
+    CGKey key;
+    EXPECT_TRUE(key.OpenUser(L"Modules\\Viewing\\HangingProtocols"));
+    return key;
+}
+
+std::vector<int> Generations(const RGQ<CVHangingProtocol>& set, bool check) {
+    if (check) {
+        EXPECT_EQ(set.GetSize(), kEntries);
+    }
+    std::vector<int> g(kEntries, -1);
+    for (int at = 0; at < set.GetSize(); ++at) {
+        int i = -1, generation = -1;
+        const bool parsed = std::sscanf(set[at]->GetSelectionCriteria().ToUtf8().c_str(),
+                                        "\tprotocol = %d\r\n\tgeneration = %d", &i, &generation) == 2;
+        if (!parsed || i < 0 || i >= kEntries || set[at]->GetName() != FormatString(L"P%d", i)) {
+            if (check) {
+                ADD_FAILURE() << "protocol " << set[at]->GetName().ToUtf8();
+            }
+            continue;
+        }
+        if (check) {
+            EXPECT_EQ(set[at]->GetSelectionCriteria(), Criteria(i, generation)) << "protocol " << i;
+            EXPECT_EQ(set[at]->GetPriority(), i + 1) << "protocol " << i;
+        }
+        g[static_cast<std::size_t>(i)] = generation;
+    }
+    return g;
+}
+
+// The set as stored, read through a parent of its own.
+struct CStoredSet {
+    CGKeyEnumParent parent;
+    RGQ<CVHangingProtocol> set;
+    bool ok = false;
+    CStoredSet() {
+        ok = parent.SetKey(ConfigKey(), kSet) && NHPSets::RestoreHPs(parent, set, true, CCtlMonitorConfig{1, 2}, false);
+    }
+};
+
+void Seed() {
+    CGUserInfo::Instance()->SetLanguage(L"en-us");
+    {
+        CGKey machine;
+        ASSERT_TRUE(machine.OpenApp(L"Modules\\Viewing\\HangingProtocols", true));
+    }
+    CGKeyEnumParent parent;
+    ASSERT_TRUE(parent.SetKey(ConfigKey(), kSet));
+    RGQ<CVHangingProtocol> added, changed, set;
+    RG<CVHangingProtocol*> removed;
+    for (int i = 0; i < kEntries; ++i) added.Add(Protocol(i, 0));
+    ASSERT_TRUE(NHPSets::SaveHPChanges(added, changed, removed, parent, set));
+}
+
+NTest::SListSaver Saver() {
+    auto stored = std::make_shared<CStoredSet>();
+    return {[stored] { return stored->ok ? Generations(stored->set, false) : std::vector<int>(); },
+            // The raised protocol goes and comes back as a new one: a save
+            // cut short between the two would lose it.
+            [stored](const std::vector<int>& g, int i) {
+                RGQ<CVHangingProtocol> added, changed;
+                RG<CVHangingProtocol*> removed;
+                for (int at = 0; at < stored->set.GetSize(); ++at)
+                    if (stored->set[at]->GetName() == FormatString(L"P%d", i)) removed.Add(stored->set[at]);
+                added.Add(Protocol(i, g[static_cast<std::size_t>(i)]));
+                NHPSets::SaveHPChanges(added, changed, removed, stored->parent, stored->set);
+            }};
+}
+
+std::vector<int> Stored() {
+    const CStoredSet stored;
+    EXPECT_TRUE(stored.ok);
+    return Generations(stored.set, true);
+}
+
+} // namespace hanging
+
 // One list save: how the list is first stored, how a child saves it over
 // and over, and the generations a new manager finds stored.
 struct SListSave {
@@ -352,6 +455,7 @@ const SListSave kSaves[] = {
     {"the auto-route protocols", autoroute::Seed, autoroute::Saver, autoroute::Stored},
     {"the local worklist's list definitions", worklists::Seed, worklists::Saver, worklists::Stored},
     {"the groups of predefined annotation texts", predefined::Seed, predefined::Saver, predefined::Stored},
+    {"the hanging protocols of a monitor configuration", hanging::Seed, hanging::Saver, hanging::Stored},
 };
 
 class ListSaves : public NTest::CRegistryTest {};
