@@ -9,6 +9,7 @@
 #include "basecraft/guidgen.h"
 #include "basecraft/tests/killedsaves.h"
 #include "forwardia_fixture.h"
+#include "protocolgenerations.h"
 #include "testsupport/figures.h"
 #include "testsupport/logcapture.h"
 
@@ -23,44 +24,9 @@ namespace {
 
 constexpr int kProtocols = 21;
 
-CGUID Uid(int i) { return CGUID(FormatString(L"1.5.%d", i)); }
-
-// Protocol i as generation g of the set stores it: every value depends on
-// both, and the lists grow with g, so that a protocol written in part, or
-// mixed from two saves, cannot pass for a whole one.
-CForwardiaProtocol Generation(int i, int g) {
-    CForwardiaProtocol p;
-    p.SetUid(Uid(i));
-    p.SetName(FormatString(L"protocol %d", i));
-    p.SetDescription(FormatString(L"generation %d", g));
-    p.SetTrigger(static_cast<EForwardiaTriggers>(1 + (i + g) % 9));
-    CString script;
-    for (int line = 0; line <= g % 4; ++line)
-        script += FormatString(line ? L"\r\nline %d of %d" : L"line %d of %d", line, g);
-    p.SetScript(script);
-    p.SetSendImages((i + g) % 2 == 0);
-    p.m_allOrigins = g % 3 == 0;
-    for (int k = 0; k < 1 + g % 5; ++k) p.m_originUids.Add(FormatString(L"9.%d.%d", g, k));
-    for (int k = 0; k < 1 + (i + g) % 3; ++k) p.m_destinationUids.Add(FormatString(L"8.%d.%d", i, k + g));
-    p.m_triggerTimeLow = static_cast<DWORD>(g * 60 + i);
-    p.m_delayTime = static_cast<DWORD>(g);
-    p.m_compressionParameters = FormatString(L"q=%d,%d", g, i);
-    p.m_folder = FormatString(L"/data/out/%d/%d", i, g);
-    p.m_archive = g % 2 == 1;
-    return p;
-}
-
-// Every value of a protocol, as one text.
-std::string Fields(const CForwardiaProtocol& p) {
-    std::string out = p.GetUid().ToString().ToUtf8() + "|" + p.GetName().ToUtf8() + "|" + p.GetDescription().ToUtf8() +
-                      "|" + std::to_string(p.GetTrigger()) + "|" + p.GetScript().ToUtf8() + "|" +
-                      std::to_string(p.GetSendImages()) + "|" + std::to_string(p.m_allOrigins) + "|";
-    for (int k = 0; k < p.m_originUids.GetSize(); ++k) out += p.m_originUids[k].ToString().ToUtf8() + ",";
-    out += "|";
-    for (int k = 0; k < p.m_destinationUids.GetSize(); ++k) out += p.m_destinationUids[k].ToString().ToUtf8() + ",";
-    return out + "|" + std::to_string(p.m_triggerTimeLow) + "|" + std::to_string(p.m_delayTime) + "|" +
-           p.m_compressionParameters.ToUtf8() + "|" + p.m_folder.ToUtf8() + "|" + std::to_string(p.m_archive);
-}
+using NTest::ProtocolFields;
+using NTest::ProtocolGeneration;
+using NTest::ProtocolUid;
 
 class AutoRouteMgrStore : public NForwardiaTest::CForwardiaKeyTest {
 protected:
@@ -73,7 +39,7 @@ protected:
             services.SetTagCString(L"DatabaseClientInterface", L"\\\\.\\pipe\\Ostrel2\\Database\\ClientInterface"));
         CAutoRouteMgr mgr;
         ASSERT_TRUE(mgr.Init());
-        for (int i = 0; i < kProtocols; ++i) ASSERT_EQ(mgr.Add(Generation(i, 0)), Uid(i));
+        for (int i = 0; i < kProtocols; ++i) ASSERT_EQ(mgr.Add(ProtocolGeneration(i, 0)), ProtocolUid(i));
     }
 
     // The generation of each stored protocol, as a new manager loads them;
@@ -87,14 +53,14 @@ protected:
         std::vector<int> generations;
         for (int i = 0; i < kProtocols; ++i) {
             CForwardiaProtocol p;
-            if (!mgr.Get(Uid(i), &p)) {
+            if (!mgr.Get(ProtocolUid(i), &p)) {
                 ADD_FAILURE() << "protocol " << i << " is missing";
                 generations.push_back(-1);
                 continue;
             }
             int g = -1;
             std::sscanf(p.GetDescription().ToUtf8().c_str(), "generation %d", &g);
-            EXPECT_EQ(Fields(p), Fields(Generation(i, g))) << "protocol " << i;
+            EXPECT_EQ(ProtocolFields(p), ProtocolFields(ProtocolGeneration(i, g))) << "protocol " << i;
             generations.push_back(g);
         }
         return generations;
@@ -107,19 +73,20 @@ TEST_F(AutoRouteMgrStore, KilledAtARandomMomentWhileSavingItKeepsAWholeSet) {
     m_key.Close();
     const auto saver = [] {
         auto mgr = std::make_shared<CAutoRouteMgr>();
-        return NTest::SListSaver{
-            [mgr] {
-                std::vector<int> g;
-                if (!mgr->Init()) return g;
-                for (int i = 0; i < kProtocols; ++i) {
-                    CForwardiaProtocol p;
-                    mgr->Get(Uid(i), &p);
-                    g.push_back(-1);
-                    std::sscanf(p.GetDescription().ToUtf8().c_str(), "generation %d", &g.back());
-                }
-                return g;
-            },
-            [mgr](const std::vector<int>& g, int i) { mgr->Modify(Generation(i, g[static_cast<std::size_t>(i)])); }};
+        return NTest::SListSaver{[mgr] {
+                                     std::vector<int> g;
+                                     if (!mgr->Init()) return g;
+                                     for (int i = 0; i < kProtocols; ++i) {
+                                         CForwardiaProtocol p;
+                                         mgr->Get(ProtocolUid(i), &p);
+                                         g.push_back(-1);
+                                         std::sscanf(p.GetDescription().ToUtf8().c_str(), "generation %d", &g.back());
+                                     }
+                                     return g;
+                                 },
+                                 [mgr](const std::vector<int>& g, int i) {
+                                     mgr->Modify(ProtocolGeneration(i, g[static_cast<std::size_t>(i)]));
+                                 }};
     };
     NTest::KillWhileSaving(NTest::Figure(4, 30), 800, saver, [this] { return StoredGenerations(); });
     std::string out;
@@ -140,16 +107,16 @@ TEST_F(AutoRouteMgrStore, AWriteThatFailsHalfWayKeepsTheStoredProtocolsAndTheLis
                          &out),
               0)
         << out;
-    EXPECT_FALSE(mgr.Modify(Generation(3, 1)));
-    EXPECT_FALSE(mgr.Delete(Generation(4, 0)));
-    EXPECT_FALSE(mgr.Add(Generation(30, 0)).IsValid());
+    EXPECT_FALSE(mgr.Modify(ProtocolGeneration(3, 1)));
+    EXPECT_FALSE(mgr.Delete(ProtocolGeneration(4, 0)));
+    EXPECT_FALSE(mgr.Add(ProtocolGeneration(30, 0)).IsValid());
     EXPECT_EQ(log.Logged(10596).size(), 3u) << log.Text();
 
     // The list is what the key holds, and the key what it held.
     for (int i = 0; i < kProtocols; ++i) {
         CForwardiaProtocol p;
-        ASSERT_TRUE(mgr.Get(Uid(i), &p)) << i;
-        EXPECT_EQ(Fields(p), Fields(Generation(i, 0))) << i;
+        ASSERT_TRUE(mgr.Get(ProtocolUid(i), &p)) << i;
+        EXPECT_EQ(ProtocolFields(p), ProtocolFields(ProtocolGeneration(i, 0))) << i;
     }
     RG<CGUID> uids;
     mgr.GetList(&uids, nullptr);
@@ -159,7 +126,7 @@ TEST_F(AutoRouteMgrStore, AWriteThatFailsHalfWayKeepsTheStoredProtocolsAndTheLis
 
     // Once the store takes writes again, the same change is stored.
     ASSERT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' 'DROP TRIGGER refuse'"), 0);
-    EXPECT_TRUE(mgr.Modify(Generation(3, 1)));
+    EXPECT_TRUE(mgr.Modify(ProtocolGeneration(3, 1)));
     std::vector<int> expected(kProtocols, 0);
     expected[3] = 1;
     EXPECT_EQ(StoredGenerations(), expected);

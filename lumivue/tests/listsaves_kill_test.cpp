@@ -10,12 +10,11 @@
 #include "basecraft/guidgen.h"
 #include "basecraft/tests/killedsaves.h"
 #include "forwardia/autoroutemgr.h"
+#include "forwardia/tests/protocolgenerations.h"
 #include "layoutrules/tests/hptest.h"
-#include "orderlink/risenums.h"
 #include "paneforge/viewing/predeftexts.h"
 #include "tasklane/lists/implementation.h"
-#include "tasklane/lists/metalistpsl.h"
-#include "tasklane/sources/source.h"
+#include "tasklane/tests/definitiongenerations.h"
 #include "testsupport/figures.h"
 #include "viewing/ui/lvoskemgr.h"
 #include "viewing/ui/oskeentry.h"
@@ -116,42 +115,24 @@ namespace autoroute {
 
 constexpr int kEntries = 15;
 
-CGUID Uid(int i) { return CGUID(FormatString(L"1.5.%d", i)); }
-
-CForwardiaProtocol Protocol(int i, int g) {
-    CForwardiaProtocol p;
-    p.SetUid(Uid(i));
-    p.SetName(FormatString(L"protocol %d", i));
-    p.SetDescription(FormatString(L"protocol %d generation %d", i, g));
-    p.SetTrigger(static_cast<EForwardiaTriggers>(1 + (i + g) % 9));
-    p.SetSendImages((i + g) % 2 == 0);
-    for (int k = 0; k < 1 + g % 5; ++k) p.m_originUids.Add(FormatString(L"9.%d.%d", g, k));
-    p.m_delayTime = static_cast<DWORD>(g);
-    p.m_folder = FormatString(L"/data/out/%d/%d", i, g);
-    return p;
-}
-
-std::string Fields(const CForwardiaProtocol& p) {
-    std::string out = p.GetUid().ToString().ToUtf8() + "|" + p.GetName().ToUtf8() + "|" + p.GetDescription().ToUtf8() +
-                      "|" + std::to_string(p.GetTrigger()) + "|" + std::to_string(p.GetSendImages()) + "|" +
-                      std::to_string(p.m_delayTime) + "|" + p.m_folder.ToUtf8();
-    for (int k = 0; k < p.m_originUids.GetSize(); ++k) out += "|" + p.m_originUids[k].ToString().ToUtf8();
-    return out;
-}
+using NTest::ProtocolFields;
+using NTest::ProtocolGeneration;
+using NTest::ProtocolUid;
 
 std::vector<int> Generations(const CAutoRouteMgr& mgr, bool check) {
     std::vector<int> g(kEntries, -1);
     for (int i = 0; i < kEntries; ++i) {
         CForwardiaProtocol p;
-        int index = -1;
-        if (!mgr.Get(Uid(i), &p) || !Parse(p.GetDescription(), "protocol", &index, &g[static_cast<std::size_t>(i)])) {
+        int& generation = g[static_cast<std::size_t>(i)];
+        if (!mgr.Get(ProtocolUid(i), &p) ||
+            std::sscanf(p.GetDescription().ToUtf8().c_str(), "generation %d", &generation) != 1) {
             if (check) {
                 ADD_FAILURE() << "protocol " << i << " is missing";
             }
             continue;
         }
         if (check) {
-            EXPECT_EQ(Fields(p), Fields(Protocol(i, g[static_cast<std::size_t>(i)]))) << "protocol " << i;
+            EXPECT_EQ(ProtocolFields(p), ProtocolFields(ProtocolGeneration(i, generation))) << "protocol " << i;
         }
     }
     return g;
@@ -168,13 +149,15 @@ void Seed() {
     }
     CAutoRouteMgr mgr;
     ASSERT_TRUE(mgr.Init());
-    for (int i = 0; i < kEntries; ++i) ASSERT_EQ(mgr.Add(Protocol(i, 0)), Uid(i));
+    for (int i = 0; i < kEntries; ++i) ASSERT_EQ(mgr.Add(ProtocolGeneration(i, 0)), ProtocolUid(i));
 }
 
 NTest::SListSaver Saver() {
     auto mgr = std::make_shared<CAutoRouteMgr>();
     return {[mgr] { return mgr->Init() ? Generations(*mgr, false) : std::vector<int>(); },
-            [mgr](const std::vector<int>& g, int i) { mgr->Modify(Protocol(i, g[static_cast<std::size_t>(i)])); }};
+            [mgr](const std::vector<int>& g, int i) {
+                mgr->Modify(ProtocolGeneration(i, g[static_cast<std::size_t>(i)]));
+            }};
 }
 
 std::vector<int> Stored() {
@@ -193,39 +176,9 @@ constexpr int kEntries = 15;
 
 CString KeyPath() { return CGKey::GetKeyVestralPrefix() + L"\\HIS_RIS\\Implementation\\Lumivue Default"; }
 
-ref_ptr<IRisMetaListItem> Definition(int i, int g) {
-    static const ERisListType kTypes[] = {RIS_LIST_STUDIES_REMOTE, RIS_LIST_PATIENTS_REMOTE, RIS_LIST_STUDIES_MULTI,
-                                          RIS_LIST_PATIENTS_MULTI};
-    ref_ptr<CMetaListItemPSL> d(new CMetaListItemPSL());
-    d->SetUID(CGUID(FormatString(L"1.6.%d", i)));
-    d->SetDescription(FormatString(L"list %d generation %d", i, g));
-    d->SetType(kTypes[(i + g) % 4]);
-    RGQ<CSource> sources;
-    for (int k = 0; k <= g % 4; ++k)
-        sources.Add(
-            std::make_unique<CSource>(FormatString(L"AE%d_%d", i, k), FormatString(L"node%d.example", g), 104u + k));
-    d->SetSource(sources);
-    return ref_ptr<IRisMetaListItem>(d.get());
-}
-
-RGR<IRisMetaListItem> Set(const std::vector<int>& g) {
-    RGR<IRisMetaListItem> set;
-    for (int i = 0; i < kEntries; ++i) set.Add(Definition(i, g[static_cast<std::size_t>(i)]).get());
-    return set;
-}
-
-std::string Fields(IRisMetaListItem* item) {
-    auto* d = dynamic_cast<CMetaListItemPSL*>(item);
-    if (!d) return "(not a patient or study list)";
-    std::string out =
-        d->GetUID().ToString().ToUtf8() + "|" + d->GetDescription().ToUtf8() + "|" + std::to_string(d->GetType());
-    for (int k = 0; k < d->GetSource().GetSize(); ++k) {
-        const CSource* s = d->GetSource()[k];
-        out += "|" + s->GetAETitle().ToUtf8() + "," + s->GetHostname().ToUtf8() + "," +
-               std::to_string(s->GetPortNumber());
-    }
-    return out;
-}
+using NTest::Definition;
+using NTest::DefinitionFields;
+using NTest::DefinitionSet;
 
 std::vector<int> Generations(CImplementation& implementation, bool check) {
     RGR<IRisMetaListItem> lists;
@@ -243,7 +196,8 @@ std::vector<int> Generations(CImplementation& implementation, bool check) {
             continue;
         }
         if (check) {
-            EXPECT_EQ(Fields(item.get()), Fields(Definition(i, generation).get())) << "definition " << i;
+            EXPECT_EQ(DefinitionFields(item.get()), DefinitionFields(Definition(i, generation).get()))
+                << "definition " << i;
         }
         g[static_cast<std::size_t>(i)] = generation;
     }
@@ -259,7 +213,7 @@ void Seed() {
     CImplementation implementation(KeyPath());
     RGR<IRisMetaListItem> lists;
     implementation.QueryMetaList(&lists);
-    implementation.SetWorklists(Set(std::vector<int>(kEntries, 0)));
+    implementation.SetWorklists(DefinitionSet(std::vector<int>(kEntries, 0)));
     ASSERT_TRUE(implementation.SaveWorklists());
 }
 
@@ -267,7 +221,7 @@ NTest::SListSaver Saver() {
     auto implementation = std::make_shared<CImplementation>(KeyPath());
     return {[implementation] { return Generations(*implementation, false); },
             [implementation](const std::vector<int>& g, int) {
-                implementation->SetWorklists(Set(g));
+                implementation->SetWorklists(DefinitionSet(g));
                 implementation->SaveWorklists();
             }};
 }

@@ -6,11 +6,9 @@
 #include "listfixture.h"
 
 #include "basecraft/tests/killedsaves.h"
+#include "definitiongenerations.h"
 
-#include "orderlink/risenums.h"
 #include "tasklane/lists/implementation.h"
-#include "tasklane/lists/metalistpsl.h"
-#include "tasklane/sources/source.h"
 #include "testsupport/figures.h"
 
 #include <gtest/gtest.h>
@@ -24,49 +22,10 @@ namespace {
 
 constexpr int kDefinitions = 25;
 
-// Definition i as generation g of the set stores it: its description,
-// type and sources depend on both, and the sources grow with g.
-ref_ptr<IRisMetaListItem> Definition(int i, int g) {
-    static const ERisListType kTypes[] = {RIS_LIST_STUDIES_REMOTE, RIS_LIST_PATIENTS_REMOTE, RIS_LIST_STUDIES_MULTI,
-                                          RIS_LIST_PATIENTS_MULTI};
-    ref_ptr<CMetaListItemPSL> d(new CMetaListItemPSL());
-    d->SetUID(CGUID(FormatString(L"1.6.%d", i)));
-    d->SetDescription(FormatString(L"list %d generation %d", i, g));
-    d->SetType(kTypes[(i + g) % 4]);
-    RGQ<CSource> sources;
-    for (int k = 0; k <= g % 4; ++k)
-        sources.Add(
-            std::make_unique<CSource>(FormatString(L"AE%d_%d", i, k), FormatString(L"node%d.example", g), 104u + k));
-    d->SetSource(sources);
-    return ref_ptr<IRisMetaListItem>(d.get());
-}
-
-RGR<IRisMetaListItem> Set(const std::vector<int>& generations) {
-    RGR<IRisMetaListItem> set;
-    for (int i = 0; i < kDefinitions; ++i) set.Add(Definition(i, generations[static_cast<std::size_t>(i)]).get());
-    return set;
-}
-
-// Every value of a definition, as one text.
-std::string Fields(IRisMetaListItem* item) {
-    auto* d = dynamic_cast<CMetaListItemPSL*>(item);
-    if (!d) return "(not a patient or study list)";
-    std::string out =
-        d->GetUID().ToString().ToUtf8() + "|" + d->GetDescription().ToUtf8() + "|" + std::to_string(d->GetType());
-    for (int k = 0; k < d->GetSource().GetSize(); ++k) {
-        const CSource* s = d->GetSource()[k];
-        out += "|" + s->GetType().ToUtf8() + "," + s->GetAETitle().ToUtf8() + "," + s->GetHostname().ToUtf8() + "," +
-               std::to_string(s->GetPortNumber());
-    }
-    return out;
-}
-
-int GenerationOf(IRisMetaListItem* item, int* index) {
-    int g = -1;
-    *index = -1;
-    std::sscanf(item->GetDescription().ToUtf8().c_str(), "list %d generation %d", index, &g);
-    return g;
-}
+using NTest::Definition;
+using NTest::DefinitionFields;
+using NTest::DefinitionGeneration;
+using NTest::DefinitionSet;
 
 class ImplementationStore : public NTest::CListTest {
 protected:
@@ -76,7 +35,7 @@ protected:
         CImplementation implementation(KeyPath());
         RGR<IRisMetaListItem> lists;
         implementation.QueryMetaList(&lists);
-        implementation.SetWorklists(Set(std::vector<int>(kDefinitions, 0)));
+        implementation.SetWorklists(DefinitionSet(std::vector<int>(kDefinitions, 0)));
         ASSERT_TRUE(implementation.SaveWorklists());
     }
 
@@ -90,12 +49,12 @@ protected:
         std::vector<int> generations(kDefinitions, -1);
         for (const auto& item : lists) {
             int i = -1;
-            const int g = GenerationOf(item.get(), &i);
+            const int g = DefinitionGeneration(item.get(), &i);
             if (i < 0 || i >= kDefinitions) {
                 ADD_FAILURE() << "a stray definition: " << item->GetDescription().ToUtf8();
                 continue;
             }
-            EXPECT_EQ(Fields(item.get()), Fields(Definition(i, g).get())) << "definition " << i;
+            EXPECT_EQ(DefinitionFields(item.get()), DefinitionFields(Definition(i, g).get())) << "definition " << i;
             generations[static_cast<std::size_t>(i)] = g;
         }
         return generations;
@@ -113,13 +72,13 @@ TEST_F(ImplementationStore, KilledAtARandomMomentWhileSavingItKeepsAWholeSet) {
                                      std::vector<int> g(kDefinitions, -1);
                                      for (const auto& item : lists) {
                                          int i = -1;
-                                         const int generation = GenerationOf(item.get(), &i);
+                                         const int generation = DefinitionGeneration(item.get(), &i);
                                          if (i >= 0 && i < kDefinitions) g[static_cast<std::size_t>(i)] = generation;
                                      }
                                      return g;
                                  },
                                  [implementation](const std::vector<int>& g, int) {
-                                     implementation->SetWorklists(Set(g));
+                                     implementation->SetWorklists(DefinitionSet(g));
                                      implementation->SaveWorklists();
                                  }};
     };
@@ -137,7 +96,7 @@ TEST_F(ImplementationStore, ADefinitionThatCannotBeWrittenKeepsTheStoredSet) {
     RGR<IRisMetaListItem> lists;
     implementation.QueryMetaList(&lists);
     std::vector<int> next(kDefinitions, 1);
-    implementation.SetWorklists(Set(next));
+    implementation.SetWorklists(DefinitionSet(next));
     EXPECT_FALSE(implementation.SaveWorklists());
     EXPECT_EQ(m_log->Logged(12743), std::vector<std::string>{"Could not save worklist settings list 19 generation 1"});
     EXPECT_EQ(m_log->Logged(10596).size(), 1u) << m_log->Text();
