@@ -2,9 +2,11 @@
 // a command into a macro) and the viewing area's processor, over fixed
 // screens with pydicom's CT slice: the one-step undo slot as a table of
 // sequences, flips against the painted picture, macros that fail half-way
-// (only what ran is taken back), and the annotation commands.
+// (only what ran is taken back), the notice of an operation over the scope,
+// and the annotation commands.
 #include "viewarea_fixture.h"
 
+#include "paneforge/framework/menumsgs.h"
 #include "paneforge/viewing/viewannotcmds.h"
 #include "paneforge/viewing/viewcmds.h"
 #include "paneforge/viewing/viewingmgr.h"
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -190,6 +193,53 @@ TEST_F(ViewCommands, OneActionOverTheScopeIsUndoneAsOneStep) {
     EXPECT_TRUE(m_context->GetZoom() == start);
     EXPECT_TRUE(other->GetZoom() == start) << "both clones in one step";
     EXPECT_FALSE(Processor()->CanUndoLastCommand());
+}
+
+// Listens for the imaging-operation notice and notes the zoom each of two
+// pictures had when it came.
+class CImagingOperationListener final : public TIObserver<CMsgOnImagingOperation> {
+public:
+    CImagingOperationListener(const CVImageContext* first, const CVImageContext* second)
+        : m_first(first), m_second(second) {
+        CMsgOnImagingOperation::AttachObserver(this);
+    }
+    ~CImagingOperationListener() { CMsgOnImagingOperation::DetachObserver(this); }
+    void OnNotify(const CMsgOnImagingOperation&) override {
+        zooms.push_back({m_first->GetZoom(), m_second->GetZoom()});
+    }
+    std::vector<std::pair<CVZoom, CVZoom>> zooms;
+
+private:
+    const CVImageContext* m_first;
+    const CVImageContext* m_second;
+};
+
+TEST_F(ViewCommands, AnOperationOverTheScopeIsAnnouncedOnceAfterItRan) {
+    ref_ptr<CVImageContext> other = NewContext();
+    m_second->SetImageContext(other.get());
+    m_second->SendMessage(WM_PAINT);
+    m_area->SetScope(SCOPE_VIEWPORT, SCOPE_ALL);
+    m_viewport->Select(true);
+    m_second->Select(true);
+    const CVZoom zoom(CVZoom::ABSOLUTE, 1.5);
+    {
+        CImagingOperationListener listener(m_context.get(), other.get());
+        ASSERT_TRUE(m_viewport->ProcessScopedCommand(std::make_unique<CUIViewCmdZoom>(zoom, true)));
+        ASSERT_EQ(listener.zooms.size(), 1u);
+        EXPECT_TRUE(listener.zooms[0].first == zoom) << "announced after it was applied";
+        EXPECT_TRUE(listener.zooms[0].second == zoom) << "to every picture of the scope";
+        // Nothing to do, or nobody to do it: no notice.
+        EXPECT_FALSE(m_viewport->ProcessScopedCommand(nullptr));
+        EXPECT_FALSE(m_area->GetViewingMgr()->ProcessScopedCommandImpl(std::make_unique<CUIViewCmdZoom>(zoom, true),
+                                                                         nullptr, SCOPE_VIEWPORT));
+        EXPECT_EQ(listener.zooms.size(), 1u);
+    }
+    // A pinned viewport changes its own picture only, which is no operation over the scope.
+    ASSERT_TRUE(m_second->SetPin(true));
+    CImagingOperationListener listener(m_second->GetImageContext(), m_second->GetImageContext());
+    ASSERT_TRUE(m_second->ProcessScopedCommand(std::make_unique<CUIViewCmdZoom>(CVZoom(CVZoom::ABSOLUTE, 2), true)));
+    EXPECT_TRUE(listener.zooms.empty());
+    EXPECT_TRUE(m_second->GetImageContext()->GetZoom() == CVZoom(CVZoom::ABSOLUTE, 2));
 }
 
 TEST_F(ViewCommands, ACommandOverGivenContextsIsOneStepAndNothingToDoKeepsTheLastStep) {

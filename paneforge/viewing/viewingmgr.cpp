@@ -6,6 +6,7 @@
 #include "modelcore/presentationstate.h"
 #include "modelcore/study.h"
 #include "modelcore/studystate.h"
+#include "paneforge/framework/menumsgs.h"
 #include "paneforge/viewing/annotclipboard.h"
 #include "paneforge/viewing/contextstack.h"
 #include "paneforge/viewing/studyinfo.h"
@@ -264,8 +265,9 @@ bool CUIViewingMgr::ProcessScopedCommandImpl(std::unique_ptr<CUIViewContextCmdBa
         if (!stack) return;
         for (const auto& context : *stack) targets.Add(context.get());
     };
-    if (viewport->GetType() == CUIViewport::typePinned || scope == SCOPE_VIEWPORT) {
-        if (viewport->GetType() == CUIViewport::typePinned) {
+    const bool pinned = viewport->GetType() == CUIViewport::typePinned;
+    if (pinned || scope == SCOPE_VIEWPORT) {
+        if (pinned) {
             targets.Add(viewport->GetImageContext());
         } else {
             CUIViewportIterator selected(area, true);
@@ -304,5 +306,9 @@ bool CUIViewingMgr::ProcessScopedCommandImpl(std::unique_ptr<CUIViewContextCmdBa
         if (context) macro->AddCommand(command->Clone(context));
     }
     if (macro->IsEmpty()) return false;
-    return area->StoreCommand(std::move(macro));
+    const bool stored = area->StoreCommand(std::move(macro));
+    // The modules learn of an operation over the scope once it has been applied;
+    // a pinned viewport's own change is not one.
+    if (!pinned) (new CMsgOnImagingOperation)->Send();
+    return stored;
 }
