@@ -21,9 +21,11 @@
 // with the other bars through the dock-state store and get their defaults
 // back from the customise sheet; a group box lets clicks through to the
 // buttons it frames; a template's static that a painting class takes over
-// is painted by that class.
+// is painted by that class; a tab control reports the rectangles its tabs
+// are drawn in.
 #include "platform/registry.h"
 #include "platform/ui/assignkey.h"
+#include "platform/ui/commctrl.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
@@ -976,6 +978,55 @@ ON_WM_NCPAINT()
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
+
+// The rectangles a tab control reports are the ones its tabs are drawn in:
+// along the middle of the row, the last tab's edge is the last pixel that
+// is not the row's background, the background starts right after it, and
+// a click at a tab's reported middle selects that tab.
+TEST_F(LayerOnX, ATabControlReportsTheRectanglesItsTabsAreDrawnIn) {
+    CRecorder parent;
+    parent.keep = [](const MSG&) { return false; };
+    Show(parent, L"Tab probe", CRect(100, 400, 600, 520));
+    CTabCtrl tab;
+    ASSERT_TRUE(tab.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 490, 110), &parent, 5));
+    const wchar_t* const titles[] = {L"A", L"Images of the series", L"Report", L"WWWWWW"};
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(tab.InsertItem(i, titles[i]), i);
+    std::vector<CRect> rects(4);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(tab.GetItemRect(i, &rects[i]));
+    for (int i = 1; i < 4; ++i) EXPECT_GE(rects[i].left, rects[i - 1].right - 1) << "tab " << i;
+    // The control's client area starts at 110,410 on the screen.
+    const CPoint origin(110, 410);
+    const CRect& last = rects[3];
+    const int y = origin.y + (last.top + last.bottom) / 2;
+    const auto row = [&] {
+        const CScreenGrab grab(CRect(origin.x, y, origin.x + 480, y + 1));
+        std::vector<std::string> pixels;
+        for (int x = origin.x; x < origin.x + 480; ++x) pixels.push_back(grab.At(CPoint(x, y)));
+        return pixels;
+    };
+    std::vector<std::string> pixels;
+    // The row's background is what its far end shows.
+    const auto drawnEnd = [&] {
+        pixels = row();
+        int end = static_cast<int>(pixels.size());
+        while (end > 0 && pixels[static_cast<std::size_t>(end - 1)] == pixels.back()) --end;
+        return end;
+    };
+    ASSERT_TRUE(Pump([&] { return drawnEnd() > 0; })) << "no tabs were drawn";
+    EXPECT_TRUE(Pump([&] { return drawnEnd() == last.right; }))
+        << "drawn up to " << drawnEnd() << ", reported " << last.right << "; the row: " << [&] {
+               std::string text;
+               for (std::size_t i = 0; i < pixels.size() && i < 300; ++i) text += pixels[i] + " ";
+               return text;
+           }();
+    // A click reaches the control at the tab it is reported at.
+    for (int i : {3, 1}) {
+        CPoint at = rects[static_cast<std::size_t>(i)].CenterPoint();
+        at.Offset(origin.x, origin.y);
+        Xdotool("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+        EXPECT_TRUE(Pump([&] { return tab.GetCurSel() == i; })) << "tab " << i << " at " << at.x;
+    }
+}
 
 TEST_F(LayerOnX, ANonClientAreaIsPaintedApartFromTheClientAreaAndTakesNoClicks) {
     CRecorder parent;

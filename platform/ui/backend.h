@@ -88,6 +88,12 @@ public:
     virtual void InvalidateFrame() {}
     // Shows what was drawn on the window's pixels inside the rectangle (window coordinates) now.
     virtual void PresentWindow(const CRect& rect) { (void)rect; }
+    // Where the toolkit draws item index of a control it draws itself (a
+    // tab of a tab bar), in client coordinates; false when it draws no such item.
+    virtual bool GetItemRect(int index, CRect* rect) const {
+        (void)index, (void)rect;
+        return false;
+    }
 };
 
 // A screen as its display mode describes it.

@@ -70,9 +70,15 @@ int TabColumnWidth(CWnd* wnd) {
 
 // The tabs stand in one row from the left, 2 pixels in from the top (with
 // TCS_VERTICAL in one column down a side); owner-drawn tabs are all as
-// long as the longest.
+// long as the longest. Tabs a toolkit draws itself are where it draws them.
 std::vector<CRect> TabRects(CWnd* wnd) {
     const CTabData& data = DataOf<CTabData>(wnd);
+    if (const NUi::IWndPeer* peer = wnd->GetPeer()) {
+        std::vector<CRect> drawn(data.items.size());
+        std::size_t found = 0;
+        while (found < drawn.size() && peer->GetItemRect(static_cast<int>(found), &drawn[found])) ++found;
+        if (found == drawn.size() && found > 0) return drawn;
+    }
     const int height = NUi::TabRowHeight(wnd);
     CImageList* images = CImageList::FromHandle(data.images);
     std::vector<int> widths;

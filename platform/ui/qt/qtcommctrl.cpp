@@ -42,6 +42,13 @@ public:
         QObject::connect(m_bar, &QTabBar::tabBarClicked, m_bar, [this](int index) { Clicked(index); });
     }
     QTabBar* Bar() const { return m_bar; }
+    // The rectangle the bar draws the tab in, in this widget's coordinates.
+    bool TabRect(int index, CRect* rect) const {
+        if (index < 0 || index >= m_bar->count()) return false;
+        const QRect r = m_bar->tabRect(index).translated(m_bar->pos());
+        *rect = CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+        return true;
+    }
     void SetRowHeight(int height) {
         m_row = height;
         Layout();
@@ -296,7 +303,9 @@ std::unique_ptr<IWndPeer> MakeCommonControlPeer(CWnd* wnd, const CString& cls, D
         if (style & TCS_OWNERDRAWFIXED) return nullptr; // the layer paints it
         auto* tabs = new CTabWidget(hwnd, parent);
         tabs->SetRowHeight(TabRowHeight(wnd));
-        return MakeWidgetPeer(wnd, tabs, &SyncTabs);
+        return MakeWidgetPeer(wnd, tabs, &SyncTabs, [](const QWidget* widget, int index, CRect* rect) {
+            return static_cast<const CTabWidget*>(widget)->TabRect(index, rect);
+        });
     }
     if (cls == WC_PROGRESS) {
         auto* bar = new QProgressBar(parent);

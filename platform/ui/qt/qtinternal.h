@@ -57,7 +57,9 @@ std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd);
 // A peer over a toolkit widget that shows a control whose class keeps the
 // contents: sync brings the widget in step with them.
 using WidgetSync = std::function<void(CWnd* wnd, QWidget* widget, ESync what)>;
-std::unique_ptr<IWndPeer> MakeWidgetPeer(CWnd* wnd, QWidget* widget, WidgetSync sync);
+// Where the widget draws an item, in its own coordinates (IWndPeer::GetItemRect).
+using WidgetItemRect = std::function<bool(const QWidget* widget, int index, CRect* rect)>;
+std::unique_ptr<IWndPeer> MakeWidgetPeer(CWnd* wnd, QWidget* widget, WidgetSync sync, WidgetItemRect itemRect = {});
 // The peers of the common controls; null for a class they do not show.
 std::unique_ptr<IWndPeer> MakeCommonControlPeer(CWnd* wnd, const CString& cls, DWORD style, QWidget* parent);
 // The peers of check list boxes, owner-drawn combo boxes and multi-line

@@ -1342,7 +1342,11 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
 
 class CSyncPeer : public CQtPeer {
 public:
-    CSyncPeer(CWnd* wnd, QWidget* widget, WidgetSync sync) : CQtPeer(wnd, widget, nullptr), m_sync(std::move(sync)) {}
+    CSyncPeer(CWnd* wnd, QWidget* widget, WidgetSync sync, WidgetItemRect itemRect)
+        : CQtPeer(wnd, widget, nullptr), m_sync(std::move(sync)), m_itemRect(std::move(itemRect)) {}
+    bool GetItemRect(int index, CRect* rect) const override {
+        return m_widget && m_itemRect && rect && m_itemRect(m_widget, index, rect);
+    }
 
 protected:
     void SyncClass(CWnd* wnd, ESync what) override {
@@ -1351,6 +1355,7 @@ protected:
 
 private:
     WidgetSync m_sync;
+    WidgetItemRect m_itemRect;
 };
 
 // A bar of the docking kit: a direct child of its frame's main window, so
@@ -1400,8 +1405,8 @@ bool IsDirectChildWidget(HWND child, HWND parent) {
     return c && p && c->parentWidget() == p;
 }
 
-std::unique_ptr<IWndPeer> MakeWidgetPeer(CWnd* wnd, QWidget* widget, WidgetSync sync) {
-    return std::make_unique<CSyncPeer>(wnd, widget, std::move(sync));
+std::unique_ptr<IWndPeer> MakeWidgetPeer(CWnd* wnd, QWidget* widget, WidgetSync sync, WidgetItemRect itemRect) {
+    return std::make_unique<CSyncPeer>(wnd, widget, std::move(sync), std::move(itemRect));
 }
 
 std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd) {
