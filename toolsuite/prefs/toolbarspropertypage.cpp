@@ -38,6 +38,11 @@ CToolBarsPropertyPage::CToolBarsPropertyPage(CUIDeskTopWnd* wnd) : SECToolBarsPa
     if (auto* own = dynamic_cast<CUIToolBarMgr*>(manager)) own->UpdateTitles();
     SetManager(manager);
     if (wnd) wnd->RecordDockState(&m_savedLayout);
+    if (manager) {
+        m_bSavedCoolLook = manager->CoolLookEnabled();
+        m_bSavedLargeBtns = manager->LargeBtnsEnabled();
+        m_bSavedToolTips = manager->ToolTipsEnabled();
+    }
 }
 
 CToolBarsPropertyPage::~CToolBarsPropertyPage() = default;
@@ -93,8 +98,37 @@ void CToolBarsPropertyPage::OnReset() {
 }
 
 void CToolBarsPropertyPage::OnCancel() {
+    // The look first: the layout's sizes are those of the look it was recorded with.
+    if (SECToolBarManager* manager = GetManager()) {
+        const bool resized = manager->LargeBtnsEnabled() != m_bSavedLargeBtns;
+        if (manager->CoolLookEnabled() != m_bSavedCoolLook) manager->EnableCoolLook(m_bSavedCoolLook);
+        if (resized) manager->EnableLargeBtns(m_bSavedLargeBtns);
+        manager->EnableToolTips(m_bSavedToolTips);
+        ShareManagerSettings();
+        if (CUIDeskTop* desktop = m_pDeskTopWnd ? m_pDeskTopWnd->GetDeskTop() : nullptr; desktop && resized)
+            desktop->RepositionComboboxes();
+    }
     if (m_pDeskTopWnd) m_pDeskTopWnd->DoSetDockState(&m_savedLayout);
+    // A toolbar renamed meanwhile takes its name back; the layout keeps names only for the toolbars it makes.
+    if (SECToolBarManager* manager = GetManager()) {
+        for (const SECControlBarInfo& info : m_savedLayout.m_arrBarInfo) {
+            const auto* ex = dynamic_cast<const SECToolBarInfoEx*>(info.m_pBarInfoEx.get());
+            SECCustomToolBar* toolbar = ex && ex->m_bToolBar ? manager->ToolBarFromID(info.m_nBarID) : nullptr;
+            if (!toolbar || !toolbar->GetSafeHwnd()) continue;
+            CString now;
+            toolbar->GetWindowText(now);
+            if (now != ex->m_strTitle) ApplyTitle(toolbar, ex->m_strTitle);
+        }
+    }
     Synchronize();
+}
+
+void CToolBarsPropertyPage::ApplyTitle(SECCustomToolBar* toolbar, const CString& name) {
+    toolbar->SetWindowText(name);
+    if (toolbar->IsFloating()) {
+        if (CWnd* parent = toolbar->GetParent()) parent->SetWindowText(name);
+        if (CWnd* docking = toolbar->GetDockingFrame()) docking->SetWindowText(name);
+    }
 }
 
 void CToolBarsPropertyPage::Synchronize() {
@@ -176,11 +210,7 @@ void CToolBarsPropertyPage::OnRenameToolBar() {
     manager->EnableMainFrame();
     if (answer != IDOK) return;
     const CString name = dialog.GetName().Left(CDlgSecNewToolBar::kMaxName);
-    toolbar->SetWindowText(name);
-    if (toolbar->IsFloating()) {
-        if (CWnd* parent = toolbar->GetParent()) parent->SetWindowText(name);
-        if (CWnd* docking = toolbar->GetDockingFrame()) docking->SetWindowText(name);
-    }
+    ApplyTitle(toolbar, name);
     CCheckListBox& list = GetToolBarList();
     const int row = list.GetCurSel();
     if (row < 0) return;

@@ -1,8 +1,8 @@
 // CToolBarsPropertyPage: the toolbar page of the customise dialog, the
 // kit's toolbars page over a desktop window's toolbar manager, kept in step
 // with the other windows of the monitor group, with restoring the factory
-// layout, saving the layout as every user's default and the layout of the
-// opening given back on Cancel.
+// layout, saving the layout as every user's default and all of the opening
+// (layout, buttons, look and toolbar names) given back on Cancel.
 #pragma once
 
 #include "platform/ui/dockstate.h"
@@ -23,7 +23,7 @@ public:
     // Predefined toolbars have ids below the user toolbars', the menu bar's aside.
     static constexpr UINT kMenuBarId = 0xE8FF;
 
-    // Records the window's layout as it is now, for Cancel.
+    // Records the window's layout and its toolbars' look as they are now, for Cancel.
     explicit CToolBarsPropertyPage(CUIDeskTopWnd* wnd);
     ~CToolBarsPropertyPage() override;
 
@@ -31,7 +31,8 @@ public:
     BOOL OnSetActive() override;
     BOOL OnKillActive() override;
     void OnReset() override;
-    // The layout of the opening applied again, the monitor group in step.
+    // The look, layout, buttons and toolbar names of the opening applied
+    // again, the monitor group in step.
     void OnCancel() override;
     // Restore defaults, else save as default, else save the states.
     void OnOK() override;
@@ -62,6 +63,8 @@ private:
     // Cool look and large buttons hold for every window of the desktop, not
     // only the one whose toolbars the page shows.
     void ShareManagerSettings();
+    // The toolbar's title, and its floating frame's, becomes the name.
+    static void ApplyTitle(SECCustomToolBar* toolbar, const CString& name);
     // Everything but OK and Cancel, for the rest of the run.
     void DisableControls();
     // The desktop window of the monitor window that owns the sheet (the page's own as a fallback).
@@ -71,6 +74,10 @@ private:
 
     CUIDeskTopWnd* m_pDeskTopWnd;
     SECDockState m_savedLayout;
+    // The manager's look at the opening.
+    BOOL m_bSavedCoolLook = FALSE;
+    BOOL m_bSavedLargeBtns = FALSE;
+    BOOL m_bSavedToolTips = TRUE;
     int m_bRestoreDefaults = 0;
     int m_bSaveAsDefault = 0;
 };

@@ -7,7 +7,8 @@
 // defaults deletes the user's "DockedWindows" of the application, shows
 // 30735 and keeps the layout in use from being written back; check boxes
 // and large buttons act on both windows; the page matches its committed
-// picture; a new toolbar's name typed 129 characters long becomes 128.
+// picture; a new toolbar's name typed 129 characters long becomes 128;
+// Cancel also gives back the look, the sizes and a renamed toolbar's title.
 #include "viewerdesk.h"
 
 #include "toolsuite/commands/commoncommandhandler.h"
@@ -341,6 +342,74 @@ TEST_F(CustomizeOnX, CheckBoxesAndLargeButtonsHoldForBothWindowsAndANewToolbarsN
     EXPECT_EQ(title.ToUtf8(), typed.substr(0, 128));
     EXPECT_EQ(Bar(0, SECToolBarManager::kFirstUserToolBarId), nullptr) << "Cancel: the new toolbar goes";
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(Shown(i, kBeta)) << "Cancel: Beta shows again in window " << i;
+}
+
+// Cancel gives back all the page changed, not only the layout: the cool
+// look, large buttons and tool tips of both windows, the toolbars' heights
+// and a renamed toolbar's title.
+TEST_F(CustomizeOnX, CancelGivesBackTheLookTheSizesAndTheNamesAsWellAsTheLayout) {
+    ASSERT_NO_FATAL_FAILURE(OpenDesk());
+    struct SLook {
+        BOOL cool, large, tips;
+        int height;
+        bool operator==(const SLook&) const = default;
+    };
+    const auto look = [this](int i) {
+        SECToolBarManager* manager = Wnd(i)->GetControlBarManager();
+        return SLook{manager->CoolLookEnabled(), manager->LargeBtnsEnabled(), manager->ToolTipsEnabled(),
+                     WindowHeight(i, kAlpha)};
+    };
+    const SLook before[2] = {look(0), look(1)};
+    CString renamed;
+    RunCustomize({
+        [&] {
+            CToolBarsPropertyPage* page = Page();
+            if (!page) return false;
+            for (UINT id : {SECToolBarsPage::IDC_TOOLBAR_COOLLOOK, SECToolBarsPage::IDC_TOOLBAR_LARGEBTNS,
+                            SECToolBarsPage::IDC_TOOLBAR_TOOLTIPS}) {
+                page->CheckDlgButton(static_cast<int>(id),
+                                     page->IsDlgButtonChecked(static_cast<int>(id)) == BST_CHECKED ? BST_UNCHECKED
+                                                                                                    : BST_CHECKED);
+                Press(page, id);
+            }
+            EXPECT_FALSE(look(0) == before[0]) << "the page changed the look";
+            EXPECT_NE(WindowHeight(0, kAlpha), before[0].height) << "and the size of the buttons";
+            // Alpha, the first row, renamed.
+            page->GetToolBarList().SetCurSel(0);
+            page->SendMessage(WM_COMMAND, MAKEWPARAM(SECToolBarsPage::IDC_TOOLBAR_LIST, LBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(page->GetToolBarList().m_hWnd));
+            page->PostMessage(WM_COMMAND, MAKEWPARAM(SECToolBarsPage::IDC_TOOLBAR_RENAME, BN_CLICKED), 0);
+            return true;
+        },
+        [&] {
+            CDialog* dialog = NTest::ShownDialog(CDlgSecNewToolBar::kTemplateId);
+            if (!dialog) return false;
+            dialog->GetDlgItem(static_cast<int>(CDlgSecNewToolBar::IDC_NAME))->SetWindowText(L"Renamed");
+            dialog->PostMessage(WM_COMMAND, IDOK);
+            return true;
+        },
+        [&] {
+            if (!Page() || NTest::ShownDialog(CDlgSecNewToolBar::kTemplateId)) return false;
+            Bar(0, kAlpha)->GetWindowText(renamed);
+            Sheet()->PostMessage(WM_COMMAND, IDCANCEL);
+            return true;
+        },
+    });
+    EXPECT_EQ(renamed.ToUtf8(), "Renamed");
+    Pump([] { return false; }, 0.3);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const SLook after = look(i);
+        EXPECT_EQ(after.cool, before[i].cool) << "the cool look";
+        EXPECT_EQ(after.large, before[i].large) << "large buttons";
+        EXPECT_EQ(after.tips, before[i].tips) << "tool tips";
+        EXPECT_EQ(after.height, before[i].height) << "the toolbar's height";
+        EXPECT_EQ(Buttons(i, kAlpha), kAlphaButtons);
+        EXPECT_TRUE(Shown(i, kAlpha));
+    }
+    CString title;
+    Bar(0, kAlpha)->GetWindowText(title);
+    EXPECT_EQ(title.ToUtf8(), "Alpha") << "the name it had";
 }
 
 // Run as root and, through as_plain_user.sh, as the unprivileged user nobody.
