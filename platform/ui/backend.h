@@ -88,6 +88,10 @@ public:
     virtual void InvalidateFrame() {}
     // Shows what was drawn on the window's pixels inside the rectangle (window coordinates) now.
     virtual void PresentWindow(const CRect& rect) { (void)rect; }
+    // While on, presses of the pointer on the window and on its children
+    // reach the window under them instead (a toolbar being customised
+    // takes the presses on its window buttons so as to drag them).
+    virtual void SetMouseThrough(bool on) { (void)on; }
     // Where the toolkit draws item index of a control it draws itself (a
     // tab of a tab bar), in client coordinates; false when it draws no such item.
     virtual bool GetItemRect(int index, CRect* rect) const {

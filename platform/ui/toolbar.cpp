@@ -222,6 +222,8 @@ void SECCustomToolBar::SetConfigFocus(SECStdBtn* btn) {
 void SECCustomToolBar::EnableConfigMode(BOOL enable) {
     m_bConfigMode = enable;
     if (!enable) SetConfigFocus(nullptr);
+    for (int i = 0; i < GetBtnCount(); ++i)
+        if (auto* btn = dynamic_cast<SECWndBtn*>(GetBtn(i))) btn->FollowConfigMode();
 }
 
 CSize SECCustomToolBar::GetButtonSize() const {

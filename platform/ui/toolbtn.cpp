@@ -1,5 +1,7 @@
 #include "platform/ui/toolbtn.h"
 
+#include "platform/ui/backend.h"
+
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/input.h"
@@ -160,7 +162,13 @@ void SECWndBtn::Init(SECCustomToolBar* toolbar, const UINT* data) {
     const CSize size = GetSize();
     CRect rect(CPoint(m_x, m_y), CSize(size.cx, size.cy + m_nDropHeight));
     const DWORD style = (m_dwWndStyle & 0xFFFF) | WS_CHILD | WS_VISIBLE | WS_VSCROLL;
-    CreateWnd(toolbar, style, rect, m_nWndID);
+    if (CreateWnd(toolbar, style, rect, m_nWndID) && toolbar->InConfigMode()) FollowConfigMode();
+}
+
+void SECWndBtn::FollowConfigMode() {
+    CWnd* wnd = GetWnd();
+    NUi::IWndPeer* peer = wnd && wnd->GetSafeHwnd() ? wnd->GetPeer() : nullptr;
+    if (peer) peer->SetMouseThrough(m_pToolBar && m_pToolBar->InConfigMode());
 }
 
 CSize SECWndBtn::GetSize() const {

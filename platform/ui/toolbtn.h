@@ -142,6 +142,10 @@ public:
     void Show(BOOL show) override;
     void Render(CDC& dc) override;
     virtual CWnd* GetWnd() = 0;
+    // While its toolbar is customised the window (its children too) lets
+    // the pointer's presses through to the toolbar, which drags the button
+    // as it drags the others; afterwards the window takes them again.
+    void FollowConfigMode();
 
     UINT m_nWndID = 0;
     DWORD m_dwWndStyle = 0;

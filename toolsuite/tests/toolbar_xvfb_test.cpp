@@ -5,7 +5,8 @@
 // zoom commands of the stored shortcut table; an empty Enter on a built-in
 // preset removes nothing; an open list or a focused edit is not refilled.
 // The rules mark, enable and disable toolbar buttons and menu items
-// through the layer's idle update pass.
+// through the layer's idle update pass. While the toolbar is customised
+// the cine speed button is dragged by a press on its slider.
 #include "viewerdesk.h"
 
 #include "toolsuite/commands/commonupdateui.h"
@@ -508,6 +509,50 @@ TEST_F(ToolbarOnX, TheCineSpeedControlsFollowTheActiveCine) {
     cine->SetPaused(true);
     EXPECT_LT(indicator->GetTextWrites() - writes, counter.frames / 4) << counter.frames << " frames";
     EXPECT_GE(indicator->GetTextWrites() - writes, 1);
+}
+
+// While its toolbar is customised the speed button is dragged by a press on
+// its slider, as any button is; afterwards the slider takes the press again.
+TEST_F(ToolbarOnX, TheCineSpeedButtonIsDraggedWhileTheToolbarIsCustomised) {
+    ASSERT_NO_FATAL_FAILURE(NewDesk());
+    ASSERT_NO_FATAL_FAILURE(NewToolbar({30401, kZoomCommands[0], kZoomCommands[1]}));
+    auto* speed = dynamic_cast<CLVCineSpeedBtn*>(m_toolbar->GetBtn(0));
+    ASSERT_NE(speed, nullptr);
+    ASSERT_TRUE(Pump([&] { return speed->GetSlider().IsWindowVisible() != FALSE; }));
+    const auto ids = [&] {
+        std::vector<UINT> now;
+        for (int i = 0; i < m_toolbar->GetBtnCount(); ++i) now.push_back(m_toolbar->GetItemID(i));
+        return now;
+    };
+    const auto screen = [&](CPoint p) {
+        m_toolbar->ClientToScreen(&p);
+        return std::to_string(p.x) + " " + std::to_string(p.y);
+    };
+    // From the middle of the slider to just short of the last button's right edge.
+    const auto drag = [&] {
+        CRect slider;
+        speed->GetSlider().GetWindowRect(&slider);
+        m_toolbar->ScreenToClient(&slider);
+        const CPoint from = slider.CenterPoint();
+        const CRect last = m_toolbar->GetBtn(m_toolbar->GetBtnCount() - 1)->GetRect();
+        const CPoint to(last.right - 2, last.CenterPoint().y);
+        EXPECT_TRUE(Xdo("mousemove --sync " + screen(from) + " mousedown 1 mousemove " +
+                        screen(CPoint(from.x + 6, from.y + 3)) + " mousemove " + screen(to) + " mousemove " +
+                        screen(CPoint(to.x + 1, to.y)) + " mouseup 1"));
+    };
+    SECToolBarManager* manager = m_desk->wnd->GetControlBarManager();
+    manager->EnableConfigMode(TRUE);
+    drag();
+    const std::vector<UINT> moved = {kZoomCommands[0], kZoomCommands[1], 30401};
+    EXPECT_TRUE(Pump([&] { return ids() == moved; })) << "the speed button stays first";
+    manager->EnableConfigMode(FALSE);
+    speed = dynamic_cast<CLVCineSpeedBtn*>(m_toolbar->GetBtn(m_toolbar->GetBtnCount() - 1));
+    ASSERT_NE(speed, nullptr) << "the moved button is a speed button";
+    ASSERT_TRUE(Pump([&] { return speed->GetSlider().IsWindowVisible() != FALSE; }));
+    // Not customised: a press on the slider is the slider's, the buttons stay.
+    drag();
+    Pump([] { return false; }, 0.3);
+    EXPECT_EQ(ids(), moved);
 }
 
 } // namespace

@@ -479,6 +479,22 @@ public:
     void SetVisible(bool visible) override {
         if (m_widget) m_widget->setVisible(visible);
     }
+    void SetMouseThrough(bool on) override {
+        if (!m_widget) return;
+        // Widgets the pointer always passes (a group box) stay so.
+        static constexpr char kThrough[] = "lvMouseThrough";
+        QList<QWidget*> widgets = m_widget->findChildren<QWidget*>();
+        widgets.prepend(m_widget);
+        for (QWidget* w : widgets) {
+            if (on && !w->testAttribute(Qt::WA_TransparentForMouseEvents)) {
+                w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+                w->setProperty(kThrough, true);
+            } else if (!on && w->property(kThrough).toBool()) {
+                w->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+                w->setProperty(kThrough, QVariant());
+            }
+        }
+    }
     void SetEnabled(bool enabled) override {
         if (!m_widget) return;
         m_widget->setEnabled(enabled);
