@@ -597,6 +597,51 @@ TEST_F(QtDc, HatchBrushesDrawLinesEightPixelsApartOnTheDevicesGrid) {
 
 } // namespace
 
+// Opaque text is its cell, as wide as the text's extent and as high as the
+// font's height, in the background colour with the text drawn over it, in
+// every face, size, weight and slant, spaces and marks included.
+TEST_F(QtDc, OpaqueTextIsItsCellInTheBackgroundWithTheTextOverIt) {
+    const struct {
+        const wchar_t* face;
+        int points;
+        int weight;
+        bool italic;
+    } fonts[] = {
+        {L"MS Sans Serif", 8, FW_NORMAL, false}, {L"DejaVu Sans", 9, FW_NORMAL, false},
+        {L"DejaVu Sans", 11, FW_BOLD, false},    {L"Arial", 10, FW_NORMAL, true},
+        {L"Arial", 17, FW_BOLD, true},           {L"Courier New", 13, FW_NORMAL, false},
+    };
+    const wchar_t* const texts[] = {L"W 400 L 40  Im 12/240  1.25:1", L"  lead and trail  ", L"j\u00c5g\u00e9q", L"i"};
+    for (const auto& f : fonts)
+        for (const wchar_t* text : texts) {
+            SCOPED_TRACE(CString(f.face).ToUtf8() + " " + std::to_string(f.points) + ": " + CString(text).ToUtf8());
+            LOGFONTW lf = NUi::MakeLogFont(f.face, f.points);
+            lf.lfWeight = f.weight;
+            lf.lfItalic = f.italic ? 1 : 0;
+            CFont font;
+            font.CreateFontIndirect(&lf);
+            CSurface opaque(260, 40), composed(260, 40);
+            for (CSurface* s : {&opaque, &composed}) {
+                s->Fill(kWhite);
+                s->dc.SelectObject(&font);
+                s->dc.SetTextColor(RGB(255, 255, 0));
+                s->dc.SetBkColor(RGB(0, 0, 96));
+            }
+            opaque.dc.SetBkMode(OPAQUE);
+            opaque.dc.TextOut(7, 5, text);
+            TEXTMETRICW tm;
+            ASSERT_TRUE(composed.dc.GetTextMetrics(&tm));
+            composed.dc.FillSolidRect(7, 5, composed.dc.GetTextExtent(text).cx, tm.tmHeight, RGB(0, 0, 96));
+            composed.dc.SetBkMode(TRANSPARENT);
+            composed.dc.TextOut(7, 5, text);
+            int differ = 0;
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 260; ++x) differ += opaque.dc.GetPixel(x, y) != composed.dc.GetPixel(x, y);
+            EXPECT_EQ(differ, 0) << "pixels differ; the cell drawn:\n"
+                                 << opaque.Mask(RGB(0, 0, 96)) << "the cell it is:\n" << composed.Mask(RGB(0, 0, 96));
+        }
+}
+
 TEST_F(QtDc, EscapementOf900RunsTextUpwardWithItsCellRightOfThePoint) {
     // The bounds of the text's pixels for each escapement, drawn at (60, 60).
     const auto inkBounds = [](LONG escapement) {

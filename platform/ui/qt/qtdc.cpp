@@ -324,10 +324,17 @@ public:
             p->rotate(-s.font.lfEscapement / 10.0);
             x = y = 0;
         }
-        if (s.bkMode == OPAQUE)
-            p->fillRect(QRect(x, y, Advance(s.font, shown), m_metrics->height()), ToQColor(s.bkColor));
         p->setPen(ToQColor(s.textColor));
-        p->drawText(x, y + m_metrics->ascent(), shown);
+        if (s.bkMode == OPAQUE) {
+            // The painter fills the text's cell from the layout it draws:
+            // measuring first would lay out each text not measured before twice.
+            p->setBackgroundMode(Qt::OpaqueMode);
+            p->setBackground(ToQColor(s.bkColor));
+            p->drawText(x, y + m_metrics->ascent(), shown);
+            p->setBackgroundMode(Qt::TransparentMode);
+        } else {
+            p->drawText(x, y + m_metrics->ascent(), shown);
+        }
         if (turned) p->restore();
     }
 
