@@ -507,6 +507,20 @@ void CReporter::TakeLoadedPatients(std::vector<std::unique_ptr<CDPatient>>* pati
     m_loadedPatients.clear();
 }
 
+void CReporter::ShowReloadedReport(CStudyReportDlg* report, CDStudy* study, const NDcm::CSet& set,
+                                   CSDB_Local_Client* client) {
+    if (!report) return;
+    const bool late = m_fetcher && m_fetcherStarted;
+    if (late) {
+        m_fetcher = new CReportFetcher();
+        m_fetcherStarted = false;
+        report->UseFetcher(m_fetcher);
+    }
+    report->SetStudy(study, set, client);
+    report->LoadReport();
+    if (late) StartFetcher();
+}
+
 bool CReporter::ReloadStudy(CDStudy** study, CSDB_Local_Client* client) {
     if (!study || !*study || !client) return false;
     CString file;

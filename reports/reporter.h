@@ -78,6 +78,12 @@ public:
     void TakeLoadedPatients(std::vector<std::unique_ptr<CDPatient>>* patients);
     // The study loaded again from the local database after its report was saved.
     bool ReloadStudy(CDStudy** study, CSDB_Local_Client* client);
+    // The report shown again for the (reloaded) study and loaded. Its RIS
+    // results are fetched as well: by the fetcher that has not started yet,
+    // else by a new one started for it, a started fetcher having run over
+    // the studies it held when it started.
+    void ShowReloadedReport(CStudyReportDlg* report, CDStudy* study, const NDcm::CSet& set,
+                            CSDB_Local_Client* client);
 
     int GetContentMode() const { return m_contentMode; }
     int GetDisplayMode() const { return m_displayMode; }

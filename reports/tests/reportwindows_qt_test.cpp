@@ -2,7 +2,8 @@
 // Qt's offscreen platform, with report dialog doubles: the window
 // operations and the reporter's sets, adds and moves as tables, printing
 // (31761, only printed reports audited), image links through a viewer
-// double, and the modal dialog's leave cases and report store.
+// double, and the modal dialog's leave cases and report store; a HIS/RIS
+// report loaded again after the save question is fetched again.
 #include "reportwindows_fixture.h"
 
 #include "reports/reportfetcher.h"
@@ -24,6 +25,7 @@
 #include "caseshelf/savestrategy.h"
 #include "modelcore/image.h"
 #include "modelcore/series.h"
+#include "svcbridge/database/localclient.h"
 #include "tagstream/sequence.h"
 #include "tagstream/tags.h"
 #include "widgetry/checklistboxex.h"
@@ -31,6 +33,7 @@
 #include "widgetry/wndutils.h"
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 
 namespace {
@@ -798,6 +801,111 @@ TEST_F(ReportingModal, ASecondModalRunDoesNotStartTheFetcherAgain) {
     ASSERT_TRUE(fetcher->IsThreadTerminated(INFINITE_TICK));
     EXPECT_EQ(starts(), 1) << "started once";
     EXPECT_TRUE(m_log->Logged(10634).empty()) << "no second start was tried";
+    reporter.reset();
+    CSettingMgr::Instance()->Terminate();
+}
+
+// A HIS/RIS report dialog over a study without objects (so that reloading
+// it from the database fails at once), changed until saved, served by a
+// database client; it notes the requests its studies got from the fetchers
+// and the fetches that reached it for them.
+class CRisReportDouble : public CDicomReportDlg {
+public:
+    struct SLog {
+        std::vector<std::pair<CReportFetcher*, int>> requested, fetched;
+    };
+    CRisReportDouble(CReportSettingProfile* profile, ref_ptr<CReportFetcher> fetcher, CSDB_Local_Client* client,
+                     SLog* log)
+        : CDicomReportDlg(profile, true, std::move(fetcher), 3), m_client(client), m_log(log) {}
+    bool SetStudy(CDStudy* study, const NDcm::CSet& set, CSDB_Local_Client* client) override {
+        const bool set_ = CDicomReportDlg::SetStudy(study, set, client);
+        m_log->requested.emplace_back(GetFetcher(), GetFetchIndex());
+        return set_;
+    }
+    int GetEditStatus() override { return m_status; }
+    bool SaveReport() override {
+        m_status = 0;
+        return true;
+    }
+    CSDB_Local_Client* GetLocalClient() override { return m_client; }
+    void OnNotify(const CMsgReportFetchedEvent& message) override {
+        if (message.GetFetcher() == GetFetcher() && message.GetIndex() == GetFetchIndex())
+            m_log->fetched.emplace_back(GetFetcher(), GetFetchIndex());
+        CDicomReportDlg::OnNotify(message);
+    }
+    int m_status = 2;
+
+private:
+    CSDB_Local_Client* m_client;
+    SLog* m_log;
+};
+
+class CRisReporterDouble : public CReporter {
+public:
+    CRisReporterDouble(CReportSettingProfile* profile, CSDB_Local_Client* client)
+        : m_profile(profile), m_client(client) {}
+    std::deque<CRisReportDouble::SLog> logs; // one per dialog made, kept past the dialogs
+
+protected:
+    std::unique_ptr<CStudyReportDlg> CreateReportDlg(const CString&) override {
+        logs.emplace_back();
+        return std::make_unique<CRisReportDouble>(m_profile, ref_ptr<CReportFetcher>(GetFetcher()), m_client,
+                                                  &logs.back());
+    }
+
+private:
+    CReportSettingProfile* m_profile;
+    CSDB_Local_Client* m_client;
+};
+
+// Saved at the question, the first of two changed HIS/RIS reports is loaded
+// again; its study's results are then fetched, though the reporter's fetcher
+// had run over the studies it held when the dialog opened.
+TEST_F(ReportingModal, AReportLoadedAgainAfterTheSaveQuestionIsFetched) {
+    CSettingMgr::Instance()->SetReportingLocal(false, false);
+    RGQ<CReportSettingProfile> profiles;
+    profiles.Add(std::make_unique<CReportSettingProfile>());
+    profiles[0]->SetRemoteType(eRemoteHisRis, false);
+    CSettingMgr::Instance()->SetProfiles(profiles);
+    ASSERT_TRUE(CSettingMgr::Instance()->UsesRisInterface());
+    CReportSettingProfile profile;
+    profile.SetRemoteType(eRemoteHisRis, false);
+    ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(L"reports test"));
+    auto reporter = std::make_unique<CRisReporterDouble>(&profile, client.get());
+    ASSERT_TRUE(reporter->BeginModal());
+    const NDcm::CSet none;
+    for (int i = 0; i < 2; ++i) {
+        auto patient = std::make_unique<CDPatient>();
+        patient->AddStudy(std::make_unique<CDStudy>());
+        ASSERT_TRUE(reporter->AddStudyReport(patient->GetStudy(0), none, nullptr, 0, -1));
+        m_patients.push_back(std::move(patient));
+    }
+    ASSERT_EQ(reporter->logs.size(), 2u);
+    CRisReportDouble::SLog& first = reporter->logs[0];
+    // Save the first and stay at the second; once the first is fetched again, leave without the second.
+    m_answers = {NReportsRes::kSaveThis, NReportsRes::kSaveCancel, NReportsRes::kSaveNotThis};
+    int closes = 0, waited = 0;
+    QObject::connect(&m_answerer, &QTimer::timeout, [&] {
+        CDialog* dialog = NTest::ShownDialog(NReportsRes::kTemplateReportingModal);
+        if (!dialog || NTest::ShownDialog(NReportsRes::kTemplateSaveReport) || NTest::ShownDialog(19001)) return;
+        const bool reloaded = first.requested.size() == 2;
+        const bool fetchedAgain = reloaded && !first.fetched.empty() && first.fetched.back() == first.requested.back();
+        // Bounded: without the fetch the dialog closes after 20 s all the same.
+        if (closes == 0 || (closes == 1 && reloaded && m_answers.size() == 1 && (fetchedAgain || ++waited > 2000))) {
+            ++closes;
+            dialog->PostMessage(WM_COMMAND, MAKEWPARAM(NReportsRes::kCtrlCloseReports, BN_CLICKED));
+        }
+    });
+    EXPECT_EQ(reporter->DoModal(&m_parent, 0, false, nullptr), 0);
+    QObject::disconnect(&m_answerer, nullptr, nullptr, nullptr);
+    EXPECT_EQ(closes, 2);
+    EXPECT_TRUE(m_answers.empty()) << "three questions";
+    const auto& requested = first.requested;
+    const auto& fetched = first.fetched;
+    ASSERT_EQ(requested.size(), 2u) << "registered when added, and again when loaded again";
+    EXPECT_GE(requested[1].second, 0);
+    ASSERT_FALSE(fetched.empty()) << "never fetched";
+    EXPECT_EQ(fetched.back(), requested.back()) << "the request made when it was loaded again was answered";
     reporter.reset();
     CSettingMgr::Instance()->Terminate();
 }

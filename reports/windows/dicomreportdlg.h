@@ -29,6 +29,7 @@ public:
     bool Create(CWnd* parent) override;
     // Without a study the panes get an empty study of a patient of the dialog's own.
     bool SetStudy(CDStudy* study, const NDcm::CSet& set, CSDB_Local_Client* client) override;
+    void UseFetcher(const ref_ptr<CReportFetcher>& fetcher) override { m_fetcher = fetcher; }
     bool SelectReport(const CDDicomIOD* report) override;
     NDcm::CSet* GetSet() override { return &m_set; }
     const CDStudy* GetStudy() const override;
@@ -50,6 +51,7 @@ public:
     CDicomInfoPane* GetInfoPane() const { return m_infoPane.get(); }
     CUISplitterEx* GetSplitter() const { return m_splitter.get(); }
     int GetFetchIndex() const { return m_fetchIndex; }
+    CReportFetcher* GetFetcher() const { return m_fetcher.get(); }
 
 protected:
     BOOL OnInitDialog() override;

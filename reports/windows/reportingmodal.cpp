@@ -125,8 +125,12 @@ void CReportingModal::ReloadReport(int index) {
                                  NReportsRes::kStrSaveCaption, NReportsRes::kBoxOk, this);
     NDcm::CSet set;
     set.Copy(*report->GetSet());
-    report->SetStudy(study, set, client);
-    report->LoadReport();
+    if (m_reporter) {
+        m_reporter->ShowReloadedReport(report, study, set, client);
+    } else {
+        report->SetStudy(study, set, client);
+        report->LoadReport();
+    }
 }
 
 void CReportingModal::ParkReports() {

@@ -3,12 +3,14 @@
 // report pane, opened with the report setting profile of the study's status.
 #pragma once
 
+#include "basecraft/refobject.h"
 #include "platform/cstring.h"
 #include "widgetry/childwndex.h"
 
 class CDC;
 class CDDicomIOD;
 class CDStudy;
+class CReportFetcher;
 class CReportSettingProfile;
 class CSDB_Local_Client;
 class CWnd;
@@ -27,6 +29,9 @@ public:
     // The study and the data set of the worklist item the report belongs
     // to; the client, when given, serves the study.
     virtual bool SetStudy(CDStudy* study, const NDcm::CSet& set, CSDB_Local_Client* client) = 0;
+    // A dialog that has its study's results fetched from the RIS asks this
+    // fetcher from its next SetStudy on; others ignore it.
+    virtual void UseFetcher(const ref_ptr<CReportFetcher>& fetcher) { (void)fetcher; }
     // Shows a structured report the user picked.
     virtual bool SelectReport(const CDDicomIOD* report) = 0;
     virtual NDcm::CSet* GetSet() = 0;
