@@ -148,6 +148,7 @@ CCineAviExport::CCineAviExport(CUIViewport* viewport, bool viewportAnnotations)
 CCineAviExport::~CCineAviExport() = default;
 
 bool CCineAviExport::Export(const CString& fileName, const CString& fourCC, bool showOptions, int quality) {
+    m_bCancelled = false;
     if (fileName.IsEmpty() || !m_viewport) return false;
     CVCineContext* cine = m_viewport->GetCineContext();
     // A playing cine would move on under the frames being written.
@@ -205,7 +206,10 @@ bool CCineAviExport::Export(const CString& fileName, const CString& fourCC, bool
     options.fccHandler = NCineAvi::FourCCOf(fourCC);
     options.dwQuality = static_cast<DWORD>(std::clamp(quality, 0, 100)) * 100;
     options.dwFlags = AVICOMPRESSF_VALID;
-    if (showOptions && !NViewAviOptions::Choose(m_viewport, &options)) return false;
+    if (showOptions && !NViewAviOptions::Choose(m_viewport, &options)) {
+        m_bCancelled = true;
+        return false;
+    }
     if (lib.FindCompressor(options.fccHandler) != AVIERR_OK) {
         // A code of another system's compressor (the default's among them)
         // still gives a film: in motion JPEG, which every layer has.

@@ -34,8 +34,11 @@ public:
     // and quality first; quality 0 to 100. True when the file was written
     // whole.
     bool Export(const CString& fileName, const CString& fourCC, bool showOptions, int quality);
+    // The last Export wrote nothing because the user cancelled the options.
+    bool WasCancelled() const { return m_bCancelled; }
 
 private:
     CUIViewport* m_viewport;
     bool m_bViewportAnnotations;
+    bool m_bCancelled = false;
 };

@@ -163,7 +163,7 @@ if(TARGET LvUiQt)
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests
     ${PROJECT_SOURCE_DIR}/tagwidgets/tests ${PROJECT_SOURCE_DIR}/pixelvane/tests)
   target_compile_definitions(viewing_viewport_xvfb_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
-    LV_CINE_FRAMES="${CMAKE_CURRENT_SOURCE_DIR}/tests/cine_frames.py")
+    LV_CINE_FRAMES="${CMAKE_CURRENT_SOURCE_DIR}/tests/cine_frames.py" LV_VIEWING_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
   # The JPEG export loads the JPEG codec module at run time.
   add_dependencies(viewing_viewport_xvfb_tests BaseJfif LvPlatformImaging)
   lv_runtime_data(viewing_viewport_xvfb_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformAviFile>)

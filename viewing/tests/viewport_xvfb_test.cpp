@@ -1,10 +1,11 @@
 // The viewer's viewport over pydicom's CT_small and a cine series made by
 // tests/cine_frames.py: the feature word by permission, the popup submenus it
 // adds (read from the real menu it fills), filters, and the image and AVI
-// export into a folder, read back by tiffinfo, ImageMagick's identify,
-// dcmdump, dciodvfy, ffprobe and, for the recorder, xorriso; the audit trail
-// read by sqlite3; on a real X display (Xvfb), message boxes read and closed
-// by CBoxReader.
+// export into a folder (the AVI options chosen in their dialog, driven by
+// xdotool and compared with its committed picture), read back by tiffinfo,
+// ImageMagick's identify, dcmdump, dciodvfy, ffprobe and, for the recorder,
+// xorriso; the audit trail read by sqlite3; on a real X display (Xvfb),
+// message boxes read and closed by CBoxReader.
 #include "boxreader.h"
 #include "deskonx_fixture.h"
 #include "export_fixture.h"
@@ -40,14 +41,17 @@
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/ui/dlgavioptions.h"
 #include "viewing/ui/exportnames.h"
 #include "viewing/ui/viewport.h"
 #include "viewing/ui/wndpresstatetab.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -557,6 +561,143 @@ TEST_F(ViewerViewport, AviExportUsesTheUsersCodeAndMotionJpegWhereTheCodeHasNoCo
     ASSERT_EQ(Files(m_exports), "1.2.3avi-1.avi 1.2.3avi-2.avi ");
     EXPECT_EQ(probe("1.2.3avi-2.avi"), "mpeg4,XVID,10\n");
     EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n8|Study exported|1.2.3\n");
+}
+
+// The shown window of a dialog template, or null.
+CDialog* ShownDialog(UINT templateId) {
+    for (CWnd* w : NUi::GetTopLevelWindows()) {
+        void* id = w->GetProp(L"ID");
+        if (id && w->IsWindowVisible() && reinterpret_cast<std::uintptr_t>(id) == templateId)
+            return dynamic_cast<CDialog*>(w);
+    }
+    return nullptr;
+}
+
+// With "ExportAviShowUI" the options dialog (as its committed picture shows
+// it) comes first: OK as it opens writes motion JPEG at the configured
+// quality, the compressor chosen in its list (xdotool) full frames, a
+// quality typed into it a smaller film, and Cancel writes nothing.
+TEST_F(ViewerViewport, TheAviOptionsChosenInTheDialogAreTheFilmsAndCancelWritesNothing) {
+    ASSERT_EQ(NTest::Run("command -v ffprobe >/dev/null"), 0) << "ffmpeg is needed";
+    CExposedViewport* viewport = ShowCine();
+    Key().SetTagCString(L"ExportAviPath", CString::FromUtf8(m_exports.string()));
+    Key().SetTagInt(L"ExportAviThumbnail", 0);
+    Key().SetTagInt(L"ExportAviShowUI", 1);
+    Key().SetTagInt(L"ExportAviQuality", 90);
+    Key().SetTagCString(L"ExportAviFourCC", L"MJPG");
+    const auto centre = [](CWnd* control) {
+        CRect r;
+        control->GetWindowRect(&r);
+        return At(r.CenterPoint());
+    };
+    const std::string grab = m_dir / "avi_options.png";
+    // Runs the export while act drives the shown dialog (true once it is done
+    // with it); the dialog's answers come back as the films written.
+    const auto run = [&](const char* name, const std::function<bool(CDialog*)>& act) {
+        QTimer timer;
+        bool done = false;
+        int ticks = 0;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            CDialog* dialog = ShownDialog(CDlgAviOptions::kTemplate);
+            if (done || !dialog) return;
+            // Bounded: a dialog that never does what it is told is cancelled after 30 s.
+            if (++ticks > 600) {
+                ADD_FAILURE() << "the options dialog stalled";
+                dialog->PostMessage(WM_COMMAND, IDCANCEL);
+                done = true;
+                return;
+            }
+            done = act(dialog);
+        });
+        timer.start(50);
+        viewport->OnExportAvi();
+        timer.stop();
+        EXPECT_TRUE(done) << name << ": the dialog closed before it was done with";
+    };
+    const auto probe = [&](const char* name) {
+        return Out("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                   "stream=codec_name,nb_read_frames -of csv=p=0 '" +
+                   (m_exports / name).string() + "'");
+    };
+    NViewTest::CBoxReader boxes;
+    int step = 0;
+    // OK as it opens, after its picture was taken.
+    run("as it opens", [&](CDialog* dialog) {
+        if (step == 0) {
+            CString quality;
+            dialog->GetDlgItem(CDlgAviOptions::kQualityEdit)->GetWindowText(quality);
+            EXPECT_EQ(quality.ToUtf8(), "90");
+            EXPECT_EQ(static_cast<CComboBox*>(dialog->GetDlgItem(CDlgAviOptions::kCodecCombo))->GetCurSel(), 0);
+            Xdotool("mousemove 3000 1100");
+            ++step;
+            return false;
+        }
+        CRect r;
+        dialog->GetWindowRect(&r);
+        if (!NTest::GrabAgain(r, grab) && ++step < 50) return false;
+        const std::string reference = std::string(LV_VIEWING_SHOTS) + "/avi_options.png";
+        if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1")
+            EXPECT_EQ(NTest::Run("cp '" + grab + "' '" + reference + "'"), 0);
+        EXPECT_TRUE(NTest::ShotWithin(grab, reference, 30)) << grab;
+        Xdotool("mousemove " + centre(dialog->GetDlgItem(IDOK)) + " click 1");
+        return true;
+    });
+    EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    ASSERT_EQ(Files(m_exports), "1.2.3avi-1.avi ");
+    EXPECT_EQ(probe("1.2.3avi-1.avi"), "mjpeg,10\n");
+
+    // Full frames, chosen in the list, which has the keyboard as the dialog opens, with the arrow key.
+    step = 0;
+    run("full frames", [&](CDialog* dialog) {
+        auto* codecs = static_cast<CComboBox*>(dialog->GetDlgItem(CDlgAviOptions::kCodecCombo));
+        if (step == 0) {
+            if (CWnd::GetFocus() != codecs) return false;
+            Xdotool("key Down");
+            ++step;
+            return false;
+        }
+        if (codecs->GetCurSel() != 1) return false;
+        Xdotool("mousemove " + centre(dialog->GetDlgItem(IDOK)) + " click 1");
+        return true;
+    });
+    EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    ASSERT_EQ(Files(m_exports), "1.2.3avi-1.avi 1.2.3avi-2.avi ");
+    EXPECT_EQ(probe("1.2.3avi-2.avi"), "rawvideo,10\n");
+
+    // A quality of 3 typed in: motion JPEG again, smaller than at 90.
+    step = 0;
+    run("quality 3", [&](CDialog* dialog) {
+        CWnd* quality = dialog->GetDlgItem(CDlgAviOptions::kQualityEdit);
+        if (step == 0) {
+            Xdotool("mousemove " + centre(quality) + " click --repeat 3 1");
+            ++step;
+            return false;
+        }
+        if (step == 1) {
+            Xdotool("key ctrl+a type 3");
+            ++step;
+            return false;
+        }
+        CString text;
+        quality->GetWindowText(text);
+        if (text != L"3") return false;
+        Xdotool("mousemove " + centre(dialog->GetDlgItem(IDOK)) + " click 1");
+        return true;
+    });
+    EXPECT_EQ(boxes.Take(), std::vector<NViewTest::SBox>{});
+    ASSERT_EQ(Files(m_exports), "1.2.3avi-1.avi 1.2.3avi-2.avi 1.2.3avi-3.avi ");
+    EXPECT_EQ(probe("1.2.3avi-3.avi"), "mjpeg,10\n");
+    EXPECT_LT(fs::file_size(m_exports / "1.2.3avi-3.avi"), fs::file_size(m_exports / "1.2.3avi-1.avi"));
+
+    // Cancel: no film, nor anything beside the others.
+    run("cancel", [&](CDialog* dialog) {
+        Xdotool("mousemove " + centre(dialog->GetDlgItem(IDCANCEL)) + " click 1");
+        return true;
+    });
+    EXPECT_EQ(Files(m_exports), "1.2.3avi-1.avi 1.2.3avi-2.avi 1.2.3avi-3.avi ");
+    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|1.2.3\n8|Study exported|1.2.3\n8|Study exported|1.2.3\n");
+    std::vector<NViewTest::SBox> shown = boxes.Take();
+    for (const NViewTest::SBox& box : shown) ADD_FAILURE() << "after Cancel: " << box;
 }
 
 TEST_F(ViewerViewport, AviExportOnTheRecorderIsBurnedAndAFailedBurnAuditsNothing) {

@@ -288,11 +288,15 @@ void CViewport::OnExportAvi() {
         ShowError(kCaptionExportAvi, this);
         return;
     }
-    bool written = false;
+    bool written = false, cancelled = false;
     {
         CCineAviExport exporter(this, settings.annotations);
         written = exporter.Export(path, settings.fourCC, settings.showUI, settings.quality);
+        cancelled = exporter.WasCancelled();
     }
+    // Cancelled options end the export without a word, as a cancelled file
+    // choice does; the path keeps what it held.
+    if (cancelled) return;
     if (!written) {
         RemoveFailedFile(path);
         ShowError(kCaptionExportAvi, this);
