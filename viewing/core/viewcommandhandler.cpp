@@ -152,6 +152,7 @@ CUIDeskTop* CViewCommandHandler::OpenEmptyViewer() {
     const RGR<IRisBase> none;
     if (!NViewLoad::ShowInNewDeskTop(none, std::make_unique<CViewedPatients>(), true)) return nullptr;
     NViewLoad::ApplyHangingProtocols(none, nullptr);
+    NViewLoad::RefreshReports();
     return CViewModuleInfo::Instance()->GetActiveDeskTop();
 }
 

@@ -1696,9 +1696,11 @@ public:
         return true;
     }
     bool GetStudies(RG<CDStudy*>* studies) override {
+        ++listings;
         for (const auto& entry : m_where) studies->Add(entry.first);
         return true;
     }
+    int listings = 0; // GetStudies: the area bringing its reports in line with the selection
     bool OnObjectAdded(CDDicomIOD*) override { return true; }
     bool RemoveReport(int, int) override { return false; }
     bool RemoveCurrentReport(int) override { return false; }
@@ -1833,6 +1835,24 @@ protected:
 
     CReportsFactoryDouble m_reports;
 };
+
+// An empty viewer opened because the viewer's window was asked for while
+// none showed has its report area brought in line, as every view road does.
+TEST_F(ReportAreaOnX, AnEmptyViewerOpenedForItsWindowBringsItsReportsInLine) {
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    ASSERT_EQ(info->GetActiveDeskTop(), nullptr);
+    m_host.SetActiveDeskTop(m_root);
+    CWnd* window = CViewCommandHandler::Instance()->GetWindow();
+    m_viewer = dynamic_cast<CViewDeskTop*>(info->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr) << "a new viewer desktop";
+    EXPECT_EQ(window, m_viewer->GetWindow());
+    ASSERT_NE(m_reports.made, nullptr) << "its report area asked for a reporter";
+    EXPECT_EQ(m_reports.made->listings, 1) << "the area was brought in line with the selection once";
+    // The only viewer asks before it goes: the question is answered.
+    NTest::CloseDeskTopAnsweringOk(m_viewer);
+    m_viewer = nullptr;
+    m_host.SetActiveDeskTop(nullptr);
+}
 
 // A study on both monitors: its report stands in the first frame's bar;
 // once no viewport there shows it, it moves to the second frame's; shown
