@@ -1,7 +1,6 @@
 #include "platform/ui/toolbtn.h"
 
 #include "platform/ui/backend.h"
-
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/input.h"

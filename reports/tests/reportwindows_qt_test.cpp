@@ -657,6 +657,15 @@ protected:
         EXPECT_TRUE(dialog->Create(NReportsRes::kTemplateReportingModal, &m_parent));
         return dialog;
     }
+    // Reports travel through the HIS/RIS interface: a reporter makes its fetcher.
+    static void UseRisReports() {
+        CSettingMgr::Instance()->SetReportingLocal(false, false);
+        RGQ<CReportSettingProfile> profiles;
+        profiles.Add(std::make_unique<CReportSettingProfile>());
+        profiles[0]->SetRemoteType(eRemoteHisRis, false);
+        CSettingMgr::Instance()->SetProfiles(profiles);
+        ASSERT_TRUE(CSettingMgr::Instance()->UsesRisInterface());
+    }
     CReportDouble* At(CReporter* reporter, int index) {
         return static_cast<CReportDouble*>(reporter->GetWindow(0)->GetReportAt(index));
     }
@@ -766,12 +775,7 @@ TEST_F(ReportingModal, ViewImagesParksTheReportsForTheNextReporter) {
 // A reporter shown modally again over its store (no new fetcher then) does
 // not start its fetcher, whose thread has run, a second time.
 TEST_F(ReportingModal, ASecondModalRunDoesNotStartTheFetcherAgain) {
-    CSettingMgr::Instance()->SetReportingLocal(false, false);
-    RGQ<CReportSettingProfile> profiles;
-    profiles.Add(std::make_unique<CReportSettingProfile>());
-    profiles[0]->SetRemoteType(eRemoteHisRis, false);
-    CSettingMgr::Instance()->SetProfiles(profiles);
-    ASSERT_TRUE(CSettingMgr::Instance()->UsesRisInterface());
+    ASSERT_NO_FATAL_FAILURE(UseRisReports());
     const auto starts = [this] {
         int n = 0;
         for (const std::string& line : m_log->Logged(10636)) n += line.find("ReportFetcher") != std::string::npos;
@@ -862,12 +866,7 @@ private:
 // again; its study's results are then fetched, though the reporter's fetcher
 // had run over the studies it held when the dialog opened.
 TEST_F(ReportingModal, AReportLoadedAgainAfterTheSaveQuestionIsFetched) {
-    CSettingMgr::Instance()->SetReportingLocal(false, false);
-    RGQ<CReportSettingProfile> profiles;
-    profiles.Add(std::make_unique<CReportSettingProfile>());
-    profiles[0]->SetRemoteType(eRemoteHisRis, false);
-    CSettingMgr::Instance()->SetProfiles(profiles);
-    ASSERT_TRUE(CSettingMgr::Instance()->UsesRisInterface());
+    ASSERT_NO_FATAL_FAILURE(UseRisReports());
     CReportSettingProfile profile;
     profile.SetRemoteType(eRemoteHisRis, false);
     ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(L"reports test"));
