@@ -6,8 +6,15 @@
 
 #include "platform/cstring.h"
 
+#include <string>
+
 namespace NPlat {
 
+// $LUMIVUE_ROOT as an absolute path without "." or ".." parts or a trailing
+// slash (a relative one taken against the folder the program started in),
+// empty when it is unset or empty. Every reader of the variable goes
+// through it.
+std::string LumivueRootVariable();
 // The user's data folder of every program: $XDG_DATA_HOME, else ~/.local/share.
 CString UserDataHome();
 // $LUMIVUE_ROOT when set, else $XDG_DATA_HOME/lumivue, else ~/.local/share/lumivue.

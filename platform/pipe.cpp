@@ -1,6 +1,7 @@
 #include "platform/pipe.h"
 
 #include "platform/exception.h"
+#include "platform/folders.h"
 #include "platform/unixlisten.h"
 
 #include <atomic>
@@ -40,8 +41,8 @@ bool EnsureOwnDir(const std::string& dir, gid_t group) {
 void CFilePipe::SetReaderGroup(gid_t group) { g_readerGroup = group; }
 
 CString CFilePipe::RuntimeDir() {
-    if (const char* root = std::getenv("LUMIVUE_ROOT"); root && *root)
-        return CString::FromUtf8(std::string(root) + "/run");
+    if (const std::string root = NPlat::LumivueRootVariable(); !root.empty())
+        return CString::FromUtf8((root == "/" ? std::string() : root) + "/run");
     if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
         return CString::FromUtf8(std::string(run) + "/lumivue");
     return CString::FromUtf8("/tmp/lumivue-" + std::to_string(::geteuid()));
