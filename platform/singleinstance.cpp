@@ -33,7 +33,7 @@ bool FillAddress(const CString& path, sockaddr_un* address) {
 
 CSingleInstance::CSingleInstance(const CString& name) {
     const CString folder = CFilePipe::RuntimeDir();
-    ::mkdir(folder.ToUtf8().c_str(), 0700);
+    if (::mkdir(folder.ToUtf8().c_str(), 0700) != 0 && errno != EEXIST) m_folderError = errno;
     m_lockFile = folder + L"/" + name + L".lock";
     m_socketFile = folder + L"/" + name + L".sock";
 }
@@ -57,11 +57,18 @@ CSingleInstance::~CSingleInstance() {
 bool CSingleInstance::TryTake() {
     if (m_lockFd >= 0) return true;
     const int fd = ::open(m_lockFile.ToUtf8().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        // A folder that could not be made says why (a read-only data root);
+        // EWOULDBLOCK means a holder only when flock says so.
+        m_takeError = errno == ENOENT && m_folderError ? m_folderError : errno == EWOULDBLOCK ? EIO : errno;
+        return false;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_takeError = errno;
         ::close(fd);
         return false;
     }
+    m_takeError = 0;
     m_lockFd = fd;
     return true;
 }

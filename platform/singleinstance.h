@@ -7,6 +7,7 @@
 #include "platform/cstring.h"
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <thread>
 
@@ -23,8 +24,14 @@ public:
     CSingleInstance& operator=(const CSingleInstance&) = delete;
 
     // Takes the lock without waiting; false while another process holds it
-    // (or the lock file cannot be opened). Held until this object goes.
+    // or when the lock file cannot be opened (HeldElsewhere tells the two
+    // apart). Held until this object goes.
     bool TryTake();
+    // After a refused TryTake: whether another process holds the lock, as
+    // against a lock file that could not be made or opened (a read-only
+    // data root, say), whose error TakeError gives.
+    bool HeldElsewhere() const { return m_takeError == EWOULDBLOCK; }
+    int TakeError() const { return m_takeError; }
     // With the lock held: answers every request to come to the front with
     // what raise returns (called on a thread of its own). False when the
     // socket cannot be made.
@@ -42,6 +49,8 @@ private:
     CString m_lockFile;
     CString m_socketFile;
     int m_lockFd = -1;
+    int m_takeError = 0;
+    int m_folderError = 0;
     int m_listenFd = -1;
     int m_wakeFd[2] = {-1, -1};
     std::function<bool()> m_raise;

@@ -48,7 +48,9 @@
 #include "widgetry/messageboxes.h"
 #include "widgetry/monitorsystem.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -137,6 +139,23 @@ bool InitUidGenerator() {
     return serial.IsEmpty() || CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, serial);
 }
 
+// The lock file of one instance per user could not be made or opened: a
+// data root that cannot be written, said so, rather than another instance.
+// (The log is not open yet: the words go to the standard error stream too.)
+void TellLockFileFailed(const CString& lockFile, int error) {
+    CString text;
+    if (error == EACCES || error == EPERM || error == EROFS)
+        text.Format(L"The workstation could not start: its data root %s is read-only.\n"
+                    L"The lock file %s cannot be made: %s.",
+                    NPlat::DataRootDir().GetString(), lockFile.GetString(),
+                    NGUtil::StrError(static_cast<DWORD>(error)).GetString());
+    else
+        text.Format(L"The workstation could not start: its lock file %s cannot be made: %s.", lockFile.GetString(),
+                    NGUtil::StrError(static_cast<DWORD>(error)).GetString());
+    std::fprintf(stderr, "lumivue: %s\n", text.ToUtf8().c_str());
+    NUIWndUtils::MessageBoxI18N(text, CString(kProduct), kMbIconError);
+}
+
 } // namespace
 
 CLV_WinApp::CLV_WinApp(const CString& rawCommandLine, CLVAtlMfcModule* automation)
@@ -202,7 +221,9 @@ bool CLV_WinApp::InitFolders() {
 bool CLV_WinApp::CheckInstanceAndUser() {
     m_instance = std::make_unique<NPlat::CSingleInstance>(L"lumivue");
     if (!m_instance->TryTake()) {
-        if (!m_instance->AskToFront(kForegroundAnswerMs))
+        if (!m_instance->HeldElsewhere())
+            TellLockFileFailed(m_instance->GetLockFile(), m_instance->TakeError());
+        else if (!m_instance->AskToFront(kForegroundAnswerMs))
             NUIWndUtils::MessageBoxI18N(L"Only one application can be started at a time", CString(), kMbOk);
         m_instance.reset();
         return false;

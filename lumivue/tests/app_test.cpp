@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +91,7 @@ TEST_F(SingleInstance, TheSecondIsRefusedAndAsksTheFirstToTheFront) {
         // Nobody listens yet: the request gets no answer.
         NPlat::CSingleInstance second(L"lumivue");
         EXPECT_FALSE(second.TryTake());
+        EXPECT_TRUE(second.HeldElsewhere());
         EXPECT_FALSE(second.AskToFront(200));
         ASSERT_TRUE(first.Listen([&] {
             ++asked;
@@ -107,6 +110,21 @@ TEST_F(SingleInstance, TheSecondIsRefusedAndAsksTheFirstToTheFront) {
     NPlat::CSingleInstance next(L"lumivue");
     EXPECT_TRUE(next.TryTake());
     EXPECT_FALSE(std::filesystem::exists(next.GetSocketFile().ToUtf8()));
+}
+
+// A lock file that cannot be made is no other instance: the refusal says
+// why. (A file where the runtime folder should be stands for a data root
+// that cannot be written; root writes a read-only folder all the same.)
+TEST_F(SingleInstance, ALockFileThatCannotBeMadeIsToldApartFromAHeldLock) {
+    std::ofstream(m_root / "run") << "not a folder";
+    NPlat::CSingleInstance blocked(L"lumivue");
+    EXPECT_FALSE(blocked.TryTake());
+    EXPECT_FALSE(blocked.HeldElsewhere());
+    EXPECT_EQ(blocked.TakeError(), ENOTDIR);
+    std::filesystem::remove(m_root / "run");
+    NPlat::CSingleInstance free(L"lumivue");
+    EXPECT_TRUE(free.TryTake());
+    EXPECT_FALSE(free.HeldElsewhere());
 }
 
 } // namespace
