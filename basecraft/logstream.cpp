@@ -6,6 +6,7 @@
 #include "basecraft/sysutil.h"
 #include "platform/eventlog.h"
 #include "platform/exception.h"
+#include "platform/fileops.h"
 #include "platform/folderlist.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
@@ -55,6 +56,26 @@ void WriteToDebugger(const CString& line) {
 }
 
 CString ProgramLeaf() { return LeafOf(NPlat::GetModuleFileName(nullptr)); }
+
+// Makes the missing folders above a log file (a data root without its log
+// folder); 0 when they exist, else the error of the first that could not be
+// made. Made here, not through the file helpers: those log their failures.
+int MakeFoldersAbove(const CString& file) {
+    const std::string path = NPlat::OsPath(FolderOf(file));
+    for (std::size_t pos = 1;; ++pos) {
+        pos = path.find('/', pos);
+        const std::string part = path.substr(0, pos);
+        if (!NPlat::MakeFolderWithMode(part, 0777) && errno != EEXIST) return errno;
+        if (pos == std::string::npos) return 0;
+    }
+}
+
+// A log that cannot be written can say so only on the standard error stream.
+void TellOnStderr(const CString& file, const CString& what, int error) {
+    std::fprintf(stderr, "%s: the log file %s cannot be written: %s: %s\n", ProgramLeaf().ToUtf8().c_str(),
+                 file.ToUtf8().c_str(), what.ToUtf8().c_str(), NGUtil::StrError(static_cast<DWORD>(error)).ToUtf8().c_str());
+    std::fflush(stderr);
+}
 
 } // namespace
 
@@ -170,10 +191,16 @@ bool CGLogStream::SetFileNameLocked(CString name) {
     m_outputs.Clear(FILE);
     if (name.IsEmpty()) return true;
 
+    if (const int made = MakeFoldersAbove(name)) {
+        TellOnStderr(name, L"its folder cannot be made", made);
+        WriteToApplicationLog(L"Cannot make the log file's folder");
+        return false;
+    }
     CFileException error;
     if (!m_file.Open(name,
                      CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::modeAppend | CFile::typeText,
                      &error)) {
+        TellOnStderr(name, L"it cannot be opened", static_cast<int>(error.m_lOsError));
         WriteToApplicationLog(L"Cannot open log file");
         HandleFileException(new CFileException(error));
         return false;
