@@ -60,6 +60,10 @@ bool CDPixelData::NeedToRepairPixelPadding(const CDImage* image) {
 
 bool CDPixelData::IsDecoded() const { return m_codec && m_codec->IsIdentity(); }
 
+bool CDPixelData::IsShortOfSamples() const {
+    return IsDecoded() && static_cast<LONGLONG>(m_data.GetLength()) < m_meta.GetByteSize();
+}
+
 bool CDPixelData::IsByteTBR() const { return !IsDecoded() || m_meta.m_nBitsAllocated == 8; }
 
 bool CDPixelData::Decode(int level) {
@@ -93,8 +97,10 @@ bool CDPixelData::DecodeX(int level) {
         const LONGLONG needed = m_meta.GetByteSize();
         if (m_data.GetLength() < needed) {
             NModelLog::Log(NGEventLog::Error, -1, [&] {
-                return NGEventLog::CMessage(L"Image file smaller than calculated image size: %1")
-                       << m_data.GetFilePath();
+                return NGEventLog::CMessage(L"Image file smaller than calculated image size: %1 bytes of %2 x %3 "
+                                            L"pixels of %4 bits, %5 bytes needed (%6)")
+                       << static_cast<long long>(m_data.GetLength()) << m_meta.m_size.cx << m_meta.m_size.cy
+                       << m_meta.m_nBitsAllocated << static_cast<long long>(needed) << m_data.GetFilePath();
             });
             return false;
         }

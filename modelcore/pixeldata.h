@@ -69,6 +69,9 @@ public:
     // The bytes are never swapped: still encoded, or 8 bits allocated.
     bool IsByteTBR() const;
     bool IsDecoded() const;
+    // Native samples fewer than the description needs: no decoding ever
+    // gives such data their missing bytes.
+    bool IsShortOfSamples() const;
 
 private:
     bool DecodeX(int level);

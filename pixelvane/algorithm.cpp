@@ -49,7 +49,7 @@ namespace {
 // every sample once; interpolation mixes the two samples whose centres
 // enclose it, so that at one sample per pixel, in any orientation, every
 // centre falls on a sample's and the mix is that sample alone.
-void FillAxis(IAlgorithm::CParams::CData* data, int extent, double start, double step, int n, int stride,
+void FillAxis(IAlgorithm::CParams::CData* data, int extent, double start, double step, int n, std::ptrdiff_t stride,
               bool pixelRep) {
     const std::size_t count = static_cast<std::size_t>(std::max(extent, 0)) + 1;
     data->m_stride = stride;
@@ -61,7 +61,7 @@ void FillAxis(IAlgorithm::CParams::CData* data, int extent, double start, double
         // the loop below without its rounding, which a new window pays for.
         const auto from = static_cast<std::int64_t>(start);
         for (std::size_t i = 0; i < count; ++i)
-            data->m_offsets[i] = static_cast<int>(std::clamp<std::int64_t>(from + static_cast<std::int64_t>(i), 0, n - 1)) * stride;
+            data->m_offsets[i] = static_cast<std::ptrdiff_t>(std::clamp<std::int64_t>(from + static_cast<std::int64_t>(i), 0, n - 1)) * stride;
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -69,7 +69,7 @@ void FillAxis(IAlgorithm::CParams::CData* data, int extent, double start, double
         if (pixelRep) {
             const double p = std::floor(start + (at + 0.5) * step);
             const int index = p < 0 ? 0 : p > n - 1 ? n - 1 : static_cast<int>(p);
-            data->m_offsets[i] = index * stride;
+            data->m_offsets[i] = static_cast<std::ptrdiff_t>(index) * stride;
             continue;
         }
         double q = start + (at + 0.5) * step - 0.5;
@@ -81,10 +81,10 @@ void FillAxis(IAlgorithm::CParams::CData* data, int extent, double start, double
             data->m_offsets[i] = 0;
             data->m_weights[i] = 0;
         } else if (f >= n - 1) {
-            data->m_offsets[i] = std::max(n - 2, 0) * stride;
+            data->m_offsets[i] = static_cast<std::ptrdiff_t>(std::max(n - 2, 0)) * stride;
             data->m_weights[i] = 256;
         } else {
-            data->m_offsets[i] = static_cast<int>(f) * stride;
+            data->m_offsets[i] = static_cast<std::ptrdiff_t>(f) * stride;
             data->m_weights[i] = static_cast<int>((q - f) * 256);
         }
     }
@@ -132,7 +132,10 @@ CFrameSamples DecodeFrame(CDImage* image, int frame) {
     CFrameSamples f;
     if (!image || frame < 0 || frame >= image->GetFrameCount()) return f;
     f.data = image->GetPixelData(frame);
-    if (!f.data || !f.data->Decode(0) || !f.data->Normalize()) return f;
+    // Samples short of the image are refused by the draw, which logs it
+    // once: a window read from every frame of them on each draw would log
+    // each frame each time.
+    if (!f.data || f.data->IsShortOfSamples() || !f.data->Decode(0) || !f.data->Normalize()) return f;
     f.store = f.data->GetFileStore();
     const CCodecMetaData& meta = f.data->GetCodecMetaData();
     f.ok = f.store.GetData() && static_cast<LONGLONG>(f.store.GetLength()) >= meta.GetByteSize();
@@ -171,7 +174,7 @@ class CAlgorithmT final : public IAlgorithm {
     static constexpr int kPixelBytes = sizeof(P);
 
 public:
-    int GetValue(const void* samples, int index) const override {
+    int GetValue(const void* samples, std::size_t index) const override {
         if constexpr (Traits::kColor) {
             if constexpr (sizeof(P) == 4) {
                 const BYTE* p = static_cast<const BYTE*>(samples) + index;
@@ -180,8 +183,7 @@ public:
             return static_cast<const BYTE*>(samples)[index];
         } else {
             S value;
-            std::memcpy(&value, static_cast<const BYTE*>(samples) + static_cast<std::size_t>(index) * sizeof(S),
-                        sizeof(S));
+            std::memcpy(&value, static_cast<const BYTE*>(samples) + index * sizeof(S), sizeof(S));
             return value;
         }
     }
@@ -253,8 +255,8 @@ public:
             // per-pixel offset, and gets entries of the pixel's own width.
             if (static_cast<std::int64_t>(width) * dst.Height() >= lut->GetEntryCount()) {
                 // At scale 1 without mirroring each row is one run of samples.
-                const int* xo = params.GetDataX().m_offsets.data();
-                const bool run = rep && std::adjacent_find(xo, xo + width, [](int a, int b) { return b != a + 1; }) ==
+                const std::ptrdiff_t* xo = params.GetDataX().m_offsets.data();
+                const bool run = rep && std::adjacent_find(xo, xo + width, [](std::ptrdiff_t a, std::ptrdiff_t b) { return b != a + 1; }) ==
                                             xo + width;
                 // A straight window is computed rather than looked up, once
                 // its arithmetic has given every entry of the LUT; the LUT
@@ -377,7 +379,7 @@ private:
     // templates and the table on every pixel.
     static void RowReplicateTable(BYTE* out, const BYTE* src, const CParams& params, int r, const P* table,
                                   std::int64_t mask, bool run) {
-        const int* xo = params.GetDataX().m_offsets.data();
+        const std::ptrdiff_t* xo = params.GetDataX().m_offsets.data();
         const S* line = reinterpret_cast<const S*>(src) +
                         static_cast<std::size_t>(params.GetDataY().m_offsets[static_cast<std::size_t>(r)]);
         const int width = params.GetRectDst().Width();
@@ -454,7 +456,7 @@ private:
             m_keys[k] = offset;
             std::int32_t* h = m_lines[k].data();
             const S* line = m_src + offset;
-            const int* xo = m_x.m_offsets.data();
+            const std::ptrdiff_t* xo = m_x.m_offsets.data();
             const int* xw = m_x.m_weights.data();
             const std::ptrdiff_t xs = m_x.m_stride;
             for (int c = 0; c < m_width; ++c) {

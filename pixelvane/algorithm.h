@@ -10,6 +10,7 @@
 #include "platform/geometry.h"
 
 #include <utility>
+#include <cstddef>
 #include <vector>
 
 class CCodecMetaData;
@@ -25,10 +26,11 @@ public:
         // One destination axis: per position the source offset (sample
         // index times stride) of the left or upper sample and, when
         // interpolating, the weight 0..256 of its right or lower neighbour.
-        // One entry more than the destination extent.
+        // One entry more than the destination extent. Offsets are in a
+        // size type: rows times columns of a large image exceed an int.
         struct CData {
-            int m_stride = 1;
-            std::vector<int> m_offsets;
+            std::ptrdiff_t m_stride = 1;
+            std::vector<std::ptrdiff_t> m_offsets;
             std::vector<int> m_weights;
         };
 
@@ -75,7 +77,7 @@ public:
     virtual ~IAlgorithm() = default;
     // The stored value at a sample index (a byte index for RGB pixels,
     // answered as R | G << 8 | B << 16).
-    virtual int GetValue(const void* samples, int index) const = 0;
+    virtual int GetValue(const void* samples, std::size_t index) const = 0;
     // Smallest and largest stored sample of a frame, padding skipped;
     // (0, -1) when the frame cannot be decoded.
     virtual std::pair<int, int> ComputeMinMax(CDImage* image, int frame) const = 0;

@@ -159,11 +159,13 @@ void CVDIBComputer::RefreshCache() {
     m_image = image;
     m_filter = filter;
     m_frames.clear();
+    m_shortFrames.clear();
     m_meta = CCodecMetaData();
     if (!image) return;
     m_meta = image->GetNormalizedMetaPixelData();
     if (m_filter) m_filter->ProcessMetaData(&m_meta);
     m_frames.resize(static_cast<std::size_t>(std::max(image->GetFrameCount(), 0)));
+    m_shortFrames.assign(m_frames.size(), false);
 }
 
 const CDPixelData* CVDIBComputer::GetFilteredPixelData(int level) {
@@ -175,11 +177,15 @@ const CDPixelData* CVDIBComputer::GetFilteredPixelData(int level) {
     std::unique_ptr<CDPixelData>& slot = m_frames[static_cast<std::size_t>(frame)];
     if (slot && slot->GetLevel() == level) return slot.get();
     slot.reset();
+    if (m_shortFrames[static_cast<std::size_t>(frame)]) return nullptr;
     // What the frame's read-ahead normalised already, else decoded and normalised now.
     std::unique_ptr<CDPixelData> data = level == 0 ? m_image->GetFrame(frame).TakeNormalizedAhead() : nullptr;
     if (!data) {
         data = m_image->GetPixelData(frame);
-        if (!data || !data->Decode(level) || !data->Normalize()) return nullptr;
+        if (!data || !data->Decode(level) || !data->Normalize()) {
+            if (data && data->IsShortOfSamples()) m_shortFrames[static_cast<std::size_t>(frame)] = true;
+            return nullptr;
+        }
     }
     if (!m_filter) {
         slot = std::move(data);

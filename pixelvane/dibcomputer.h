@@ -57,6 +57,9 @@ private:
     CDImage* m_image = nullptr;
     ref_ptr<const CVFilter> m_filter;
     std::vector<std::unique_ptr<CDPixelData>> m_frames;
+    // Frames whose native samples are fewer than the image needs: refused
+    // at once on later draws, the refusal logged at the first.
+    std::vector<bool> m_shortFrames;
     CCodecMetaData m_meta;
     CVSurface* m_surface;
     CRect m_bounds;

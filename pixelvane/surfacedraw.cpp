@@ -138,7 +138,7 @@ bool CVSurface::GetPixelValue(double* value, bool* isColor, int x, int y) {
     const long long bytes = grey ? (md.m_nBitsAllocated > 8 ? 2 : 1) : 1;
     if (index >= samples || !store.GetData() || (index + (grey ? 1 : 3)) * bytes > store.GetLength()) return false;
     const int sample = IAlgorithm::GetInstance(md, grey ? eDisplayGray16 : eDisplayColor)
-                           ->GetValue(store.GetData(), static_cast<int>(index));
+                           ->GetValue(store.GetData(), static_cast<std::size_t>(index));
     const CPixelPadding padding = data->GetPixelPadding();
     if (padding.m_bDefined && grey) {
         const int pad = md.m_bSigned ? (md.m_nBitsAllocated > 8 ? static_cast<short>(padding.m_wValue)
