@@ -5,6 +5,7 @@
 #include "authority/onceinstance.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/locks.h"
+#include "platform/damagedfile.h"
 #include "platform/permgate/permgate.h"
 #include "platform/sqlitedb.h"
 
@@ -13,6 +14,19 @@
 namespace {
 
 const COstrelTick kLockTimeout(30000);
+
+// The installation's store; a damaged one is put aside for a fresh one.
+std::unique_ptr<CAuditStore> OpenStore() {
+    const CString path = CAuditStore::DefaultPath();
+    if (NPlat::IsDamagedDatabase(path.ToUtf8())) {
+        const std::string kept = NPlat::SetAsideDamaged(path.ToUtf8());
+        if (!kept.empty())
+            NGEventLog::Log(NGEventLog::Error, -1,
+                            NGEventLog::CMessage(L"%1 is damaged: it is kept as %2, and a new audit store begins")
+                                << path << CString::FromUtf8(kept));
+    }
+    return std::make_unique<CAuditStore>(path);
+}
 
 } // namespace
 
@@ -54,16 +68,7 @@ bool CAuditTrail::Write(const CAuditTrailMessage& message) {
     bool stored = false;
     {
         const std::lock_guard<std::mutex> lock(m_storeMutex);
-        try {
-            if (!m_store) m_store = std::make_unique<CAuditStore>(CAuditStore::DefaultPath());
-            m_store->Append(message);
-            stored = true;
-        } catch (const NPlat::CSqliteError& e) {
-            m_store.reset();
-            NGEventLog::LogIf(NGEventLog::Error, -1, [&] {
-                return NGEventLog::CMessage(L"Unable to store audit log message: %1") << e.what();
-            });
-        }
+        stored = StoreHeld(&message);
     }
     CGVestralSingleLock lock(&m_mutex, false);
     if (!lock.Lock(kLockTimeout, true)) {
@@ -76,12 +81,54 @@ bool CAuditTrail::Write(const CAuditTrailMessage& message) {
     return stored;
 }
 
+std::size_t CAuditTrail::GetHeldCount() {
+    const std::lock_guard<std::mutex> lock(m_storeMutex);
+    return m_held.size();
+}
+
+bool CAuditTrail::StoreHeld(const CAuditTrailMessage* message) {
+    const std::size_t heldBefore = m_held.size();
+    if (message) m_held.push_back(*message);
+    if (m_held.empty()) return true;
+    try {
+        if (!m_store) m_store = OpenStore();
+        while (!m_held.empty()) {
+            m_store->Append(m_held.front());
+            m_held.pop_front();
+        }
+    } catch (const NPlat::CSqliteError& e) {
+        m_store.reset();
+        // Once for the hold, not once for each record in it.
+        if (heldBefore == 0)
+            NGEventLog::LogIf(NGEventLog::Error, -1, [&] {
+                return NGEventLog::CMessage(L"Unable to store audit log message: %1; the records are held until the "
+                                            L"store takes them")
+                       << e.what();
+            });
+        return false;
+    }
+    if (heldBefore > 0)
+        NGEventLog::LogIf(NGEventLog::Warning, -1, [&] {
+            return NGEventLog::CMessage(L"%1 held audit log messages stored") << static_cast<unsigned long>(heldBefore);
+        });
+    return true;
+}
+
 void CAuditTrail::Terminate() {
     {
         CGVestralSingleLock lock(&m_mutex, true);
         m_listener.reset();
     }
-    // The next record opens the store again.
+    // The next record opens the store again. What it never took goes into
+    // the log, whole.
     const std::lock_guard<std::mutex> lock(m_storeMutex);
+    StoreHeld(nullptr);
+    for (const CAuditTrailMessage& held : m_held)
+        NGEventLog::Log(NGEventLog::Error, -1,
+                        NGEventLog::CMessage(L"Audit log message not stored: type %1, user %2, role %3, reason %4, "
+                                             L"study %5, patient %6")
+                            << static_cast<int>(held.GetAuditTrailMessageType()) << held.GetUserNameW()
+                            << held.GetRoleName() << held.GetReason() << held.GetStudyGuid() << held.GetPatientId());
+    m_held.clear();
     m_store.reset();
 }

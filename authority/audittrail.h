@@ -8,6 +8,8 @@
 #include "platform/cstring.h"
 #include "platform/syncobjects.h"
 
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -62,8 +64,15 @@ public:
     // Adopts the listener; null removes the installed one.
     void SetListener(IAuditTrailListener* listener);
     // True when the record is committed to the store ("audit.db" in the
-    // data root); it then also reaches the listener, if one is installed.
+    // data root); it reaches the listener, if one is installed, either way.
+    // A record the store cannot take now is held, in order, and stored
+    // before the next one (a damaged store is put aside for a fresh one);
+    // the hold is logged when it begins and when it ends, and the records
+    // still held at the end of the process are written into the log whole,
+    // so that none is lost without a word.
     bool Write(const CAuditTrailMessage& message);
+    // How many records wait for the store.
+    std::size_t GetHeldCount();
     void Terminate() override;
 
 private:
@@ -71,6 +80,11 @@ private:
 
     CMutex m_mutex;
     std::unique_ptr<IAuditTrailListener> m_listener;
+    // Under m_storeMutex: stores the held records, then the message (if
+    // any); false when one of them could not be stored.
+    bool StoreHeld(const CAuditTrailMessage* message);
+
     std::mutex m_storeMutex;
     std::unique_ptr<CAuditStore> m_store;
+    std::deque<CAuditTrailMessage> m_held;
 };

@@ -7,6 +7,7 @@
 #include "authority/audittrail.h"
 #include "authority/authority.h"
 #include "basecraft/tests/registry_fixture.h"
+#include "platform/damagedfile.h"
 #include "platform/sqlitedb.h"
 #include "testsupport/deadline.h"
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -84,6 +86,48 @@ TEST_F(AuditTrail, RecordsAreStoredWithOrWithoutAListener) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat((StorePath() + "-wal").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A store that cannot take records holds them back, in order, with one log
+// line for the hold; they are stored with the next record it takes. A
+// damaged store is put aside for a fresh one; what is still held at the end
+// goes into the log whole.
+TEST_F(AuditTrail, RecordsTheStoreCannotTakeAreHeldNotDropped) {
+    NTest::CLogCapture log(m_dir / "log.txt");
+    CAuditTrail* trail = CAuditTrail::Instance();
+    const std::string path = StorePath();
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path); // no file can be opened there
+    for (const wchar_t* reason : {L"held 1", L"held 2", L"held 3"})
+        EXPECT_FALSE(trail->Write(CAuditTrailMessage(AUDIT_STUDY_LOADED, reason, L"1.2.3")));
+    EXPECT_EQ(trail->GetHeldCount(), 3u);
+    EXPECT_EQ(log.Count({"Unable to store audit log message"}), 1) << log.Text();
+    std::filesystem::remove(path);
+    EXPECT_TRUE(trail->Write(CAuditTrailMessage(AUDIT_STUDY_LOADED, L"taken", L"1.2.3")));
+    EXPECT_EQ(trail->GetHeldCount(), 0u);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"held 1", "held 2", "held 3", "taken"}));
+    EXPECT_EQ(log.Count({"3 held audit log messages stored"}), 1) << log.Text();
+
+    // Text where the store should be: kept aside, a new store begins.
+    trail->Terminate();
+    std::filesystem::remove(path + "-wal");
+    std::filesystem::remove(path + "-shm");
+    std::ofstream(path, std::ios::trunc) << "this is no database, and it is long enough to be read as a header\n";
+    EXPECT_TRUE(trail->Write(CAuditTrailMessage(AUDIT_STUDY_LOADED, L"fresh", L"1.2.3")));
+    EXPECT_EQ(Stored(), std::vector<std::string>{"fresh"});
+    EXPECT_EQ(NPlat::SetAsideCopiesOf(path).size(), 1u);
+    EXPECT_EQ(log.Count({"is damaged: it is kept as", "a new audit store begins"}), 1) << log.Text();
+
+    // Held to the end: each record is logged with its fields.
+    trail->Terminate();
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);
+    EXPECT_FALSE(trail->Write(CAuditTrailMessage(AUDIT_STUDY_EXPORTED, L"never stored", L"1.2.9")));
+    trail->Terminate();
+    EXPECT_EQ(log.Count({"Audit log message not stored: type 8", "reason never stored", "study 1.2.9"}), 1)
+        << log.Text();
+    EXPECT_EQ(trail->GetHeldCount(), 0u);
+    std::filesystem::remove(path);
 }
 
 // The writer's commit only writes the log; the store's own checkpoint puts
