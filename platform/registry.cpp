@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "platform/damagedfile.h"
+
 #include "platform/folders.h"
 #include "platform/lasterror.h"
 #include "platform/regcache.h"
@@ -612,6 +614,12 @@ CKeptOpen& KeptOpen() {
     return kept;
 }
 
+// The layer files this process found damaged and put aside (under the cache's lock).
+std::vector<SSetAsideLayer>& SetAsideLayers() {
+    static std::vector<SSetAsideLayer> layers;
+    return layers;
+}
+
 // The layer file at path; without create a missing file gives ENOENT.
 LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_ptr<CRegHive>* out) {
     std::lock_guard guard(CacheLock());
@@ -621,7 +629,7 @@ LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_
         cachePid = ::getpid();
     }
     struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    bool exists = ::stat(path.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) return errno;
     if (auto it = Cache().find(path); it != Cache().end()) {
         if (auto hive = it->second.lock(); hive && hive->pid == ::getpid()) {
@@ -634,6 +642,14 @@ LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_
             KeptOpen().Drop(hive.get());
         }
         Cache().erase(it);
+    }
+    if (exists && IsDamagedDatabase(path)) {
+        // A damaged layer would refuse every key in it for good: it is put
+        // aside for a look, and the layer starts anew from the defaults.
+        const std::string kept = SetAsideDamaged(path);
+        if (kept.empty()) return EIO;
+        SetAsideLayers().push_back({CString::FromUtf8(path), CString::FromUtf8(kept)});
+        exists = false;
     }
     if (!exists) {
         if (!create) return ENOENT;
@@ -1101,6 +1117,14 @@ void OpenRegistryFiles() {
         CTarget target;
         ResolveForRead(root, &target);
     }
+}
+
+std::vector<SSetAsideLayer> TakeSetAsideLayers() {
+    OpenRegistryFiles();
+    std::lock_guard guard(CacheLock());
+    std::vector<SSetAsideLayer> taken;
+    taken.swap(SetAsideLayers());
+    return taken;
 }
 
 LONG RegOpenKeyEx(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY* result) {

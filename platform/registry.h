@@ -77,6 +77,15 @@ bool IsPredefinedKey(HKEY key);
 // Opens the machine's and the user's layer files where they exist, as the
 // first key read in each would; they stay open for the process's keys.
 void OpenRegistryFiles();
+// A layer file that was found damaged when it was opened: renamed to
+// keptAs (platform/damagedfile.h), a fresh layer in its place.
+struct SSetAsideLayer {
+    CString file;
+    CString keptAs;
+};
+// The layers set aside since the last call, after opening both layers (so
+// that a damaged one is found now); each is told once.
+std::vector<SSetAsideLayer> TakeSetAsideLayers();
 
 // A sub-key path may hold several levels separated by "\"; an empty path
 // gives a new handle on the same key (the predefined root itself for a root).

@@ -5,6 +5,7 @@
 #include "basecraft/guidgen.h"
 #include "basecraft/process.h"
 #include "platform/cruntime.h"
+#include "platform/damagedfile.h"
 #include "platform/folders.h"
 #include "platform/localpipe.h"
 #include "platform/pipe.h"
@@ -21,6 +22,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace NLVEmbeddedConfig {
 
@@ -229,6 +231,10 @@ bool CLocalStoreService::Start(const CString& programDir) {
     std::error_code error;
     std::filesystem::create_directories(store.ToUtf8(), error);
     command += L" --folders '" + store + L"/folders.db'";
+    // A damaged list is put aside by the service: a copy that was not
+    // there before this start is its.
+    m_studyList = store + L"/folders.db";
+    const std::vector<std::string> asideBefore = NPlat::SetAsideCopiesOf(m_studyList.ToUtf8());
     m_process = std::make_unique<CGProcess>(command, programDir, false);
     if (!m_process->Start(true)) {
         m_process.reset();
@@ -247,6 +253,9 @@ bool CLocalStoreService::Start(const CString& programDir) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    for (const std::string& copy : NPlat::SetAsideCopiesOf(m_studyList.ToUtf8()))
+        if (std::find(asideBefore.begin(), asideBefore.end(), copy) == asideBefore.end())
+            m_damagedStudyList = CString::FromUtf8(copy);
     return true;
 }
 

@@ -54,9 +54,16 @@ public:
     // Ends the child and waits for it.
     void Stop();
     unsigned long GetProcessId() const;
+    // The study list the service found damaged at this start: its file
+    // and the name it is kept under (the service lists the study folders
+    // anew); empty file when none was.
+    CString GetStudyList() const { return m_studyList; }
+    CString GetDamagedStudyList() const { return m_damagedStudyList; }
 
 private:
     std::unique_ptr<CGProcess> m_process;
+    CString m_studyList;
+    CString m_damagedStudyList;
 };
 
 } // namespace NLVEmbeddedConfig

@@ -40,6 +40,7 @@
 #include "platform/module.h"
 #include "platform/opticaldrive.h"
 #include "platform/processors.h"
+#include "platform/registry.h"
 #include "platform/singleinstance.h"
 #include "platform/sync.h"
 #include "platform/ui/wnd.h"
@@ -75,6 +76,7 @@ constexpr int kLogNoMainWindow = 32428;
 constexpr int kLogMainWindowFromViewer = 32429;
 constexpr int kLogCdRomLock = 32633;
 constexpr int kLogMonitorCheck = 31229;
+constexpr int kLogDamagedFile = 32430;
 
 double MillisecondsSince(std::chrono::steady_clock::time_point began) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
@@ -137,6 +139,23 @@ void RegisterThumbnailControl() {
 bool InitUidGenerator() {
     const CString serial = NLVEmbeddedConfig::ReadSerialNumber();
     return serial.IsEmpty() || CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, serial);
+}
+
+// Damaged databases that were put aside at this start, each logged with
+// what takes its place, and all of them told in one box.
+struct SDamaged {
+    CString file, keptAs, instead;
+};
+void TellDamagedFiles(const std::vector<SDamaged>& damaged) {
+    if (damaged.empty()) return;
+    CString text = L"The workstation found damaged files and keeps them aside:";
+    for (const SDamaged& d : damaged) {
+        NGEventLog::Log(NGEventLog::Error, kLogDamagedFile,
+                        NGEventLog::CMessage(L"%1 is damaged: it is kept as %2, and %3") << d.file << d.keptAs
+                                                                                          << d.instead);
+        text += L"\n\n" + d.file + L"\nkept as " + d.keptAs + L":\n" + d.instead + L".";
+    }
+    NUIWndUtils::MessageBoxI18N(text, CString(kProduct), kMbIconWarning);
 }
 
 // The lock file of one instance per user could not be made or opened: a
@@ -303,6 +322,12 @@ bool CLV_WinApp::StartInstance() {
     if (!InitFolders()) return false;
     if (!CheckInstanceAndUser()) return false;
     if (!NLVStartup::InitLogging() || !NLVStartup::InitPerformanceLogging()) return false;
+    {
+        std::vector<SDamaged> damaged;
+        for (const NPlat::SSetAsideLayer& layer : NPlat::TakeSetAsideLayers())
+            damaged.push_back({layer.file, layer.keptAs, L"its settings start again from the defaults"});
+        TellDamagedFiles(damaged);
+    }
     NLVStartup::SealNewPasswords();
     if (!NLVStartup::IsReturningUser()) NLVStartup::MarkFirstTimeUser();
     RunUserInstaller();
@@ -333,6 +358,9 @@ bool CLV_WinApp::StartInstance() {
                                         CString(kProduct), kMbIconError);
             return false;
         }
+        if (!m_store->GetDamagedStudyList().IsEmpty())
+            TellDamagedFiles({{m_store->GetStudyList(), m_store->GetDamagedStudyList(),
+                               L"the study list is made again from the study folders"}});
     }
     NCaseShelf::CSaveStrategy::SetDefaultIconImageSize(NSProtocolUtils::GetIconImageSize());
     m_bStarted = true;

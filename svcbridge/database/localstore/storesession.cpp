@@ -2,6 +2,7 @@
 
 #include "caseshelf/datafileops.h"
 #include "caseshelf/tempdatafilename.h"
+#include "platform/damagedfile.h"
 #include "platform/ospath.h"
 #include "platform/wintime.h"
 #include "svcbridge/database/dbevents.h"
@@ -131,6 +132,23 @@ void Keep(SStore* store, const CGUID& study, const CString& folder) {
     }
 }
 
+// The study folders that lie beside the list's file, each indexed and kept.
+void ListStudyFoldersBeside(SStore* store, const CString& file) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(NPlat::OsPath(file)).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!entry.is_directory(error)) continue;
+        const CString path = CString::FromUtf8(entry.path().string());
+        const CString study = IndexFolder(store, path);
+        if (study.IsEmpty()) continue;
+        {
+            std::lock_guard guard(store->lock);
+            store->folders[study.GetString()] = path;
+        }
+        Keep(store, CGUID(study), path);
+    }
+}
+
 void Tell(SStore* store, CSDB_EventChange* change) {
     if (store->listener)
         store->listener->SendEventToAllClients(OSTREL_EVENT_DB_CHANGED, change, sizeof(*change), nullptr);
@@ -142,8 +160,23 @@ SStore::SStore() = default;
 
 bool SStore::KeepFoldersIn(const CString& file) {
     std::vector<std::pair<CString, CString>> known;
+    // A damaged list is put aside (the workstation tells of it), and a list
+    // without its table (damaged, or emptied) is made anew from the study
+    // folders beside it: the studies on disk stay listed.
+    bool rebuild = false;
+    if (NPlat::IsDamagedDatabase(file.ToUtf8())) {
+        const std::string aside = NPlat::SetAsideDamaged(file.ToUtf8());
+        if (aside.empty()) {
+            std::fprintf(stderr, "%s: the study folders cannot be kept: the file is damaged and cannot be put aside\n",
+                         file.ToUtf8().c_str());
+            return false;
+        }
+        std::fprintf(stderr, "%s: damaged, kept as %s; the study folders are listed anew\n", file.ToUtf8().c_str(),
+                     aside.c_str());
+    }
     try {
         kept = std::make_unique<NPlat::CSqliteDb>(file, true, true);
+        rebuild = !kept->Prepare(L"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Folder'").Step();
         kept->Exec("CREATE TABLE IF NOT EXISTS Folder (StudyUid TEXT PRIMARY KEY, Path TEXT NOT NULL)");
         auto rows = kept->Prepare(L"SELECT StudyUid, Path FROM Folder");
         while (rows.Step()) known.emplace_back(rows.Text(0), rows.Text(1));
@@ -160,6 +193,7 @@ bool SStore::KeepFoldersIn(const CString& file) {
             Keep(this, CGUID(study), CString());
         }
     }
+    if (rebuild) ListStudyFoldersBeside(this, file);
     return true;
 }
 
