@@ -28,7 +28,7 @@ wait_viewer
 check "AddData takes the study" '[ "$(add_ct_study)" = 2.25.500 ]'
 check "the study is listed (shots/worklist_one_study_rows.png)" 'wait_for listed 60'
 ends
-rm -rf "$root/log"
+rm -f "$log"
 cp -a "$root" "$roots/template"
 from_template() {
   rm -rf "${roots:?}/case"
@@ -73,8 +73,9 @@ for file in registry/machine.db user/registry.db store/folders.db; do
   done
 done
 
-echo "== a data root without its log folder (the template has none) gets it made"
+echo "== a data root without its log folder gets it made"
 from_template
+rm -rf "$root/log"
 start
 wait_viewer
 check "the log is written in the data root" 'grep -q "Workstation started" "$log"'
