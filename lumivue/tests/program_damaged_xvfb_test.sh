@@ -3,8 +3,9 @@
 # xvfb_monitors.sh): each settings or study-list database cut in half,
 # overwritten with random bytes or with text gives a start that says so in
 # a box and the log, keeps the damaged file aside and lists the study on
-# disk; a data root without its log folder gets it; a relative
-# LUMIVUE_ROOT is that folder, not the user's own data root.
+# disk, as does an empty study list; a data root without its log folder
+# gets it; a relative LUMIVUE_ROOT is that folder, not the user's own data
+# root.
 #   program_damaged_xvfb_test.sh LUMIVUE-PROGRAM ADD-DATA-CLIENT CT-DUMP
 set -u
 program=$1
@@ -72,6 +73,17 @@ for file in registry/machine.db user/registry.db store/folders.db; do
     keep_case "$name"
   done
 done
+
+echo "== an empty study list: the study folders on disk are listed"
+from_template
+: >"$root/store/folders.db"
+rm -f "$root/store/folders.db-wal" "$root/store/folders.db-shm"
+start
+wait_viewer
+check "the study on disk is listed" 'wait_for listed 60'
+check "the list names its folder again" \
+  '[ "$(sqlite3 "$root/store/folders.db" "SELECT StudyUid FROM Folder")" = 2.25.500 ]'
+ends
 
 echo "== a data root without its log folder gets it made"
 from_template
