@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <grp.h>
 #include <string>
 #include <sys/stat.h>
@@ -74,8 +76,15 @@ TEST_F(LogKey, MissingKeyOrFileFails) {
     CGKey logging;
     ASSERT_TRUE(logging.Create(app, L"Logging"));
     ASSERT_TRUE(logging.SetTagCString(L"LogType", L"FILE"));
-    ASSERT_TRUE(logging.SetTagCString(L"FileName", CString::FromUtf8(m_dir / "no/such/dir/x.log")));
+    // A file where a folder of the path should be: the log cannot be opened.
+    std::ofstream(m_dir / "plain") << "a file";
+    ASSERT_TRUE(logging.SetTagCString(L"FileName", CString::FromUtf8(m_dir / "plain/x.log")));
     EXPECT_FALSE(NLogKey::InitLogging(app, &stream));
+    // Missing folders are made (a data root without its log folder).
+    ASSERT_TRUE(logging.SetTagCString(L"FileName", CString::FromUtf8(m_dir / "no/such/dir/x.log")));
+    EXPECT_TRUE(NLogKey::InitLogging(app, &stream));
+    EXPECT_TRUE(std::filesystem::exists(m_dir / "no/such/dir/x.log"));
+    stream.SetFileName(CString());
     NPlat::SetEventSink(previous);
 }
 
