@@ -1,7 +1,6 @@
 #include "platform/registry.h"
 
 #include "platform/damagedfile.h"
-
 #include "platform/folders.h"
 #include "platform/lasterror.h"
 #include "platform/regcache.h"
