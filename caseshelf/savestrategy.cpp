@@ -27,6 +27,7 @@
 #include "tagstream/element.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
+#include "tagstream/strm.h"
 #include "tagstream/tags.h"
 
 namespace NCaseShelf {
@@ -144,6 +145,7 @@ bool CSaveStrategy::SaveIODs(CPosition* position, ILockBeforeFinishSave* lock, C
         m_marks.Clear();
         m_seriesUIDs.clear();
         m_instanceUIDs.clear();
+        m_refused.clear();
         // The journal of the moves starts before the folder or its index
         // changes, and runs until an index names the files moved in.
         if (m_moves && !m_moves->IsOpen() && !m_moves->Begin()) return false;
@@ -283,7 +285,28 @@ bool CSaveStrategy::SaveSeries(CPosition& position, CNode* studyRecord, const CS
     return true;
 }
 
+bool CSaveStrategy::RefusesFile(const CDDicomIOD* object) {
+    if (object->GetURL().IsEmpty() || object->GetDataStatus() != NDcm::dataUnchanged) return false;
+    const CString file = NGFileUtils::GetNormalizedPath(object->GetURL());
+    NDcm::CStrm strm(NDcm::CStrm::modeRead);
+    NDcm::PART10INFO info;
+    NDcm::CSet set;
+    // Read as the store's index reads it, up to the pixel data.
+    const bool reads = strm.Open(file) && strm.ReadPart10Header(&info, nullptr) &&
+                       strm.ReadSet(&set, 0xFFFFFFFF, NDcm::tagPixelData) &&
+                       set.GetUID(NDcm::tagSOPInstanceUID) == object->GetInstanceUID() &&
+                       set.GetUID(NDcm::tagStudyInstanceUID).IsValid();
+    if (reads) return false;
+    LogIf(NGEventLog::Error, 11380, [&] {
+        return CMessage(L"%1: not a DICOM object of instance %2 that the store can index: not saved") << file
+               << object->GetInstanceUID().ToString();
+    });
+    m_refused.push_back(file);
+    return true;
+}
+
 bool CSaveStrategy::SaveImageIOD(CDImage* image, CNode* seriesRecord, const CString& seriesFolder, int index) {
+    if (RefusesFile(image)) return true;
     CGUID transferSyntax = image->GetTransferSyntax();
     if (!transferSyntax.IsValid()) transferSyntax = NDcm::uidTSExplicitLittleEndian;
     const CString path = GetPathIOD(image, seriesFolder, CString(), index);
@@ -310,7 +333,7 @@ void CSaveStrategy::AddIconImage(const CDImage* image, CNode* record) const {
 bool CSaveStrategy::SaveNonImageIOD(CPosition& position, CNode* studyRecord, const CString& studyFolder) {
     CDNonImageIOD* object = position.GetNonImageIOD();
     if (!object) return false;
-    if (!IsSaveRequired(object)) return true;
+    if (!IsSaveRequired(object) || RefusesFile(object)) return true;
     const CGUID seriesUid = object->GetUID(NDcm::tagSeriesInstanceUID);
     const CString modality = object->GetModality();
     if (!CheckSeriesUID(seriesUid, modality, true) || !studyRecord) return false;

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class CDDicomIOD;
 class CDImage;
@@ -116,6 +117,10 @@ public:
     int GetFilesDelayed() const { return m_marks.Count(CFileMarks::actionDelayed); }
     int GetFilesCreated() const { return m_marks.Count(CFileMarks::actionCreated); }
     void GetDelayedDeleteFileList(RG<CString>* files) const { m_marks.GetDelayed(files); }
+    // The files of unchanged objects that did not read as DICOM objects the
+    // store can index (no Part 10 header, no data set, another instance
+    // than the object's, no study): left out of the save, the rest saved.
+    const std::vector<CString>& GetRefusedFiles() const { return m_refused; }
 
 private:
     using CNode = NDcm::CDicomDir::CNode;
@@ -146,6 +151,9 @@ private:
     // copied or moved.
     bool DoSaveIOD(const CString& path, CDDicomIOD* object, const CGUID& transferSyntax, bool forceFull, bool* written);
     bool CopyOrMoveFile(CDDicomIOD* object, const CString& destination);
+    // True, logged and named in m_refused, for an unchanged object whose
+    // file does not read as the object.
+    bool RefusesFile(const CDDicomIOD* object);
     // The provisional index: over the folder's DICOMDIR only where it has
     // none, so that a save that fails leaves a stored study as it was.
     bool WriteProvisionalDicomDir();
@@ -167,6 +175,7 @@ private:
     // The files moved in by a save not yet final; null unless moving.
     std::unique_ptr<CMoveJournal> m_moves;
     bool m_dicomDirDisabled = false;
+    std::vector<CString> m_refused;
     bool m_finalWritten = false;
 };
 

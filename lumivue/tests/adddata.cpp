@@ -22,7 +22,10 @@ bool Import(const CString& fileSet, const CGUID& study, const CString& store) {
     std::unique_ptr<CDPatient> patient = NCaseShelf::CLoadStrategy(fileSet, false, false).LoadForeign(study, {}, {});
     if (!patient || patient->GetStudyCount() != 1) return false;
     NCaseShelf::CSaveStrategy saver(store, NCaseShelf::CSaveStrategy::typeStudy, CString());
-    return saver.SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick());
+    const bool saved = saver.SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick());
+    // The files the save refused are named; the rest is imported.
+    for (const CString& file : saver.GetRefusedFiles()) std::fprintf(stderr, "refused: %s\n", file.ToUtf8().c_str());
+    return saved;
 }
 
 } // namespace
