@@ -1,5 +1,5 @@
 #include "viewing/core/viewentry.h"
-
+#include "authority/permission.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
 #include "basecraft/gkeytransaction.h"
@@ -42,7 +42,12 @@ int Start(int moduleId, IGUnknown* host, bool* upgraded) {
     g_systemInfo.store(system);
 
     CViewModuleInfo* info = CViewModuleInfo::Instance();
-    if (!info->Init(moduleId, host)) return 0;
+    if (!info->Init(moduleId, host)) {
+        // Without ViewStudies there is no viewer: the user is told why, and the trail keeps it.
+        if (!info->HasPermission(CViewModuleInfo::ViewStudies))
+            NPrincipalPermissionUtils::RefuseAccess(L"ViewStudies");
+        return 0;
+    }
 
     auto* dispatcher = dynamic_cast<ILVEventDispatcher_01*>(host->QueryInterface(QI_EVENT_DISPATCHER));
     if (!dispatcher) return 0;

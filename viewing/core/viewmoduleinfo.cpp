@@ -1,6 +1,5 @@
 #include "viewing/core/viewmoduleinfo.h"
 
-#include "authority/permission.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
 #include "common/services/lvlistfacade.h"
@@ -128,11 +127,7 @@ bool CViewModuleInfo::Init(int moduleId, IGUnknown* host) {
     }
 
     ReadPermissions();
-    if (!HasPermission(ViewStudies)) {
-        // Without it there is no viewer: the user is told why, and the trail keeps it.
-        NPrincipalPermissionUtils::RefuseAccess(kPermissionNames[ViewStudies]);
-        return false;
-    }
+    if (!HasPermission(ViewStudies)) return false;
 
     CGKey annotations;
     if (CAnnotSettings* settings = CAnnotSettings::Get()) settings->GetKey(&annotations);
