@@ -25,7 +25,7 @@ groupannots_peer.py shuttered PGM LOG DIR
   and printed into LOG: a pixel whose centre lies outside the rectangle or
   farther than the radius from the circle's centre takes the presentation
   value's grey.
-groupannots_peer.py compare SOURCE COPY
+groupannots_peer.py differences SOURCE COPY
   Printed: each element of the shutter and of the graphic and text objects
   in which COPY differs from SOURCE, as "keyword: source != copy".
 groupannots_peer.py mask PGM DIR
@@ -234,7 +234,7 @@ def objects(ds, kind):
     return found
 
 
-def compare(source, copy):
+def differences(source, copy):
     a, b = pydicom.dcmread(source), pydicom.dcmread(copy)
     for keyword in SHUTTER:
         if a.get(keyword) != b.get(keyword):
@@ -274,8 +274,8 @@ if __name__ == "__main__":
         combined(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "kept":
         kept(sys.argv[2])
-    elif len(sys.argv) == 4 and sys.argv[1] == "compare":
-        compare(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 4 and sys.argv[1] == "differences":
+        differences(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 4 and sys.argv[1] == "mask":
         mask(sys.argv[2], sys.argv[3])
     else:

@@ -280,7 +280,7 @@ TEST_F(GroupAnnots, ACombinedShutterHidesWhatLiesOutsideEitherShape) {
     const std::string path = SavedAgain(group.get(), context.get());
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(NTest::CAnnotState::PeerComplaints(path), "");
-    ASSERT_EQ(NTest::Run(kGroupPeer + " compare " + m_dir / "combined.dcm" + " " + path + " 2>&1", &out), 0) << out;
+    ASSERT_EQ(NTest::Run(kGroupPeer + " differences " + m_dir / "combined.dcm" + " " + path + " 2>&1", &out), 0) << out;
     EXPECT_EQ(out, "");
 }
 
@@ -302,7 +302,7 @@ TEST_F(GroupAnnots, APeersStateSavedUnchangedKeepsItsValues) {
     std::string path = SavedAgain(group.get(), loaded.get());
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(NTest::CAnnotState::PeerComplaints(path), "");
-    ASSERT_EQ(NTest::Run(kGroupPeer + " compare " + m_dir / "kept.dcm" + " " + path + " 2>&1", &out), 0) << out;
+    ASSERT_EQ(NTest::Run(kGroupPeer + " differences " + m_dir / "kept.dcm" + " " + path + " 2>&1", &out), 0) << out;
     EXPECT_EQ(out, "");
 
     // A text changed since gets the box of its new text laid out.
@@ -314,7 +314,7 @@ TEST_F(GroupAnnots, APeersStateSavedUnchangedKeepsItsValues) {
     ASSERT_TRUE(m_surface->DrawImage(loaded.get(), CSize(kCtColumns, kCtRows), 1.0));
     path = SavedAgain(group.get(), loaded.get());
     ASSERT_FALSE(path.empty());
-    ASSERT_EQ(NTest::Run(kGroupPeer + " compare " + m_dir / "kept.dcm" + " " + path + " 2>&1", &out), 0) << out;
+    ASSERT_EQ(NTest::Run(kGroupPeer + " differences " + m_dir / "kept.dcm" + " " + path + " 2>&1", &out), 0) << out;
     EXPECT_NE(out.find("UnformattedTextValue: Nodule != N"), std::string::npos) << out;
     EXPECT_NE(out.find("BoundingBoxBottomRightHandCorner: [110.0, 50.0]"), std::string::npos) << out;
 }
