@@ -16,6 +16,7 @@
 #include <pwd.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -232,6 +233,70 @@ int Connect(const std::string& path) {
         return -1;
     }
     return fd;
+}
+
+namespace {
+
+// A watch on the socket's folder for sockets put in place there; -1 while
+// the folder is missing (or the system has no watch left).
+int WatchSocketFolder(const std::string& path) {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0) return -1;
+    const std::string dir = path.substr(0, path.rfind('/'));
+    if (::inotify_add_watch(watch, dir.empty() ? "/" : dir.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_ONLYDIR) <
+        0) {
+        ::close(watch);
+        return -1;
+    }
+    return watch;
+}
+
+void DrainWatch(int watch) {
+    alignas(inotify_event) char events[4096];
+    while (::read(watch, events, sizeof events) > 0) {
+    }
+}
+
+} // namespace
+
+int ConnectWhenListening(const std::string& path, int timeoutMs, int cancelFd) {
+    // A missing folder gives no events, nor does a full queue that drains:
+    // then the next attempt comes after this long.
+    constexpr int kRecheckMs = 10;
+    const bool limited = timeoutMs >= 0;
+    const auto deadline = limited ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point();
+    int watch = -1;
+    for (;;) {
+        // The watch is in place before the attempt: a socket that appears
+        // between the attempt and the wait still wakes the wait.
+        if (watch < 0) watch = WatchSocketFolder(path);
+        const int fd = Connect(path);
+        const int e = errno;
+        if (fd >= 0 || (e != ENOENT && e != ECONNREFUSED && e != EAGAIN)) {
+            if (watch >= 0) ::close(watch);
+            errno = e;
+            return fd;
+        }
+        const bool watched = watch >= 0 && e != EAGAIN;
+        auto until = deadline;
+        if (!watched) {
+            const auto recheck = Clock::now() + std::chrono::milliseconds(kRecheckMs);
+            if (!limited || recheck < until) until = recheck;
+        }
+        const int ready = WaitFor(watched ? watch : -1, POLLIN, cancelFd, limited || !watched, until);
+        if (ready < 0) {
+            const int why = errno;
+            if (watch >= 0) ::close(watch);
+            errno = why;
+            return -1;
+        }
+        if (ready > 0) DrainWatch(watch);
+        if (limited && Clock::now() >= deadline) {
+            if (watch >= 0) ::close(watch);
+            errno = ETIMEDOUT;
+            return -1;
+        }
+    }
 }
 
 bool SendAll(int fd, const void* data, std::size_t length, int timeoutMs, int cancelFd, std::size_t* done) {

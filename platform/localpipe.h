@@ -36,6 +36,11 @@ int Accept(int listenFd, int cancelFd, int timeoutMs, UnixGroupId group);
 // One attempt: a connected socket, or -1 with ENOENT or ECONNREFUSED (no
 // server yet) or EAGAIN (the server's queue is full).
 int Connect(const std::string& path);
+// Connect, waiting up to timeoutMs (-1: without limit) while there is no
+// server yet: the socket's folder is watched, so a server that starts to
+// listen is reached at once. ECANCELED when cancelFd became readable first,
+// ETIMEDOUT after the time; any other failure of an attempt at once.
+int ConnectWhenListening(const std::string& path, int timeoutMs, int cancelFd);
 
 // Moves all the bytes within timeoutMs (-1: without limit) or fails:
 // ETIMEDOUT, ECANCELED (cancelFd readable first), EPIPE (the peer went

@@ -42,11 +42,19 @@ int ListenUnixSocket(const std::string& path, gid_t group, int backlog, int* loc
         errno = errno == EWOULDBLOCK ? EADDRINUSE : errno;
         return fail(lockFd, -1);
     }
-    ::unlink(path.c_str());
+    // The socket is bound and listening under a name of its own and only
+    // then put in place (replacing a stale one): a client that sees it
+    // appear in the folder can connect at once.
+    const std::string fresh = path + ".new";
+    if (fresh.size() >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return fail(lockFd, -1);
+    }
+    ::unlink(fresh.c_str());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return fail(lockFd, -1);
     addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    std::memcpy(addr.sun_path, fresh.c_str(), fresh.size() + 1);
     // Made without any access for others; the mode is widened to the group
     // only once the group owns the socket.
     const mode_t old = ::umask(0177);
@@ -54,11 +62,11 @@ int ListenUnixSocket(const std::string& path, gid_t group, int backlog, int* loc
     ::umask(old);
     bool ok = bound;
     if (ok && group != static_cast<gid_t>(-1))
-        ok = ::chown(path.c_str(), static_cast<uid_t>(-1), group) == 0 && ::chmod(path.c_str(), 0660) == 0;
-    ok = ok && ::listen(fd, backlog) == 0;
+        ok = ::chown(fresh.c_str(), static_cast<uid_t>(-1), group) == 0 && ::chmod(fresh.c_str(), 0660) == 0;
+    ok = ok && ::listen(fd, backlog) == 0 && ::rename(fresh.c_str(), path.c_str()) == 0;
     if (!ok) {
         const int e = errno;
-        if (bound) ::unlink(path.c_str());
+        if (bound) ::unlink(fresh.c_str());
         errno = e;
         return fail(lockFd, fd);
     }

@@ -18,7 +18,8 @@ bool MakeOwnSocketFolder(const std::string& dir, struct stat* st);
 // Takes the lock file "<path>.lock" for the life of the socket (EADDRINUSE
 // while another live process holds it), replaces a stale socket of a dead
 // server and listens on a new one that only the owner may reach, and the
-// group too when one is given. Returns the socket and sets *lock; -1 with
+// group too when one is given; the socket appears at path (moved there)
+// only once it listens. Returns the socket and sets *lock; -1 with
 // errno set when it fails, with nothing left behind.
 int ListenUnixSocket(const std::string& path, gid_t group, int backlog, int* lock);
 

@@ -10,6 +10,7 @@
 #include "platform/sync.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -228,11 +229,17 @@ bool CSPipe::OpenClient(const CString& pipeName, COstrelTick timeout) {
         NPlat::SetLastError(errno);
         return false;
     }
-    COstrelTick left = timeout;
+    const bool limited = !timeout.IsInfinite();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds(timeout));
+    auto leftMs = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 0x7FFFFFFF));
+    };
     DWORD lastSeen = 0;
     while (!VestralIsTerminateEventSignaled()) {
-        if (!timeout.IsInfinite() && left.GetValue() <= 0) break;
-        const int fd = NPipe::Connect(path);
+        if (limited && leftMs() <= 0) break;
+        // Without a server yet the wait ends as soon as one listens.
+        const int fd = NPipe::ConnectWhenListening(path, limited ? leftMs() : -1, NSvcBridge::TerminateDescriptor());
         if (fd >= 0) {
             SetConnection(fd);
             LogIf(NGEventLog::Information, 10852,
@@ -241,17 +248,15 @@ bool CSPipe::OpenClient(const CString& pipeName, COstrelTick timeout) {
         }
         const DWORD error = static_cast<DWORD>(errno);
         NPlat::SetLastError(error);
-        // No server yet, or its queue is full: simply the next attempt.
-        if (error != ENOENT && error != ECONNREFUSED && error != EAGAIN) {
-            const bool repeated = error == lastSeen;
-            lastSeen = error;
-            const auto kind = repeated ? NGEventLog::Information : NGEventLog::Error;
-            LogIf(kind, repeated ? 10855 : 10853,
-                  [&] { return CMessage(L"Open connection failed: %1") << NPlat::SystemErrorText(error); });
-            LogIf(kind, repeated ? 10856 : 10854, [&] { return CMessage(L"    to pipe: %1") << pipeName; });
-        }
-        left -= COstrelTick(500);
-        VestralSleep(COstrelTick(500));
+        if (error == ETIMEDOUT || error == ECANCELED) break;
+        const bool repeated = error == lastSeen;
+        lastSeen = error;
+        const auto kind = repeated ? NGEventLog::Information : NGEventLog::Error;
+        LogIf(kind, repeated ? 10855 : 10853,
+              [&] { return CMessage(L"Open connection failed: %1") << NPlat::SystemErrorText(error); });
+        LogIf(kind, repeated ? 10856 : 10854, [&] { return CMessage(L"    to pipe: %1") << pipeName; });
+        // A server that refuses for another reason is asked again a while later.
+        VestralSleep(COstrelTick(limited ? std::min(500, leftMs()) : 500));
     }
     return false;
 }

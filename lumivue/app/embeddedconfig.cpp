@@ -21,7 +21,6 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace NLVEmbeddedConfig {
@@ -33,6 +32,8 @@ const wchar_t* const kLocalStoreValue = L"LocalStore";
 const wchar_t* const kDatabasePipe = L"\\\\.\\pipe\\Ostrel2\\Database\\ClientInterface";
 // The service answers once it listens; a start that takes longer failed.
 constexpr int kServiceStartMs = 20000;
+// The least time between two attempts to reach the starting service.
+constexpr int kRetryMs = 50;
 
 bool WriteModules(CGKey& app, const CString& programDir) {
     // The program's own module keeps its settings (worklist views, image
@@ -242,16 +243,22 @@ bool CLocalStoreService::Start(const CString& programDir) {
                         NGEventLog::CMessage(L"%1: the local study store's service could not be started") << program);
         return false;
     }
+    // Each attempt waits for the service's pipe to appear and returns once it
+    // answers; an attempt that fails at once is made again a little later,
+    // sooner when the service has ended.
+    const HANDLE process = static_cast<HANDLE>(static_cast<void*>(*m_process));
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServiceStartMs);
-    while (!PipeAnswers()) {
-        if (NPlat::WaitForSingleObject(static_cast<HANDLE>(static_cast<void*>(*m_process)), 0) == WAIT_OBJECT_0 ||
-            std::chrono::steady_clock::now() > until) {
+    for (;;) {
+        const auto attempt = std::chrono::steady_clock::now();
+        if (PipeAnswers()) break;
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - attempt);
+        const DWORD pause = spent.count() >= kRetryMs ? 0 : static_cast<DWORD>(kRetryMs - spent.count());
+        if (NPlat::WaitForSingleObject(process, pause) == WAIT_OBJECT_0 || std::chrono::steady_clock::now() > until) {
             NGEventLog::Log(NGEventLog::Error, kLogServiceFailed,
                             NGEventLog::CMessage(L"%1: the local study store's service could not be started") << program);
             Stop();
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (const std::string& copy : NPlat::SetAsideCopiesOf(m_studyList.ToUtf8()))
         if (std::find(asideBefore.begin(), asideBefore.end(), copy) == asideBefore.end())

@@ -2,15 +2,18 @@
 // pieces of writes and reads, heads that are refused before anything is
 // allocated, and reads and writes that end with their call.
 #include "basecraft/throb.h"
+#include "platform/lasterror.h"
 #include "svcbridge/tests/registryroot.h"
 #include "svcbridge/tests/sessiontesting.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 using namespace NSessionTest;
@@ -200,6 +203,77 @@ TEST_F(PipeDeviceTest, AWaitWithoutLimitEndsWhenItsThreadIsToldToStop) {
     EXPECT_TRUE(reader->IsThreadTerminated(COstrelTick(0)));
     EXPECT_TRUE(reader->ended);
     EXPECT_TRUE(m_b->IsOpen());
+}
+
+// A socket file at path that nobody listens on, as a dead server leaves it.
+bool LeaveDeadSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0) ::close(fd);
+    return bound;
+}
+
+TEST_F(PipeDeviceTest, AClientThatComesBeforeItsServerIsConnectedOnceTheServerListens) {
+    const wchar_t* const pipe = L"\\\\.\\pipe\\LvTest\\Early";
+    std::string path;
+    ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(pipe, &path));
+    for (const bool deadSocket : {false, true}) {
+        SCOPED_TRACE(deadSocket ? "a dead server's socket is in place" : "no socket yet");
+        ::unlink(path.c_str());
+        // The first client also makes the runtime folder, which need not be there yet.
+        CSPipe::HoldServerName(pipe, 0xFFFFFFFFu);
+        CSPipe::ReleaseServerName(pipe);
+        if (deadSocket) ASSERT_TRUE(LeaveDeadSocket(path));
+        std::atomic<bool> opened{false};
+        std::atomic<bool> done{false};
+        std::thread client([&] {
+            CSPipe device;
+            opened = device.Open(pipe, COstrelTick(NTest::kDeadlineMs), true);
+            done = true;
+        });
+        // The client finds no server and waits: nothing ends it before the server comes.
+        EXPECT_FALSE(WaitUntil([&] { return done.load(); }, std::chrono::milliseconds(200)));
+        ASSERT_TRUE(CSPipe::HoldServerName(pipe, 0xFFFFFFFFu));
+        client.join();
+        EXPECT_TRUE(opened);
+        CSPipe::ReleaseServerName(pipe);
+    }
+    // Finding no server yet is no failure to log.
+    EXPECT_TRUE(m_log.Logged(10853).empty());
+}
+
+TEST_F(PipeDeviceTest, AClientWithoutServerGivesUpAtItsTimeOrWhenItsThreadIsToldToStop) {
+    const wchar_t* const pipe = L"\\\\.\\pipe\\LvTest\\Nobody";
+    CSPipe device;
+    EXPECT_FALSE(device.Open(pipe, COstrelTick(50), true));
+    EXPECT_EQ(NPlat::GetLastError(), static_cast<DWORD>(ETIMEDOUT));
+
+    class CWaitingClient : public CGThrob {
+    public:
+        explicit CWaitingClient(const wchar_t* pipe) : CGThrob(L"TestClient", L"TC", COINIT_MULTITHREADED), m_pipe(pipe) {}
+        std::atomic<bool> ended{false};
+        std::atomic<bool> opened{false};
+
+    protected:
+        int Main() override {
+            CSPipe client;
+            opened = client.Open(m_pipe, INFINITE_TICK, true);
+            ended = true;
+            return 0;
+        }
+
+    private:
+        const wchar_t* m_pipe;
+    };
+    ref_ptr<CWaitingClient> waiting(new CWaitingClient(pipe));
+    ASSERT_TRUE(waiting->CreateThreadEx(nullptr, false));
+    waiting->TerminateThread(COstrelTick(NTest::kDeadlineMs));
+    EXPECT_TRUE(waiting->IsThreadTerminated(COstrelTick(0)));
+    EXPECT_TRUE(waiting->ended);
+    EXPECT_FALSE(waiting->opened);
 }
 
 } // namespace

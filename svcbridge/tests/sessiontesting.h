@@ -243,8 +243,7 @@ private:
 
 using NTest::WaitUntil;
 
-// Starts a listener and waits until its socket is there: a client that came
-// before it would wait half a second for its next attempt.
+// Starts a listener and waits until its socket is there.
 inline bool StartListening(CSClientMgrBase* listener, const CString& pipe) {
     std::string socket;
     return listener->CreateThreadEx(nullptr, false) && NPlat::NLocalPipe::SocketPath(pipe, &socket) &&
