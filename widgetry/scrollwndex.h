@@ -14,6 +14,7 @@ public:
     bool Create(DWORD style, const CRect& rect, CWnd* parent);
     // Replaces the child (an owned old one goes); the child takes the window's text.
     void SetChild(CUIWndMove* child, bool own);
+    CUIWndMove* GetChild() const { return m_pChild; }
     // The owner calls it when the child's minimum size changed.
     void UpdateSizing() override;
 

@@ -82,11 +82,15 @@ BOOL CLVTabCard::PreTranslateMessage(MSG* msg) {
     return CUIChildWndEx::PreTranslateMessage(msg);
 }
 
+void CLVTabCard::RefreshFromViewport() {
+    if (CUIViewport* viewport = GetActiveViewport()) UpdateFromViewport(viewport);
+}
+
 void CLVTabCard::OnPaint() {
-    if (m_tabCtrl) {
-        m_tabCtrl->SetActiveToolTab(this);
-        if (CUIViewport* viewport = GetActiveViewport()) UpdateFromViewport(viewport);
-    }
+    // Only the card on show paints. Its controls follow the viewport when
+    // that changes and when the card's tab is chosen: a paint refilling
+    // them would paint the card again, and again.
+    if (m_tabCtrl) m_tabCtrl->SetActiveToolTab(this);
 }
 
 LRESULT CLVTabCard::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

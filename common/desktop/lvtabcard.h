@@ -2,6 +2,8 @@
 // tools acting on the active viewport. Modules derive their cards from it;
 // a card makes itself the active card whenever it paints (only the card of
 // the current tab is visible) and routes its commands up to the desktop.
+// Painting changes none of its controls: they follow the viewport when it
+// changes and when the card's tab is chosen.
 #pragma once
 
 #include "widgetry/childwndex.h"
@@ -42,6 +44,8 @@ public:
     virtual ETabType GetTabType() const = 0;
     // Refreshes the controls from the (active) viewport.
     virtual void UpdateFromViewport(CUIViewport* viewport) = 0;
+    // The same from the active viewport, when there is one.
+    void RefreshFromViewport();
     void OnNotify(const CMsgPermissionChanged& message) override;
 
     UINT GetBitmapID() const { return m_bitmapId; }

@@ -37,6 +37,7 @@ bool CLVTabCtrl::AddTab(CLVTabCard* card, CBitmap* bitmap, bool activate) {
         InsertAt(card->GetBitmapID(), raw, -1, true, activate || first);
     card->SetParent(raw);
     raw->SetChild(card, true);
+    if (activate || first) ShowCurrentCard();
     return true;
 }
 
@@ -55,6 +56,25 @@ bool CLVTabCtrl::RemoveTab(HWND page) {
         return true;
     }
     return false;
+}
+
+CLVTabCard* CLVTabCtrl::GetCardAt(int index) const {
+    const auto* page = dynamic_cast<CUIScrollWndEx*>(GetChildWindowAt(index));
+    CUIWndMove* child = page ? page->GetChild() : nullptr;
+    return dynamic_cast<CLVTabCard*>(child);
+}
+
+BOOL CLVTabCtrl::ActivateAt(int index, bool setFocus) {
+    const BOOL shown = COwnerDrawTab::ActivateAt(index, setFocus);
+    ShowCurrentCard();
+    return shown;
+}
+
+void CLVTabCtrl::ShowCurrentCard() {
+    CLVTabCard* card = GetItemCount() > 0 ? GetCardAt(GetCurSel()) : nullptr;
+    if (!card || !card->m_hWnd) return;
+    SetActiveToolTab(card);
+    card->RefreshFromViewport();
 }
 
 void CLVTabCtrl::SetActiveToolTab(CLVTabCard* card) {

@@ -26,6 +26,11 @@ public:
     // The card goes with the tab control, or at once when it cannot be shown.
     void AddTab(std::unique_ptr<CLVTabCard> card);
     bool RemoveTab(HWND page);
+    // Shows the tab's page and makes its card the active one, brought up to
+    // date from the active viewport.
+    BOOL ActivateAt(int index, bool setFocus) override;
+    // The card of the tab, or null.
+    CLVTabCard* GetCardAt(int index) const;
 
     void SetActiveToolTab(CLVTabCard* card);
     CLVTabCard* GetActiveToolTab() const;
@@ -39,5 +44,7 @@ public:
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
 
 private:
+    void ShowCurrentCard();
+
     CLVTooltabs* m_owner;
 };

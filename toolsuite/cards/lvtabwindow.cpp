@@ -72,6 +72,22 @@ bool IsMinMaxMode(const CDImage* image) {
     return image && CVDisplaySettingsMgr::Instance()->GetSettings(image).GetWindowingModeMinMax();
 }
 
+// Whether the card would show the two windows alike.
+bool SameWindow(const CDWindowLevel& a, const CDWindowLevel& b) {
+    return a.GetType() == b.GetType() && a.GetWindowFunction() == b.GetWindowFunction() && a.GetMin() == b.GetMin() &&
+           a.GetMaxPrime() == b.GetMaxPrime() && a.GetSlope() == b.GetSlope() && a.GetParam0() == b.GetParam0() &&
+           a.GetTable() == b.GetTable() && a.GetPaletteColorLUT() == b.GetPaletteColorLUT() &&
+           a.GetDisplayName() == b.GetDisplayName();
+}
+
+bool SamePresets(const RGQ<CDWindowLevel>& a, const RGQ<CDWindowLevel>& b) {
+    if (a.GetSize() != b.GetSize()) return false;
+    for (int i = 0; i < a.GetSize(); ++i)
+        if (!SameWindow(*a[i], *b[i]) || NLVUilUtils::GetWindowLevelName(*a[i]) != NLVUilUtils::GetWindowLevelName(*b[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CLVTabWindow, CLVTabCard)
@@ -198,7 +214,9 @@ void CLVTabWindow::UpdateFromViewport(CUIViewport* viewport) {
     RGQ<CDWindowLevel> oldPresets = std::move(m_presets);
     m_presets = RGQ<CDWindowLevel>();
     const CDWindowLevel oldWindow = m_window;
+    const CVImageContext* oldContext = m_shownContext;
     m_window = CDWindowLevel(WT_NONE);
+    m_shownContext = nullptr;
     CVImageContext* context = viewport->GetImageContext();
     if (!context) return;
 
@@ -206,18 +224,21 @@ void CLVTabWindow::UpdateFromViewport(CUIViewport* viewport) {
     viewport->GetWindowLevelPresets(&m_presets);
     const int preset = NVLUtils::FindWindowLevelByDisplayName(m_presets, m_window.GetDisplayName());
     if (preset >= 0) m_window = *m_presets[preset];
+    m_shownContext = context;
 
-    // Every read makes new presets, so only two empty lists count as the same.
-    const bool same = oldWindow.GetDisplayName() == m_window.GetDisplayName() && oldPresets.IsEmpty() &&
-                      m_presets.IsEmpty();
+    // Each read makes new presets: the lists are compared by what they show.
+    // Refilling the lists for nothing would repaint the card each time.
+    const bool same = oldContext == context && SameWindow(oldWindow, m_window) && SamePresets(oldPresets, m_presets);
     const CDImage* image = context->GetImage();
+    // The values are shown again even so: a number left half typed goes back to the one in effect.
+    ShowWindowValues(image);
     if (!same) {
-        ShowWindowValues(image);
         UpdateRangeBar(image);
-        FillWindowFunctionCombo(context);
+        const bool functions = FillWindowFunctionCombo(context);
         UpdateSlopeControls();
         UpdateParamControls();
-        FillPresetCombo(viewport);
+        // A list left alone while it is open is filled at the next update.
+        if (!FillPresetCombo(viewport) || !functions) m_shownContext = nullptr;
     }
 
     if (m_invert.m_hWnd) m_invert.SetCheck(context->GetInverted() ? 1 : 0);
@@ -258,8 +279,9 @@ void CLVTabWindow::UpdateRangeBar(const CDImage* image) {
     m_rangeBar->SetRange(std::floor(m_window.GetMin() + 0.5), std::floor(m_window.GetMaxPrime() + 0.5), false);
 }
 
-void CLVTabWindow::FillWindowFunctionCombo(const CVImageContext* context) {
-    if (!m_functionCombo.m_hWnd || m_functionCombo.GetDroppedState()) return;
+bool CLVTabWindow::FillWindowFunctionCombo(const CVImageContext* context) {
+    if (!m_functionCombo.m_hWnd) return true;
+    if (m_functionCombo.GetDroppedState()) return false;
     // The image's own VOI LUT is the only one a window can map through.
     const bool voiLut = context->GetWindowLevel(false).GetWindowFunction() == WF_VOILUT;
     m_functionCombo.SendMessage(WM_SETREDRAW, FALSE);
@@ -271,6 +293,7 @@ void CLVTabWindow::FillWindowFunctionCombo(const CVImageContext* context) {
     }
     m_functionCombo.SendMessage(WM_SETREDRAW, TRUE);
     m_functionCombo.Invalidate(TRUE);
+    return true;
 }
 
 void CLVTabWindow::UpdateSlopeControls() {
@@ -301,12 +324,13 @@ void CLVTabWindow::UpdateParamControls() {
     SetTextIfChanged(m_paramValue, text);
 }
 
-void CLVTabWindow::FillPresetCombo(CUIViewport* viewport) {
-    if (!m_presetCombo.m_hWnd || m_presetCombo.GetDroppedState()) return;
+bool CLVTabWindow::FillPresetCombo(CUIViewport* viewport) {
+    if (!m_presetCombo.m_hWnd) return true;
+    if (m_presetCombo.GetDroppedState()) return false;
     CVImageContext* context = viewport->GetImageContext();
     if (!context) {
         m_presetCombo.EnableWindow(FALSE);
-        return;
+        return true;
     }
     m_presetCombo.EnableWindow(TRUE);
     m_presetCombo.SendMessage(WM_SETREDRAW, FALSE);
@@ -321,6 +345,7 @@ void CLVTabWindow::FillPresetCombo(CUIViewport* viewport) {
     m_presetCombo.SendMessage(WM_SETREDRAW, TRUE);
     m_presetCombo.Invalidate(TRUE);
     SetTextIfChanged(m_presetGroup, NLVWindowFunctions::GetSeriesPresetGroupName(context->GetSeries()));
+    return true;
 }
 
 // ---- changing the window --------------------------------------------------------------

@@ -70,10 +70,11 @@ protected:
 private:
     void ShowWindowValues(const CDImage* image);
     void UpdateRangeBar(const CDImage* image);
-    void FillWindowFunctionCombo(const CVImageContext* context);
+    // False when the list was open and so left as it was.
+    bool FillWindowFunctionCombo(const CVImageContext* context);
     void UpdateSlopeControls();
     void UpdateParamControls();
-    void FillPresetCombo(CUIViewport* viewport);
+    bool FillPresetCombo(CUIViewport* viewport);
     // Typed values and spin steps: both edits read as whole numbers, the
     // first moved by d1 and the second by d2.
     void ApplyEditValues(int d1, int d2);
@@ -108,4 +109,6 @@ private:
     bool m_sliderTracking = false;
     std::unique_ptr<CRangeBar> m_rangeBar;
     RGQ<CDWindowLevel> m_presets;
+    // The image context the controls were last filled from.
+    const CVImageContext* m_shownContext = nullptr;
 };

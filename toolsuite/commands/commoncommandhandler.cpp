@@ -109,11 +109,11 @@ void ShowFirstLoaderInstead(CUIViewport* viewport, CUIViewingMgr* manager, const
                             showing);
 }
 
-void RedrawActiveCard() {
+void RefreshActiveCard() {
     auto* desk = dynamic_cast<CLVDeskTop*>(ActiveDeskTop());
     CLVDeskTopWnd* window = desk ? desk->GetLVDeskTopWnd() : nullptr;
     if (!window) return;
-    if (CLVTabCard* card = window->GetActiveTabCard()) card->Invalidate(TRUE);
+    if (CLVTabCard* card = window->GetActiveTabCard()) card->RefreshFromViewport();
 }
 
 } // namespace
@@ -219,7 +219,7 @@ void CCommonCommandHandler::OnRelabelPresentationState() {
     if (dialog.DoModal() != IDOK) return;
     group->SetLabel(dialog.GetLabel());
     group->SetDescription(dialog.GetDescription());
-    RedrawActiveCard();
+    RefreshActiveCard();
 }
 
 void CCommonCommandHandler::OnDeletePresentationState() {
@@ -234,7 +234,7 @@ void CCommonCommandHandler::OnDeletePresentationState() {
         manager->RemoveContextLoader(loader);
         ShowFirstLoaderInstead(viewport, manager, loader);
     }
-    RedrawActiveCard();
+    RefreshActiveCard();
 }
 
 void CCommonCommandHandler::OnUserPreferences() {

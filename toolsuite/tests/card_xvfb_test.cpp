@@ -6,9 +6,15 @@
 // values apply at every keystroke, undo goes back one step, min/max mode
 // swaps the fields, the sliders stand as the window function says, VOI LUT
 // is offered only for the image whose own window is one, a permission
-// change runs the card's update pass, and a painted card becomes the active
-// one.
+// change runs the card's update pass, a painted card becomes the active
+// one, and the card on show paints nothing at rest.
 #include "viewerdesk.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <chrono>
 
 namespace {
 
@@ -320,8 +326,60 @@ TEST_F(WindowCardOnX, APermissionChangeRunsTheUpdatePassAndAPaintedCardBecomesAc
     ASSERT_TRUE(m_card->ApplyWindowLevel(CDWindowLevel(CDMinMaxPrime(0, 100), WT_DERIVED, CString()), true));
     m_card->SendMessage(WM_PAINT);
     EXPECT_EQ(m_desk->wnd->GetActiveTabCard(), m_card);
-    EXPECT_EQ(Text(kFirst), CString(L"50")) << "the paint brought the card up to date";
-    (void)viewport;
+    // The viewport's change, shown, brings the active card up to date.
+    viewport->SendMessage(WM_PAINT);
+    EXPECT_EQ(Text(kFirst), CString(L"50"));
+}
+
+// Counts the paints of the widgets that lie in a rectangle of the screen.
+class CPaintCounter : public QObject {
+public:
+    explicit CPaintCounter(const CRect& area) : m_area(area.left, area.top, area.Width(), area.Height()) {
+        qApp->installEventFilter(this);
+    }
+    ~CPaintCounter() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            if (auto* widget = qobject_cast<QWidget*>(object))
+                if (m_area.intersects(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()))) ++paints;
+        return false;
+    }
+
+private:
+    QRect m_area;
+};
+
+TEST_F(WindowCardOnX, AtRestTheCardOnShowPaintsNothing) {
+    ASSERT_NO_FATAL_FAILURE(NewDesk());
+    CLVViewport* viewport = Show(0, 0);
+    CLVTabCtrl* tabs = m_tooltabs->GetTabCtrl();
+    for (int i = 0; i < tabs->GetItemCount(); ++i)
+        if (tabs->GetCardAt(i) == m_card) tabs->ActivateAt(i, false);
+    ASSERT_TRUE(Pump([&] { return m_card->IsWindowVisible() != FALSE; }));
+    ASSERT_TRUE(m_card->GetWindow().IsValid()) << "choosing the tab brought the card up to date";
+    viewport->SendMessage(WM_PAINT);
+    CRect area;
+    m_card->GetWindowRect(&area);
+    CPaintCounter counter(area);
+    m_card->Invalidate();
+    // Once what the card showed has painted, it rests: half a second
+    // without a paint, which a card that repaints itself never has.
+    int seen = -1;
+    auto quiet = std::chrono::steady_clock::now();
+    Pump([&] {
+        if (counter.paints != seen) {
+            seen = counter.paints;
+            quiet = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - quiet > std::chrono::milliseconds(500);
+    });
+    const int before = counter.paints;
+    Pump([] { return false; }, 2);
+    EXPECT_EQ(counter.paints - before, 0) << "the card paints at rest";
+    EXPECT_GT(seen, 0) << "the card's paint was never counted";
 }
 
 } // namespace

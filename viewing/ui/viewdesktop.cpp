@@ -237,7 +237,7 @@ void CViewDeskTop::ChangeActiveKeyNote(UINT failedText, UINT failedCaption) {
     if (dialog.DoModal() == IDOK && !mgr->ModifyActiveKeyNote(study, dialog.GetLabel(), dialog.GetDescription()))
         NUIWndUtils::MessageBoxW(failedText, failedCaption, NViewRes::kMbOk | NViewRes::kMbIconWarning, GetWindow());
     if (CLVDeskTopWnd* wnd = GetLVDeskTopWnd())
-        if (CLVTabCard* card = wnd->GetActiveTabCard()) card->Invalidate();
+        if (CLVTabCard* card = wnd->GetActiveTabCard()) card->RefreshFromViewport();
 }
 
 void CViewDeskTop::OnDeleteKeyNote() {
@@ -257,7 +257,7 @@ void CViewDeskTop::OnDeleteKeyNote() {
     }
     if (CUIViewingArea* area = GetViewingArea()) area->RefreshViewports(nullptr);
     if (CLVDeskTopWnd* wnd = GetLVDeskTopWnd())
-        if (CLVTabCard* card = wnd->GetActiveTabCard()) card->Invalidate();
+        if (CLVTabCard* card = wnd->GetActiveTabCard()) card->RefreshFromViewport();
 }
 
 void CViewDeskTop::OnToggleKeyImagesOnly() {
