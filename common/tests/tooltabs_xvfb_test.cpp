@@ -243,11 +243,17 @@ TEST_F(ToolTabsOnX, CardsAppearInTabOrderAndOtherKindsStayPending) {
         EXPECT_EQ(page->GetControl()->GetParent(), tooltabs);
     }
     EXPECT_EQ(tooltabs->GetPendingCount(), 1);
-    // A card that paints is the active card of its window; it forgets itself when it goes.
+    // The card of the chosen tab is the active card of its window, as is a
+    // card that paints; it forgets itself when it goes, and the card on show
+    // is the active one again.
+    EXPECT_EQ(m_wnd->GetActiveTabCard(), cards[2]);
+    EXPECT_EQ(tabs->GetCardAt(0), cards[2]);
+    EXPECT_TRUE(tabs->ActivateAt(2, false));
+    EXPECT_EQ(m_wnd->GetActiveTabCard(), cards[1]);
     cards[0]->SendMessage(WM_PAINT);
     EXPECT_EQ(m_wnd->GetActiveTabCard(), cards[0]);
     EXPECT_TRUE(tabs->RemoveTab(tabs->GetChildWindowAt(1)->GetControl()->m_hWnd));
-    EXPECT_EQ(m_wnd->GetActiveTabCard(), nullptr);
+    EXPECT_EQ(m_wnd->GetActiveTabCard(), cards[1]);
     EXPECT_FALSE(tabs->RemoveTab(nullptr));
 }
 
