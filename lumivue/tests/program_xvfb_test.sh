@@ -81,6 +81,15 @@ viewport="968x754+4+60"
 xdotool mousemove 700 892 click --repeat 2 --delay 80 1
 check "a double-click on the row opens the study with its corner texts (shots/study_opened.png)" \
   'wait_for "region_is $viewport study_opened.png 100" 60'
+# At rest with the study open the program spends next to no processor
+# time: its user and system ticks over three seconds (a card that repainted
+# itself over and over took most of a core).
+ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+rest_from=$(ticks)
+sleep 3
+rest_ticks=$(($(ticks) - rest_from))
+check "at rest with the study open it spends under a tenth of a core ($rest_ticks ticks in 3 s)" \
+  '[ "$rest_ticks" -lt $((3 * $(getconf CLK_TCK) / 10)) ]'
 xdotool mousemove 1263 239 click 1
 check "the annotation card shows (shots/annotation_card.png)" 'wait_for "region_is 250x150+990+78 annotation_card.png 100" 60'
 xdotool mousemove 1174 156 click 1 mousemove 300 310 mousedown 1 mousemove 448 408 mousemove 592 505 mouseup 1
