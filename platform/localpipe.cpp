@@ -265,10 +265,15 @@ int ConnectWhenListening(const std::string& path, int timeoutMs, int cancelFd) {
     constexpr int kRecheckMs = 10;
     const bool limited = timeoutMs >= 0;
     const auto deadline = limited ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point();
+    // A server that listens already takes the first attempt; the watch is
+    // only made for the next ones, and is in place before each of them: a
+    // socket that appears between an attempt and the wait still wakes it.
+    {
+        const int fd = Connect(path);
+        if (fd >= 0 || (errno != ENOENT && errno != ECONNREFUSED && errno != EAGAIN)) return fd;
+    }
     int watch = -1;
     for (;;) {
-        // The watch is in place before the attempt: a socket that appears
-        // between the attempt and the wait still wakes the wait.
         if (watch < 0) watch = WatchSocketFolder(path);
         const int fd = Connect(path);
         const int e = errno;
