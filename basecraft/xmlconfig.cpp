@@ -137,6 +137,9 @@ CXmlDocMgr* CXmlDocMgr::Instance() {
 }
 
 IXMLDOMDocument2Ptr CXmlDocMgr::PeekDocument() {
+    // The document's lock first, as a transaction over the document holds
+    // it while it opens keys, which peek here.
+    CLock document(DocumentLock());
     CCritSecLock lock(s_section);
     return s_manager ? s_manager->GetDocument() : IXMLDOMDocument2Ptr();
 }
