@@ -86,8 +86,16 @@ bool CUIHPMgrImpl::SaveSet(IUIDlgHPMgr& dialog, bool isDefault) {
     RGQ<CVHangingProtocol> added, changed;
     RG<CVHangingProtocol*> removed;
     dialog.GetHPLists(isDefault, &added, &changed, &removed);
-    return isDefault ? NHPSets::SaveHPChanges(added, changed, removed, m_defaultParent, m_defaultSet)
-                     : NHPSets::SaveHPChanges(added, changed, removed, m_automatedParent, m_automatedSet);
+    CGKeyEnumParent& parent = isDefault ? m_defaultParent : m_automatedParent;
+    RGQ<CVHangingProtocol>& set = isDefault ? m_defaultSet : m_automatedSet;
+    if (NHPSets::SaveHPChanges(added, changed, removed, parent, set)) return true;
+    // The save put its changes into the set held here whether the store took
+    // them or not: the set is read again, so that the protocols shown, and
+    // edited next, are those stored, and an edit the store refused is not
+    // taken for saved.
+    set.RemoveAll();
+    LoadHPSet(parent, set, isDefault);
+    return false;
 }
 
 bool CUIHPMgrImpl::ShowDialog(CWnd* parent, const CString& caption) {

@@ -10,6 +10,7 @@
 #include "layoutrules/hpmgrimpl.h"
 #include "modelcore/image.h"
 #include "modelcore/study.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +304,48 @@ TEST_F(HPManager, TheDialogsChangesAreSavedAndAnnounced) {
             EXPECT_FALSE(ConfigKey().GetTagBool(L"UseFunctionality", true));
         }
     }
+}
+
+// A save the store refuses leaves the set held as the store keeps it: the
+// next dialog is given the stored protocol, not the refused edit, and the
+// same edit is saved once the store takes writes again.
+TEST_F(HPManager, AnEditTheStoreRefusesIsNotTakenForSaved) {
+    std::vector<std::unique_ptr<CVHangingProtocol>> hps;
+    hps.push_back(MakeHP(L"One", 0, true, L"\tx = 1\r\n"));
+    StoreSet(L"Buttons 1x2", std::move(hps));
+    const auto sqlite = [this](const std::string& sql) {
+        std::string out;
+        EXPECT_EQ(NTest::Run("sqlite3 -cmd '.timeout 60000' '" + UserFile() + "' \"" + sql + "\" 2>&1", &out), 0)
+            << out;
+    };
+    CUIHPMgr manager(Info());
+    CString shown;
+    NHPUtils::SetManagerDialogFactory([&](const CUIDlgHPMgrArgs& args) {
+        shown = (*args.defaultSet)[0]->GetSelectionCriteria();
+        auto made = std::make_unique<CDialogDouble>();
+        made->result = 1;
+        made->edited = 2;
+        made->lists = [](bool isDefault, RGQ<CVHangingProtocol>*, RGQ<CVHangingProtocol>* changed,
+                         RG<CVHangingProtocol*>*) {
+            if (isDefault) changed->Add(MakeHP(L"One", 0, true, L"\tx = 3\r\n"));
+        };
+        return made;
+    });
+    sqlite("CREATE TRIGGER refuse BEFORE INSERT ON vals BEGIN SELECT RAISE(ABORT, 'injected'); END;"
+           "CREATE TRIGGER refuse2 BEFORE UPDATE ON vals BEGIN SELECT RAISE(ABORT, 'injected'); END");
+    NTest::CLogCapture log(m_dir / "log.txt");
+    EXPECT_FALSE(manager.ShowDialog(nullptr, L"Protocols"));
+    EXPECT_EQ(log.Logged(10716).size(), 1u);
+    EXPECT_EQ(shown, L"\tx = 1\r\n");
+    sqlite("DROP TRIGGER refuse; DROP TRIGGER refuse2");
+    // The refused edit is offered again as an edit of the stored protocol.
+    EXPECT_TRUE(manager.ShowDialog(nullptr, L"Protocols"));
+    EXPECT_EQ(shown, L"\tx = 1\r\n") << "the set held is the one stored";
+    EXPECT_TRUE(manager.ShowDialog(nullptr, L"Protocols"));
+    EXPECT_EQ(shown, L"\tx = 3\r\n") << "and the edit was stored";
+    CUIHPMgr again(Info());
+    EXPECT_TRUE(again.ShowDialog(nullptr, L"Protocols"));
+    EXPECT_EQ(shown, L"\tx = 3\r\n");
 }
 
 } // namespace hpmgr_test
