@@ -280,12 +280,22 @@ TEST_F(WebBrowserOnX, OnlyThePermittedPageLoadsAndReachesTheExternalObject) {
     external->Release();
 }
 
+// A file of /proc, empty when its process ended meanwhile (the stream's
+// read then fails with ESRCH, which the library throws).
+std::string ReadProcFile(const std::string& path) {
+    try {
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return std::string();
+    }
+}
+
 // The engine's render processes of this program: Chromium's helper
 // programs of type renderer among this process's descendants.
 std::vector<pid_t> RenderProcesses() {
     auto parentOf = [](pid_t pid) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
         const std::size_t close = text.rfind(')');
         pid_t parent = 0;
         if (close != std::string::npos) std::sscanf(text.c_str() + close + 1, " %*c %d", &parent);
@@ -297,8 +307,7 @@ std::vector<pid_t> RenderProcesses() {
     while (const dirent* entry = readdir(proc)) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
         if (pid <= 0) continue;
-        std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
-        const std::string command((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string command = ReadProcFile("/proc/" + std::to_string(pid) + "/cmdline");
         if (command.find("--type=renderer") == std::string::npos) continue;
         for (pid_t up = parentOf(pid); up > 1; up = parentOf(up))
             if (up == ::getpid()) {
