@@ -226,7 +226,9 @@ TEST_F(PipeDeviceTest, AClientThatComesBeforeItsServerIsConnectedOnceTheServerLi
         // The first client also makes the runtime folder, which need not be there yet.
         CSPipe::HoldServerName(pipe, 0xFFFFFFFFu);
         CSPipe::ReleaseServerName(pipe);
-        if (deadSocket) ASSERT_TRUE(LeaveDeadSocket(path));
+        if (deadSocket) {
+            ASSERT_TRUE(LeaveDeadSocket(path));
+        }
         std::atomic<bool> opened{false};
         std::atomic<bool> done{false};
         std::thread client([&] {
