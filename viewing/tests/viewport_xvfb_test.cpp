@@ -636,8 +636,9 @@ TEST_F(ViewerViewport, TheAviOptionsChosenInTheDialogAreTheFilmsAndCancelWritesN
         dialog->GetWindowRect(&r);
         if (!NTest::GrabAgain(r, grab) && ++step < 50) return false;
         const std::string reference = std::string(LV_VIEWING_SHOTS) + "/avi_options.png";
-        if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1")
+        if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1") {
             EXPECT_EQ(NTest::Run("cp '" + grab + "' '" + reference + "'"), 0);
+        }
         EXPECT_TRUE(NTest::ShotWithin(grab, reference, 30)) << grab;
         Xdotool("mousemove " + centre(dialog->GetDlgItem(IDOK)) + " click 1");
         return true;
