@@ -142,9 +142,9 @@ __attribute__((optimize("O2", "tree-vectorize", "vect-cost-model=dynamic")))
 }
 #endif
 
-// Runs of one level are at least this long on average where they are
-// written as runs.
-constexpr std::int64_t kRunsFrom = 8;
+// Runs of one level are at least this long on average, for every level of
+// the surface, where they are written as runs.
+constexpr std::int64_t kRunsFrom = 32;
 
 // Entries begin to end as runs of one level: the end of each run is
 // estimated from the line and then settled by the level itself (monotonic
@@ -220,12 +220,8 @@ void FillLinear(std::int32_t* out, std::size_t count, double from, double step, 
     // Onto few grey levels (an 8-bit surface under a 16-bit LUT) each level
     // is a long run: its ends are found and the run written without a
     // division per entry.
-    const std::int64_t levels = static_cast<std::int64_t>(std::abs(LinearLevel(end - 1, from, step, span, n,
-                                                                                static_cast<std::int32_t>(n)) -
-                                                                    LinearLevel(begin, from, step, span, n,
-                                                                                static_cast<std::int32_t>(n)))) +
-                                1;
-    if (end - begin >= kRunsFrom * levels) return FillLinearRuns(out, begin, end, from, step, span, n, flip);
+    if (end - begin >= kRunsFrom * (static_cast<std::int64_t>(n) + 1))
+        return FillLinearRuns(out, begin, end, from, step, span, n, flip);
 #if defined(__x86_64__) || defined(__i386__)
     if (NPixelVane::HasAvx2()) return FillLinearAvx2(out, begin, end, from, step, span, n, flip);
 #endif
