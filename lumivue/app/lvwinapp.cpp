@@ -10,6 +10,7 @@
 #include "lumivue/eventdispatcher.h"
 #include "lumivue/hostsysteminfo.h"
 #include "lumivue/interfacemgr.h"
+#include "lumivue/logon.h"
 #include "lumivue/lumivueres.h"
 #include "lumivue/moduleinfo.h"
 #include "lumivue/startupsettings.h"
@@ -342,7 +343,7 @@ bool CLV_WinApp::StartInstance() {
     // What the reading screen needs: a known user, an authenticated
     // authority, the annotation factory and the thumbnail control.
     NLVEmbeddedConfig::SetUserNameWhenMissing();
-    NLVStartup::Authenticate();
+    if (!NLVLogOn::AuthenticateAtStart(*this)) return false;
     RegisterAnnotFactory();
     RegisterThumbnailControl();
     if (!InitUidGenerator()) {
