@@ -26,10 +26,15 @@ constexpr int kLogNobodyLoggedOn = 32462;
 
 void LogError(int id, const CString& text) { NGEventLog::Log(NGEventLog::Error, id, CMessage(text)); }
 
+// Set once the message loop was asked to end during a log-on: a request
+// still queued then is left alone, since its waiter may have gone (its done
+// event with it); every waiter is released by its terminate event.
+std::atomic<bool> g_ending{false};
+
 class CAuthenticationHandler : public TIObserver<CMsgAuthentication> {
 public:
     void OnNotify(const CMsgAuthentication& message) override {
-        if (message.GetKind() != CMsgAuthentication::Authenticate) return;
+        if (message.GetKind() != CMsgAuthentication::Authenticate || g_ending.load()) return;
         // The waiting thread is told in every case: a log-on that failed
         // leaves nobody authenticated, which is what it reads then.
         try {
@@ -95,7 +100,10 @@ bool AuthenticateAside(CWinApp& app) {
             quit = true;
             break;
         }
-    if (quit) thread->SetTerminateEvent();
+    if (quit) {
+        g_ending = true;
+        thread->SetTerminateEvent();
+    }
     thread->IsThreadTerminated(INFINITE_TICK);
     return !quit && CAuthority::Instance()->IsAuthenticated();
 }

@@ -10,7 +10,8 @@
 # in the audit trail under the user's name, and no password is in the log,
 # the audit trail or the settings. With the stand-in stopped (it takes
 # connections and answers nothing) the attempt ends with the same box
-# within the configured time-out, and the start ends after Cancel.
+# within the configured time-out, and the start ends after Cancel. A
+# display that goes away under the dialog ends the program.
 set -u
 built=$1
 standin=$2
@@ -169,6 +170,26 @@ check "nobody logged on: the start ends, and says so" \
   '[ "$code" -ne 0 ] && grep -q "Nobody is logged on to the PACS: the start ends" "$log"'
 check "the refused attempt is in the audit trail under anna" '[ "$(audit)" = "1:anna:Authentication failure" ]'
 check "no password in the log" '! grep -q anna-pw "$log"'
+
+echo "== the display goes away while the log-on dialog waits: the program ends at once"
+kill -CONT "$web_pid"
+pacs_root display_gone
+# A display of its own, which the case stops.
+displays="$roots/display_gone.number"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displays" 2>/dev/null &
+server=$!
+wait_for 'grep -q "^[0-9][0-9]*$" "$displays"' || fail "the case's Xvfb did not start"
+shared_display=$DISPLAY
+export DISPLAY=":$(cat "$displays")"
+start
+wait_for '[ -n "$(logon_dialog)" ] || finished' || fail "no log-on dialog"
+kill "$server"
+wait "$server" 2>/dev/null
+export DISPLAY="$shared_display"
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "it ends with 1, says why, and nothing crashed" \
+  '[ "$code" = 1 ] && grep -q "The display is gone" "$root/out.txt" && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"'
 
 [ "$failures" -eq 0 ] && echo "all passed"
 [ "$failures" -eq 0 ]
