@@ -50,7 +50,7 @@ JSON
 python3 "$standin" "$web" "$certs/server.pem" "$certs/server.key" &
 web_pid=$!
 end_standin() { kill -CONT "$web_pid" 2>/dev/null; kill "$web_pid" 2>/dev/null; wait "$web_pid" 2>/dev/null; }
-trap 'end_standin; keep_roots' EXIT
+trap 'end_standin; keep_roots; rm -rf "$install"' EXIT
 wait_for '[ -s "$web/port" ]' || fail "the stand-in does not listen"
 port=$(cat "$web/port")
 # Each phase of a web-service request waits at most 2 s.
@@ -174,18 +174,10 @@ check "no password in the log" '! grep -q anna-pw "$log"'
 echo "== the display goes away while the log-on dialog waits: the program ends at once"
 kill -CONT "$web_pid"
 pacs_root display_gone
-# A display of its own, which the case stops.
-displays="$roots/display_gone.number"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displays" 2>/dev/null &
-server=$!
-wait_for 'grep -q "^[0-9][0-9]*$" "$displays"' || fail "the case's Xvfb did not start"
-shared_display=$DISPLAY
-export DISPLAY=":$(cat "$displays")"
+own_display display_gone
 start
 wait_for '[ -n "$(logon_dialog)" ] || finished' || fail "no log-on dialog"
-kill "$server"
-wait "$server" 2>/dev/null
-export DISPLAY="$shared_display"
+display_away
 wait_for finished || { fail "the program did not end"; kill "$pid"; }
 reap
 check "it ends with 1, says why, and nothing crashed" \

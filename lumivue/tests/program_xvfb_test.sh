@@ -339,19 +339,11 @@ CASES
 
 echo "== the display goes away under the viewer: the program ends at once, its service with it, the stores whole"
 fresh_root display_gone
-# A display of its own, which the case stops.
-displays="$roots/display_gone.number"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displays" 2>/dev/null &
-server=$!
-wait_for 'grep -q "^[0-9][0-9]*$" "$displays"' || fail "the case's Xvfb did not start"
-shared_display=$DISPLAY
-export DISPLAY=":$(cat "$displays")"
+own_display display_gone
 start
 wait_viewer
 service=$(ps --ppid "$pid" -o pid=,comm= | awk '/lumivue_dbserv/ { print $1 }')
-kill "$server"
-wait "$server" 2>/dev/null
-export DISPLAY="$shared_display"
+display_away
 wait_for finished || { fail "the program did not end"; kill "$pid"; }
 reap
 check "it ends with 1" '[ "$code" = 1 ]'

@@ -66,3 +66,20 @@ grab_rows() { import -window root -crop "$rows" +repage "$1"; }
 # from the picture; neither when the two cannot be compared.
 rows_differ_from() { grab_rows "$LV_XVFB_OUT/rows.png" && apart "$LV_XVFB_OUT/rows.png" "$1" && [ "$n" -gt "$2" ]; }
 rows_match() { grab_rows "$LV_XVFB_OUT/rows.png" && apart "$LV_XVFB_OUT/rows.png" "$1" && [ "$n" -le "$2" ]; }
+
+# A display of the case's own, which the case takes away under the
+# program: own_display NAME starts it and points DISPLAY at it,
+# display_away stops it and points DISPLAY back at the shared one.
+own_display() {
+  displays="$roots/$1.number"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displays" 2>/dev/null &
+  server=$!
+  wait_for 'grep -q "^[0-9][0-9]*$" "$displays"' || fail "the case's Xvfb did not start"
+  shared_display=$DISPLAY
+  export DISPLAY=":$(cat "$displays")"
+}
+display_away() {
+  kill "$server"
+  wait "$server" 2>/dev/null
+  export DISPLAY="$shared_display"
+}
