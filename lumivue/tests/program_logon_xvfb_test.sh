@@ -11,7 +11,8 @@
 # the audit trail or the settings. With the stand-in stopped (it takes
 # connections and answers nothing) the attempt ends with the same box
 # within the configured time-out, and the start ends after Cancel. A
-# display that goes away under the dialog ends the program.
+# display that goes away under the dialog ends the program. A certificate
+# of a CA the workstation does not trust: nothing is sent.
 set -u
 built=$1
 standin=$2
@@ -26,12 +27,15 @@ rm -rf "$install"
 cp -al "$(dirname "$built")" "$install" 2>/dev/null || cp -a "$(dirname "$built")" "$install"
 program="$install/$(basename "$built")"
 
-# The test CA and the stand-in's certificate for 127.0.0.1.
+# The test CA, the stand-in's certificate for 127.0.0.1 and a CA that
+# signed nothing of the stand-in's.
 certs="$roots/certs"
 mkdir -p "$certs"
 (cd "$certs" &&
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem -days 2 \
     -subj /CN=LvTestCA &&
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout other.key -out other.pem \
+    -days 2 -subj /CN=LvOtherCA &&
   openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr \
     -subj /CN=127.0.0.1 &&
   echo "subjectAltName=IP:127.0.0.1" >san.ext &&
@@ -182,6 +186,27 @@ wait_for finished || { fail "the program did not end"; kill "$pid"; }
 reap
 check "it ends with 1, says why, and nothing crashed" \
   '[ "$code" = 1 ] && grep -q "The display is gone" "$root/out.txt" && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"'
+
+echo "== a PACS whose certificate comes from a CA the workstation does not trust: nothing is sent to it"
+pacs_root untrusted
+set_value 'SOFTWARE\Ostrel\Vestral\8.0' SoapCAFile 1 "$certs/other.pem"
+sent=$(wc -l <"$web/requests.jsonl")
+start
+wait_for '[ -n "$(logon_dialog)" ] || finished' || fail "no log-on dialog"
+type_in_dialog anna
+password_edit
+type_in_dialog anna-pw
+login
+wait_for '[ -n "$(denied_box)" ] || ! running' || fail "no access-denied box"
+press_return "$pid"
+wait_for '[ -z "$(denied_box)" ]' || fail "the box did not close"
+cancel
+wait_for finished || { fail "the start did not end after Cancel"; kill "$pid"; }
+reap
+check "nothing reached the stand-in, the log tells the failed requests" \
+  '[ "$(wc -l <"$web/requests.jsonl")" = "$sent" ] && grep -q "Obtaining the authentication type failed" "$log" &&
+   grep -q "logon for user anna failed: 1110" "$log"'
+check "nobody logged on: the start ends" '[ "$code" -ne 0 ]'
 
 [ "$failures" -eq 0 ] && echo "all passed"
 [ "$failures" -eq 0 ]
