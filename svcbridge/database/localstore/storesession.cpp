@@ -1,5 +1,7 @@
 #include "svcbridge/database/localstore/storesession.h"
 
+#include "svcbridge/database/localstore/storework.h"
+
 #include "caseshelf/datafileops.h"
 #include "caseshelf/tempdatafilename.h"
 #include "platform/damagedfile.h"
@@ -22,6 +24,8 @@ namespace NLocalStore {
 namespace {
 
 constexpr NDcm::CTag kStudiesOfPatient{0x3109, 0x1035};
+
+} // namespace
 
 bool PatientQuery(SStore* store, const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
     NDcm::CSet keys;
@@ -58,11 +62,14 @@ bool PatientQuery(SStore* store, const NDcm::CSet& query, RGQ<NDcm::CSet>* resul
     return true;
 }
 
-bool ReadPart10(const std::filesystem::path& path, NDcm::CSet* set) {
+bool ReadPart10(const std::filesystem::path& path, NDcm::CSet* set, CGUID* transferSyntax) {
     NDcm::CStrm strm(NDcm::CStrm::modeRead);
     NDcm::PART10INFO info;
-    return strm.Open(CString::FromUtf8(path.string())) && strm.ReadPart10Header(&info, nullptr) &&
-           strm.ReadSet(set, 0xFFFFFFFF);
+    if (!strm.Open(CString::FromUtf8(path.string())) || !strm.ReadPart10Header(&info, nullptr) ||
+        !strm.ReadSet(set, 0xFFFFFFFF))
+        return false;
+    if (transferSyntax) *transferSyntax = info.m_transferSyntaxUID;
+    return true;
 }
 
 // The study's row as the index answers it; false when it is not indexed.
@@ -96,22 +103,43 @@ CString LockTimeNow() {
     return CString::FromUtf8(text);
 }
 
-// Indexes the Part 10 files of a folder; the study of the last one, empty
-// when none names a study.
-CString IndexFolder(SStore* store, const CString& path) {
+CString IndexFolder(SStore* store, const CString& path, std::vector<SNewObject>* added) {
     CString study;
     std::error_code error;
     // Clients name folders in the system's form, backslashes and all.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(NPlat::OsPath(path), error)) {
         NDcm::CSet file;
-        if (!entry.is_regular_file(error) || entry.path().filename() == "DICOMDIR" || !ReadPart10(entry.path(), &file))
+        CGUID syntax;
+        if (!entry.is_regular_file(error) || entry.path().filename() == "DICOMDIR" ||
+            !ReadPart10(entry.path(), &file, &syntax))
             continue;
         const CString uid = GetText(file, NDcm::tagStudyInstanceUID);
         if (uid.IsEmpty()) continue;
-        store->index.AddFile(file);
+        const CString sop = GetText(file, NDcm::tagSOPInstanceUID).Trim();
+        bool known = false;
+        if (added) {
+            std::lock_guard guard(store->index.lock);
+            auto s = store->index.db.Prepare(L"SELECT 1 FROM Image WHERE Uid = ?");
+            s.Bind(1, sop);
+            known = s.Step();
+        }
+        const CString file_name = CString::FromUtf8(entry.path().string());
+        store->index.AddObject(file, syntax.ToString(), file_name);
+        if (added && !known)
+            added->push_back({CGUID(uid), file.GetUID(NDcm::tagSeriesInstanceUID), CGUID(sop), file_name});
         study = uid;
     }
     return study;
+}
+
+void UnindexStudy(SStore* store, const CGUID& study) {
+    std::lock_guard guard(store->index.lock);
+    for (const wchar_t* sql : {L"DELETE FROM Study WHERE Uid = ?", L"DELETE FROM Series WHERE StudyUid = ?",
+                               L"DELETE FROM Image WHERE StudyUid = ?"}) {
+        auto s = store->index.db.Prepare(sql);
+        s.Bind(1, study.ToString());
+        s.Step();
+    }
 }
 
 // The kept list follows the folders (an empty folder: the study is gone);
@@ -154,7 +182,9 @@ void Tell(SStore* store, CSDB_EventChange* change) {
         store->listener->SendEventToAllClients(OSTREL_EVENT_DB_CHANGED, change, sizeof(*change), nullptr);
 }
 
-} // namespace
+void TellAll(SStore* store, unsigned long id, const void* data, unsigned long size) {
+    if (store->listener) store->listener->SendEventToAllClients(id, const_cast<void*>(data), size, nullptr);
+}
 
 SStore::SStore() = default;
 
@@ -173,6 +203,10 @@ bool SStore::KeepFoldersIn(const CString& file) {
         }
         std::fprintf(stderr, "%s: damaged, kept as %s; the study folders are listed anew\n", file.ToUtf8().c_str(),
                      aside.c_str());
+    }
+    {
+        std::lock_guard guard(lock);
+        root = CString::FromUtf8(std::filesystem::path(NPlat::OsPath(file)).parent_path().string());
     }
     try {
         kept = std::make_unique<NPlat::CSqliteDb>(file, true, true);
@@ -211,8 +245,9 @@ bool CLocalStoreSession::OnQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* resul
 }
 
 bool CLocalStoreSession::AddData(CString path, const RG<CGUID>&, CString database, bool, CGUID* added) {
-    const CString study = IndexFolder(m_store, path);
-    if (study.IsEmpty()) return false;
+    std::vector<SNewObject> fresh;
+    const CString study = IndexFolder(m_store, path, &fresh);
+    if (study.IsEmpty()) return Fail(kStoreErrorNoData);
     {
         std::lock_guard guard(m_store->lock);
         m_store->folders[study.GetString()] = path;
@@ -223,55 +258,35 @@ bool CLocalStoreSession::AddData(CString path, const RG<CGUID>&, CString databas
     CSDB_EventChange change(database, CSDB_EventData::actionAdd, CGUID(study));
     if (StudyRow(m_store, CGUID(study), &row)) change.SetStudy(row);
     Tell(m_store, &change);
-    return true;
+    TellNewImagesOfLocked(m_store, fresh);
+    return Done();
 }
 
 bool CLocalStoreSession::UpdateData(CGUID study, CString updateFile) {
     CString folder;
-    if (!GetFilename(study, &folder)) return false;
+    if (!GetFilename(study, &folder)) return Fail(kStoreErrorUnknownStudy);
+    std::vector<SNewObject> fresh;
     {
         // Two updates merged into one folder at once would lose one.
         std::lock_guard merging(m_store->merging);
         NCaseShelf::CTempDataFileName update;
         static_cast<CString&>(update) = updateFile;
-        if (!NCaseShelf::MergeFiles(folder, &update, true, nullptr)) return false;
-        IndexFolder(m_store, folder);
+        if (!NCaseShelf::MergeFiles(folder, &update, true, nullptr)) return Fail(kStoreErrorFiles);
+        IndexFolder(m_store, folder, &fresh);
     }
     NDcm::CSet row;
     CSDB_EventChange change(CString(), CSDB_EventData::actionChange, study);
     if (StudyRow(m_store, study, &row)) FillBlocks(m_store, &change, row);
     Tell(m_store, &change);
-    return true;
-}
-
-bool CLocalStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
-    NDcm::CSet row;
-    if (!parts.IsEmpty() || !StudyRow(m_store, study, &row)) return false;
-    // The event tells what the study was.
-    CSDB_EventChange change(CString(), CSDB_EventData::actionRemove, study);
-    FillBlocks(m_store, &change, row);
-    {
-        std::lock_guard guard(m_store->index.lock);
-        for (const wchar_t* sql : {L"DELETE FROM Study WHERE Uid = ?", L"DELETE FROM Series WHERE StudyUid = ?",
-                                   L"DELETE FROM Image WHERE StudyUid = ?"}) {
-            auto s = m_store->index.db.Prepare(sql);
-            s.Bind(1, study.ToString());
-            s.Step();
-        }
-    }
-    {
-        std::lock_guard guard(m_store->lock);
-        m_store->folders.erase(study.ToString().GetString());
-    }
-    Keep(m_store, study, CString());
-    Tell(m_store, &change);
-    return true;
+    TellNewImagesOfLocked(m_store, fresh);
+    return Done();
 }
 
 bool CLocalStoreSession::SetStudyData(CGUID study, const NDcm::CSet& set) {
     const CGUID moved = set.GetUID(NDcm::tagStudyInstanceUID);
     NDcm::CSet row;
-    if (!moved.IsValid() || !StudyRow(m_store, study, &row)) return false;
+    if (!moved.IsValid()) return Fail(kStoreErrorBadValue);
+    if (!StudyRow(m_store, study, &row)) return Fail(kStoreErrorUnknownStudy);
     {
         std::lock_guard guard(m_store->index.lock);
         for (const wchar_t* sql : {L"UPDATE Study SET Uid = ? WHERE Uid = ?", L"UPDATE Series SET StudyUid = ? WHERE StudyUid = ?",
@@ -295,19 +310,20 @@ bool CLocalStoreSession::SetStudyData(CGUID study, const NDcm::CSet& set) {
         Keep(m_store, study, CString());
         Keep(m_store, moved, folder);
     }
-    if (!StudyRow(m_store, moved, &row)) return false;
+    m_store->state.RenameStudy(study, moved);
+    if (!StudyRow(m_store, moved, &row)) return Fail(kStoreErrorUnknownStudy);
     CSDB_EventChange change(CString(), CSDB_EventData::actionChange, moved, study);
     FillBlocks(m_store, &change, row);
     Tell(m_store, &change);
-    return true;
+    return Done();
 }
 
 bool CLocalStoreSession::GetFilename(CGUID study, CString* folder) {
     std::lock_guard guard(m_store->lock);
     const auto found = m_store->folders.find(study.ToString().GetString());
-    if (found == m_store->folders.end()) return false;
+    if (found == m_store->folders.end()) return Fail(kStoreErrorUnknownStudy);
     *folder = found->second;
-    return true;
+    return Done();
 }
 
 namespace {

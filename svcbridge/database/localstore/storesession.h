@@ -4,17 +4,21 @@
 // every client, as an update does once merged into the study's folder (the
 // folders known can be kept in a file, for the next run to index); a
 // study's write lock goes to the first session that asks and stays with it
-// until that session gives it back. Requests the store does not keep
-// (history, compression, folders, maintenance) are refused.
+// until that session gives it back or ends. Status, flags, properties,
+// history, database folders, compression settings and triggers live in the
+// store's state beside the index (storestate.h).
 #pragma once
 
 #include "svcbridge/clientmgrbase.h"
 #include "svcbridge/database/localserver.h"
+#include "svcbridge/database/localstore/storeerrors.h"
+#include "svcbridge/database/localstore/storestate.h"
 #include "svcbridge/database/localstore/studyindex.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 namespace NLocalStore {
@@ -26,12 +30,17 @@ struct SStore {
         CString user, computer, since;
     };
     SStudyIndex index;
+    CStoreState state{&index};
+    // Studies locked against deletion (DLSt), by UID.
+    std::set<std::wstring> protectedStudies;
     std::mutex lock; // folders, locks
     std::map<std::wstring, CString> folders;
     std::map<std::wstring, SHeld> locks;
     std::map<std::wstring, SHeld> origins; // by AE title, line feed, host
     std::mutex merging; // updates merged into the study folders
     int sessions = 0;
+    // The folder the store keeps its list in (guarded by lock); empty without one.
+    CString root;
     CSClientMgrBase* listener = nullptr;
     // Where each study's folder lies, kept over the service's runs when it
     // is given a file for them; guarded by lock.
@@ -48,14 +57,9 @@ public:
     explicit CLocalStoreSession(SStore* store);
 
 protected:
-    bool OnOpenLocal() override { return true; }
+    bool OnOpenLocal() override;
     // A patient-level query answers one set per patient, its studies in (3109,1035).
     bool OnQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) override;
-    bool OnImport(const CSDBImport&) override { return false; }
-    bool OnGetDiskSpace(unsigned long*, unsigned long*, unsigned long*, unsigned long*, CString) override {
-        return false;
-    }
-    bool OnGetFolders(RG<CString>*) override { return true; }
     bool OnEcho() override { return true; }
 
     bool AddData(CString path, const RG<CGUID>& uids, CString database, bool flag, CGUID* added) override;
@@ -68,38 +72,62 @@ protected:
                       EDB_LockResult* result, bool* granted, EDBError* error, CString* holderUser,
                       CString* holderComputer, CString* lockTime, CString* message) override;
     bool ReleaseWriteLock(CGUID study) override;
-    bool LockStudy(CGUID, bool) override { return true; }
+    bool LockStudy(CGUID study, bool lock) override;
     // One session at a time holds an origin (AE title and host); the others
     // are told who holds it.
     bool SetOriginLock(CString aeTitle, CString hostName, bool take, CString requester, CString user,
                        CString computer, bool* granted, EDBError* error, CString* holderUser, CString* holderComputer,
                        CString* lockTime) override;
 
-    bool ReplaceData(CString, const RG<CGUID>&, CString, CString) override { return false; }
-    bool SetStudyProperties(CGUID, const NDcm::CSet&) override { return false; }
-    bool SetStatus(CGUID, CString) override { return false; }
-    bool DeleteHistory(const RG<CGUID>&) override { return false; }
-    bool AddHistoryEntry(CGUID, CString, CGUID, CString, CString, CString, CString, CString, CString,
-                         CString) override {
-        return false;
-    }
-    bool QueryHistory(const RG<CString>&, const RG<CString>&, RGQ<CSDBHistoryEntry>*) override { return false; }
-    bool MoveData(CGUID, CString) override { return false; }
-    bool AddFolder(CString, CString) override { return false; }
-    bool RenameFolder(CString, CString) override { return false; }
-    bool DeleteFolder(CString) override { return false; }
-    bool StartMaintenance() override { return false; }
-    bool CompressQuery(CString, CString, RG<CString>*, CString*) override { return false; }
-    bool CompressSet(CString, CString, bool) override { return false; }
-    bool CompressQueryStudy(CGUID, RG<CString>*, CString*) override { return false; }
-    bool CompressStudy(CGUID, CString) override { return false; }
-    bool SetFlags(CGUID, unsigned long) override { return false; }
-    bool Trigger(CGUID, const RG<CGUID>&, unsigned int, CGUID, bool) override { return false; }
-    unsigned int GetLastDatabaseError() override { return 0; }
+    bool ReplaceData(CString path, const RG<CGUID>& replaced, CString database, CString text) override;
+    bool SetStudyProperties(CGUID study, const NDcm::CSet& set) override;
+    bool SetStatus(CGUID study, CString status) override;
+    bool DeleteHistory(const RG<CGUID>& uids) override;
+    bool AddHistoryEntry(CGUID uid1, CString text1, CGUID uid2, CString text2, CString personName, CString text3,
+                         CString date, CString time, CString text4, CString text5) override;
+    bool QueryHistory(const RG<CString>& first, const RG<CString>& second, RGQ<CSDBHistoryEntry>* entries) override;
+    // Puts the study into a database folder (empty: into none).
+    bool MoveData(CGUID study, CString folder) override;
+    bool AddFolder(CString name, CString text) override;
+    bool RenameFolder(CString name, CString newName) override;
+    bool DeleteFolder(CString name) override;
+    // Indexes every study folder again: what left the disk leaves the index.
+    bool StartMaintenance() override;
+    // The compressions the store keeps a setting for, and the one set.
+    bool CompressQuery(CString scope, CString text, RG<CString>* names, CString* name) override;
+    bool CompressSet(CString scope, CString name, bool automatic) override;
+    bool CompressQueryStudy(CGUID study, RG<CString>* names, CString* name) override;
+    bool CompressStudy(CGUID study, CString name) override;
+    bool SetFlags(CGUID study, unsigned long flags) override;
+    // Kept for the study; handed on only when an auto-transmit protocol
+    // asks for it, which needs the connection service.
+    bool Trigger(CGUID study, const RG<CGUID>& uids, unsigned int kind, CGUID origin, bool flag) override;
+    unsigned int GetLastDatabaseError() override { return m_lastError; }
+
+    bool OnOpenDatabase(CString name) override;
+    bool OnImport(const CSDBImport&) override;
+    bool OnGetDiskSpace(unsigned long* totalMb, unsigned long* freeMb, unsigned long* storeMb, unsigned long* studies,
+                        CString folder) override;
+    bool OnGetFolders(RG<CString>* folders) override;
+    // The database list and the deletion of whole studies, which the
+    // sessions below leave to the service.
+    bool OnMsg(OSTREL_ID* request, OSTREL_ID** reply) override;
+    // The session's locks go with it.
+    bool OnClose() override;
 
 private:
+    // False with the error for GetLastDatabaseError.
+    bool Fail(unsigned int error);
+    bool Done();
+    // A whole study out of the index, the state and (with its files) the disk.
+    bool RemoveStudy(const CGUID& study, bool files);
+    void ReleaseAll();
+
     SStore* m_store;
     const int m_id;
+    unsigned int m_lastError = 0;
+    // The database the client opened: "LOCAL" or one of the folders.
+    CString m_database;
 };
 
 // The service's listener on its pipe.

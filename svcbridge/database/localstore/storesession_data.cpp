@@ -1,0 +1,299 @@
+// The study data requests of the local store's sessions: deleting whole
+// studies or their parts, replacing, locking against deletion, the
+// database list and its opening, maintenance, the session's end.
+#include "svcbridge/database/localstore/storesession.h"
+
+#include "platform/lasterror.h"
+#include "platform/ospath.h"
+#include "svcbridge/coremessages.h"
+#include "svcbridge/database/localstore/storework.h"
+#include "svcbridge/generated/dbmessages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace NLocalStore {
+
+namespace {
+
+constexpr const wchar_t* kLocalDatabase = L"LOCAL";
+
+template <class M>
+bool IsRequest(const OSTREL_ID* block) {
+    return std::memcmp(block->code, M::kCode, 4) == 0 && block->GetVersion() == M::kVersion;
+}
+
+// Where the study's folder lies; empty when the store has none.
+CString FolderOf(SStore* store, const CGUID& study) {
+    std::lock_guard guard(store->lock);
+    const auto found = store->folders.find(study.ToString().GetString());
+    return found == store->folders.end() ? CString() : found->second;
+}
+
+} // namespace
+
+// The query/retrieve requests answer with the thread's error, the local
+// ones with GetLastDatabaseError: both get it.
+bool CLocalStoreSession::Fail(unsigned int error) {
+    m_lastError = error;
+    NPlat::SetLastError(error);
+    return false;
+}
+
+bool CLocalStoreSession::Done() {
+    m_lastError = kStoreErrorNone;
+    return true;
+}
+
+bool CLocalStoreSession::OnOpenLocal() {
+    m_database = kLocalDatabase;
+    return Done();
+}
+
+// The local database and each of its folders can be opened by name.
+bool CLocalStoreSession::OnOpenDatabase(CString name) {
+    if (name.CompareNoCase(kLocalDatabase) != 0 && !m_store->state.HasFolder(name))
+        return Fail(kStoreErrorUnknownDatabase);
+    m_database = name;
+    return Done();
+}
+
+bool CLocalStoreSession::OnMsg(OSTREL_ID* request, OSTREL_ID** reply) {
+    if (IsRequest<CDMOD_GetDatabaseList_01>(request)) {
+        *reply = nullptr;
+        RGQ<CSDatabase> databases;
+        databases.Add(std::make_unique<CSDatabase>(CSDatabase{kLocalDatabase, L"LOCAL", L"The local study store"}));
+        RG<CString> names, texts;
+        m_store->state.GetFolders(&names, &texts);
+        for (int i = 0; i < names.GetSize(); ++i)
+            databases.Add(std::make_unique<CSDatabase>(CSDatabase{names[i], L"FOLDER", texts[i]}));
+        if (CreateRetDatabaseListMsg(reply, databases)) return true;
+    } else if (IsRequest<CDMOD_DeleteStudy_01>(request)) {
+        // Every listed study goes; the first that cannot fails the request.
+        CDMOD_DeleteStudy_01 message;
+        unsigned long length = request->GetLength();
+        bool ok = length >= CDMOD_DeleteStudy_01::kFixedSize && message.Read(request, &length, nullptr) != 0;
+        if (!ok) m_lastError = kStoreErrorBadValue;
+        for (int i = 0; ok && i < message.m_uids.GetSize(); ++i)
+            ok = DeleteData(CGUID(message.m_uids[i]->GetText()), RG<CGUID>());
+        CDMOD_Return_01 ret;
+        ret.m_value = ok ? 0u : (m_lastError ? m_lastError : static_cast<unsigned int>(kFallbackError));
+        WriteReply(ret, reply);
+        return ok;
+    }
+    return CSDB_Local_Server::OnMsg(request, reply);
+}
+
+bool CLocalStoreSession::LockStudy(CGUID study, bool lock) {
+    if (!study.IsValid()) return Fail(kStoreErrorBadValue);
+    NDcm::CSet row;
+    if (lock && !StudyRow(m_store, study, &row)) return Fail(kStoreErrorUnknownStudy);
+    std::lock_guard guard(m_store->lock);
+    if (lock)
+        m_store->protectedStudies.insert(study.ToString().GetString());
+    else
+        m_store->protectedStudies.erase(study.ToString().GetString());
+    return Done();
+}
+
+bool CLocalStoreSession::RemoveStudy(const CGUID& study, bool files) {
+    NDcm::CSet row;
+    if (!StudyRow(m_store, study, &row)) return Fail(kStoreErrorUnknownStudy);
+    const CString folder = FolderOf(m_store, study);
+    if (files && !folder.IsEmpty()) {
+        std::error_code error;
+        std::filesystem::remove_all(NPlat::OsPath(folder), error);
+        if (error) return Fail(kStoreErrorFiles);
+    }
+    // The event tells what the study was.
+    CSDB_EventChange change(m_database, CSDB_EventData::actionRemove, study);
+    FillBlocks(m_store, &change, row);
+    UnindexStudy(m_store, study);
+    m_store->state.ForgetStudy(study);
+    {
+        std::lock_guard guard(m_store->lock);
+        m_store->folders.erase(study.ToString().GetString());
+        m_store->protectedStudies.erase(study.ToString().GetString());
+    }
+    Keep(m_store, study, CString());
+    Tell(m_store, &change);
+    return Done();
+}
+
+// Whole studies with their folder; parts (series or objects) by their
+// files, the study indexed again from what stays.
+bool CLocalStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
+    {
+        std::lock_guard guard(m_store->lock);
+        if (m_store->protectedStudies.count(study.ToString().GetString())) return Fail(kStoreErrorStudyLocked);
+    }
+    if (parts.IsEmpty()) return RemoveStudy(study, true);
+    const CString folder = FolderOf(m_store, study);
+    if (folder.IsEmpty()) return Fail(kStoreErrorUnknownStudy);
+    std::set<std::wstring> wanted;
+    for (const CGUID& part : parts) wanted.insert(part.ToString().GetString());
+    std::vector<std::filesystem::path> doomed;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(NPlat::OsPath(folder), error)) {
+        NDcm::CSet file;
+        if (!entry.is_regular_file(error) || !ReadPart10(entry.path(), &file)) continue;
+        if (wanted.count(file.GetUID(NDcm::tagSeriesInstanceUID).ToString().GetString()) ||
+            wanted.count(file.GetUID(NDcm::tagSOPInstanceUID).ToString().GetString()))
+            doomed.push_back(entry.path());
+    }
+    if (doomed.empty()) return Fail(kStoreErrorUnknownStudy);
+    for (const auto& path : doomed)
+        if (!std::filesystem::remove(path, error)) return Fail(kStoreErrorFiles);
+    std::lock_guard merging(m_store->merging);
+    NDcm::CSet was;
+    const bool indexed = StudyRow(m_store, study, &was);
+    UnindexStudy(m_store, study);
+    if (IndexFolder(m_store, folder).IsEmpty()) {
+        // Nothing of the study stays: it leaves the store.
+        std::filesystem::remove_all(NPlat::OsPath(folder), error);
+        CSDB_EventChange change(m_database, CSDB_EventData::actionRemove, study);
+        if (indexed) FillBlocks(m_store, &change, was);
+        m_store->state.ForgetStudy(study);
+        {
+            std::lock_guard guard(m_store->lock);
+            m_store->folders.erase(study.ToString().GetString());
+        }
+        Keep(m_store, study, CString());
+        Tell(m_store, &change);
+        return Done();
+    }
+    NDcm::CSet row;
+    CSDB_EventChange change(m_database, CSDB_EventData::actionChange, study);
+    if (StudyRow(m_store, study, &row)) FillBlocks(m_store, &change, row);
+    Tell(m_store, &change);
+    return Done();
+}
+
+// The listed studies leave the index (their files stay: the new folder
+// holds their data again) and the path's study takes their place.
+bool CLocalStoreSession::ReplaceData(CString path, const RG<CGUID>& replaced, CString database, CString) {
+    std::vector<std::pair<CGUID, CString>> old;
+    for (const CGUID& study : replaced) {
+        NDcm::CSet row;
+        if (!StudyRow(m_store, study, &row)) return Fail(kStoreErrorUnknownStudy);
+        old.emplace_back(study, FolderOf(m_store, study));
+    }
+    for (const auto& [study, folder] : old) UnindexStudy(m_store, study);
+    std::vector<SNewObject> fresh;
+    const CString added = IndexFolder(m_store, path, &fresh);
+    if (added.IsEmpty()) {
+        // Nothing readable came: the old studies stay as they were.
+        for (const auto& [study, folder] : old)
+            if (!folder.IsEmpty()) IndexFolder(m_store, folder);
+        return Fail(kStoreErrorNoData);
+    }
+    const CGUID study(added);
+    for (const auto& [uid, folder] : old) {
+        if (uid == study) continue;
+        m_store->state.RenameStudy(uid, study);
+        std::lock_guard guard(m_store->lock);
+        m_store->folders.erase(uid.ToString().GetString());
+    }
+    for (const auto& [uid, folder] : old)
+        if (uid != study) Keep(m_store, uid, CString());
+    {
+        std::lock_guard guard(m_store->lock);
+        m_store->folders[added.GetString()] = path;
+    }
+    Keep(m_store, study, path);
+    NDcm::CSet row;
+    CSDB_EventChange change(database.IsEmpty() ? m_database : database, CSDB_EventData::actionChange, study,
+                            old.empty() ? study : old.front().first);
+    if (StudyRow(m_store, study, &row)) FillBlocks(m_store, &change, row);
+    Tell(m_store, &change);
+    TellNewImagesOfLocked(m_store, fresh);
+    return Done();
+}
+
+bool CLocalStoreSession::StartMaintenance() {
+    std::map<std::wstring, CString> folders;
+    {
+        std::lock_guard guard(m_store->lock);
+        folders = m_store->folders;
+    }
+    std::lock_guard merging(m_store->merging);
+    for (const auto& [uid, folder] : folders) {
+        const CGUID study(CString(uid.c_str()));
+        // The event tells what the study was.
+        NDcm::CSet row;
+        const bool indexed = StudyRow(m_store, study, &row);
+        UnindexStudy(m_store, study);
+        if (IndexFolder(m_store, folder) == CString(uid.c_str())) continue;
+        // The folder is gone or holds another study now.
+        CSDB_EventChange change(m_database, CSDB_EventData::actionRemove, study);
+        if (indexed) FillBlocks(m_store, &change, row);
+        m_store->state.ForgetStudy(study);
+        {
+            std::lock_guard guard(m_store->lock);
+            m_store->folders.erase(uid);
+        }
+        Keep(m_store, study, CString());
+        Tell(m_store, &change);
+    }
+    return Done();
+}
+
+void CLocalStoreSession::ReleaseAll() {
+    std::lock_guard guard(m_store->lock);
+    for (auto* held : {&m_store->locks, &m_store->origins})
+        for (auto it = held->begin(); it != held->end();)
+            it = it->second.session == m_id ? held->erase(it) : std::next(it);
+}
+
+bool CLocalStoreSession::OnClose() {
+    ReleaseAll();
+    return CSDB_Local_Server::OnClose();
+}
+
+void TellNewImagesOfLocked(SStore* store, const std::vector<SNewObject>& added) {
+    if (added.empty()) return;
+    // By study and series, in the order the objects came.
+    std::vector<std::pair<std::pair<CGUID, CGUID>, std::vector<const SNewObject*>>> groups;
+    for (const SNewObject& object : added) {
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const auto& g) { return g.first == std::make_pair(object.study, object.series); });
+        if (it == groups.end()) it = groups.insert(groups.end(), {{object.study, object.series}, {}});
+        it->second.push_back(&object);
+    }
+    for (const auto& [key, objects] : groups) {
+        CString aeTitle, host;
+        {
+            std::lock_guard guard(store->lock);
+            const auto locked = store->locks.find(key.first.ToString().GetString());
+            if (locked == store->locks.end() && store->origins.empty()) continue;
+            // The origin whose data the session waits for: the lock holder's own first.
+            auto chosen = store->origins.begin();
+            if (locked != store->locks.end())
+                for (auto it = store->origins.begin(); it != store->origins.end(); ++it)
+                    if (it->second.session == locked->second.session) {
+                        chosen = it;
+                        break;
+                    }
+            if (chosen != store->origins.end()) {
+                const auto split = chosen->first.find(L'\n');
+                aeTitle = CString(chosen->first.substr(0, split).c_str());
+                host = CString(chosen->first.substr(split + 1).c_str());
+            }
+        }
+        RG<CGUID> sops;
+        RG<CString> files;
+        for (const SNewObject* object : objects) {
+            sops.Add(object->sop);
+            files.Add(object->file);
+        }
+        RG<unsigned char> block;
+        CSDB_EventNewImageLockedStudy2(aeTitle, host, key.first, key.second, sops, files).GetData(&block);
+        TellAll(store, OSTREL_EVENT_DB_NEW_IMAGE_LOCKED_STUDY, block.GetData(), block.GetSize());
+    }
+}
+
+} // namespace NLocalStore
