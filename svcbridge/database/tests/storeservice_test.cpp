@@ -3,6 +3,7 @@
 // and the query/retrieve protocol goes to it through the clients of the
 // workstation, over studies made by DCMTK's dump2dcm; the replies, the
 // events other clients get and what lies on disk are checked.
+#include "forwardia/autoroutemgr.h"
 #include "platform/localpipe.h"
 #include "svcbridge/coremessages.h"
 #include "svcbridge/database/dbevents.h"
@@ -486,6 +487,26 @@ TEST_F(StoreServiceTest, TellsNewImagesOfALockedStudy) {
                           .GetSopUids()
                           .GetSize(),
                       1);
+}
+
+// A trigger succeeds while no auto-transmit protocol asks for it (a save
+// after viewing on a workstation that routes nothing); one that a protocol
+// asks for needs the connection service, and is refused by that code.
+TEST_F(StoreServiceTest, TriggerNeedsTheConnectionServiceOnlyWhenAProtocolAsks) {
+    const CGUID study = Add(MakeStudy("1.2.826.0.1.3680043.2.1125.70.13"));
+    RG<CGUID> uids;
+    uids.Add(CGUID(L"1.2.826.0.1.3680043.2.1125.70.13.1.11"));
+    EXPECT_TRUE(m_a->Trigger(study, uids, eForwardiaSaveAfterViewing, CGUID(), false)) << std::hex << m_a->GetError();
+    CAutoRouteMgr routes;
+    ASSERT_TRUE(routes.Init());
+    CForwardiaProtocol protocol;
+    protocol.SetUid(CGUID(L"1.2.826.0.1.3680043.2.1125.70.77"));
+    protocol.SetName(L"to the archive");
+    protocol.SetTrigger(eForwardiaSaveAfterViewing);
+    ASSERT_TRUE(routes.Add(protocol).IsValid());
+    EXPECT_FALSE(m_a->Trigger(study, uids, eForwardiaSaveAfterViewing, CGUID(), false));
+    EXPECT_EQ(m_a->GetError(), kStoreErrorNoConnectionService);
+    EXPECT_TRUE(m_a->Trigger(study, uids, eForwardiaKeyImagesDefined, CGUID(), false));
 }
 
 } // namespace storeservice_test
