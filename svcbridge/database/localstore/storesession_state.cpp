@@ -156,11 +156,12 @@ bool CLocalStoreSession::CompressStudy(CGUID study, CString name) {
 // Kind 0 asks for nothing to be sent. Another kind is sent on by the
 // auto-transmit protocols that apply to it now; none here (on a computer
 // that is not the service server, or without such a protocol) means
-// nothing is to be sent, which succeeds. A protocol that applies needs the
-// connection service, which does not run beside this store.
+// nothing is to be sent, which succeeds, also for a study that another
+// source keeps. A protocol that applies needs the connection service,
+// which does not run beside this store.
 bool CLocalStoreSession::Trigger(CGUID study, const RG<CGUID>& uids, unsigned int kind, CGUID origin, bool) {
     if (kind == 0) return Done();
-    if (!Stored(m_store, study)) return Fail(kStoreErrorUnknownStudy);
+    if (!study.IsValid()) return Fail(kStoreErrorBadValue);
     CAutoRouteMgr routes;
     RG<CForwardiaProtocol*> applying;
     if (routes.Init()) routes.GetCurrentList(&applying, static_cast<EForwardiaTriggers>(kind), origin);

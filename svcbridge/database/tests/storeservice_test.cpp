@@ -255,7 +255,6 @@ TEST_F(StoreServiceTest, KeepsStudyStateAndHistory) {
         {"compress", [&](const CGUID& s) { return m_a->CompressStudy(s, L"JPEG::LL"); }},
         {"move", [&](const CGUID& s) { return m_a->MoveData(s, CString()); }},
         {"lock", [&](const CGUID& s) { return m_a->LockStudy(s, true) && m_a->LockStudy(s, false); }},
-        {"trigger", [&](const CGUID& s) { return m_a->Trigger(s, RG<CGUID>(), 3, CGUID(), false); }},
     };
     for (const SCase& c : cases) {
         EXPECT_TRUE(c.send(study)) << c.request << " " << std::hex << m_a->GetError();
@@ -497,6 +496,10 @@ TEST_F(StoreServiceTest, TriggerNeedsTheConnectionServiceOnlyWhenAProtocolAsks) 
     RG<CGUID> uids;
     uids.Add(CGUID(L"1.2.826.0.1.3680043.2.1125.70.13.1.11"));
     EXPECT_TRUE(m_a->Trigger(study, uids, eForwardiaSaveAfterViewing, CGUID(), false)) << std::hex << m_a->GetError();
+    // A study that another source keeps is not in this store: nothing to send either.
+    EXPECT_TRUE(m_a->Trigger(CGUID(L"1.2.3.4.5"), uids, eForwardiaSaveAfterViewing, CGUID(), false));
+    EXPECT_FALSE(m_a->Trigger(CGUID(), uids, eForwardiaSaveAfterViewing, CGUID(), false));
+    EXPECT_EQ(m_a->GetError(), kStoreErrorBadValue);
     CAutoRouteMgr routes;
     ASSERT_TRUE(routes.Init());
     CForwardiaProtocol protocol;
