@@ -17,6 +17,7 @@
 #include "common/services/lvqueuegridmgr.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/net/tests/netpeer.h"
+#include "testsupport/deadline.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 #include "viewing/core/autooriginlock.h"
@@ -115,17 +116,24 @@ TEST_F(ViewerOriginLock, OneHolderAtATimeNamedToTheOthersAndGivenBackByItsOwnCon
     }
     EXPECT_TRUE(OtherGets(L"PACS", L"pacs.example")) << "given back when it went";
 
-    // Reconnected meanwhile: the lock is not the new connection's to give back.
+    // Reconnected meanwhile: the lock is not the new connection's to give
+    // back; it goes with the session that took it.
     NTest::CLogCapture log(m_dir / "origin.log");
+    ref_ptr<CSDB_Local_Client> first;
     {
         CAutoOriginLock held(L"PACS", L"pacs.example");
-        ASSERT_TRUE(held.Acquire(CLVListFacade::LocalDBClient()));
+        first = CLVListFacade::LocalDBClient();
+        ASSERT_TRUE(held.Acquire(first));
         ASSERT_NO_FATAL_FAILURE(Connect(m_pipe));
     }
     EXPECT_EQ(log.Logged(32269),
               std::vector<std::string>{
                   "No need to release origin lock for PACS(pacs.example) because no connection with local database"});
     EXPECT_FALSE(OtherGets(L"PACS", L"pacs.example"));
+    first->Close();
+    first = ref_ptr<CSDB_Local_Client>();
+    EXPECT_TRUE(NTest::WaitUntil([&] { return OtherGets(L"PACS", L"pacs.example"); }))
+        << "given back when its holder's session ended";
 }
 
 TEST_F(ViewerOriginLock, TheOriginViewAsksOnlyWithDirectViewAndTellsWhoHoldsARefusedOrigin) {

@@ -38,6 +38,7 @@ class CKeepingSaver : public CDStudySaver {
 public:
     explicit CKeepingSaver(int* saves) : m_saves(saves) {}
     bool Save(const CDStudy&, CBitMaskT<NDDicomIOD::EType>) override { return ++*m_saves > 0; }
+    void SetDatabaseClient(const ref_ptr<CSDB_Local_Client>&) override {}
 
 private:
     int* m_saves;

@@ -123,10 +123,10 @@ CString IndexFolder(SStore* store, const CString& path, std::vector<SNewObject>*
             s.Bind(1, sop);
             known = s.Step();
         }
-        const CString file_name = CString::FromUtf8(entry.path().string());
-        store->index.AddObject(file, syntax.ToString(), file_name);
+        const CString name = CString::FromUtf8(entry.path().string());
+        store->index.AddObject(file, syntax.ToString(), name);
         if (added && !known)
-            added->push_back({CGUID(uid), file.GetUID(NDcm::tagSeriesInstanceUID), CGUID(sop), file_name});
+            added->push_back({CGUID(uid), file.GetUID(NDcm::tagSeriesInstanceUID), CGUID(sop), name});
         study = uid;
     }
     return study;
@@ -160,6 +160,8 @@ void Keep(SStore* store, const CGUID& study, const CString& folder) {
     }
 }
 
+namespace {
+
 // The study folders that lie beside the list's file, each indexed and kept.
 void ListStudyFoldersBeside(SStore* store, const CString& file) {
     std::error_code error;
@@ -176,6 +178,8 @@ void ListStudyFoldersBeside(SStore* store, const CString& file) {
         Keep(store, CGUID(study), path);
     }
 }
+
+} // namespace
 
 void Tell(SStore* store, CSDB_EventChange* change) {
     if (store->listener)

@@ -31,7 +31,7 @@ struct SStore {
     };
     SStudyIndex index;
     CStoreState state{&index};
-    // Studies locked against deletion (DLSt), by UID.
+    // Studies locked against deletion, by UID; guarded by lock.
     std::set<std::wstring> protectedStudies;
     std::mutex lock; // folders, locks
     std::map<std::wstring, CString> folders;
