@@ -9,6 +9,7 @@
 
 #include "common/services/lvlistfacade.h"
 #include "common/services/lvqueuegridmgr.h"
+#include "modelcore/image.h"
 #include "modelcore/patient.h"
 #include "modelcore/study.h"
 #include "modelcore/studyloader.h"

@@ -262,27 +262,25 @@ bool CLocalStoreSession::AddData(CString path, const RG<CGUID>&, CString databas
     CSDB_EventChange change(database, CSDB_EventData::actionAdd, CGUID(study));
     if (StudyRow(m_store, CGUID(study), &row)) change.SetStudy(row);
     Tell(m_store, &change);
-    TellNewImagesOfLocked(m_store, fresh);
+    TellNewImagesOfLocked(m_store, fresh, m_id);
     return Done();
 }
 
 bool CLocalStoreSession::UpdateData(CGUID study, CString updateFile) {
     CString folder;
     if (!GetFilename(study, &folder)) return Fail(kStoreErrorUnknownStudy);
-    std::vector<SNewObject> fresh;
     {
         // Two updates merged into one folder at once would lose one.
         std::lock_guard merging(m_store->merging);
         NCaseShelf::CTempDataFileName update;
         static_cast<CString&>(update) = updateFile;
         if (!NCaseShelf::MergeFiles(folder, &update, true, nullptr)) return Fail(kStoreErrorFiles);
-        IndexFolder(m_store, folder, &fresh);
+        IndexFolder(m_store, folder);
     }
     NDcm::CSet row;
     CSDB_EventChange change(CString(), CSDB_EventData::actionChange, study);
     if (StudyRow(m_store, study, &row)) FillBlocks(m_store, &change, row);
     Tell(m_store, &change);
-    TellNewImagesOfLocked(m_store, fresh);
     return Done();
 }
 

@@ -210,7 +210,7 @@ bool CLocalStoreSession::ReplaceData(CString path, const RG<CGUID>& replaced, CS
                             old.empty() ? study : old.front().first);
     if (StudyRow(m_store, study, &row)) FillBlocks(m_store, &change, row);
     Tell(m_store, &change);
-    TellNewImagesOfLocked(m_store, fresh);
+    TellNewImagesOfLocked(m_store, fresh, m_id);
     return Done();
 }
 
@@ -254,7 +254,7 @@ bool CLocalStoreSession::OnClose() {
     return CSDB_Local_Server::OnClose();
 }
 
-void TellNewImagesOfLocked(SStore* store, const std::vector<SNewObject>& added) {
+void TellNewImagesOfLocked(SStore* store, const std::vector<SNewObject>& added, int sender) {
     if (added.empty()) return;
     // By study and series, in the order the objects came.
     std::vector<std::pair<std::pair<CGUID, CGUID>, std::vector<const SNewObject*>>> groups;
@@ -270,6 +270,8 @@ void TellNewImagesOfLocked(SStore* store, const std::vector<SNewObject>& added) 
             std::lock_guard guard(store->lock);
             const auto locked = store->locks.find(key.first.ToString().GetString());
             if (locked == store->locks.end() && store->origins.empty()) continue;
+            // The holder itself saved them: it shows them already.
+            if (locked != store->locks.end() && locked->second.session == sender) continue;
             // The origin whose data the session waits for: the lock holder's own first.
             auto chosen = store->origins.begin();
             if (locked != store->locks.end())

@@ -35,7 +35,9 @@ void Keep(SStore* store, const CGUID& study, const CString& folder);
 void Tell(SStore* store, CSDB_EventChange* change);
 void TellAll(SStore* store, unsigned long id, const void* data, unsigned long size);
 // The new-image event of each series of a study that a session holds
-// locked, or while a session waits for an origin's data.
-void TellNewImagesOfLocked(SStore* store, const std::vector<SNewObject>& added);
+// locked, or while a session waits for an origin's data; not when the
+// sending session holds the study (the workstation's own save of what it
+// shows).
+void TellNewImagesOfLocked(SStore* store, const std::vector<SNewObject>& added, int sender);
 
 } // namespace NLocalStore

@@ -469,6 +469,11 @@ TEST_F(StoreServiceTest, TellsNewImagesOfALockedStudy) {
     COleDateTime time;
     ASSERT_TRUE(m_b->GetOriginLock(L"MODALITY", L"ct1", L"import", &error, &user, &computer, &time));
     ASSERT_TRUE(m_b->GetWriteLock(study, L"viewer", EDB_LockType{2}, &result, &error, &user, &computer, &time));
+    // The holder's own save tells nobody: it shows what it saved.
+    const std::string saved = m_store + "/saved";
+    MakeImage(saved, uid, uid + ".4", 41);
+    CGUID added;
+    ASSERT_TRUE(m_b->AddData(CString::FromUtf8(saved), RG<CGUID>(), CString(), true, &added));
     const std::string arrived = m_store + "/arrived";
     MakeImage(arrived, uid, uid + ".3", 31);
     ASSERT_TRUE(Add(arrived) == study);
@@ -479,13 +484,14 @@ TEST_F(StoreServiceTest, TellsNewImagesOfALockedStudy) {
                event.GetFilenames()[0] == CString::FromUtf8(arrived + "/I31.dcm") &&
                event.GetAETitle() == CString(L"MODALITY") && event.GetHostName() == CString(L"ct1");
     }));
-    // The images the store held already are not new.
-    for (const auto& e : m_a->Events())
-        if (e.id == OSTREL_EVENT_DB_NEW_IMAGE_LOCKED_STUDY)
-            EXPECT_EQ(CSDB_EventNewImageLockedStudy2(e.data.data(), static_cast<unsigned long>(e.data.size()))
-                          .GetSopUids()
-                          .GetSize(),
-                      1);
+    // The images the store held already are not new; the events come in
+    // order, so the holder's save would have come first.
+    for (const auto& e : m_a->Events()) {
+        if (e.id != OSTREL_EVENT_DB_NEW_IMAGE_LOCKED_STUDY) continue;
+        const CSDB_EventNewImageLockedStudy2 event(e.data.data(), static_cast<unsigned long>(e.data.size()));
+        EXPECT_EQ(event.GetSopUids().GetSize(), 1);
+        EXPECT_NE(event.GetSeriesUID(), CGUID(CString::FromUtf8(uid + ".4")));
+    }
 }
 
 // A trigger succeeds while no auto-transmit protocol asks for it (a save
