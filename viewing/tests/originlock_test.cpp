@@ -6,10 +6,7 @@
 // or while a viewer desktop shows, and tells the user who holds a refused
 // origin.
 #include "boxreader.h"
-#include "hostdouble.h"
-#include "langbundles.h"
-#include "offscreendesk.h"
-#include "studylistservice.h"
+#include "storeservicedesk.h"
 
 #include "basecraft/gkey.h"
 #include "basecraft/logstream.h"
@@ -34,37 +31,18 @@
 
 namespace {
 
-class ViewerOriginLock : public NViewTest::COffscreenViewerTest {
+class ViewerOriginLock : public NViewTest::CStoreServiceViewerTest {
 protected:
     void SetUp() override {
         COffscreenViewerTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_NO_FATAL_FAILURE(NTagWidgetsTest::AddBundles(m_bundles, {"Common_en-us.lvlang"}));
-        ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host()));
-        const std::string pipe = "\\\\.\\pipe\\LvOrigin" + std::to_string(::getpid()) + "\\Database";
-        ASSERT_NO_FATAL_FAILURE(NTest::StartStudyListService(LV_STORE_SERVICE, pipe, m_dir / "service.log", m_service,
-                                                             m_other));
-        ASSERT_NO_FATAL_FAILURE(Connect(pipe));
-        m_pipe = pipe;
+        ASSERT_NO_FATAL_FAILURE(StartStore("LvOrigin"));
         m_reader = std::make_unique<NViewTest::CBoxReader>();
     }
     void TearDown() override {
         m_reader.reset();
         CViewCommandHandler::SetOriginChooser(nullptr);
-        if (Manager() && Manager()->LocalClientSlot()) Manager()->LocalClientSlot()->Close();
-        if (Manager()) Manager()->LocalClientSlot() = ref_ptr<CSDB_Local_Client>();
-        if (m_other) m_other->Close();
-        m_other = ref_ptr<CSDB_Local_Client>();
-        m_service.reset();
-        NTagWidgetsTest::RemoveBundles(m_bundles);
-        COffscreenViewerTest::TearDown();
-    }
-    static CLVQueueGridMgr* Manager() { return dynamic_cast<CLVQueueGridMgr*>(CLVListFacade::Config()); }
-    // A new shared client of the workstation's own, as after a reconnection.
-    void Connect(const std::string& pipe) {
-        ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(L"viewer"));
-        ASSERT_EQ(client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(pipe).GetString(), NTest::kDeadlineMs), 1);
-        Manager()->LocalClientSlot() = client;
+        CStoreServiceViewerTest::TearDown();
     }
     // Whether the other workstation gets the origin (and gives it back at once).
     bool OtherGets(const wchar_t* aeTitle, const wchar_t* host) {
@@ -82,12 +60,6 @@ protected:
         ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host()));
     }
 
-    NTest::CHostDouble m_host{{L"Viewing"}};
-    NTest::CTempDir m_dir;
-    std::string m_pipe;
-    std::unique_ptr<NNetTest::CProcess> m_service;
-    ref_ptr<CSDB_Local_Client> m_other;
-    NTagWidgetsTest::BundleList m_bundles;
     std::unique_ptr<NViewTest::CBoxReader> m_reader;
 };
 

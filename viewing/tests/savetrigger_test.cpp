@@ -2,29 +2,18 @@
 // study store's own service in a process of its own: the source's saver
 // stores it and the store's trigger of the save after viewing is taken
 // (no auto-transmit protocol asks for it), so no failure is logged.
-#include "hostdouble.h"
-#include "langbundles.h"
-#include "offscreendesk.h"
-#include "studylistservice.h"
+#include "storeservicedesk.h"
 
-#include "common/services/lvlistfacade.h"
-#include "common/services/lvqueuegridmgr.h"
 #include "modelcore/image.h"
 #include "modelcore/patient.h"
 #include "modelcore/study.h"
 #include "modelcore/studyloader.h"
-#include "svcbridge/database/localclient.h"
-#include "tagstream/net/tests/netpeer.h"
 #include "tagstream/tags.h"
 #include "testsupport/logcapture.h"
-#include "testsupport/tempdir.h"
 #include "viewing/core/savemodified.h"
 #include "viewing/core/viewchanges.h"
-#include "viewing/core/viewmoduleinfo.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -60,36 +49,13 @@ private:
     int* m_saves;
 };
 
-class ViewerSaveTrigger : public NViewTest::COffscreenViewerTest {
+class ViewerSaveTrigger : public NViewTest::CStoreServiceViewerTest {
 protected:
     void SetUp() override {
         COffscreenViewerTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_NO_FATAL_FAILURE(NTagWidgetsTest::AddBundles(m_bundles, {"Common_en-us.lvlang"}));
-        ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host()));
-        const std::string pipe = "\\\\.\\pipe\\LvSaveTrigger" + std::to_string(::getpid()) + "\\Database";
-        ASSERT_NO_FATAL_FAILURE(NTest::StartStudyListService(LV_STORE_SERVICE, pipe, m_dir / "service.log", m_service,
-                                                             m_other));
-        ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(L"viewer"));
-        ASSERT_EQ(client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(pipe).GetString(), NTest::kDeadlineMs), 1);
-        Manager()->LocalClientSlot() = client;
+        ASSERT_NO_FATAL_FAILURE(StartStore("LvSaveTrigger"));
     }
-    void TearDown() override {
-        if (Manager() && Manager()->LocalClientSlot()) Manager()->LocalClientSlot()->Close();
-        if (Manager()) Manager()->LocalClientSlot() = ref_ptr<CSDB_Local_Client>();
-        if (m_other) m_other->Close();
-        m_other = ref_ptr<CSDB_Local_Client>();
-        m_service.reset();
-        NTagWidgetsTest::RemoveBundles(m_bundles);
-        COffscreenViewerTest::TearDown();
-    }
-    static CLVQueueGridMgr* Manager() { return dynamic_cast<CLVQueueGridMgr*>(CLVListFacade::Config()); }
-
-    NTest::CHostDouble m_host{{L"Viewing"}};
-    NTest::CTempDir m_dir;
-    std::unique_ptr<NNetTest::CProcess> m_service;
-    ref_ptr<CSDB_Local_Client> m_other;
-    NTagWidgetsTest::BundleList m_bundles;
 };
 
 TEST_F(ViewerSaveTrigger, ASaveOfAStudyItsSourceKeepsTriggersTheStoreWithoutAFailure) {
