@@ -57,6 +57,9 @@ public:
     explicit CLocalStoreSession(SStore* store);
 
 protected:
+    // A session that ends without closing gives its locks back too.
+    ~CLocalStoreSession() override;
+
     bool OnOpenLocal() override;
     // A patient-level query answers one set per patient, its studies in (3109,1035).
     bool OnQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) override;
@@ -119,8 +122,8 @@ private:
     // False with the error for GetLastDatabaseError.
     bool Fail(unsigned int error);
     bool Done();
-    // A whole study out of the index, the state and (with its files) the disk.
-    bool RemoveStudy(const CGUID& study, bool files);
+    // A whole study out of the index, the state and, with its folder, the disk.
+    bool RemoveStudy(const CGUID& study);
     void ReleaseAll();
 
     SStore* m_store;

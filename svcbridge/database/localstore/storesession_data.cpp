@@ -100,11 +100,11 @@ bool CLocalStoreSession::LockStudy(CGUID study, bool lock) {
     return Done();
 }
 
-bool CLocalStoreSession::RemoveStudy(const CGUID& study, bool files) {
+bool CLocalStoreSession::RemoveStudy(const CGUID& study) {
     NDcm::CSet row;
     if (!StudyRow(m_store, study, &row)) return Fail(kStoreErrorUnknownStudy);
     const CString folder = FolderOf(m_store, study);
-    if (files && !folder.IsEmpty()) {
+    if (!folder.IsEmpty()) {
         std::error_code error;
         std::filesystem::remove_all(NPlat::OsPath(folder), error);
         if (error) return Fail(kStoreErrorFiles);
@@ -131,7 +131,7 @@ bool CLocalStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
         std::lock_guard guard(m_store->lock);
         if (m_store->protectedStudies.count(study.ToString().GetString())) return Fail(kStoreErrorStudyLocked);
     }
-    if (parts.IsEmpty()) return RemoveStudy(study, true);
+    if (parts.IsEmpty()) return RemoveStudy(study);
     const CString folder = FolderOf(m_store, study);
     if (folder.IsEmpty()) return Fail(kStoreErrorUnknownStudy);
     std::set<std::wstring> wanted;
@@ -248,6 +248,8 @@ void CLocalStoreSession::ReleaseAll() {
         for (auto it = held->begin(); it != held->end();)
             it = it->second.session == m_id ? held->erase(it) : std::next(it);
 }
+
+CLocalStoreSession::~CLocalStoreSession() { ReleaseAll(); }
 
 bool CLocalStoreSession::OnClose() {
     ReleaseAll();
