@@ -1,5 +1,6 @@
 #include "svcbridge/database/localstore/storesession.h"
 
+#include "svcbridge/database/localstore/storequerysession.h"
 #include "svcbridge/database/localstore/storework.h"
 
 #include "caseshelf/datafileops.h"
@@ -243,9 +244,13 @@ CLocalStoreSession::CLocalStoreSession(SStore* store)
     SetEventFilter(std::make_unique<CSDB_EventFilter>(this));
 }
 
+bool QueryStore(SStore* store, const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
+    if (query.GetString(kLevel) != L"PATIENT") return store->index.Query(query, results);
+    return PatientQuery(store, query, results);
+}
+
 bool CLocalStoreSession::OnQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
-    if (query.GetString(kLevel) != L"PATIENT") return m_store->index.Query(query, results);
-    return PatientQuery(m_store, query, results);
+    return QueryStore(m_store, query, results);
 }
 
 bool CLocalStoreSession::AddData(CString path, const RG<CGUID>&, CString database, bool, CGUID* added) {
@@ -387,6 +392,7 @@ bool CLocalStoreSession::SetOriginLock(CString aeTitle, CString hostName, bool t
 CLocalStoreService::CLocalStoreService(const CString& pipe, SStore* store)
     : CSClientMgrBase(pipe), m_store(store) {
     AddProtocol(L"OSTREL-DBS-LOCAL", [store] { return new CLocalStoreSession(store); });
+    AddProtocol(L"OSTREL-DBS-QR", [store] { return new CQueryStoreSession(store); });
 }
 
 } // namespace NLocalStore

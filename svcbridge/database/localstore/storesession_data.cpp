@@ -22,11 +22,6 @@ namespace {
 
 constexpr const wchar_t* kLocalDatabase = L"LOCAL";
 
-template <class M>
-bool IsRequest(const OSTREL_ID* block) {
-    return std::memcmp(block->code, M::kCode, 4) == 0 && block->GetVersion() == M::kVersion;
-}
-
 // Where the study's folder lies; empty when the store has none.
 CString FolderOf(SStore* store, const CGUID& study) {
     std::lock_guard guard(store->lock);
@@ -35,6 +30,18 @@ CString FolderOf(SStore* store, const CGUID& study) {
 }
 
 } // namespace
+
+void ListDatabases(SStore* store, RGQ<CSDatabase>* databases) {
+    databases->Add(std::make_unique<CSDatabase>(CSDatabase{kLocalDatabase, L"LOCAL", L"The local study store"}));
+    RG<CString> names, texts;
+    store->state.GetFolders(&names, &texts);
+    for (int i = 0; i < names.GetSize(); ++i)
+        databases->Add(std::make_unique<CSDatabase>(CSDatabase{names[i], L"FOLDER", texts[i]}));
+}
+
+bool IsDatabase(SStore* store, const CString& name) {
+    return name.CompareNoCase(kLocalDatabase) == 0 || store->state.HasFolder(name);
+}
 
 // The query/retrieve requests answer with the thread's error, the local
 // ones with GetLastDatabaseError: both get it.
@@ -56,23 +63,18 @@ bool CLocalStoreSession::OnOpenLocal() {
 
 // The local database and each of its folders can be opened by name.
 bool CLocalStoreSession::OnOpenDatabase(CString name) {
-    if (name.CompareNoCase(kLocalDatabase) != 0 && !m_store->state.HasFolder(name))
-        return Fail(kStoreErrorUnknownDatabase);
+    if (!IsDatabase(m_store, name)) return Fail(kStoreErrorUnknownDatabase);
     m_database = name;
     return Done();
 }
 
 bool CLocalStoreSession::OnMsg(OSTREL_ID* request, OSTREL_ID** reply) {
-    if (IsRequest<CDMOD_GetDatabaseList_01>(request)) {
+    if (IsRequestOf<CDMOD_GetDatabaseList_01>(request)) {
         *reply = nullptr;
         RGQ<CSDatabase> databases;
-        databases.Add(std::make_unique<CSDatabase>(CSDatabase{kLocalDatabase, L"LOCAL", L"The local study store"}));
-        RG<CString> names, texts;
-        m_store->state.GetFolders(&names, &texts);
-        for (int i = 0; i < names.GetSize(); ++i)
-            databases.Add(std::make_unique<CSDatabase>(CSDatabase{names[i], L"FOLDER", texts[i]}));
+        ListDatabases(m_store, &databases);
         if (CreateRetDatabaseListMsg(reply, databases)) return true;
-    } else if (IsRequest<CDMOD_DeleteStudy_01>(request)) {
+    } else if (IsRequestOf<CDMOD_DeleteStudy_01>(request)) {
         // Every listed study goes; the first that cannot fails the request.
         CDMOD_DeleteStudy_01 message;
         unsigned long length = request->GetLength();

@@ -171,24 +171,21 @@ bool CLocalStoreSession::Trigger(CGUID study, const RG<CGUID>& uids, unsigned in
 
 bool CLocalStoreSession::OnImport(const CSDBImport&) { return Fail(kStoreErrorNoConnectionService); }
 
-// For the store (folder empty or not a path on this computer): the disk's
-// size and free room in MB, what the stored study folders take in MB, and
-// how many studies are stored.
-bool CLocalStoreSession::OnGetDiskSpace(unsigned long* totalMb, unsigned long* freeMb, unsigned long* storeMb,
-                                        unsigned long* studies, CString folder) {
+bool MeasureDiskSpace(SStore* store, const CString& folder, unsigned long* totalMb, unsigned long* freeMb,
+                      unsigned long* storeMb, unsigned long* studies) {
     std::vector<CString> folders;
     CString root = folder;
     {
-        std::lock_guard guard(m_store->lock);
-        for (const auto& [uid, path] : m_store->folders) folders.push_back(path);
-        if (root.IsEmpty() && !m_store->root.IsEmpty()) root = m_store->root;
+        std::lock_guard guard(store->lock);
+        for (const auto& [uid, path] : store->folders) folders.push_back(path);
+        if (root.IsEmpty() && !store->root.IsEmpty()) root = store->root;
     }
     std::error_code error;
     std::filesystem::path where =
         root.IsEmpty() ? std::filesystem::current_path(error) : std::filesystem::path(NPlat::OsPath(root));
     if (!std::filesystem::exists(where, error)) where = std::filesystem::current_path(error);
     const std::filesystem::space_info space = std::filesystem::space(where, error);
-    if (error) return Fail(kStoreErrorFiles);
+    if (error) return false;
     unsigned long long bytes = 0;
     for (const CString& path : folders)
         for (const auto& entry : std::filesystem::recursive_directory_iterator(NPlat::OsPath(path), error))
@@ -198,7 +195,12 @@ bool CLocalStoreSession::OnGetDiskSpace(unsigned long* totalMb, unsigned long* f
     *freeMb = static_cast<unsigned long>(space.available / kMb);
     *storeMb = static_cast<unsigned long>((bytes + kMb - 1) / kMb);
     *studies = static_cast<unsigned long>(folders.size());
-    return Done();
+    return true;
+}
+
+bool CLocalStoreSession::OnGetDiskSpace(unsigned long* totalMb, unsigned long* freeMb, unsigned long* storeMb,
+                                        unsigned long* studies, CString folder) {
+    return MeasureDiskSpace(m_store, folder, totalMb, freeMb, storeMb, studies) ? Done() : Fail(kStoreErrorFiles);
 }
 
 } // namespace NLocalStore

@@ -5,7 +5,9 @@
 
 #include "svcbridge/database/dbevents.h"
 #include "svcbridge/database/localstore/storesession.h"
+#include "svcbridge/database/qrserver.h"
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -18,6 +20,9 @@ struct SNewObject {
 };
 
 bool PatientQuery(SStore* store, const NDcm::CSet& query, RGQ<NDcm::CSet>* results);
+// A query at any level; a patient-level one answers one set per patient,
+// its studies in (3109,1035).
+bool QueryStore(SStore* store, const NDcm::CSet& query, RGQ<NDcm::CSet>* results);
 bool ReadPart10(const std::filesystem::path& path, NDcm::CSet* set, CGUID* transferSyntax = nullptr);
 // The study's row as the index answers it; false when it is not indexed.
 bool StudyRow(SStore* store, const CGUID& study, NDcm::CSet* row);
@@ -39,5 +44,18 @@ void TellAll(SStore* store, unsigned long id, const void* data, unsigned long si
 // sending session holds the study (the workstation's own save of what it
 // shows).
 void TellNewImagesOfLocked(SStore* store, const std::vector<SNewObject>& added, int sender);
+
+// The databases a client may open: the local one, then each folder.
+void ListDatabases(SStore* store, RGQ<CSDatabase>* databases);
+bool IsDatabase(SStore* store, const CString& name);
+// The disk's size and free room in MB for the folder (empty or not a path
+// here: the store's), what the study folders take in MB, how many studies.
+bool MeasureDiskSpace(SStore* store, const CString& folder, unsigned long* totalMb, unsigned long* freeMb,
+                      unsigned long* storeMb, unsigned long* studies);
+// Whether the block is the request of message class M.
+template <class M>
+bool IsRequestOf(const OSTREL_ID* block) {
+    return std::memcmp(block->code, M::kCode, 4) == 0 && block->GetVersion() == M::kVersion;
+}
 
 } // namespace NLocalStore

@@ -494,6 +494,50 @@ TEST_F(StoreServiceTest, TellsNewImagesOfALockedStudy) {
     }
 }
 
+// A worklist's query/retrieve session: the answers the local protocol
+// gives, and the import refused.
+TEST_F(StoreServiceTest, ServesTheQueryRetrieveProtocol) {
+    ref_ptr<CSDB_QR_Client> worklist(new CSDB_QR_Client(L"worklist"));
+    ASSERT_TRUE(worklist->OpenOstrelConnection(CString::FromUtf8(m_pipe), NTest::kDeadlineMs));
+    EXPECT_FALSE(worklist->IsLocalDatabase()) << "a query/retrieve session";
+    ASSERT_TRUE(m_a->AddFolder(L"Teaching", L""));
+    EXPECT_TRUE(worklist->OpenDatabase(L"Teaching"));
+    EXPECT_FALSE(worklist->OpenDatabase(L"Nowhere"));
+    EXPECT_EQ(worklist->GetError(), kStoreErrorUnknownDatabase);
+    EXPECT_TRUE(worklist->Echo());
+    RGQ<CSDatabase> databases;
+    ASSERT_TRUE(worklist->GetDatabaseList(&databases));
+    EXPECT_EQ(databases.GetSize(), 2);
+    RG<CString> folders;
+    ASSERT_TRUE(worklist->GetFolders(&folders));
+    ASSERT_EQ(folders.GetSize(), 1);
+
+    // Every event, as the local clients here ask.
+    NDcm::CSet events;
+    events.InsertValue(kLevel, L"STUDY");
+    NSvcBridge::NQueryKeys::PutText(&events, kEventMode, L"EVENTS_ALL");
+    RGQ<NDcm::CSet> none;
+    ASSERT_TRUE(worklist->Query(events, &none, 0));
+    const CGUID study = Add(MakeStudy("1.2.826.0.1.3680043.2.1125.70.14"));
+    const std::pair<const wchar_t*, int> levels[] = {{L"PATIENT", 1}, {L"STUDY", 1}, {L"SERIES", 2}, {L"IMAGE", 4}};
+    for (const auto& [level, expected] : levels) {
+        NDcm::CSet query;
+        query.InsertValue(kLevel, level);
+        query.InsertValue(NDcm::tagStudyInstanceUID, study);
+        RGQ<NDcm::CSet> results;
+        ASSERT_TRUE(worklist->Query(query, &results, 0)) << CString(level).ToUtf8();
+        EXPECT_EQ(results.GetSize(), expected) << CString(level).ToUtf8();
+    }
+    unsigned long total = 0, free = 0, used = 0, studies = 0;
+    ASSERT_TRUE(worklist->GetDiskSpace(&total, &free, &used, &studies, CString()));
+    EXPECT_EQ(studies, 1ul);
+    CDMOD_Import_01 import;
+    import.m_uid = study.ToString();
+    EXPECT_FALSE(worklist->SendAndReceiveMsg(import, nullptr));
+    EXPECT_EQ(worklist->GetError(), kStoreErrorNoConnectionService);
+    worklist->Close();
+}
+
 // A trigger succeeds while no auto-transmit protocol asks for it (a save
 // after viewing on a workstation that routes nothing); one that a protocol
 // asks for needs the connection service, and is refused by that code.
