@@ -12,13 +12,16 @@ CQueryStoreSession::CQueryStoreSession(SStore* store) : CSDB_QR_Server(&store->i
 }
 
 bool CQueryStoreSession::OnOpenDatabase(CString name) {
-    if (IsDatabase(m_store, name)) return true;
+    if (IsDatabase(m_store, name)) {
+        m_database = name;
+        return true;
+    }
     NPlat::SetLastError(kStoreErrorUnknownDatabase);
     return false;
 }
 
 bool CQueryStoreSession::OnQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
-    return QueryStore(m_store, query, results);
+    return QueryStore(m_store, m_database, query, results);
 }
 
 bool CQueryStoreSession::OnImport(const CSDBImport&) {

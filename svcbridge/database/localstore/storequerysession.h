@@ -28,6 +28,8 @@ protected:
 
 private:
     SStore* m_store;
+    // The database the client opened; empty: the local one.
+    CString m_database;
 };
 
 } // namespace NLocalStore

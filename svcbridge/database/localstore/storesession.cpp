@@ -14,6 +14,7 @@
 #include "tagstream/strm.h"
 #include "tagstream/value.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -244,13 +245,27 @@ CLocalStoreSession::CLocalStoreSession(SStore* store)
     SetEventFilter(std::make_unique<CSDB_EventFilter>(this));
 }
 
-bool QueryStore(SStore* store, const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
-    if (query.GetString(kLevel) != L"PATIENT") return store->index.Query(query, results);
-    return PatientQuery(store, query, results);
+bool QueryStore(SStore* store, const CString& database, const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
+    const bool patients = query.GetString(kLevel) == L"PATIENT";
+    if (database.IsEmpty() || database.CompareNoCase(L"LOCAL") == 0 || patients)
+        return patients ? PatientQuery(store, query, results) : store->index.Query(query, results);
+    // A folder's session sees the studies moved into that folder.
+    RGQ<NDcm::CSet> found;
+    if (!store->index.Query(query, &found)) return false;
+    auto& items = found.Items();
+    items.erase(std::remove_if(items.begin(), items.end(),
+                               [&](const std::unique_ptr<NDcm::CSet>& set) {
+                                   const CGUID study = set->GetUID(NDcm::tagStudyInstanceUID);
+                                   return store->state.GetFolderOf(study).CompareNoCase(database) != 0;
+                               }),
+                items.end());
+    if (!results) return !items.empty();
+    for (auto& item : items) results->Add(std::move(item));
+    return true;
 }
 
 bool CLocalStoreSession::OnQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
-    return QueryStore(m_store, query, results);
+    return QueryStore(m_store, m_database, query, results);
 }
 
 bool CLocalStoreSession::AddData(CString path, const RG<CGUID>&, CString database, bool, CGUID* added) {

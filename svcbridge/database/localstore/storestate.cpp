@@ -48,25 +48,11 @@ void CStoreState::SetStatus(const CGUID& study, const CString& status) {
     s.Step();
 }
 
-CString CStoreState::GetStatus(const CGUID& study) {
-    std::lock_guard guard(m_index->lock);
-    auto s = m_index->db.Prepare(L"SELECT Status FROM StudyStatus WHERE StudyUid = ?");
-    s.Bind(1, study.ToString());
-    return s.Step() ? s.Text(0) : CString();
-}
-
 void CStoreState::SetFlags(const CGUID& study, unsigned long flags) {
     std::lock_guard guard(m_index->lock);
     auto s = m_index->db.Prepare(L"INSERT OR REPLACE INTO StudyFlags VALUES (?, ?)");
     s.Bind(1, study.ToString()).Bind(2, static_cast<long long>(flags & 0xFFFFFFFFul));
     s.Step();
-}
-
-unsigned long CStoreState::GetFlags(const CGUID& study) {
-    std::lock_guard guard(m_index->lock);
-    auto s = m_index->db.Prepare(L"SELECT Flags FROM StudyFlags WHERE StudyUid = ?");
-    s.Bind(1, study.ToString());
-    return s.Step() ? static_cast<unsigned long>(s.Int(0)) : 0;
 }
 
 void CStoreState::SetProperties(const CGUID& study, const NDcm::CSet& set) {
@@ -86,13 +72,6 @@ void CStoreState::SetProperties(const CGUID& study, const NDcm::CSet& set) {
         m_index->db.Exec("ROLLBACK");
         throw;
     }
-}
-
-CString CStoreState::GetProperty(const CGUID& study, NDcm::CTag tag) {
-    std::lock_guard guard(m_index->lock);
-    auto s = m_index->db.Prepare(L"SELECT Value FROM StudyProperty WHERE StudyUid = ? AND Tag = ?");
-    s.Bind(1, study.ToString()).Bind(2, static_cast<long long>(static_cast<unsigned int>(tag)));
-    return s.Step() ? s.Text(0) : CString();
 }
 
 void CStoreState::AddHistory(const CSDBHistoryEntry& e) {
@@ -242,13 +221,6 @@ void CStoreState::LogTrigger(const CGUID& study, unsigned int kind, const CGUID&
         .Bind(4, Join(uids))
         .Bind(5, handed ? 1LL : 0LL);
     s.Step();
-}
-
-int CStoreState::CountTriggers(const CGUID& study) {
-    std::lock_guard guard(m_index->lock);
-    auto s = m_index->db.Prepare(L"SELECT COUNT(*) FROM TriggerLog WHERE StudyUid = ?");
-    s.Bind(1, study.ToString());
-    return s.Step() ? static_cast<int>(s.Int(0)) : 0;
 }
 
 void CStoreState::ForgetStudy(const CGUID& study) {

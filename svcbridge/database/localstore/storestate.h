@@ -20,13 +20,10 @@ public:
     explicit CStoreState(SStudyIndex* index);
 
     void SetStatus(const CGUID& study, const CString& status);
-    CString GetStatus(const CGUID& study);
     void SetFlags(const CGUID& study, unsigned long flags);
-    unsigned long GetFlags(const CGUID& study);
     // Each element of the set as its text, replacing what the study kept
     // under that tag; an element without value drops the tag.
     void SetProperties(const CGUID& study, const NDcm::CSet& set);
-    CString GetProperty(const CGUID& study, NDcm::CTag tag);
 
     // An entry of the members in the order of the entry class.
     void AddHistory(const CSDBHistoryEntry& entry);
@@ -54,7 +51,6 @@ public:
     CString GetCompression(const CString& scope);
 
     void LogTrigger(const CGUID& study, unsigned int kind, const CGUID& origin, const RG<CGUID>& uids, bool handed);
-    int CountTriggers(const CGUID& study);
 
     // A study that left the store takes its rows along; one that got a new
     // UID keeps them under that.

@@ -21,8 +21,10 @@ struct SNewObject {
 
 bool PatientQuery(SStore* store, const NDcm::CSet& query, RGQ<NDcm::CSet>* results);
 // A query at any level; a patient-level one answers one set per patient,
-// its studies in (3109,1035).
-bool QueryStore(SStore* store, const NDcm::CSet& query, RGQ<NDcm::CSet>* results);
+// its studies in (3109,1035). On a database folder (empty or "LOCAL": the
+// whole store) only the studies moved into it, and their series and
+// objects, answer; a patient-level query answers from the whole store.
+bool QueryStore(SStore* store, const CString& database, const NDcm::CSet& query, RGQ<NDcm::CSet>* results);
 bool ReadPart10(const std::filesystem::path& path, NDcm::CSet* set, CGUID* transferSyntax = nullptr);
 // The study's row as the index answers it; false when it is not indexed.
 bool StudyRow(SStore* store, const CGUID& study, NDcm::CSet* row);

@@ -363,6 +363,13 @@ TEST_F(StoreServiceTest, ManagesFoldersAndTellsEveryClient) {
     }));
     EXPECT_FALSE(m_a->MoveData(study, L"Nowhere"));
     EXPECT_EQ(m_a->GetError(), kStoreErrorUnknownFolder);
+    // Opened by its name, a folder answers the studies moved into it.
+    ASSERT_TRUE(m_b->OpenDatabase(L"conference"));
+    EXPECT_EQ(Count(m_b.get(), L"STUDY", {}), 1);
+    EXPECT_EQ(Count(m_b.get(), L"IMAGE", {{NDcm::tagStudyInstanceUID, study.ToString()}}), 4);
+    EXPECT_EQ(Count(m_b.get(), L"IMAGE", {{NDcm::tagStudyInstanceUID, gone.ToString()}}), 0);
+    ASSERT_TRUE(m_b->OpenDatabase(L"LOCAL"));
+    EXPECT_EQ(Count(m_b.get(), L"STUDY", {}), 2);
     ASSERT_TRUE(m_a->DeleteFolder(L"Conference"));
     EXPECT_TRUE(m_b->WaitFor(OSTREL_EVENT_DB_FOLDER, folderEvent(L"", L"Conference")));
     EXPECT_FALSE(m_a->DeleteFolder(L"Conference"));
@@ -519,6 +526,15 @@ TEST_F(StoreServiceTest, ServesTheQueryRetrieveProtocol) {
     RGQ<NDcm::CSet> none;
     ASSERT_TRUE(worklist->Query(events, &none, 0));
     const CGUID study = Add(MakeStudy("1.2.826.0.1.3680043.2.1125.70.14"));
+    {
+        // The folder the session opened holds no study yet.
+        NDcm::CSet query;
+        query.InsertValue(kLevel, L"STUDY");
+        RGQ<NDcm::CSet> results;
+        ASSERT_TRUE(worklist->Query(query, &results, 0));
+        EXPECT_EQ(results.GetSize(), 0);
+    }
+    ASSERT_TRUE(worklist->OpenDatabase(L"LOCAL"));
     const std::pair<const wchar_t*, int> levels[] = {{L"PATIENT", 1}, {L"STUDY", 1}, {L"SERIES", 2}, {L"IMAGE", 4}};
     for (const auto& [level, expected] : levels) {
         NDcm::CSet query;
