@@ -122,6 +122,7 @@ private:
     // False with the error for GetLastDatabaseError.
     bool Fail(unsigned int error);
     bool Done();
+    CString OpenedDatabase() const { return m_database.IsEmpty() ? CString(L"LOCAL") : m_database; }
     // A whole study out of the index, the state and, with its folder, the disk.
     bool RemoveStudy(const CGUID& study);
     void ReleaseAll();

@@ -112,7 +112,7 @@ bool CLocalStoreSession::RemoveStudy(const CGUID& study) {
         if (error) return Fail(kStoreErrorFiles);
     }
     // The event tells what the study was.
-    CSDB_EventChange change(m_database, CSDB_EventData::actionRemove, study);
+    CSDB_EventChange change(CString(), CSDB_EventData::actionRemove, study);
     FillBlocks(m_store, &change, row);
     UnindexStudy(m_store, study);
     m_store->state.ForgetStudy(study);
@@ -157,7 +157,7 @@ bool CLocalStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
     if (IndexFolder(m_store, folder).IsEmpty()) {
         // Nothing of the study stays: it leaves the store.
         std::filesystem::remove_all(NPlat::OsPath(folder), error);
-        CSDB_EventChange change(m_database, CSDB_EventData::actionRemove, study);
+        CSDB_EventChange change(CString(), CSDB_EventData::actionRemove, study);
         if (indexed) FillBlocks(m_store, &change, was);
         m_store->state.ForgetStudy(study);
         {
@@ -169,7 +169,7 @@ bool CLocalStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
         return Done();
     }
     NDcm::CSet row;
-    CSDB_EventChange change(m_database, CSDB_EventData::actionChange, study);
+    CSDB_EventChange change(CString(), CSDB_EventData::actionChange, study);
     if (StudyRow(m_store, study, &row)) FillBlocks(m_store, &change, row);
     Tell(m_store, &change);
     return Done();
@@ -208,7 +208,7 @@ bool CLocalStoreSession::ReplaceData(CString path, const RG<CGUID>& replaced, CS
     }
     Keep(m_store, study, path);
     NDcm::CSet row;
-    CSDB_EventChange change(database.IsEmpty() ? m_database : database, CSDB_EventData::actionChange, study,
+    CSDB_EventChange change(database, CSDB_EventData::actionChange, study,
                             old.empty() ? study : old.front().first);
     if (StudyRow(m_store, study, &row)) FillBlocks(m_store, &change, row);
     Tell(m_store, &change);
@@ -231,7 +231,7 @@ bool CLocalStoreSession::StartMaintenance() {
         UnindexStudy(m_store, study);
         if (IndexFolder(m_store, folder) == CString(uid.c_str())) continue;
         // The folder is gone or holds another study now.
-        CSDB_EventChange change(m_database, CSDB_EventData::actionRemove, study);
+        CSDB_EventChange change(CString(), CSDB_EventData::actionRemove, study);
         if (indexed) FillBlocks(m_store, &change, row);
         m_store->state.ForgetStudy(study);
         {

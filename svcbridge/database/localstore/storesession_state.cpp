@@ -56,10 +56,11 @@ CString StoredCompression(SStore* store, const CGUID& study) {
     return L"NONE";
 }
 
-// A study changed in what the worklists show: every client hears of it.
-void TellChanged(SStore* store, const CString& database, const CGUID& study) {
+// A study changed in what the worklists show: every client hears of it,
+// as of a change of the store's own (the event names no other database).
+void TellChanged(SStore* store, const CGUID& study) {
     NDcm::CSet row;
-    CSDB_EventChange change(database, CSDB_EventData::actionChange, study);
+    CSDB_EventChange change(CString(), CSDB_EventData::actionChange, study);
     if (StudyRow(store, study, &row)) FillBlocks(store, &change, row);
     Tell(store, &change);
 }
@@ -69,14 +70,14 @@ void TellChanged(SStore* store, const CString& database, const CGUID& study) {
 bool CLocalStoreSession::SetStatus(CGUID study, CString status) {
     if (!Stored(m_store, study)) return Fail(kStoreErrorUnknownStudy);
     m_store->state.SetStatus(study, status.Trim());
-    TellChanged(m_store, m_database, study);
+    TellChanged(m_store, study);
     return Done();
 }
 
 bool CLocalStoreSession::SetFlags(CGUID study, unsigned long flags) {
     if (!Stored(m_store, study)) return Fail(kStoreErrorUnknownStudy);
     m_store->state.SetFlags(study, flags);
-    TellChanged(m_store, m_database, study);
+    TellChanged(m_store, study);
     return Done();
 }
 
@@ -122,14 +123,14 @@ bool CLocalStoreSession::DeleteHistory(const RG<CGUID>& uids) {
 // session's database); the second text is not used.
 bool CLocalStoreSession::CompressQuery(CString scope, CString, RG<CString>* names, CString* name) {
     ListCompressions(names);
-    *name = m_store->state.GetCompression(scope.IsEmpty() ? m_database : scope);
+    *name = m_store->state.GetCompression(scope.IsEmpty() ? OpenedDatabase() : scope);
     if (name->IsEmpty()) *name = L"NONE";
     return Done();
 }
 
 bool CLocalStoreSession::CompressSet(CString scope, CString name, bool automatic) {
     if (!IsCompression(name)) return Fail(kStoreErrorBadValue);
-    const CString target = scope.IsEmpty() ? m_database : scope;
+    const CString target = scope.IsEmpty() ? OpenedDatabase() : scope;
     if (target.CompareNoCase(L"LOCAL") != 0 && !m_store->state.HasFolder(target))
         return Fail(kStoreErrorUnknownFolder);
     m_store->state.SetCompression(target, name, automatic);

@@ -108,7 +108,8 @@ protected:
     ref_ptr<CEventClient> Connect(const wchar_t* name) {
         ref_ptr<CEventClient> client(new CEventClient);
         (void)name;
-        if (client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(m_pipe).GetString(), NTest::kDeadlineMs) != 1)
+        // Opened as the worklists open it: the session, then the local database.
+        if (!client->OpenOstrelConnection(CString::FromUtf8(m_pipe), NTest::kDeadlineMs))
             return ref_ptr<CEventClient>();
         // Every change event, not only those of the studies it listed.
         NDcm::CSet query;
@@ -261,9 +262,9 @@ TEST_F(StoreServiceTest, KeepsStudyStateAndHistory) {
         EXPECT_FALSE(c.send(unknown)) << c.request;
         EXPECT_EQ(m_a->GetError(), kStoreErrorUnknownStudy) << c.request;
     }
-    // The other client hears of the status change.
+    // The other client hears of the status change, in the store's own database.
     EXPECT_TRUE(m_b->WaitFor(OSTREL_EVENT_DB_CHANGED, [&](const CEventClient::SEvent& e) {
-        return IsChange(e, CSDB_EventData::actionChange, study.ToString());
+        return IsChange(e, CSDB_EventData::actionChange, study.ToString()) && e.data[0] == 0;
     }));
     // Compression: what a study is asked to be, else what it is stored in.
     ASSERT_TRUE(m_a->CompressQueryStudy(study, &names, &name));
@@ -415,8 +416,10 @@ TEST_F(StoreServiceTest, DeletesReplacesAndRenamesData) {
     ASSERT_TRUE(m_b->DeleteData(renamed, RG<CGUID>()));
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(Count(m_a.get(), L"STUDY", {}), 0);
+    // Of the store's own database: a worklist that opened it compares the
+    // event's database with the empty name it opened.
     EXPECT_TRUE(m_a->WaitFor(OSTREL_EVENT_DB_CHANGED, [&](const CEventClient::SEvent& e) {
-        return IsChange(e, CSDB_EventData::actionRemove, renamed.ToString());
+        return IsChange(e, CSDB_EventData::actionRemove, renamed.ToString()) && e.data[0] == 0;
     }));
     EXPECT_FALSE(m_b->DeleteData(renamed, RG<CGUID>()));
     EXPECT_EQ(m_b->GetError(), kStoreErrorUnknownStudy);
