@@ -1,8 +1,5 @@
 #include "svcbridge/database/localstore/storesession.h"
 
-#include "svcbridge/database/localstore/storequerysession.h"
-#include "svcbridge/database/localstore/storework.h"
-
 #include "caseshelf/datafileops.h"
 #include "caseshelf/tempdatafilename.h"
 #include "platform/damagedfile.h"
@@ -10,6 +7,8 @@
 #include "platform/wintime.h"
 #include "svcbridge/database/dbevents.h"
 #include "svcbridge/database/eventfilter.h"
+#include "svcbridge/database/localstore/storequerysession.h"
+#include "svcbridge/database/localstore/storework.h"
 #include "tagstream/sequence.h"
 #include "tagstream/strm.h"
 #include "tagstream/value.h"
