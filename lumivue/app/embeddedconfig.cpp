@@ -35,21 +35,13 @@ constexpr int kServiceStartMs = 20000;
 // The least time between two attempts to reach the starting service.
 constexpr int kRetryMs = 50;
 
-bool WriteModules(CGKey& app, const CString& programDir) {
+bool WriteCommonKeys(CGKey& app) {
     // The program's own module keeps its settings (worklist views, image
     // annotations) below a key of its own, which it does not make itself;
     // the annotation settings' key is taken at start, before the viewer
     // keeps its cutline settings below it.
     CGKey annotations;
-    bool ok = annotations.Open(app, L"Modules\\Common\\ImageAnnotations", true);
-    for (int i = 0; kModules[i]; ++i) {
-        const CString file = programDir + L"/lib" + kModules[i] + L".so";
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(file.ToUtf8(), error)) continue;
-        CGKey module;
-        ok = module.Open(app, CString(L"Modules\\") + kModules[i], true) && module.SetTagCString(L"Filename", file) && ok;
-    }
-    return ok;
+    return annotations.Open(app, L"Modules\\Common\\ImageAnnotations", true);
 }
 
 // The monitors present now; one when they cannot be told.
@@ -129,6 +121,92 @@ bool WriteStudyStatuses() {
     return ok;
 }
 
+// The application key's list of the modules the defaults have offered:
+// each is offered once, so that a module the administrator removed stays
+// removed, while a module this program brings anew joins an older
+// installation at its next start.
+const wchar_t* const kOfferedModulesValue = L"OfferedModules";
+
+// Every module library beside the program that has no key yet and was not
+// offered before gets its key and "Filename"; a key that exists keeps what
+// it holds.
+bool OfferModules(CGKey& app, const CString& programDir) {
+    RG<CString> offered;
+    app.GetTagRGCString(&offered, kOfferedModulesValue);
+    const auto wasOffered = [&offered](const CString& name) {
+        for (const CString& o : offered)
+            if (o.CompareNoCase(name) == 0) return true;
+        return false;
+    };
+    bool ok = true, changed = false;
+    for (int i = 0; kModules[i]; ++i) {
+        const CString name = kModules[i];
+        if (wasOffered(name)) continue;
+        const CString file = programDir + L"/lib" + name + L".so";
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(file.ToUtf8(), error)) continue;
+        offered.Add(name);
+        changed = true;
+        CGKey module;
+        if (module.OpenIfExists(app, L"Modules\\" + name)) continue;
+        ok = module.Open(app, L"Modules\\" + name, true) && module.SetTagCString(L"Filename", file) && ok;
+    }
+    return (!changed || app.SetTagRGCString(kOfferedModulesValue, offered)) && ok;
+}
+
+bool SetWhenMissing(CGKey& key, const wchar_t* name, const CString& value) {
+    return key.ExistsTag(name) || key.SetTagCString(name, value);
+}
+
+// The program's own data files (report pages, their prototypes) lie in
+// "bin" beside the program and are named "%PROGRAMDIR%\bin\...": without
+// an installer that names the program's folder, it is the folder the
+// program runs from.
+bool WriteProgramDir(const CString& programDir) {
+    CGKey machine;
+    return machine.OpenRemote(HKEY_LOCAL_MACHINE, L"Software\\Ostrel", true) &&
+           SetWhenMissing(machine, L"PROGRAMDIR", programDir);
+}
+
+// The viewer's export defaults that work on any machine: without a
+// recorder of its own, what is exported into "<data root>/cdburn" is
+// burned into the ISO image "<data root>/cdburn.iso"; cine loops are
+// written as motion JPEG, which every build of the video libraries
+// encodes.
+bool WriteViewerExportDefaults(CGKey& app) {
+    CGKey viewer;
+    if (!viewer.OpenIfExists(app, L"Modules\\Viewing")) return true;
+    const CString root = NPlat::DataRootDir();
+    bool ok = true;
+    if (!viewer.ExistsTag(L"BurnRecorder")) {
+        std::error_code error;
+        std::filesystem::create_directories((root + L"/cdburn").ToUtf8(), error);
+        ok = viewer.SetTagCString(L"BurnRecorder", L"stdio:" + root + L"/cdburn.iso") &&
+             SetWhenMissing(viewer, L"BurnRecorderMountPoint", root + L"/cdburn");
+    }
+    return SetWhenMissing(viewer, L"ExportAviFourCC", L"MJPG") && ok;
+}
+
+// The reporting module's default profile edits local reports in our HTML
+// report page beside the program; a profile that exists keeps its editor.
+bool WriteReportProfileDefaults(CGKey& app) {
+    CGKey reports, profile;
+    if (!reports.OpenIfExists(app, L"Modules\\Reports")) return true;
+    if (profile.OpenIfExists(reports, L"Profiles\\Default")) return true;
+    return profile.Open(reports, L"Profiles\\Default", true) && profile.SetTagCString(L"ProfileName", L"Default") &&
+           profile.SetTagCString(L"ControlTypeStructured", L"Container with HTML");
+}
+
+// What each start adds to settings that lack it, the first start's as an
+// older installation's: the modules beside the program, the program's
+// folder and the modules' defaults; nothing that is set changes.
+bool WriteMissingModuleDefaults(CGKey& app, const CString& programDir) {
+    bool ok = OfferModules(app, programDir);
+    ok = WriteProgramDir(programDir) && ok;
+    ok = WriteViewerExportDefaults(app) && ok;
+    return WriteReportProfileDefaults(app) && ok;
+}
+
 bool PipeAnswers() {
     ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(CString()));
     const bool open = client->Open(CSProtocol::typeNamedPipe, kDatabasePipe, 500, nullptr, nullptr) == 1;
@@ -155,12 +233,15 @@ CString ReadSerialNumber() {
     return serial;
 }
 
-const wchar_t* const kModules[] = {L"Viewing", L"ToolSuite", nullptr};
+const wchar_t* const kModules[] = {L"Viewing", L"ToolSuite", L"Reports", nullptr};
 
 bool WriteDefaultsWhenMissing(const CString& programDir) {
     {
         CGKey existing;
-        if (existing.OpenApp(CString(), false, false)) return false;
+        if (existing.OpenApp(CString(), false, false)) {
+            WriteMissingModuleDefaults(existing, programDir);
+            return false;
+        }
     }
     // The folder macros' roots: the data root holds everything.
     CGKey machine;
@@ -171,7 +252,8 @@ bool WriteDefaultsWhenMissing(const CString& programDir) {
     if (!app.OpenApp(CString(), true, false)) return false;
     bool ok = app.SetTagCString(L"ROOT", root) && app.SetTagCString(L"AuthorityType", L"None") &&
               app.SetTagDWORD(kLocalStoreValue, 1) && app.SetTagCString(kSerialNumberValue, NewSerialNumber());
-    ok = WriteModules(app, programDir) && ok;
+    ok = WriteCommonKeys(app) && ok;
+    ok = WriteMissingModuleDefaults(app, programDir) && ok;
     ok = WriteViewerMonitors(app) && ok;
     ok = WriteListImplementation(programDir) && ok;
     ok = WriteServicesPipe() && ok;
