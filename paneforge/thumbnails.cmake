@@ -12,19 +12,25 @@ target_sources(PaneForge PRIVATE
   viewing/thumbnails/thumbsheetdelivery.cpp
 )
 
-# The thumbnail index's texts in English, the translation file the settings
-# name beside the program (the application data location), made from its
-# source and checked against the control's menus.
+# The thumbnail index's texts in each language of the program's bundles,
+# the translation files the settings name beside the program (the
+# application data location), made from their sources and checked against
+# the control's menus: a language without its file would show the menus'
+# text ids.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(lv_thumbsheet_tmx "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ThumbSheet_en-us.xml")
-add_custom_command(OUTPUT "${lv_thumbsheet_tmx}"
-  COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/scripts/gen_tmx.py" "${lv_thumbsheet_tmx}"
-    "${CMAKE_CURRENT_SOURCE_DIR}/lang/thumbsheet-en-us.json" "${PROJECT_SOURCE_DIR}/thumbsheet/lang/menus.json"
-  DEPENDS "${PROJECT_SOURCE_DIR}/scripts/gen_tmx.py" "${CMAKE_CURRENT_SOURCE_DIR}/lang/thumbsheet-en-us.json"
-    "${PROJECT_SOURCE_DIR}/thumbsheet/lang/menus.json"
-  COMMENT "Thumbnail index translation ThumbSheet_en-us.xml"
-  VERBATIM)
-add_custom_target(PaneForge_thumbsheet_tmx ALL DEPENDS "${lv_thumbsheet_tmx}")
+set(lv_thumbsheet_tmx_files)
+foreach(lang en-us de-de)
+  set(lv_thumbsheet_tmx "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ThumbSheet_${lang}.xml")
+  add_custom_command(OUTPUT "${lv_thumbsheet_tmx}"
+    COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/scripts/gen_tmx.py" "${lv_thumbsheet_tmx}"
+      "${CMAKE_CURRENT_SOURCE_DIR}/lang/thumbsheet-${lang}.json" "${PROJECT_SOURCE_DIR}/thumbsheet/lang/menus.json"
+    DEPENDS "${PROJECT_SOURCE_DIR}/scripts/gen_tmx.py" "${CMAKE_CURRENT_SOURCE_DIR}/lang/thumbsheet-${lang}.json"
+      "${PROJECT_SOURCE_DIR}/thumbsheet/lang/menus.json"
+    COMMENT "Thumbnail index translation ThumbSheet_${lang}.xml"
+    VERBATIM)
+  list(APPEND lv_thumbsheet_tmx_files "${lv_thumbsheet_tmx}")
+endforeach()
+add_custom_target(PaneForge_thumbsheet_tmx ALL DEPENDS ${lv_thumbsheet_tmx_files})
 add_dependencies(PaneForge PaneForge_thumbsheet_tmx)
 
 # The RIS item over both trees; the control window and the settings against

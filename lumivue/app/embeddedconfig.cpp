@@ -187,24 +187,13 @@ bool WriteViewerExportDefaults(CGKey& app) {
     return SetWhenMissing(viewer, L"ExportAviFourCC", L"MJPG") && ok;
 }
 
-// The reporting module's default profile edits local reports in our HTML
-// report page beside the program; a profile that exists keeps its editor.
-bool WriteReportProfileDefaults(CGKey& app) {
-    CGKey reports, profile;
-    if (!reports.OpenIfExists(app, L"Modules\\Reports")) return true;
-    if (profile.OpenIfExists(reports, L"Profiles\\Default")) return true;
-    return profile.Open(reports, L"Profiles\\Default", true) && profile.SetTagCString(L"ProfileName", L"Default") &&
-           profile.SetTagCString(L"ControlTypeStructured", L"Container with HTML");
-}
-
 // What each start adds to settings that lack it, the first start's as an
 // older installation's: the modules beside the program, the program's
 // folder and the modules' defaults; nothing that is set changes.
 bool WriteMissingModuleDefaults(CGKey& app, const CString& programDir) {
     bool ok = OfferModules(app, programDir);
     ok = WriteProgramDir(programDir) && ok;
-    ok = WriteViewerExportDefaults(app) && ok;
-    return WriteReportProfileDefaults(app) && ok;
+    return WriteViewerExportDefaults(app) && ok;
 }
 
 bool PipeAnswers() {

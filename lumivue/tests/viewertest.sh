@@ -59,7 +59,7 @@ add_ct_study() {
 
 # The worklist pane ("Local Studies", first monitor): its rows below the
 # column titles and the filter row.
-rows="470x110+502+882"
+rows="320x110+652+882"
 grab_rows() { import -window root -crop "$rows" +repage "$1"; }
 # rows_differ_from PICTURE LIMIT and rows_match PICTURE LIMIT: the rows
 # grabbed now lie more than LIMIT pixels, or at most LIMIT pixels, apart
