@@ -85,7 +85,7 @@ check "the drive is locked, then the start goes on" 'in_order "LV_START|The driv
 # as the local store's list shows the same study in the program's test.
 grab="$LV_XVFB_OUT/medium_rows.png"
 rows_match() {
-  import -window root -crop 470x110+502+882 +repage "$grab" &&
+  import -window root -crop 320x110+652+882 +repage "$grab" &&
     apart "$grab" "$here/shots/worklist_one_study_rows.png" && [ "$n" -le 200 ]
 }
 check "the pane lists the medium's study (shots/worklist_one_study_rows.png)" 'wait_for rows_match 60'
