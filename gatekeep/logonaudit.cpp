@@ -11,4 +11,8 @@ void Write(const CString& user, bool accepted) {
                                                       accepted ? L"Authentication" : L"Authentication failure"));
 }
 
+void WriteLogOff(const CString& user, const CString& reason) {
+    CAuditTrail::Instance()->Write(CAuditTrailMessage(AUDIT_SESSION_ENDED, user, L"Unknown", reason));
+}
+
 } // namespace NLogOnAudit

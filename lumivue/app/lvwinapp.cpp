@@ -35,6 +35,7 @@
 #include "common/services/commonutils.h"
 #include "common/services/systeminfo.h"
 #include "inkmarks/annotfactory.h"
+#include "paneforge/framework/desktop.h"
 #include "pixelvane/rendercontext.h"
 #include "platform/cruntime.h"
 #include "platform/folders.h"
@@ -125,6 +126,17 @@ bool RaiseOnUiThread() {
     std::future<bool> result = answer->get_future();
     if (!(new CMsgToFront(answer))->Post()) return false;
     return result.wait_for(std::chrono::milliseconds(kForegroundAnswerMs)) == std::future_status::ready && result.get();
+}
+
+// Before a log-off: every desktop over the first one (the viewer's desktops
+// and what they show) closes, the topmost first; save asks the viewer to
+// save the work first, where the user may keep the studies (false).
+bool CloseViewedStudies(bool save) {
+    CUIDeskTop* root = CHostSystemInfo::Instance()->GetActiveDeskTop();
+    if (!root) return true;
+    while (root->GetParent()) root = root->GetParent();
+    CUIDeskTop* above = root->GetChild();
+    return !above || above->CloseDeskTop(false, save ? CUIDeskTop::SaveOnClose : CUIDeskTop::ESaveProtocol{});
 }
 
 void RegisterThumbnailControl() {
@@ -416,6 +428,7 @@ CWnd* CLV_WinApp::CreateMainWindow() {
         }
     }
     if (!m_pMainWnd) return nullptr;
+    NLVLogOn::SetStudyCloser(&CloseViewedStudies);
     NLVCommonUtils::LogAuditTrail(L"Workstation started", NDcm::CSet(), true);
     Info(0, L"Workstation started");
     return m_pMainWnd;

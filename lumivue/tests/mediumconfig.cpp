@@ -5,12 +5,12 @@
 // CryptoAPI private-key blob in base64).
 //   lumivue_test_mediumconfig OUTPUT KEY-PAIR
 // Exits 1 when the settings cannot be read or the file cannot be written.
-#include "basecraft/encryption.h"
 #include "basecraft/gkey.h"
 #include "basecraft/registry.h"
 #include "basecraft/strutil.h"
 #include "basecraft/xmlregistry.h"
 #include "basecraft/xmlutil.h"
+#include "lumivue/tests/signxml.h"
 #include "platform/cstring.h"
 
 #include <cstdio>
@@ -103,14 +103,7 @@ int main(int argc, char** argv) {
         NGXml::SetAttribute(signature, L"code", CString());
         document->get_documentElement()->appendChild(signature);
         NGXml::SaveNode(output, document);
-        // Signed as it reads back.
-        document = NGXml::CreateDocumentX(output, false, false, false);
-        signature = document->selectSingleNode(L"//signature");
-        const CString text = NGXml::GetStringRepresentation(document->get_documentElement());
-        CGEncryption encryption;
-        NGXml::SetAttribute(signature, L"code", encryption.GetB64SignedHashX(text, CString::FromUtf8(argv[2])));
-        NGXml::SaveNode(output, document);
-        return NGXml::CheckHashCode(NGXml::CreateDocumentX(output, false, false, false), L"//signature") ? 0 : 1;
+        return NLVTest::SignXmlFile(output, CString::FromUtf8(argv[2])) ? 0 : 1;
     } catch (...) {
         return 1;
     }

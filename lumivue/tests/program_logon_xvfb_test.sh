@@ -19,85 +19,17 @@ standin=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/programtest.sh"
 . "$here/viewertest.sh"
-
-# Hard links of the build's program folder (a copy where they cannot be
-# made): the folder is the program's application data folder.
-install="$LV_XVFB_OUT/install"
-rm -rf "$install"
-cp -al "$(dirname "$built")" "$install" 2>/dev/null || cp -a "$(dirname "$built")" "$install"
-program="$install/$(basename "$built")"
-
-# The test CA, the stand-in's certificate for 127.0.0.1 and a CA that
-# signed nothing of the stand-in's.
-certs="$roots/certs"
-mkdir -p "$certs"
-(cd "$certs" &&
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem -days 2 \
-    -subj /CN=LvTestCA &&
-  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout other.key -out other.pem \
-    -days 2 -subj /CN=LvOtherCA &&
-  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr \
-    -subj /CN=127.0.0.1 &&
-  echo "subjectAltName=IP:127.0.0.1" >san.ext &&
-  openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 \
-    -extfile san.ext) >"$certs/openssl.txt" 2>&1 || fail "openssl made no certificates"
+. "$here/pacstest.sh"
 
 # The stand-in: the PACS uses its own accounts; SecuritySvc refuses the
 # first log-on and accepts the next.
-web="$roots/web"
-mkdir -p "$web"
 cat >"$web/script.json" <<'JSON'
 {"/axis/services/PacsSecuritySvc": [{"status": 200, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"><soapenv:Body><ns1:getAuthenticationModeResponse xmlns:ns1=\"http://pacssecurity.service.fenwold\"><getAuthenticationModeReturn>Kelv</getAuthenticationModeReturn></ns1:getAuthenticationModeResponse></soapenv:Body></soapenv:Envelope>"}],
  "/axis/services/SecuritySvc": [{"status": 500, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"><soapenv:Body><soapenv:Fault><faultcode>soapenv:Server.userException</faultcode><faultstring>InvalidLoginException</faultstring></soapenv:Fault></soapenv:Body></soapenv:Envelope>"},
    {"status": 200, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"><soapenv:Body></soapenv:Body></soapenv:Envelope>"}]}
 JSON
-python3 "$standin" "$web" "$certs/server.pem" "$certs/server.key" &
-web_pid=$!
-end_standin() { kill -CONT "$web_pid" 2>/dev/null; kill "$web_pid" 2>/dev/null; wait "$web_pid" 2>/dev/null; }
-trap 'end_standin; keep_roots; rm -rf "$install"' EXIT
-wait_for '[ -s "$web/port" ]' || fail "the stand-in does not listen"
-port=$(cat "$web/port")
-# Each phase of a web-service request waits at most 2 s.
-timeout_ms=2000
-cat >"$install/serversettings.xml" <<XML
-<settings><serversettings><defaulthost value="127.0.0.1:$port"/><webservicestimeout value="$timeout_ms"/></serversettings></settings>
-XML
+start_standin
 
-# A value of the machine settings, its keys made where missing: KEY-PATH
-# (below the machine root, backslashes), NAME, TYPE (1 text, 4 number), DATA.
-set_value() {
-  python3 - "$root/registry/machine.db" "$@" <<'PY'
-import sqlite3, sys
-db, path, name, kind, data = sys.argv[1:]
-c = sqlite3.connect(db)
-key = c.execute("SELECT id FROM keys WHERE parent IS NULL OR parent = 0 ORDER BY id LIMIT 1").fetchone()[0]
-for part in path.split("\\"):
-    row = c.execute("SELECT id FROM keys WHERE parent = ? AND folded = ?", (key, part.lower())).fetchone()
-    if row is None:
-        c.execute("INSERT INTO keys (parent, name, folded) VALUES (?, ?, ?)", (key, part, part.lower()))
-        row = c.execute("SELECT last_insert_rowid()").fetchone()
-    key = row[0]
-c.execute("DELETE FROM vals WHERE key = ? AND folded = ?", (key, name.lower()))
-c.execute("INSERT INTO vals (key, name, folded, type, data) VALUES (?, ?, ?, ?, ?)",
-          (key, name, name.lower(), int(kind), int(data) if kind == "4" else data))
-c.commit()
-PY
-}
-
-# A data root with the embedded default (written before the command line
-# is read: an unknown parameter ends that start at its box), then "Pacs"
-# and the test CA for the web services.
-pacs_root() {
-  fresh_root "$1"
-  start -settings-only
-  wait_for '[ -n "$(window_of $pid)" ] || finished'
-  press_return "$pid"
-  wait_for finished || { fail "the first start did not end"; kill "$pid"; }
-  reap
-  set_value 'SOFTWARE\Ostrel\Lumivue\8.0' AuthorityType 1 Pacs
-  set_value 'SOFTWARE\Ostrel\Vestral\8.0' SoapCAFile 1 "$certs/ca.pem"
-}
-press_return() { w=$(window_of "$1"); xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Return; }
 logon_dialog() { xdotool search --onlyvisible --name "^PACS Login dialog$" 2>/dev/null | tail -1; }
 denied_box() { xdotool search --onlyvisible --name "^Access denied$" 2>/dev/null | tail -1; }
 # Keys in the log-on dialog, which has no window manager to give it focus,
@@ -108,8 +40,6 @@ click_in_dialog() { xdotool mousemove --window "$(logon_dialog)" "$1" "$2" click
 password_edit() { click_in_dialog 246 95; }
 login() { click_in_dialog 196 164; }
 cancel() { click_in_dialog 304 164; }
-audit() { sqlite3 "$root/audit.db" "SELECT type || ':' || user || ':' || reason FROM audit ORDER BY id" | paste -sd,; }
-running() { ! finished && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"; }
 
 echo "== a wrong and then the right password"
 pacs_root logon
