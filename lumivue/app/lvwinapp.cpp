@@ -31,6 +31,7 @@
 #include "basecraft/sysutil.h"
 #include "basecraft/userinfo.h"
 #include "caseshelf/savestrategy.h"
+#include "common/desktop/lvdesktop.h"
 #include "common/services/commonentry.h"
 #include "common/services/commonutils.h"
 #include "common/services/systeminfo.h"
@@ -128,15 +129,18 @@ bool RaiseOnUiThread() {
     return result.wait_for(std::chrono::milliseconds(kForegroundAnswerMs)) == std::future_status::ready && result.get();
 }
 
-// Before a log-off: every desktop over the first one (the viewer's desktops
-// and what they show) closes, the topmost first; save asks the viewer to
-// save the work first, where the user may keep the studies (false).
+// Before a log-off: every desktop over the first one closes, the topmost
+// first, and the first one's module lets go of what it shows (the viewer's
+// studies); save asks to save the work first, where the user may keep the
+// studies (false).
 bool CloseViewedStudies(bool save) {
     CUIDeskTop* root = CHostSystemInfo::Instance()->GetActiveDeskTop();
     if (!root) return true;
     while (root->GetParent()) root = root->GetParent();
-    CUIDeskTop* above = root->GetChild();
-    return !above || above->CloseDeskTop(false, save ? CUIDeskTop::SaveOnClose : CUIDeskTop::ESaveProtocol{});
+    const CUIDeskTop::ESaveProtocol protocol = save ? CUIDeskTop::SaveOnClose : CUIDeskTop::ESaveProtocol{};
+    if (CUIDeskTop* above = root->GetChild(); above && !above->CloseDeskTop(false, protocol)) return false;
+    auto* first = dynamic_cast<CLVDeskTop*>(root);
+    return !first || CEventDispatcher::Instance()->CanChange(first->GetModuleOrigin(), first, false, protocol);
 }
 
 void RegisterThumbnailControl() {

@@ -1,13 +1,14 @@
 #!/bin/sh
 # The PACS session's log-offs (run by xvfb_monitors.sh):
-#   program_logoff_xvfb_test.sh LUMIVUE-PROGRAM WEB-STANDIN TICKET-STANDIN SIGN-XML SIGNING-KEY
+#   program_logoff_xvfb_test.sh LUMIVUE-PROGRAM WEB-STANDIN TICKET-STANDIN SIGN-XML SIGNING-KEY ADD-DATA CT-DUMP
 # The program, with "AuthorityType" "Pacs", logs on with the smart card
 # against the PACS web stand-in: the card is the ticket library's stand-in,
 # which reads a ticket while a token folder exists, and the privileges map to
-# roles by a signed settings file. Left idle for the configured idle time,
-# the user is logged off: the session's text is shown, the audit trail has
-# the log-off under the card's user, and the log-on runs again (the card
-# still in: the user is back, the viewer's desktop still up). The card taken
+# roles by a signed settings file. Left idle for the configured idle time
+# with a study open, the user is logged off: the study is no longer shown,
+# the session's text is, the audit trail has the log-off under the card's
+# user, and the log-on runs again (the card still in: the user is back, the
+# viewer's desktop still up). The card taken
 # out logs the user off too; with no card (and no signed challenge) nobody
 # logs on, and the program ends.
 set -u
@@ -16,6 +17,8 @@ standin=$2
 ticket=$3
 sign_xml=$4
 signing_key=$5
+add_data=$6
+ct_dump=$7
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/programtest.sh"
 . "$here/viewertest.sh"
@@ -71,14 +74,14 @@ XML
 key_pair=$(openssl rsa -in "$signing_key" -outform MSBLOB 2>/dev/null | base64 -w0)
 "$sign_xml" "$install/GateKeepSettings.xml" "$key_pair" || fail "the privilege mapping was not signed"
 
-# The session: idle for 6 s at the most, a warning 3 s before, the card
+# The session: idle for 10 s at the most, a warning 3 s before, the card
 # polled every 500 ms, no heartbeat within the test.
 pacs='SOFTWARE\Ostrel\Vestral\8.0\PACS'
 spine_root() {
   pacs_root "$1"
   set_value "$pacs" SpineTicketLibrary 1 "$ticket"
   set_value "$pacs" GateKeepSettingsFileName 1 GateKeepSettings.xml
-  set_value "$pacs" SpineIdleTimeout 4 6000
+  set_value "$pacs" SpineIdleTimeout 4 10000
   set_value "$pacs" SpineIdleTimeoutWarningPeriod 4 3000
   set_value "$pacs" SpineSessionTimeout 4 3600000
   set_value "$pacs" SpineSmartcardPollingInterval 4 500
@@ -87,12 +90,22 @@ spine_root() {
 idle_box() { xdotool search --onlyvisible --name "^Logged off$" 2>/dev/null | tail -1; }
 logons() { grep -c "Spine authentication process started" "$log"; }
 
-echo "== idle: logged off with the session's text, and on again with the card still in"
+# The left viewport (of program_xvfb_test.sh's grabs), and the same of the
+# empty viewer desktop.
+viewport="968x754+4+60"
+convert "$here/shots/empty_viewer.png" -crop "$viewport" +repage "$LV_XVFB_OUT/empty_viewport.png"
+viewport_is() { import -window root -crop "$viewport" +repage "$LV_XVFB_OUT/$1" && apart "$LV_XVFB_OUT/$1" "$2" && [ "$n" -le 100 ]; }
+
+echo "== idle with a study open: logged off with the session's text, the study gone, and on again with the card still in"
 spine_root idle
 start
 wait_viewer
 check "the card's user is logged on and the viewer's desktop shows" \
   'running && grep -q "Workstation started" "$log" && [ "$(logons)" = 1 ]'
+check "AddData takes the DCMTK study, the worklist pane lists it" \
+  '[ "$(add_ct_study)" = 2.25.500 ] && wait_for "rows_match $here/shots/worklist_one_study_rows.png 200" 60'
+xdotool mousemove 700 892 click --repeat 2 --delay 80 1
+check "a double-click on its row opens it" 'wait_for "viewport_is opened.png $here/shots/study_opened.png" 60'
 # Nothing is touched now: the idle warning, then the time-out.
 wait_for 'grep -q "Maximum idle time reached, logoff command issued" "$log" || ! running' 150 ||
   fail "no idle time-out"
@@ -102,6 +115,7 @@ check "the box tells the idle time-out, the user is logged off, and the program 
 check "the audit trail has the time-out and the log-off under the card's user" \
   'audit | grep -q "4:[^,]*:Session terminated due to idle timeout,4:555:Logged off$"'
 press_on "^Logged off$"
+check "the study is no longer shown" 'wait_for "viewport_is closed.png $LV_XVFB_OUT/empty_viewport.png" 60'
 wait_for '[ "$(logons)" = 2 ] || ! running' || fail "no second log-on"
 check "the log-on runs again after the box: the card's user is back, the viewer's desktop still up" \
   'running && [ "$(logons)" = 2 ] && [ -n "$(viewer_window)" ] && wait_for "audit | grep -q \"Logged off,0:\""'

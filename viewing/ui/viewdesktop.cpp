@@ -176,6 +176,9 @@ void CViewDeskTop::ReleaseViewedItems() {
     const ref_ptr<CRefObject> busy = m_currentItem;
     // The reporter lets go of the studies' reports before the studies go.
     if (m_reportArea->GetReporter()) m_reportArea->RemoveAllReports();
+    // The viewports let go of the studies before the studies go: a desktop
+    // that stays (the first one, after a log-off) shows none of them.
+    if (CUIViewingArea* area = GetViewingArea()) area->SetStudyList(RG<CDStudy*>());
     if (CViewedPatients* viewed = CViewModuleInfo::Instance()->GetViewedPatients(this)) viewed->DeleteAll();
     CViewModuleInfo::Instance()->SetDeskTopBusy(this, false);
 }
