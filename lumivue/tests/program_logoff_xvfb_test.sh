@@ -10,7 +10,8 @@
 # user, and the log-on runs again (the card still in: the user is back, the
 # viewer's desktop still up). The card taken
 # out logs the user off too; with no card (and no signed challenge) nobody
-# logs on, and the program ends.
+# logs on, and the program ends. The session's warning's "Save and log off"
+# logs off with the work saved, and the log-on runs again.
 set -u
 built=$1
 standin=$2
@@ -131,6 +132,33 @@ check "no card, no signed challenge: nobody logged on, and the program ends in o
   'in_order "Spine challenge retrieval from CAC failed|Nobody is logged on to the PACS: the program ends|LV_STOP|Workstation stopped|LV_END" &&
    ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"'
 check "no password in the log" '! grep -q kpw "$log"'
+
+echo "== the session's warning: Save and log off"
+mkdir -p "$card/tokens/card"
+# The script anew: the stand-in answers from its first replies again.
+cp "$web/script.json" "$web/script.new" && mv "$web/script.new" "$web/script.json"
+spine_root warning
+set_value "$pacs" SpineIdleTimeout 4 3600000
+set_value "$pacs" SpineSessionTimeout 4 120000
+set_value "$pacs" SpineSessionTimeoutWarningPeriod 4 118000
+session_warning() { xdotool search --onlyvisible --name "^Spine session expiration$" 2>/dev/null | tail -1; }
+start
+wait_viewer
+wait_for '[ -n "$(session_warning)" ] || ! running' || fail "no session warning"
+first=$(session_warning)
+# The warning's "Save and log off" (its third button from the right).
+xdotool mousemove --window "$first" 190 284 click 1
+wait_for '[ "$(logons)" = 2 ] || ! running' || fail "no second log-on"
+check "Save and log off logs the user off with the work saved, and the log-on runs again" \
+  'running && in_order "Maximum session time about to be reached, warning dialog displayed|User 555 logged off from the PACS" &&
+   wait_for "audit | grep -q \"4:555:Logged off after saving the work,0:\"" && [ -n "$(viewer_window)" ]'
+check "the warning of the session that ended is gone" '! xdotool search --onlyvisible --name "^Spine session expiration$" | grep -qx "$first"'
+close_window viewer_window
+wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
+press_on "^Lumivue$"
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "the program ends in order" '[ "$code" -eq 0 ] && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"'
 
 [ "$failures" -eq 0 ] && echo "all passed"
 [ "$failures" -eq 0 ]
