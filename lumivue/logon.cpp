@@ -66,11 +66,12 @@ class CAuthenticationHandler : public TIObserver<CMsgAuthentication> {
 public:
     void OnNotify(const CMsgAuthentication& message) override {
         if (g_ending.load()) return;
-        if (message.GetKind() == CMsgAuthentication::SaveWorkAndLogOff || message.GetKind() == CMsgAuthentication::LogOff) {
-            (new CMsgLogOff(message.GetKind(), message.GetText()))->Post();
+        const int kind = message.GetKind();
+        if (kind == CMsgAuthentication::SaveWorkAndLogOff || kind == CMsgAuthentication::LogOff) {
+            (new CMsgLogOff(kind, message.GetText()))->Post();
             return;
         }
-        if (message.GetKind() != CMsgAuthentication::Authenticate) return;
+        if (kind != CMsgAuthentication::Authenticate) return;
         // The waiting thread is told in every case: a log-on that failed
         // leaves nobody authenticated, which is what it reads then.
         try {
