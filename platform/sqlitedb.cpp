@@ -2,7 +2,7 @@
 
 #include "platform/sqliteapi.h"
 
-#include <fcntl.h>
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,15 +79,16 @@ bool CSqliteStmt::IsNull(int column) const { return Sqlite().column_type(m_stmt,
 CSqliteDb::CSqliteDb(const CString& path, bool create, bool ownerOnly) {
     const std::string file = path.IsEmpty() ? std::string(":memory:") : path.ToUtf8();
     if (!SqliteApi()) throw CSqliteError(SQLITE_CANTOPEN, file + ": " + SqliteModuleMissing());
-    // SQLite gives its journal files the mode of the database file.
-    if (ownerOnly && !path.IsEmpty()) {
-        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
-        if (fd >= 0) {
-            const int rc = ::fchmod(fd, 0600);
-            ::close(fd);
-            if (rc != 0) throw CSqliteError(SQLITE_PERM, file + ": cannot limit the file to its owner");
-        }
-    }
+    // SQLite gives its journal files the mode of the database file. The
+    // file is not opened for this: closing a descriptor of it would end
+    // every lock this process holds on it, those of its other connections
+    // too, and another process would then take the database for unused and
+    // remove its write-ahead log under them.
+    const auto limitToOwner = [&] {
+        if (::chmod(file.c_str(), 0600) != 0 && errno != ENOENT)
+            throw CSqliteError(SQLITE_PERM, file + ": cannot limit the file to its owner");
+    };
+    if (ownerOnly && !path.IsEmpty()) limitToOwner();
     const int rc = Sqlite().open_v2(
         file.c_str(), &m_db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -95,6 +96,15 @@ CSqliteDb::CSqliteDb(const CString& path, bool create, bool ownerOnly) {
         Sqlite().close_v2(m_db);
         m_db = nullptr;
         throw CSqliteError(rc & 0xFF, file + ": " + message);
+    }
+    // A file SQLite has just made is still empty.
+    if (ownerOnly && !path.IsEmpty() && create) {
+        try {
+            limitToOwner();
+        } catch (...) {
+            Sqlite().close_v2(m_db);
+            throw;
+        }
     }
     Sqlite().extended_result_codes(m_db, 0);
     Sqlite().busy_timeout(m_db, kBusyTimeoutMs);

@@ -10,6 +10,7 @@
 #include "platform/damagedfile.h"
 #include "platform/sqlitedb.h"
 #include "testsupport/deadline.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,27 @@ TEST_F(AuditTrail, ACommittedRecordReachesTheDatabaseFileWhileTheStoreStaysOpen)
         EXPECT_TRUE(NTest::WaitUntil([&] { return inFile(reason); })) << reason;
     }
     EXPECT_EQ(Stored(), (std::vector<std::string>(std::begin(reasons), std::end(reasons))));
+}
+
+// Someone reads the live trail with the sqlite3 tool between records, as an
+// auditor may: the workstation goes on writing every record, none held back.
+TEST_F(AuditTrail, AReaderOfTheLiveTrailLeavesTheWritesWhole) {
+    NTest::CLogCapture log(m_dir / "log.txt");
+    std::vector<std::string> written;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (int n = 0; n < 3; ++n) {
+            written.push_back(std::to_string(round) + "." + std::to_string(n));
+            ASSERT_TRUE(CAuditTrail::Instance()->Write(
+                CAuditTrailMessage(AUDIT_STUDY_ACCESSED, CString::FromUtf8(written.back()), L"1.2.3")));
+        }
+        std::string out;
+        ASSERT_EQ(NTest::Run("sqlite3 '" + StorePath() + "' 'SELECT count(*) FROM audit'", &out), 0) << out;
+        EXPECT_EQ(out, std::to_string(written.size()) + "\n");
+    }
+    EXPECT_EQ(CAuditTrail::Instance()->GetHeldCount(), 0u);
+    EXPECT_EQ(Stored(), written);
+    EXPECT_EQ(log.Text(), "");
 }
 
 TEST_F(AuditTrail, RecordFieldsAndUnknownUser) {
