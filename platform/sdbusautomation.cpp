@@ -104,8 +104,9 @@ public:
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, wchar_t**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override;
-    // The server went: later events fail.
+    // The server went, or the sink is not there: later events fail at once.
     void Detach() { m_bus = nullptr; }
+    bool IsAt(const std::string& path) const { return m_path == path; }
 
 private:
     ~CBusSink() override = default;
@@ -122,11 +123,25 @@ struct SHeldObject {
     std::set<std::string> holders; // the clients, each with one reference
 };
 
+// The question whether an advised sink is there: its path's introspection,
+// asked once Advise has answered, since a client waiting for that answer
+// serves no calls. The call is cancelled when the probe goes.
+struct SSinkProbe {
+    CAutomationBus* bus = nullptr;
+    DWORD advice = 0;
+    sd_bus_slot* slot = nullptr;
+    SSinkProbe() = default;
+    SSinkProbe(const SSinkProbe&) = delete;
+    SSinkProbe& operator=(const SSinkProbe&) = delete;
+    ~SSinkProbe() { sd_bus_slot_unref(slot); }
+};
+
 struct SAdvice {
     std::string client;
     CComPtr<IConnectionPoint> point;
     DWORD pointCookie = 0;
     CComPtr<CBusSink> sink;
+    std::unique_ptr<SSinkProbe> probe;
 };
 
 class CAutomationBus final : public IAutomationBusBackend {
@@ -155,6 +170,13 @@ private:
     };
 
     static int OnMessage(sd_bus_message* m, void* self, sd_bus_error*);
+    static int OnSinkProbed(sd_bus_message* reply, void* probe, sd_bus_error*);
+    // Asks whether the advice's sink is there; one that is not is dropped.
+    void ProbeSink(DWORD advice, const std::string& client, const std::string& path);
+    // The advices to the sink stop at once and go at the next round.
+    void DropSink(const std::string& client, const std::string& path);
+    // Ends an advice: its point forgets the sink.
+    void EndAdvice(SAdvice& advice);
     static int OnNameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error*);
     void Watch();
     // Runs the calls put aside; true when there were any.
@@ -201,6 +223,7 @@ private:
     unsigned long long m_nextObject = 0;
     std::map<DWORD, SAdvice> m_advices;
     DWORD m_nextAdvice = 0;
+    std::vector<DWORD> m_missing; // advices whose sink is not there, to be ended
     std::map<std::string, bool> m_sameUser; // by unique name
 
     std::thread m_watcher;
@@ -297,10 +320,8 @@ void CAutomationBus::Stop() {
     objects.swap(m_objects);
     m_paths.clear();
     m_queue.clear();
-    for (auto& [cookie, advice] : advices) {
-        advice.sink->Detach();
-        advice.point->Unadvise(advice.pointCookie);
-    }
+    m_missing.clear();
+    for (auto& [cookie, advice] : advices) EndAdvice(advice);
     advices.clear();
     objects.clear();
     sd_bus_release_name(m_bus, m_name.c_str());
@@ -352,6 +373,16 @@ void CAutomationBus::Process() {
 
 bool CAutomationBus::RunQueued() {
     bool ran = false;
+    // Advices found without their sink go before the calls read after that answer.
+    while (!m_missing.empty()) {
+        const auto it = m_advices.find(m_missing.back());
+        m_missing.pop_back();
+        ran = true;
+        if (it == m_advices.end()) continue;
+        SAdvice advice = std::move(it->second);
+        m_advices.erase(it);
+        EndAdvice(advice);
+    }
     while (!m_queue.empty()) {
         CMessage m = std::move(m_queue.front());
         m_queue.pop_front();
@@ -687,11 +718,61 @@ void CAutomationBus::RunAdvise(sd_bus_message* m, const std::string& caller, SHe
     if (FAILED(hr))
         return ReplyError(m, ErrorName(hr).c_str(), std::string("The object has no events of ") + ifaceName);
     const DWORD advice = ++m_nextAdvice;
-    m_advices[advice] = SAdvice{caller, point, cookie, sink};
+    m_advices[advice] = SAdvice{caller, point, cookie, sink, nullptr};
     CMessage reply;
     if (sd_bus_message_new_method_return(m, reply.out()) >= 0 &&
         sd_bus_message_append_basic(reply.get(), 'u', &advice) >= 0)
         Send(m, reply.get());
+    ProbeSink(advice, caller, sinkPath);
+}
+
+void CAutomationBus::ProbeSink(DWORD advice, const std::string& client, const std::string& path) {
+    const auto it = m_advices.find(advice);
+    if (it == m_advices.end() || m_dead) return;
+    auto probe = std::make_unique<SSinkProbe>();
+    probe->bus = this;
+    probe->advice = advice;
+    CMessage call;
+    if (sd_bus_message_new_method_call(m_bus, call.out(), client.c_str(), path.c_str(),
+                                       "org.freedesktop.DBus.Introspectable", "Introspect") < 0 ||
+        sd_bus_call_async(m_bus, &probe->slot, call.get(), &CAutomationBus::OnSinkProbed, probe.get(),
+                          m_replyTimeoutUs) < 0)
+        return;
+    it->second.probe = std::move(probe);
+}
+
+int CAutomationBus::OnSinkProbed(sd_bus_message* reply, void* data, sd_bus_error*) {
+    const auto* probe = static_cast<SSinkProbe*>(data);
+    CAutomationBus* self = probe->bus;
+    // No object at the path: an error that says so, or an introspection that
+    // names no interface there (what a connection answers for a path it
+    // serves nothing at). No answer in time tells nothing.
+    bool missing = false;
+    if (sd_bus_message_is_method_error(reply, nullptr) > 0) {
+        missing = sd_bus_error_has_name(sd_bus_message_get_error(reply), SD_BUS_ERROR_UNKNOWN_OBJECT);
+    } else {
+        const char* xml = nullptr;
+        missing = sd_bus_message_read_basic(reply, 's', &xml) > 0 && xml && !std::strstr(xml, "<interface");
+    }
+    const auto it = self->m_advices.find(probe->advice);
+    if (missing && it != self->m_advices.end()) {
+        it->second.sink->Detach();
+        self->m_missing.push_back(probe->advice);
+    }
+    return 1;
+}
+
+void CAutomationBus::DropSink(const std::string& client, const std::string& path) {
+    for (auto& [cookie, advice] : m_advices)
+        if (advice.client == client && advice.sink->IsAt(path)) {
+            advice.sink->Detach();
+            m_missing.push_back(cookie);
+        }
+}
+
+void CAutomationBus::EndAdvice(SAdvice& advice) {
+    advice.sink->Detach();
+    advice.point->Unadvise(advice.pointCookie);
 }
 
 void CAutomationBus::RunUnadvise(sd_bus_message* m, const std::string& caller) {
@@ -703,6 +784,7 @@ void CAutomationBus::RunUnadvise(sd_bus_message* m, const std::string& caller) {
         return ReplyError(m, ErrorName(CONNECT_E_NOCONNECTION).c_str(), "No such connection of this client");
     SAdvice advice = std::move(it->second);
     m_advices.erase(it);
+    advice.probe.reset();
     advice.sink->Detach();
     const HRESULT hr = advice.point->Unadvise(advice.pointCookie);
     if (FAILED(hr)) return ReplyError(m, ErrorName(hr).c_str(), "The connection could not be ended");
@@ -807,10 +889,7 @@ void CAutomationBus::ClientLeft(const std::string& client) {
             ++it;
         }
     }
-    for (SAdvice& advice : advices) {
-        advice.sink->Detach();
-        advice.point->Unadvise(advice.pointCookie);
-    }
+    for (SAdvice& advice : advices) EndAdvice(advice);
     std::vector<std::string> held;
     for (const auto& [path, object] : m_objects)
         if (object.holders.count(client)) held.push_back(path);
@@ -838,13 +917,16 @@ HRESULT CAutomationBus::CallSink(const std::string& client, const std::string& p
     }
     struct SWait {
         bool done = false;
+        bool noObject = false;
         HRESULT hr = RPC_E_DISCONNECTED;
     } wait;
     sd_bus_slot* slot = nullptr;
     const auto onReply = [](sd_bus_message* reply, void* state, sd_bus_error*) -> int {
         auto* w = static_cast<SWait*>(state);
         w->done = true;
-        w->hr = sd_bus_message_is_method_error(reply, nullptr) ? HResultOfError(sd_bus_message_get_error(reply)) : S_OK;
+        const sd_bus_error* error = sd_bus_message_is_method_error(reply, nullptr) ? sd_bus_message_get_error(reply) : nullptr;
+        w->hr = error ? HResultOfError(error) : S_OK;
+        w->noObject = error && sd_bus_error_has_name(error, SD_BUS_ERROR_UNKNOWN_OBJECT);
         return 1;
     };
     if (sd_bus_call_async(m_bus, &slot, call.get(), onReply, &wait, m_replyTimeoutUs) < 0) return RPC_E_DISCONNECTED;
@@ -859,6 +941,8 @@ HRESULT CAutomationBus::CallSink(const std::string& client, const std::string& p
         if (sd_bus_wait(m_bus, UINT64_MAX) < 0) m_dead = true;
     }
     sd_bus_slot_unref(slot);
+    // The client serves no object there: its sink's later events go nowhere.
+    if (wait.noObject) DropSink(client, path);
     // Calls read meanwhile may wait unseen by the watcher: a round for them.
     if (m_wake) m_wake();
     return wait.hr;

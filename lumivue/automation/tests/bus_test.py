@@ -17,6 +17,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 import dbus
+import dbus.lowlevel
 import dbus.mainloop.glib
 import dbus.service
 from gi.repository import GLib
@@ -426,6 +427,46 @@ class Events(unittest.TestCase):
         with self.assertRaises(dbus.DBusException) as failure:
             self.sinks.advise(self.viewing, sink, "IViewing")
         self.assertEqual(failure.exception.get_dbus_name(), error_name(0x80040200))
+
+
+    def test_an_advice_of_a_sink_that_is_not_there_is_dropped(self):
+        # The server asks the sink's path what it serves once Advise has
+        # answered; this client answers when its loop runs.
+        probes = []
+
+        def seen(_, message):
+            if message.get_member() == "Introspect" and message.get_path() == "/sinks/none":
+                probes.append(message.get_path())
+            # Looked at, left to the bus library to answer.
+            return dbus.lowlevel.HANDLER_RESULT_NOT_YET_HANDLED
+        self.client.bus.add_message_filter(seen)
+        cookie = int(self.client.call(self.viewing, OBJECT, "Advise", "so", PREFIX + "DIEventViewing", "/sinks/none"))
+        loop = GLib.MainLoop()
+
+        def look():
+            if probes:
+                loop.quit()
+            return not probes
+        GLib.timeout_add(50, look)
+        timer = GLib.timeout_add_seconds(WAIT, loop.quit)
+        loop.run()
+        GLib.source_remove(timer)
+        self.assertEqual(probes, ["/sinks/none"])
+        self.host.settle(self.client.bus)
+        # Taken back already: the connection is unknown, and an event that
+        # waits for answers has no sink to wait for.
+        with self.assertRaises(dbus.DBusException) as failure:
+            self.client.call(self.viewing, OBJECT, "Unadvise", "u", cookie)
+        self.assertEqual(failure.exception.get_dbus_name(), error_name(0x80040200))
+        (answers, reported, _), calls = self.fire("UserClickedBack")
+        self.assertEqual((set(answers.values()), reported, calls), ({E_NOINTERFACE}, False, []))
+        # A sink that is there keeps hearing.
+        sink = self.sinks.new()
+        self.sinks.advise(self.viewing, sink, "DIEventViewing")
+        self.host.settle(self.client.bus)
+        (answers, reported, _), calls = self.fire("UserClickedBack")
+        self.assertEqual((answers["DIEventViewing"], reported, calls),
+                         ("0x00000000", True, [(1, "DIEventViewing", "UserClickedBack")]))
 
 
 CLIENT = """
