@@ -2,12 +2,16 @@
 // its window is made anew under a new parent, a window sent behind its
 // siblings lies behind them in the toolkit too, an edit knows whether
 // the user changed its text since the program set it, and a list box whose
-// redraw is off shows its changes only once it is on again.
+// redraw is off shows its changes only once it is on again; a long task
+// of the interface thread paints the windows that wait for it and runs no
+// message meanwhile.
 #include "platform/ui/controls.h"
 #include "platform/ui/qt/qtinternal.h"
 #include "platform/ui/qtbackend.h"
+#include "platform/ui/timerclock.h"
 #include "platform/ui/winapp.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QWidget>
@@ -49,6 +53,51 @@ protected:
     CWnd m_second;
 };
 CWinApp* QtPeers::s_app = nullptr;
+
+// A window that counts its paints and the messages posted to it.
+class CCountingWindow : public CWnd {
+public:
+    int paints = 0, posted = 0;
+    void OnPaint() {
+        CPaintDC dc(this);
+        ++paints;
+    }
+    LRESULT OnPosted(WPARAM, LPARAM) {
+        ++posted;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+constexpr UINT kPosted = WM_USER + 0x207;
+BEGIN_MESSAGE_MAP(CCountingWindow, CWnd)
+    ON_WM_PAINT()
+    ON_MESSAGE(kPosted, OnPosted)
+END_MESSAGE_MAP()
+
+TEST_F(QtPeers, ALongTaskPaintsTheWaitingWindowsAndNothingElse) {
+    CCountingWindow window;
+    ASSERT_TRUE(window.CreateEx(0, WC_WND, L"busy", WS_POPUP | WS_VISIBLE, CRect(0, 0, 120, 80), nullptr, 0));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    ASSERT_GT(window.paints, 0);
+    // A task of the interface thread, longer than the interval, in which the
+    // window was shown anew and a message was posted to it.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int before = window.paints;
+        window.PostMessage(kPosted);
+        window.Invalidate();
+        NUi::AdvanceTimerClock(kPaintWaitingEveryMs);
+        PaintWaitingWindows();
+        EXPECT_GT(window.paints, before);
+        EXPECT_EQ(window.posted, 0) << "a posted message waits for the task's end";
+        // The task's end: what waits is handled.
+        MSG msg;
+        while (s_app->PeekMessage(&msg, false) && msg.message != WM_QUIT) s_app->DispatchAppMessage(&msg);
+        EXPECT_EQ(window.posted, 1);
+        window.posted = 0;
+    }
+    window.DestroyWindow();
+}
 
 TEST_F(QtPeers, ALabelKeepsItsTextUnderANewParent) {
     CStatic label;

@@ -162,6 +162,10 @@ public:
         (void)names, (void)index, (void)owner;
         return false;
     }
+    // Paints the windows that wait for it (shown again or invalidated)
+    // without taking input or running the thread's messages: a long task of
+    // the interface thread calls it now and then.
+    virtual void PaintWaiting() {}
     // Whether the key (VK_SHIFT, VK_CONTROL, VK_MENU) is held down now.
     virtual bool IsKeyDown(int virtualKey) {
         (void)virtualKey;

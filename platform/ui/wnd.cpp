@@ -1513,6 +1513,15 @@ NUi::BeepListener NUi::SetBeepListener(BeepListener listener) {
     return old;
 }
 
+void PaintWaitingWindows() {
+    // On the timers' clock, which a test moves on.
+    static long long s_last = 0;
+    const long long now = NUi::NowMs();
+    if (now - s_last < kPaintWaitingEveryMs) return;
+    s_last = now;
+    if (NUi::IUiBackend* backend = NUi::GetBackend()) backend->PaintWaiting();
+}
+
 void MessageBeep(UINT type) {
     if (Beeps()) Beeps()(type);
     if (NUi::IUiBackend* backend = NUi::GetBackend()) backend->Beep();

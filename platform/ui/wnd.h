@@ -274,6 +274,11 @@ short GetAsyncKeyState(int virtualKey);
 // The key as it was at the key message being handled (the high bit), with
 // the low bit set while a lock key (VK_CAPITAL, VK_NUMLOCK, VK_SCROLL) is on.
 short GetKeyState(int virtualKey);
+// Paints the windows that wait for it, and nothing else, at most every
+// kPaintWaitingEveryMs: a long task of the interface thread calls it
+// between its steps, so that its windows do not stay blank meanwhile.
+void PaintWaitingWindows();
+constexpr DWORD kPaintWaitingEveryMs = 100;
 
 namespace NUi {
 

@@ -264,6 +264,17 @@ bool CSDB_Local_Client::GetFilename(CGUID study, CString* path) {
     return true;
 }
 
+bool CSDB_Local_Client::GetFilenames(const RG<CGUID>& studies, RG<CString>* paths) {
+    CDMOD_GetFilenames_01 request;
+    PutUids(studies, &request.m_studyInstanceUids);
+    CDMOD_RetFilenames_01 reply;
+    if (!SendAndReceiveMsg(request, &reply) || reply.m_fileNames.GetSize() != studies.GetSize()) return false;
+    paths->RemoveAll();
+    for (int i = 0; i < studies.GetSize(); ++i)
+        paths->Add(studies[i].IsValid() ? reply.m_fileNames[i]->GetText() : CString());
+    return true;
+}
+
 std::unique_ptr<CDPatient> CSDB_Local_Client::LoadData(CString path, const RG<CGUID>& series, const RG<CGUID>& objects,
                                                        bool keepValuesInFile) {
     CWaitCursorScope cursor(GetWaitCursor());

@@ -50,6 +50,10 @@ public:
     static CString GetUpdateFolderPath(const CDStudy* study, const CString& folder);
     // False without asking for a UID that is not set.
     bool GetFilename(CGUID study, CString* path);
+    // The folders of many studies in one request, in their order, empty for
+    // a study the service gives none (or that is not set); false, with
+    // nothing written, when the service does not take the request.
+    bool GetFilenames(const RG<CGUID>& studies, RG<CString>* paths);
     // The study of a folder this service stores; null on a session that is
     // not local or when the folder cannot be read.
     std::unique_ptr<CDPatient> LoadData(CString path, const RG<CGUID>& series, const RG<CGUID>& objects,

@@ -220,6 +220,19 @@ int CSDB_Local_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply, boo
             return ok;
         });
     }
+    if (IsLocalRequest<CDMOD_GetFilenames_01>(request)) {
+        CDMOD_GetFilenames_01 m;
+        return serve(&m, [&](auto& r) {
+            RG<CString> fileNames;
+            const bool ok = GetFilenames(ToUids(r.m_studyInstanceUids), &fileNames);
+            if (ok) {
+                CDMOD_RetFilenames_01 ret;
+                for (const CString& name : fileNames) ret.m_fileNames.Add(std::make_unique<CD_OSTREL_CHAR<256>>(name));
+                answer(ret);
+            }
+            return ok;
+        });
+    }
     if (IsLocalRequest<CDMOD_GetWriteLock_03>(request)) {
         CDMOD_GetWriteLock_03 m;
         return serve(&m, [&](auto& r) {
@@ -337,4 +350,14 @@ int CSDB_Local_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply, boo
         });
     }
     return 0;
+}
+
+bool CSDB_Local_Server::GetFilenames(const RG<CGUID>& studies, RG<CString>* fileNames) {
+    fileNames->RemoveAll();
+    for (const CGUID& study : studies) {
+        CString name;
+        if (!study.IsValid() || !GetFilename(study, &name)) name.Empty();
+        fileNames->Add(name);
+    }
+    return true;
 }

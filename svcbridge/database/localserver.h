@@ -39,6 +39,10 @@ protected:
     virtual bool MoveData(CGUID study, CString destination) = 0;
     virtual bool UpdateData(CGUID study, CString updateFile) = 0;
     virtual bool GetFilename(CGUID study, CString* fileName) = 0;
+    // The file name of each study, in order, empty for one the database
+    // gives none or whose UID is not set: one request for many studies. By
+    // default GetFilename of each.
+    virtual bool GetFilenames(const RG<CGUID>& studies, RG<CString>* fileNames);
     // user and computer name the connection's peer (its credentials and
     // this computer), never what the request claims. lockTime is
     // YYYYMMDDHHMMSS (colons allowed).

@@ -25,6 +25,7 @@
 #include "svcbridge/database/autowritelock.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "viewing/core/storefolders.h"
 #include "viewing/core/viewcommandimport.h"
 #include "viewing/core/viewload.h"
 #include "viewing/core/viewmoduleinfo.h"
@@ -151,7 +152,7 @@ bool CLoadItem::LoadStudy(CSelectionCreator* creator, CString* error, IRisList* 
     const ref_ptr<CSDB_Local_Client> shared = CLVListFacade::LocalDBClient();
     const auto storeLoader = [&]() -> std::unique_ptr<CDStudyLoader> {
         CString folder;
-        if (shared && shared->GetFilename(uid, &folder) && !folder.IsEmpty())
+        if (NViewLoad::GetStoreFolder(shared.get(), uid, &folder))
             return std::make_unique<NCaseShelf::CLoadStrategy>(folder, false, false);
         return nullptr;
     };

@@ -14,6 +14,7 @@
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/wnd.h"
 #include "queuegrid/control/queuegrid.h"
 #include "svcbridge/database/localclient.h"
 #include "tasklane/lists/worklist.h"
@@ -24,6 +25,7 @@
 #include "tagstream/tags.h"
 #include "viewing/core/selectioncreator.h"
 #include "viewing/core/loaditem.h"
+#include "viewing/core/storefolders.h"
 #include "viewing/core/viewres.h"
 #include "viewing/ui/dlgviewloadresult.h"
 
@@ -153,7 +155,7 @@ bool AddLoadItem(IRisBase* item, RGQ<CLoadItem>* items, CDlgViewLoadResult* resu
         const CGUID uid = study ? CGUID(study->GetDcmSet().GetString(NDcm::tagStudyInstanceUID)) : CGUID();
         const ref_ptr<CSDB_Local_Client> store = CLVListFacade::LocalDBClient();
         CString folder;
-        if (!uid.IsValid() || !store || !store->GetFilename(uid, &folder) || folder.IsEmpty()) {
+        if (!NViewLoad::GetStoreFolder(store.get(), uid, &folder)) {
             result->AddFailure(item, LoadText(NViewRes::kTextNoLocalCopy));
             return false;
         }
@@ -190,6 +192,7 @@ void BuildLoadItems(const RGR<IRisBase>& selection, RGQ<CLoadItem>* items, CDlgV
     for (const auto& existing : items->Items()) index.try_emplace(existing->m_identifier, existing.get());
     for (const ref_ptr<IRisBase>& item : selection) {
         if (!item) continue;
+        PaintWaitingWindows();
         switch (item->GetItemType()) {
         case RIS_ITEM_WORKLISTITEM: {
             auto* entry = dynamic_cast<IRisWorkListItem*>(item.get());

@@ -21,6 +21,7 @@
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewingmgr.h"
 #include "paneforge/viewing/viewingmsgs.h"
+#include "platform/ui/wnd.h"
 #include "queuegrid/control/queuegrid.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
@@ -28,6 +29,7 @@
 #include "viewing/core/loaditem.h"
 #include "viewing/core/reportarea.h"
 #include "viewing/core/selectioncreator.h"
+#include "viewing/core/storefolders.h"
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewentry.h"
@@ -179,6 +181,8 @@ bool LoadIntoRecord(const RGR<IRisBase>& items, CViewedPatients& record, KeyNote
     const bool directView = info->IsDirectViewEnabled() && (!info->GetActiveDeskTop() || info->IsMainDeskTop(nullptr));
     const bool priorView = CViewCommandHandler::Instance()->IsPriorViewEnabled();
     CDlgViewLoadResult result(GetMainWindow());
+    // The store is asked for the folders of the selected studies together.
+    const CStoreFolderScope folders(items);
     RGQ<CLoadItem> loads;
     BuildLoadItems(items, &loads, &result, directView, priorView);
     if (loads.IsEmpty()) {
@@ -191,6 +195,7 @@ bool LoadIntoRecord(const RGR<IRisBase>& items, CViewedPatients& record, KeyNote
     auto execute = [&](CSelectionCreator* creator) {
         outcome.resize(loads.GetSize(), -1);
         for (int i = 0; i < loads.GetSize(); ++i) {
+            PaintWaitingWindows();
             const int before = result.GetResult().GetSize();
             loads[i]->Execute(creator, &result, list);
             const int after = result.GetResult().GetSize();

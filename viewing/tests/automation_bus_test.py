@@ -328,6 +328,14 @@ class ViewerAutomation(unittest.TestCase):
         self.assertEqual(list(windows().values()), ["Lumivue"])
         self.assertEqual((self.viewed(), self.events()), ([], []))
 
+    def test_0b_a_view_of_ten_thousand_unknown_studies_fails_once_with_the_load_results(self):
+        uids = [f"2.25.7133{i}" for i in range(10000)]
+        started = time.monotonic()
+        seen, failure = self.boxes_answered(self.view, uids)
+        print(f"View of {len(uids)} unknown UIDs: {time.monotonic() - started:.1f} s", file=sys.stderr)
+        self.assertEqual((seen, failure), (["Loading Studies"],
+                                           (error_name(E_ABORT), "Could not load new selection in View")))
+
     def test_1_view_refuses_what_names_no_single_selection(self):
         for uids, text in [
             ([f"Local Studies\\{STUDY_A}", f"local studies\\{STUDY_B}"],

@@ -218,6 +218,12 @@ public:
     }
     std::unique_ptr<IGMessagePump> CreatePump() override { return std::make_unique<CQtPump>(); }
     void Beep() override { QApplication::beep(); }
+    void PaintWaiting() override {
+        // Posted events and the window system's own (exposures, repaints)
+        // only: no input, no sockets, and the layer's messages wait in its queue.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+        RethrowPending();
+    }
     bool GetClipboardText(CString* text) override {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         if (!data || !data->hasText()) return false;

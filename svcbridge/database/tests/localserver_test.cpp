@@ -342,4 +342,24 @@ TEST_F(LocalServerTest, UnwritableRepliesAndThrowingOperationsFail) {
     client->Close();
 }
 
+// The folders of many studies travel in one request and come back in their
+// order; a study whose folder the database does not give has an empty one,
+// and a UID that is not set asks nothing of it.
+TEST_F(LocalServerTest, TheFoldersOfManyStudiesComeInOneRequestInTheirOrder) {
+    ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(L"work"));
+    ASSERT_EQ(client->Open(CSProtocol::typeNamedPipe, kPipe, 10000), 1);
+    RG<CString> paths;
+    ASSERT_TRUE(client->GetFilenames(U({L"1.2", L"", L"1.3"}), &paths));
+    EXPECT_EQ(paths, (RG<CString>{L"/studies/1.2", L"", L"/studies/1.3"}));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"GetFilename:1.2", "GetFilename:1.3"}));
+    // Folders the database refuses are empty; the request itself is answered.
+    m_state->ok = false;
+    ASSERT_TRUE(client->GetFilenames(U({L"1.4"}), &paths));
+    EXPECT_EQ(paths, RG<CString>{L""});
+    // None asked, none answered.
+    ASSERT_TRUE(client->GetFilenames(RG<CGUID>(), &paths));
+    EXPECT_TRUE(paths.IsEmpty());
+    client->Close();
+}
+
 } // namespace localserver_test
