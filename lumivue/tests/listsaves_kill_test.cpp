@@ -9,10 +9,14 @@
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/tests/killedsaves.h"
+#include "common/imagesettings/lvfiltermgr.h"
+#include "common/imagesettings/lvfilterset.h"
 #include "forwardia/autoroutemgr.h"
 #include "forwardia/tests/protocolgenerations.h"
 #include "layoutrules/tests/hptest.h"
 #include "paneforge/viewing/predeftexts.h"
+#include "pixelvane/filter.h"
+#include "pixelvane/filterfactory.h"
 #include "tasklane/lists/implementation.h"
 #include "tasklane/tests/definitiongenerations.h"
 #include "testsupport/figures.h"
@@ -395,6 +399,79 @@ std::vector<int> Stored() {
 
 } // namespace hanging
 
+// ---- the user's filter sets ------------------------------------------------------------------
+
+namespace filters {
+
+constexpr int kEntries = 10;
+const wchar_t* const kTypes[] = {L"MAXIMUM", L"MINIMUM", L"MEDIAN"};
+
+// Set i is the set of modality "MOD<i>"; its filters, their number and
+// their kinds follow its generation.
+std::unique_ptr<CLVFilterSet> Set(int i, int g) {
+    auto set = std::make_unique<CLVFilterSet>(FormatString(L"MOD%d", i), CString());
+    for (int k = 0; k <= g % 3; ++k)
+        set->AddFilter(CVFilterFactory::Instance()->CreateFilter(
+            kTypes[(i + g + k) % 3], FormatString(L"set %d generation %d filter %d", i, g, k)));
+    return set;
+}
+
+std::string Fields(const CLVFilterSet& set) {
+    std::string out = set.GetName().ToUtf8();
+    for (int k = 0; k < set.GetCount(); ++k)
+        out += "|" + set.GetFilter(k)->GetFilterType().ToUtf8() + ":" + set.GetFilter(k)->GetFilterName().ToUtf8();
+    return out;
+}
+
+// The generations of the sets the manager holds after loading them anew.
+std::vector<int> Generations(bool check) {
+    CLVFilterMgr* mgr = CLVFilterMgr::Instance();
+    mgr->LoadFromRegistry();
+    if (check) {
+        EXPECT_EQ(mgr->GetFilterSetCount(), kEntries);
+    }
+    std::vector<int> g(kEntries, -1);
+    for (int at = 0; at < mgr->GetFilterSetCount(); ++at) {
+        const CLVFilterSet& set = *mgr->GetFilterSet(at);
+        int i = -1, generation = -1, k = -1;
+        const CVFilter* first = set.GetFilter(0);
+        if (!first ||
+            std::sscanf(first->GetFilterName().ToUtf8().c_str(), "set %d generation %d filter %d", &i, &generation,
+                        &k) != 3 ||
+            i < 0 || i >= kEntries || g[static_cast<std::size_t>(i)] != -1) {
+            if (check) {
+                ADD_FAILURE() << "set " << set.GetName().ToUtf8();
+            }
+            continue;
+        }
+        if (check) {
+            EXPECT_EQ(Fields(set), Fields(*Set(i, generation))) << "set " << i;
+        }
+        g[static_cast<std::size_t>(i)] = generation;
+    }
+    return g;
+}
+
+void Seed() {
+    CLVFilterMgr* mgr = CLVFilterMgr::Instance();
+    while (mgr->GetFilterSetCount() > 0) mgr->DeleteFilterSet(mgr->GetFilterSet(0)->GetName());
+    for (int i = 0; i < kEntries; ++i) mgr->AddSortedFilterSet(Set(i, 0));
+    ASSERT_TRUE(mgr->SaveToRegistry());
+}
+
+NTest::SListSaver Saver() {
+    return {[] { return Generations(false); },
+            [](const std::vector<int>& g, int i) {
+                CLVFilterMgr* mgr = CLVFilterMgr::Instance();
+                mgr->ModifyFilterSet(Set(i, g[static_cast<std::size_t>(i)]));
+                mgr->SaveToRegistry();
+            }};
+}
+
+std::vector<int> Stored() { return Generations(true); }
+
+} // namespace filters
+
 // One list save: how the list is first stored, how a child saves it over
 // and over, and the generations a new manager finds stored.
 struct SListSave {
@@ -410,6 +487,7 @@ const SListSave kSaves[] = {
     {"the local worklist's list definitions", worklists::Seed, worklists::Saver, worklists::Stored},
     {"the groups of predefined annotation texts", predefined::Seed, predefined::Saver, predefined::Stored},
     {"the hanging protocols of a monitor configuration", hanging::Seed, hanging::Saver, hanging::Stored},
+    {"the user's filter sets", filters::Seed, filters::Saver, filters::Stored},
 };
 
 class ListSaves : public NTest::CRegistryTest {};
