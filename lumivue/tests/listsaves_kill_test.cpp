@@ -15,6 +15,7 @@
 #include "forwardia/tests/protocolgenerations.h"
 #include "layoutrules/tests/hptest.h"
 #include "paneforge/viewing/predeftexts.h"
+#include "pixelvane/displaysettings.h"
 #include "pixelvane/filter.h"
 #include "pixelvane/filterfactory.h"
 #include "tasklane/lists/implementation.h"
@@ -472,6 +473,103 @@ std::vector<int> Stored() { return Generations(true); }
 
 } // namespace filters
 
+// ---- the display settings of the modalities --------------------------------------------------
+
+namespace display {
+
+constexpr int kEntries = 10;
+
+// Names no filter or palette: the sets here keep none.
+template <class T>
+class CNoNames : public IMapToStringT<T> {
+public:
+    ref_ptr<const T> FromString(const CString&) const override { return {}; }
+    CString ToString(const T*) const override { return CString(); }
+    ref_ptr<const T> GetDefault(const CDImage*) const override { return {}; }
+};
+const CNoNames<CVFilter> kFilters;
+const CNoNames<CDPaletteColorLUT> kPalettes;
+
+// The user's layer over the machine's, as the viewer reads them.
+CGKey Parent() {
+    {
+        CGKey machine;
+        EXPECT_TRUE(machine.OpenApp(L"Modules\\Viewing\\Display", true));
+    }
+    CGKey key;
+    EXPECT_TRUE(key.OpenUser(L"Modules\\Viewing\\Display"));
+    return key;
+}
+
+// Set i is the set of modality "MOD<i>"; its cine speed is its generation,
+// and its cine kind, direction and zoom follow from it.
+void Fill(CVDisplaySettings* set, int i, int g) {
+    set->SetDefaultCineSpeed(g);
+    set->SetCineDefault(static_cast<EVCineType>(1 + (i + g) % 4));
+    set->SetDefaultCineDirection(static_cast<EVCineDir>(1 + (i + g) % 3));
+    set->SetZoom(CVZoom(CVZoom::RELATIVE, 1 + (i + g) % 4));
+}
+
+std::string Fields(const CVDisplaySettings& set) {
+    return std::to_string(set.GetDefaultCineSpeed()) + "|" + std::to_string(set.GetCineDefault()) + "|" +
+           std::to_string(set.GetDefaultCineDirection()) + "|" + std::to_string(set.GetZoom().GetFactor());
+}
+
+std::vector<int> Generations(bool check) {
+    CVDisplaySettingsMgr* mgr = CVDisplaySettingsMgr::Instance();
+    mgr->Init(Parent(), &kFilters, &kPalettes);
+    RG<CString> ids;
+    mgr->EnumSettingIDs(&ids);
+    if (check) {
+        EXPECT_EQ(ids.GetSize(), kEntries);
+    }
+    std::vector<int> g(kEntries, -1);
+    for (const CString& id : ids) {
+        int i = -1;
+        if (std::sscanf(id.ToUtf8().c_str(), "MOD%d", &i) != 1 || i < 0 || i >= kEntries) {
+            if (check) {
+                ADD_FAILURE() << "a stray set: " << id.ToUtf8();
+            }
+            continue;
+        }
+        const CVDisplaySettings& set = mgr->CreateOrFindSettings(id);
+        const int generation = set.GetDefaultCineSpeed();
+        if (check) {
+            CVDisplaySettings expected(set);
+            Fill(&expected, i, generation);
+            EXPECT_EQ(Fields(set), Fields(expected)) << "set " << i;
+        }
+        g[static_cast<std::size_t>(i)] = generation;
+    }
+    return g;
+}
+
+void Seed() {
+    CVDisplaySettingsMgr* mgr = CVDisplaySettingsMgr::Instance();
+    mgr->Init(Parent(), &kFilters, &kPalettes);
+    for (int i = 0; i < kEntries; ++i) Fill(&mgr->CreateOrFindSettings(FormatString(L"MOD%d", i)), i, 0);
+    ASSERT_TRUE(mgr->UpdateRegistry(kFilters, kPalettes));
+}
+
+NTest::SListSaver Saver() {
+    return {[] { return Generations(false); },
+            [](const std::vector<int>& g, int i) {
+                CVDisplaySettingsMgr* mgr = CVDisplaySettingsMgr::Instance();
+                Fill(&mgr->CreateOrFindSettings(FormatString(L"MOD%d", i)), i, g[static_cast<std::size_t>(i)]);
+                mgr->UpdateRegistry(kFilters, kPalettes);
+            }};
+}
+
+std::vector<int> Stored() {
+    std::vector<int> g = Generations(true);
+    // The manager holds its key open; it goes as the program's terminate
+    // manager ends it, before the registry does at exit.
+    CVDisplaySettingsMgr::Instance()->Terminate();
+    return g;
+}
+
+} // namespace display
+
 // One list save: how the list is first stored, how a child saves it over
 // and over, and the generations a new manager finds stored.
 struct SListSave {
@@ -488,6 +586,7 @@ const SListSave kSaves[] = {
     {"the groups of predefined annotation texts", predefined::Seed, predefined::Saver, predefined::Stored},
     {"the hanging protocols of a monitor configuration", hanging::Seed, hanging::Saver, hanging::Stored},
     {"the user's filter sets", filters::Seed, filters::Saver, filters::Stored},
+    {"the display settings of the modalities", display::Seed, display::Saver, display::Stored},
 };
 
 class ListSaves : public NTest::CRegistryTest {};
