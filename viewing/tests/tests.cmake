@@ -36,6 +36,7 @@ if(TARGET LvUiQt AND TARGET common_studylist_service)
     SOURCES tests/moduleinfo_test.cpp tests/viewedpatients_test.cpp tests/selectioncreator_test.cpp
       tests/loadresult_test.cpp tests/eventhandler_test.cpp tests/savetrigger_test.cpp tests/studyload_test.cpp tests/keynotelabels_test.cpp tests/viewroad_test.cpp
       tests/navigate_test.cpp tests/leave_test.cpp tests/listpane_test.cpp tests/originlock_test.cpp
+      tests/storefolders_test.cpp
     LIBS Viewing Common PaneForge QueueGrid OrderLink TaskLane SvcBridge ModelCore TagStream CaseShelf Authority
       LvUiQt Qt6::Widgets)
   target_include_directories(viewing_core_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
