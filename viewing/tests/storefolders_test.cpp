@@ -2,17 +2,26 @@
 // of 500 studies while a load's scope is open, answered from those lists
 // (a study the store does not hold among them), and asked study by study
 // outside the lists or the scope; a session double in process counts the
-// requests.
+// requests. A load of many studies paints the windows waiting for it.
+#include "hostdouble.h"
+#include "offscreendesk.h"
+
 #include "basecraft/gkey.h"
-#include "basecraft/tests/registry_fixture.h"
 #include "common/services/lvlistfacade.h"
 #include "common/services/lvqueuegridmgr.h"
 #include "orderlink/risstudy.h"
+#include "platform/ui/timerclock.h"
+#include "platform/ui/wnd.h"
 #include "svcbridge/database/tests/localserverdouble.h"
 #include "svcbridge/tests/sessiontesting.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "viewing/core/storefolders.h"
+#include "viewing/core/viewedpatients.h"
+#include "viewing/core/viewload.h"
+#include "viewing/core/viewmoduleinfo.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +38,8 @@ using NLocalServerTest::CRecordingServer;
 using NLocalServerTest::SServerState;
 
 // A session that records the lists asked for, and holds no study whose
-// UID ends in 7.
+// UID ends in 7. Each list takes the interface thread's task longer than
+// the interval of its painting (on the timers' clock).
 class CListingServer : public CRecordingServer {
 public:
     using CRecordingServer::CRecordingServer;
@@ -45,6 +55,7 @@ protected:
             std::lock_guard guard(m_state->lock);
             m_state->calls.push_back("GetFilenames:" + std::to_string(studies.GetSize()));
         }
+        NUi::AdvanceTimerClock(kPaintWaitingEveryMs);
         folders->RemoveAll();
         for (const CGUID& study : studies) {
             const CString uid = study.ToString();
@@ -57,10 +68,12 @@ public:
     std::shared_ptr<SServerState> m_state;
 };
 
-class StoreFolders : public NTest::CRegistryTest {
+class StoreFolders : public NViewTest::COffscreenViewerTest {
 protected:
     void SetUp() override {
-        NTest::CRegistryTest::SetUp();
+        COffscreenViewerTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host()));
         const CString pipe = CString::FromUtf8("\\\\.\\pipe\\LvStoreFolders" + std::to_string(::getpid()) + "\\Database");
         m_listener = new NLocalServerTest::CListener(pipe, [state = m_state] {
             auto* server = new CListingServer(state);
@@ -80,7 +93,7 @@ protected:
         }
         m_listener->TerminateThread(COstrelTick(0));
         m_listener = ref_ptr<NLocalServerTest::CListener>();
-        NTest::CRegistryTest::TearDown();
+        COffscreenViewerTest::TearDown();
     }
     std::vector<std::string> TakeCalls() {
         std::lock_guard guard(m_state->lock);
@@ -102,9 +115,24 @@ protected:
         return folder.ToUtf8();
     }
 
+    NTest::CHostDouble m_host{{L"Viewing"}};
     std::shared_ptr<SServerState> m_state = std::make_shared<SServerState>();
     ref_ptr<NLocalServerTest::CListener> m_listener;
 };
+
+// A window that counts its paints.
+class CCountingWindow : public CWnd {
+public:
+    int paints = 0;
+    void OnPaint() {
+        CPaintDC dc(this);
+        ++paints;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CCountingWindow, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
 
 TEST_F(StoreFolders, ASelectionAsksInListsAndIsAnsweredFromThem) {
     RGR<IRisBase> items;
@@ -137,6 +165,25 @@ TEST_F(StoreFolders, ASelectionAsksInListsAndIsAnsweredFromThem) {
     EXPECT_EQ(Folder(Uid(7)), "none");
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"GetFilename:" + Uid(0).ToString().ToUtf8(),
                                                      "GetFilename:" + Uid(7).ToString().ToUtf8()}));
+}
+
+// A window shown again while a load of many studies runs is painted before
+// the load ends, though nothing else runs meanwhile.
+TEST_F(StoreFolders, ALoadOfManyStudiesPaintsTheWindowsThatWaitForIt) {
+    CCountingWindow window;
+    ASSERT_TRUE(window.CreateEx(0, WC_WND, L"worklist", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    window.Invalidate();
+    const int before = window.paints;
+    // Studies the store does not hold: each fails, and the load says so only
+    // through its result dialog, which a quiet load of no study keeps shut.
+    RGR<IRisBase> items;
+    for (int i = 0; i < 1000; ++i) items.Add(Study(Uid(10 * i + 7)).get());
+    CViewedPatients record;
+    EXPECT_FALSE(NViewLoad::LoadIntoRecord(items, record, nullptr, true, nullptr));
+    EXPECT_GT(window.paints, before);
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"GetFilenames:500", "GetFilenames:500"}));
+    window.DestroyWindow();
 }
 
 } // namespace
