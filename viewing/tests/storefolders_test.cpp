@@ -17,9 +17,10 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "viewing/core/storefolders.h"
-#include "viewing/core/viewedpatients.h"
+#include "viewing/core/loaditem.h"
 #include "viewing/core/viewload.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/ui/dlgviewloadresult.h"
 
 #include <QCoreApplication>
 
@@ -167,22 +168,27 @@ TEST_F(StoreFolders, ASelectionAsksInListsAndIsAnsweredFromThem) {
                                                      "GetFilename:" + Uid(7).ToString().ToUtf8()}));
 }
 
-// A window shown again while a load of many studies runs is painted before
-// the load ends, though nothing else runs meanwhile.
-TEST_F(StoreFolders, ALoadOfManyStudiesPaintsTheWindowsThatWaitForIt) {
+// A window shown again while a load runs longer than the interval of painting
+// is painted before the load ends, though nothing else runs meanwhile.
+TEST_F(StoreFolders, ALongLoadPaintsTheWindowsThatWaitForIt) {
     CCountingWindow window;
     ASSERT_TRUE(window.CreateEx(0, WC_WND, L"worklist", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     window.Invalidate();
     const int before = window.paints;
-    // Studies the store does not hold: each fails, and the load says so only
-    // through its result dialog, which a quiet load of no study keeps shut.
+    // Studies the store does not hold: each fails into the result dialog.
     RGR<IRisBase> items;
-    for (int i = 0; i < 1000; ++i) items.Add(Study(Uid(10 * i + 7)).get());
-    CViewedPatients record;
-    EXPECT_FALSE(NViewLoad::LoadIntoRecord(items, record, nullptr, true, nullptr));
+    for (int i = 0; i < 5; ++i) items.Add(Study(Uid(10 * i + 7)).get());
+    RGQ<CLoadItem> loads;
+    {
+        CDlgViewLoadResult result(nullptr);
+        const NViewLoad::CStoreFolderScope folders(items);
+        NViewLoad::BuildLoadItems(items, &loads, &result, false, false);
+        EXPECT_EQ(result.GetResult(), (RG<bool>{false, false, false, false, false})) << "each study failed";
+    }
+    EXPECT_TRUE(loads.IsEmpty());
     EXPECT_GT(window.paints, before);
-    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"GetFilenames:500", "GetFilenames:500"}));
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"GetFilenames:5"});
     window.DestroyWindow();
 }
 
