@@ -120,6 +120,9 @@ bool CViewModuleInfo::Init(int moduleId, IGUnknown* host) {
     m_autoCloseWorklistItem = -1;
     if (!CLVModuleInfoView::Init(moduleId, host, L"Viewing", 0)) return false;
 
+    // Without the key Direct View is off, whatever an earlier start read.
+    m_directViewEnabled = false;
+    m_retrieveAETitle.Empty();
     CGKey directView;
     if (directView.OpenIfExists(GetKeyUser(), L"DirectView")) {
         m_directViewEnabled = directView.GetTagBool(L"Enabled", false);

@@ -193,6 +193,28 @@ TEST_F(ViewerPermissions, SettingAStudyStatusBackFollowsItsTable) {
 
 using ViewerDeskTops = CViewModuleInfoTest;
 
+// Direct View is what the keys say at each start: a start without its key
+// has it off and no retrieve AE title, whatever an earlier one read.
+TEST_F(ViewerDeskTops, DirectViewIsReadAnewAtEachStart) {
+    RawNumber(HKEY_CURRENT_USER, L"Modules\\Viewing\\DirectView", L"Enabled", 1);
+    {
+        CGRegKey key;
+        ASSERT_TRUE(key.Open(HKEY_CURRENT_USER, AppPath(L"Modules\\Viewing\\DirectView"), KEY_ALL_ACCESS, false));
+        ASSERT_TRUE(key.SetValue(L"RetrieveAETitle", CString(L"VIEWER")));
+    }
+    CViewModuleInfo* info = Info();
+    EXPECT_TRUE(info->IsDirectViewEnabled());
+    EXPECT_EQ(info->GetRetrieveAETitle(), L"VIEWER");
+    {
+        CGRegKey key;
+        ASSERT_TRUE(key.Open(HKEY_CURRENT_USER, AppPath(L"Modules\\Viewing"), KEY_ALL_ACCESS, false));
+        ASSERT_TRUE(key.DeleteKey(L"DirectView", true));
+    }
+    info = Info();
+    EXPECT_FALSE(info->IsDirectViewEnabled());
+    EXPECT_EQ(info->GetRetrieveAETitle(), L"");
+}
+
 // The entries of the open viewer desktops: the last one is the active
 // desktop, the first the main one; only the first desktop opened while
 // Direct View is on gets a database event client, which ends with its entry.
