@@ -1514,6 +1514,9 @@ NUi::BeepListener NUi::SetBeepListener(BeepListener listener) {
 }
 
 void PaintWaitingWindows() {
+    // The windows belong to the application's thread; other threads paint nothing.
+    const CWinApp* app = AfxGetApp();
+    if (!app || app->m_nThreadID != NPlat::GetCurrentThreadId()) return;
     // On the timers' clock, which a test moves on.
     static long long s_last = 0;
     const long long now = NUi::NowMs();
