@@ -30,6 +30,7 @@ constexpr UINT kDeskMenuPrefix = 30803, kDeskMenuShow = 30804, kDeskMenuAllWindo
                kDeskMenuSingleItem = 30836;
 constexpr UINT kDeskMenuPaneBlanks = 30959, kDeskMenuPaneUser = 30958;
 constexpr int kDeskMenuKindMenuDesktop = 1;
+constexpr int kDeskMenuOriginViewer = 2;
 // Modules without viewing areas of their own.
 constexpr int kDeskMenuOriginDataSelector = 3, kDeskMenuOriginAcquire = 4, kDeskMenuOriginMpr = 6;
 
@@ -60,9 +61,15 @@ bool CLVDeskTopWnd::FinalizeCreate() {
     CLVDeskTop* desk = GetLVDeskTop();
     m_menu.reset(CreateDesktopMenu());
     if (m_menu) {
-        if (g_pEventDispatcher && desk)
-            g_pEventDispatcher->OnInitPopupMenu(desk->GetModuleOrigin(), kDeskMenuKindMenuDesktop, m_menu.get(),
-                                                nullptr, true);
+        if (g_pEventDispatcher && desk) {
+            const int origin = static_cast<int>(desk->GetModuleOrigin());
+            g_pEventDispatcher->OnInitPopupMenu(origin, kDeskMenuKindMenuDesktop, m_menu.get(), nullptr, true);
+            // The workstation has no data-selection desktop: the viewer's menu bar carries the menus the
+            // modules give that desktop's bar (the viewer's configuration, hanging protocols, reports...).
+            if (origin == kDeskMenuOriginViewer)
+                g_pEventDispatcher->OnInitPopupMenu(kDeskMenuOriginDataSelector, kDeskMenuKindMenuDesktop,
+                                                    m_menu.get(), nullptr, true);
+        }
         bool show = true;
         if (desk) desk->GetKeyUser().GetTagBool(&show, L"ShowMenu");
         if (show)

@@ -2,6 +2,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/textlog.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
 
@@ -300,7 +301,10 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent) {
     const HWND firstHwnd = first ? first->m_hWnd : nullptr;
     if (SendMessage(WM_INITDIALOG, reinterpret_cast<WPARAM>(firstHwnd)) && firstHwnd && m_hWnd && IsWindow(firstHwnd))
         CWnd::FromHandle(firstHwnd)->SetFocus();
-    if (m_hWnd && (t.style & WS_VISIBLE) && !m_bModal) ShowWindow(SW_SHOW);
+    if (m_hWnd && (t.style & WS_VISIBLE) && !m_bModal) {
+        ShowWindow(SW_SHOW);
+        if (!(t.style & WS_CHILD)) NUi::TextLogWindow("dialog", this);
+    }
     return m_hWnd != nullptr;
 }
 
@@ -333,7 +337,10 @@ INT_PTR CDialog::DoModal() {
     m_nModalResult = -1;
     if (CreateFromTemplate(owner)) {
         const ModalLoopCount counted;
-        if (!m_bEndModal) ShowWindow(SW_SHOW);
+        if (!m_bEndModal) {
+            ShowWindow(SW_SHOW);
+            NUi::TextLogWindow("dialog", this);
+        }
         long idleCount = 0;
         bool idle = true;
         while (!m_bEndModal && m_hWnd) {

@@ -4,6 +4,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/textlog.h"
 #include "platform/ui/wnd.h"
 #include "platform/ui/wndstate.h"
 
@@ -431,6 +432,7 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*) {
     NUi::IUiBackend* backend = NUi::GetBackend();
     if (!m_hMenu || !backend) return FALSE;
     if (owner) owner->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(m_hMenu), 0);
+    NUi::TextLogMenu(*m_hMenu);
     const UINT id = backend->TrackPopupMenu(m_hMenu, x, y, owner);
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(id);
     if (id && owner && !(flags & TPM_NONOTIFY)) owner->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);

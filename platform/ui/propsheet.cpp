@@ -1,6 +1,8 @@
 #include "platform/ui/propsheet.h"
 
+#include "platform/ui/input.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/textlog.h"
 
 #include <algorithm>
 
@@ -177,6 +179,7 @@ BOOL CPropertySheet::SetActivePage(int index) {
     page->OnSetActive();
     page->ShowWindow(SW_SHOW);
     page->BringWindowToTop();
+    NUi::TextLogWindow("page", page);
     return TRUE;
 }
 
@@ -198,6 +201,27 @@ void CPropertySheet::OnCancel() {
     for (CPropertyPage* each : m_pages)
         if (each->m_hWnd) each->OnReset();
     EndDialog(IDCANCEL);
+}
+
+BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
+    if (msg && msg->message == WM_KEYDOWN && m_hWnd && !IsWizard() && GetPageCount() > 1 &&
+        GetKeyState(VK_CONTROL) < 0) {
+        CWnd* target = FromHandle(msg->hwnd);
+        int step = 0;
+        if (msg->wParam == VK_TAB)
+            step = GetKeyState(VK_SHIFT) < 0 ? -1 : 1;
+        else if (msg->wParam == VK_NEXT)
+            step = 1;
+        else if (msg->wParam == VK_PRIOR)
+            step = -1;
+        if (step && target && (target == this || IsChild(target))) {
+            const int count = GetPageCount();
+            const int to = ((m_nActive + step) % count + count) % count;
+            SetActivePage(to); // (refused while the page shown keeps its place)
+            return TRUE;
+        }
+    }
+    return CDialog::PreTranslateMessage(msg);
 }
 
 BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -7,6 +7,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/miniframe.h"
 #include "platform/ui/qt/qtinternal.h"
+#include "platform/ui/textlog.h"
 #include "platform/ui/webbrowser.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
@@ -670,6 +671,16 @@ protected:
         }
         bar->show();
         top->Layout();
+        if (NUi::TextLogEnabled()) {
+            std::vector<std::pair<CRect, CString>> titles;
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator() || !a->isVisible()) continue;
+                const QRect r = bar->actionGeometry(a).translated(bar->pos());
+                titles.emplace_back(CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1),
+                                    CString(a->text().toStdWString().c_str()));
+            }
+            NUi::TextLogTitles(titles);
+        }
     }
 
 private:
@@ -739,6 +750,7 @@ private:
                     } else {
                         Refresh(popup->actions(), *handle);
                     }
+                    NUi::TextLogMenu(*handle);
                 });
                 QAction* a = popup->menuAction();
                 a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
