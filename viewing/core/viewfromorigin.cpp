@@ -28,6 +28,16 @@ bool ChooseInDialog(CWnd* parent, CString* aeTitle, CString* hostName) {
     return true;
 }
 
+// A viewer desktop that shows studies, or waits for an origin's. The
+// workstation's main viewer desktop stays open without any: it stands in
+// for the data selection, from whose menu the origin is chosen.
+bool ShowsViewerData(CViewModuleInfo* info) {
+    CUIDeskTop* desktop = info->GetActiveDeskTop();
+    if (!desktop) return false;
+    const CViewedPatients* viewed = info->GetViewedPatients(desktop);
+    return (viewed && viewed->GetCount() > 0) || info->IsDeskTopBusy(desktop);
+}
+
 CViewCommandHandler::OriginChooser& Chooser() {
     static CViewCommandHandler::OriginChooser s_chooser = ChooseInDialog;
     return s_chooser;
@@ -41,7 +51,7 @@ void CViewCommandHandler::SetOriginChooser(OriginChooser chooser) {
 
 void CViewCommandHandler::ViewFromOrigin() {
     CViewModuleInfo* info = CViewModuleInfo::Instance();
-    if (!info->IsDirectViewEnabled() || info->GetActiveDeskTop()) return;
+    if (!info->IsDirectViewEnabled() || ShowsViewerData(info)) return;
     CWnd* parent = NViewLoad::GetMainWindow();
     CString aeTitle, hostName;
     if (!Chooser()(parent, &aeTitle, &hostName) || (aeTitle.IsEmpty() && hostName.IsEmpty())) return;
