@@ -203,25 +203,21 @@ void CPropertySheet::OnCancel() {
     EndDialog(IDCANCEL);
 }
 
-BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
-    if (msg && msg->message == WM_KEYDOWN && m_hWnd && !IsWizard() && GetPageCount() > 1 &&
-        GetKeyState(VK_CONTROL) < 0) {
-        CWnd* target = FromHandle(msg->hwnd);
-        int step = 0;
-        if (msg->wParam == VK_TAB)
-            step = GetKeyState(VK_SHIFT) < 0 ? -1 : 1;
-        else if (msg->wParam == VK_NEXT)
-            step = 1;
-        else if (msg->wParam == VK_PRIOR)
-            step = -1;
-        if (step && target && (target == this || IsChild(target))) {
-            const int count = GetPageCount();
-            const int to = ((m_nActive + step) % count + count) % count;
-            SetActivePage(to); // (refused while the page shown keeps its place)
-            return TRUE;
-        }
-    }
-    return CDialog::PreTranslateMessage(msg);
+bool CPropertySheet::TurnPageByKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || !m_hWnd || IsWizard() || GetPageCount() < 2 || GetKeyState(VK_CONTROL) >= 0)
+        return false;
+    int step = 0;
+    if (msg.wParam == VK_TAB)
+        step = GetKeyState(VK_SHIFT) < 0 ? -1 : 1;
+    else if (msg.wParam == VK_NEXT)
+        step = 1;
+    else if (msg.wParam == VK_PRIOR)
+        step = -1;
+    CWnd* target = FromHandle(msg.hwnd);
+    if (!step || !target || (target != this && !IsChild(target))) return false;
+    const int count = GetPageCount();
+    SetActivePage(((m_nActive + step) % count + count) % count); // (refused while the page shown keeps its place)
+    return true;
 }
 
 BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {

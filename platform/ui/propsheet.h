@@ -95,8 +95,9 @@ public:
     void OnCancel() override;
     // Ctrl+Tab and Ctrl+Page Down show the next page, Ctrl+Shift+Tab and
     // Ctrl+Page Up the one before (round the end); a wizard's pages keep
-    // their order.
-    BOOL PreTranslateMessage(MSG* msg) override;
+    // their order. The application asks the sheet of a key's window before
+    // that window and its parents, which may take such keys themselves.
+    bool TurnPageByKey(const MSG& msg);
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 

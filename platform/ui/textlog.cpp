@@ -1,6 +1,7 @@
 #include "platform/ui/textlog.h"
 
 #include "platform/ui/menu.h"
+#include "platform/ui/propsheet.h"
 #include "platform/ui/wnd.h"
 
 #include <cstdio>
@@ -57,7 +58,7 @@ void TextLogAppendMenu(std::string* line, const HMENU__& menu) {
 // The texts of the visible windows below the parent; counts them.
 void TextLogAppendChildren(std::string* line, CWnd* parent, int* shown) {
     for (CWnd* child = parent->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-        if (!child->IsWindowVisible()) continue;
+        if (!(child->GetStyle() & WS_VISIBLE)) continue; // (the sheet itself may not show yet)
         ++*shown;
         // Labels and buttons: what an edit or a list holds is the user's.
         const CString kind = child->GetClassName();
@@ -82,17 +83,20 @@ void TextLogMenu(const HMENU__& menu) {
 void TextLogWindow(const char* kind, CWnd* wnd) {
     if (!TextLogEnabled() || !wnd || !wnd->GetSafeHwnd()) return;
     CString title;
-    wnd->GetWindowText(title);
+    if (const auto* page = dynamic_cast<const CPropertyPage*>(wnd))
+        title = page->GetCaption();
+    else if ((wnd->GetStyle() & WS_CAPTION) == WS_CAPTION)
+        wnd->GetWindowText(title);
     std::string texts;
     int shown = 0;
     TextLogAppendChildren(&texts, wnd, &shown);
     TextLogLine(std::string(kind) + '\t' + TextLogFlat(title) + '\t' + std::to_string(shown) + '\t' + texts);
 }
 
-void TextLogTitles(const std::vector<std::pair<CRect, CString>>& titles) {
+void TextLogPlaces(const char* kind, const std::vector<std::pair<CRect, CString>>& places) {
     if (!TextLogEnabled()) return;
-    std::string line = "titles\t";
-    for (const auto& [rect, text] : titles)
+    std::string line = std::string(kind) + '\t';
+    for (const auto& [rect, text] : places)
         line += std::to_string(rect.left) + ' ' + std::to_string(rect.top) + ' ' + std::to_string(rect.right) + ' ' +
                 std::to_string(rect.bottom) + ' ' + TextLogFlat(text) + '|';
     TextLogLine(line);

@@ -20,12 +20,13 @@ bool TextLogEnabled();
 // "menu" and the menu's item texts, "|" between them ("-" a separator,
 // submenus in brackets).
 void TextLogMenu(const HMENU__& menu);
-// KIND ("dialog", "page"), the window's own text, how many child windows
-// show and the texts of the labels and buttons among them, "|" between
-// them.
+// KIND ("dialog", "page"), the title the user sees (a dialog's caption,
+// empty without a caption bar; a page's tab), how many child windows show
+// and the texts of the labels and buttons among them, "|" between them.
 void TextLogWindow(const char* kind, CWnd* wnd);
-// "titles" and a menu bar's titles, each its rectangle in its window
-// (left top right bottom) and its text, "|" between them.
-void TextLogTitles(const std::vector<std::pair<CRect, CString>>& titles);
+// KIND ("titles" of a menu bar, "items" of a popup) and where the entries
+// lie, each its rectangle in its window (left top right bottom) and its
+// text, "|" after each.
+void TextLogPlaces(const char* kind, const std::vector<std::pair<CRect, CString>>& places);
 
 } // namespace NUi

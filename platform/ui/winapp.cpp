@@ -2,6 +2,7 @@
 
 #include "platform/sync.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/propsheet.h"
 #include "platform/ui/wnd.h"
 #include "platform/ui/wndstate.h"
 
@@ -114,6 +115,13 @@ BOOL CWinApp::IsIdleMessage(MSG* msg) {
 }
 
 BOOL CWinApp::PreTranslateMessage(MSG* msg) {
+    // The page keys of the sheet the window lies in come first.
+    for (CWnd* wnd = CWnd::FromHandle(msg->hwnd); wnd && msg->message == WM_KEYDOWN;
+         wnd = (wnd->GetStyle() & WS_CHILD) ? wnd->GetParent() : nullptr)
+        if (auto* sheet = dynamic_cast<CPropertySheet*>(wnd)) {
+            if (sheet->TurnPageByKey(*msg)) return TRUE;
+            break;
+        }
     // The window, then its parents up to the top level, then the main window.
     for (CWnd* wnd = CWnd::FromHandle(msg->hwnd); wnd;
          wnd = (wnd->GetStyle() & WS_CHILD) ? wnd->GetParent() : nullptr) {

@@ -212,6 +212,7 @@ public:
         popup.setObjectName(QStringLiteral("LumivuePopupMenu"));
         UINT inGrid = 0;
         FillQtMenu(&popup, menu, owner, &inGrid);
+        QtTextLogPlaces("items", &popup, QPoint());
         QAction* chosen = popup.exec(QPoint(x, y));
         RethrowPending();
         return chosen ? chosen->data().toUInt() : inGrid;

@@ -119,5 +119,8 @@ std::unique_ptr<IDCImpl> CreateQtDC(CPixels* pixels);
 // included; an action carries its command id as data, and a choice made
 // in a column grid is written to chosen.
 void FillQtMenu(QMenu* into, HMENU menu, CWnd* owner, UINT* chosen);
+// Where the entries of a menu bar or a popup lie, to the text log (see
+// textlog.h), moved by the offset.
+void QtTextLogPlaces(const char* kind, QWidget* holder, QPoint offset);
 
 } // namespace NUi

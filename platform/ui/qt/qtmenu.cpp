@@ -6,6 +6,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/qt/qtinternal.h"
+#include "platform/ui/textlog.h"
 #include "platform/ui/wndstate.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -241,6 +243,23 @@ private:
 };
 
 } // namespace
+
+void QtTextLogPlaces(const char* kind, QWidget* holder, QPoint offset) {
+    if (!TextLogEnabled()) return;
+    std::vector<std::pair<CRect, CString>> places;
+    for (QAction* a : holder->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        QRect r;
+        if (auto* bar = qobject_cast<QMenuBar*>(holder))
+            r = bar->actionGeometry(a);
+        else if (auto* menu = qobject_cast<QMenu*>(holder))
+            r = menu->actionGeometry(a);
+        r.translate(offset);
+        places.emplace_back(CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1),
+                            CString(a->text().toStdWString().c_str()));
+    }
+    TextLogPlaces(kind, places);
+}
 
 void FillQtMenu(QMenu* into, HMENU menu, CWnd* owner, UINT* chosen) {
     if (NeedsGrid(*menu)) {

@@ -671,16 +671,7 @@ protected:
         }
         bar->show();
         top->Layout();
-        if (NUi::TextLogEnabled()) {
-            std::vector<std::pair<CRect, CString>> titles;
-            for (QAction* a : bar->actions()) {
-                if (a->isSeparator() || !a->isVisible()) continue;
-                const QRect r = bar->actionGeometry(a).translated(bar->pos());
-                titles.emplace_back(CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1),
-                                    CString(a->text().toStdWString().c_str()));
-            }
-            NUi::TextLogTitles(titles);
-        }
+        if (NUi::TextLogEnabled()) QtTextLogPlaces("titles", bar, bar->pos());
     }
 
 private:
@@ -751,6 +742,7 @@ private:
                         Refresh(popup->actions(), *handle);
                     }
                     NUi::TextLogMenu(*handle);
+                    QtTextLogPlaces("items", popup, QPoint());
                 });
                 QAction* a = popup->menuAction();
                 a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
