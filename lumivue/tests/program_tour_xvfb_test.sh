@@ -1,0 +1,261 @@
+#!/bin/sh
+# The tour (run by xvfb_monitors.sh):
+#   program_tour_xvfb_test.sh LUMIVUE-PROGRAM REPORTS-MODULE
+# The program on a fresh data root, with the reporting module and Direct
+# View on, is driven through every menu of its menu bar, the popups of its
+# panes and the dialogs and sheets of the steps below, each sheet page by
+# page (Ctrl+Page Down). The program writes the texts it shows to a file
+# (LV_UI_TEXTLOG): each menu must open and each window show within a bound
+# (a step that takes more than 2 s is named as slow), and no text may be a
+# raw resource key ("ids..." or a bare number) nor any page blank. The key
+# screens are compared with their pictures in shots/ (LV_UPDATE_REFERENCE=1
+# writes them). Then the program ends in order and nothing crashed.
+set -u
+program=$1
+reports=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/programtest.sh"
+. "$here/viewertest.sh"
+. "$here/../../platform/tests/xvfb_pictures.sh"
+
+# The steps. A step opens a window and waits for it, names it by its X
+# window name (an extended regular expression), compares it with
+# shots/tour_SHOT.png (- none), turns its PAGES pages (- none) and
+# closes it with the key CLOSE (- leaves it open for the next step). OPEN
+# is "menu TITLE|ITEM" (the item of a menu-bar menu, texts as the menus
+# have them) or "keys KEYS" (the keys in the window the step before left
+# open).
+steps() {
+  cat <<'EOF'
+menu &Viewer|&Configure Viewer...;^Viewer Configuration$;viewer_config;10;Escape
+menu &Viewer|&Hanging Protocols...;^Hanging protocols \(Viewer\)$;hp_manager;-;-
+keys alt+n;^Hanging-protocol editor \(Viewer\)$;hp_editor;-;Escape
+keys Escape;-;-;-;-
+menu &Viewer|&Calibrate Monitors...;^15042$;calibration;-;Escape
+menu &Viewer|Direct View from &Origin...;^Direct View;-;-;Escape
+menu &Reports|Reporting &Configuration...;^Reports Configuration$;reports_config;3;Escape
+menu &Tools|&Preferences...;^User preferences$;-;-;Escape
+EOF
+}
+# The popups: where a right-click opens one (left monitor): the viewing
+# area and the worklist pane's rows.
+popups="600,400 700,892"
+
+texts="$LV_XVFB_OUT/texts.txt"
+slow="$LV_XVFB_OUT/slow.txt"
+: >"$slow"
+now_ms() { date +%s%3N; }
+# The program's visible windows.
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
+running() { ! finished && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"; }
+lines() { [ -f "$texts" ] && wc -l <"$texts" || echo 0; }
+# The lines written after the first N.
+since() { tail -n +$(($1 + 1)) "$texts"; }
+# Waits until the condition holds (at most 30 s: more is a hang); names a
+# wait of more than 2 s.
+timed() {
+  what=$1
+  since=$(now_ms)
+  wait_for "$2" 150 || { fail "$what: nothing within 30 s (the program hangs or has gone)"; return 1; }
+  took=$(($(now_ms) - since))
+  [ "$took" -gt 2000 ] && echo "  $what: ${took} ms" >>"$slow"
+  return 0
+}
+# The newest line of the text log of that kind.
+last_of() { grep -E "^$1[	|]" "$texts" 2>/dev/null | tail -1 | grep .; }
+# The centre of the entry TEXT in a "titles" or "items" line: "X Y" in its window.
+centre_of() {
+  printf '%s\n' "$1" | cut -f2 | tr '|' '\n' | awk -v want="$2" '{
+    split($0, f, " "); text = substr($0, length(f[1] f[2] f[3] f[4]) + 5)
+    if (text == want) { print int((f[1] + f[3]) / 2), int((f[2] + f[4]) / 2); exit }
+  }'
+}
+main_window() { windows | head -1; }
+# Opens the menu-bar menu TITLE of the left monitor's window; true once its
+# texts are written.
+open_title() {
+  menu=$1
+  xy=$(centre_of "$(last_of titles)" "$menu")
+  [ -n "$xy" ] || { fail "no menu-bar title $menu"; return 1; }
+  before=$(lines)
+  set -- $xy
+  xdotool mousemove "$1" "$2" click 1
+  timed "the menu $menu" 'since "$before" | grep -q "^items"'
+}
+# Clicks the item ITEM of the popup that opened last (the newest window).
+click_item() {
+  xy=$(centre_of "$(last_of items)" "$1")
+  [ -n "$xy" ] || { fail "no item $1 in the menu"; return 1; }
+  popup=$(windows | tail -1)
+  eval "$(xdotool getwindowgeometry --shell "$popup")"
+  set -- $xy
+  xdotool mousemove $((X + $1)) $((Y + $2)) click 1
+}
+# Escape in the popup that shows (without a window manager it has the
+# keyboard only when given it).
+close_popup() {
+  xdotool windowfocus --sync "$(windows | tail -1)" 2>/dev/null
+  xdotool key Escape
+}
+window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1; }
+# The pages of the sheet in the window, as many as it should have: Ctrl+Page
+# Down to each next one. A list that has the focus takes the key itself
+# (see the README): then Tab moves on to the next control first.
+turn_pages() {
+  wanted=$3
+  count=1
+  while [ $count -lt "$wanted" ]; do
+    before=$(lines)
+    tabs=0
+    xdotool windowfocus --sync "$1" 2>/dev/null
+    xdotool key ctrl+Next
+    while ! wait_for '[ "$(lines)" -gt "$before" ]' 10; do
+      tabs=$((tabs + 1))
+      [ $tabs -gt 8 ] && { fail "no page of $2 after $(last_of page | cut -f2)"; return 1; }
+      xdotool key Tab ctrl+Next
+    done
+    count=$((count + 1))
+  done
+  shown=$(awk -F'\t' -v from="$4" 'NR > from && $1 == "page" { print $2 }' "$texts" | sort -u | wc -l)
+  check "$2 shows its $wanted pages one by one" '[ "$shown" = "$wanted" ]'
+}
+shot() {
+  picture=$2
+  reference="$here/shots/tour_$picture.png"
+  grab="$LV_XVFB_OUT/tour_$picture.png"
+  # Until two grabs in a row agree: the window may still paint.
+  import -window "$1" "$grab.1"
+  tries=0
+  while [ $tries -lt 20 ]; do
+    sleep 0.3
+    import -window "$1" "$grab"
+    same "$grab" "$grab.1" && break
+    mv "$grab" "$grab.1"
+    tries=$((tries + 1))
+  done
+  if [ "${LV_UPDATE_REFERENCE:-}" = 1 ]; then
+    cp "$grab" "$reference"
+  fi
+  check "$picture looks as shots/tour_$picture.png" 'within "$grab" "$reference" 10% 200 "$grab.diff.png"'
+}
+
+run_step() {
+  open=$1 name=$2 picture=$3 pages=$4 close=$5
+  opened=$(($(lines) + 0))
+  case "$open" in
+    menu\ *)
+      title=${open#menu }
+      item=${title#*|}
+      title=${title%%|*}
+      open_title "$title" || return 1
+      click_item "$item" || return 1
+      ;;
+    keys\ *)
+      xdotool windowfocus --sync "$held" 2>/dev/null
+      xdotool key ${open#keys }
+      ;;
+  esac
+  if [ "$name" = - ]; then
+    timed "$open closes its window" '! xdotool search --onlyvisible --name "$held_name"'
+    return 0
+  fi
+  timed "$open shows $name" '[ -n "$(window_named "$name")" ]' || return 1
+  w=$(window_named "$name")
+  echo "ok: $open shows $name"
+  [ "$picture" = - ] || shot "$w" "$picture"
+  [ "$pages" = - ] || turn_pages "$w" "$name" "$pages" "$opened"
+  if [ "$close" = - ]; then
+    held=$w held_name=$name
+    return 0
+  fi
+  xdotool windowfocus --sync "$w" 2>/dev/null
+  xdotool key "$close"
+  timed "$name closes" '[ -z "$(window_named "$name")" ]'
+}
+
+# registry_set DATABASE KEY NAME TYPE VALUE: a value of the program's
+# settings store (1 text, 4 number), its keys made where missing.
+registry_set() {
+  parent=0
+  old=$IFS
+  IFS='\'
+  for part in $2; do
+    folded=$(printf '%s' "$part" | tr 'A-Z' 'a-z')
+    sqlite3 "$1" "insert or ignore into keys(parent, name, folded) values($parent, '$part', '$folded');"
+    parent=$(sqlite3 "$1" "select id from keys where parent = $parent and folded = '$folded';")
+  done
+  IFS=$old
+  [ "$4" = 4 ] && data=$5 || data="'$5'"
+  sqlite3 "$1" "insert or replace into vals(key, name, folded, type, data)
+    values($parent, '$3', '$(printf '%s' "$3" | tr 'A-Z' 'a-z')', $4, $data);"
+}
+
+end_program() {
+  close_window main_window
+  wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
+  press_on "^Lumivue$"
+  wait_for finished || { fail "the program did not end"; kill "$pid"; }
+  reap
+}
+
+echo "== a first start writes the defaults; the reporting module and Direct View are added"
+fresh_root tour
+start
+wait_viewer
+end_program
+app='Software\Ostrel\Lumivue\8.0'
+[ -n "$(sqlite3 "$root/registry/machine.db" "select id from keys where folded = 'reports'")" ] ||
+  registry_set "$root/registry/machine.db" "HKEY_LOCAL_MACHINE\\$app\\Modules\\Reports" Filename 1 "$reports"
+registry_set "$root/user/registry.db" "HKEY_CURRENT_USER\\$app\\Modules\\Viewing\\DirectView" Enabled 4 1
+
+echo "== every menu of the menu bar"
+export LV_UI_TEXTLOG="$texts"
+start
+wait_viewer
+wait_for 'grep -q "Main has thread ID" "$log" && last_of titles' || fail "no menu bar"
+for title in $(last_of titles | cut -f2 | tr '|' '\n' | awk 'NF { print $5 }'); do
+  open_title "$title" || continue
+  echo "ok: the menu $title opens: $(last_of menu | cut -c1-100)..."
+  close_popup
+  timed "the menu $title closes" '[ "$(windows | wc -l)" -le 2 ]'
+done
+for needed in '&Viewer' '&Reports'; do
+  check "the menu bar has $needed" 'last_of titles | grep -q " $needed|"'
+done
+
+echo "== the popups"
+for place in $popups; do
+  before=$(lines)
+  xdotool mousemove "${place%,*}" "${place#*,}" click 3
+  if timed "the popup at $place" 'since "$before" | grep -q "^items"'; then
+    echo "ok: a popup at $place: $(last_of menu | cut -c1-100)..."
+    close_popup
+    timed "the popup at $place closes" '[ "$(windows | wc -l)" -le 2 ]'
+  fi
+done
+
+echo "== the dialogs and sheets"
+held="" held_name=""
+steps | while IFS=';' read -r open name picture pages close; do
+  running || { echo "FAILED: the program has gone"; exit 1; }
+  run_step "$open" "$name" "$picture" "$pages" "$close" || echo "FAILED: $open"
+done | tee "$LV_XVFB_OUT/steps.txt"
+failures=$((failures + $(grep -c "^FAILED" "$LV_XVFB_OUT/steps.txt")))
+
+echo "== what was shown"
+# A raw key: a text that is an "ids..." name or a bare number (3 digits or more).
+raw=$(cut -f2,4 "$texts" | tr '\t|[]' '\n\n\n\n' | sed 's/&//g' | grep -Ex 'ids[A-Za-z0-9_]*|[0-9]{3,}' | sort -u)
+check "no text is a raw resource key" '[ -z "$raw" ]' || true
+[ -n "$raw" ] && echo "$raw" | sed 's/^/  raw: /'
+blank=$(awk -F'\t' '$1 == "page" && $3 == 0 { print $2 }' "$texts" | sort -u)
+check "no page is blank" '[ -z "$blank" ]'
+[ -n "$blank" ] && echo "$blank" | sed 's/^/  blank: /'
+[ -s "$slow" ] && { echo "slow steps (more than 2 s):"; cat "$slow"; }
+
+echo "== the program ends in order"
+end_program
+check "it ends with 0, and nothing crashed" \
+  '[ "$code" = 0 ] && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"'
+
+echo "$failures failure(s)"
+[ "$failures" = 0 ]
