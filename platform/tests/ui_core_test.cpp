@@ -3,6 +3,8 @@
 // window messages posted from other threads, and regions.
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/input.h"
+#include "platform/ui/propsheet.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
@@ -752,3 +754,77 @@ TEST(UiCore, NonClientAreaShrinksTheClientAreaAndMovesItsOrigin) {
 }
 
 } // namespace
+
+// A page whose form takes every key it is offered, as a form with the
+// frame's shortcuts or a list does.
+class CGreedyPage : public CPropertyPage {
+public:
+    explicit CGreedyPage(UINT templateId) : CPropertyPage(templateId) {}
+    BOOL PreTranslateMessage(MSG* msg) override { return msg->message == WM_KEYDOWN; }
+};
+
+// Presses each key of the table into the edit of the page shown, from the
+// sheet's first idle moment on, and notes the page shown after it.
+class CKeyedSheet : public CPropertySheet {
+public:
+    struct SPress {
+        UINT key;
+        bool shift;
+        int page; // shown after the key
+    };
+    explicit CKeyedSheet(std::vector<SPress> presses) : CPropertySheet(L"Sheet"), m_presses(std::move(presses)) {}
+    std::vector<int> shown;
+    std::vector<bool> taken;
+
+protected:
+    LRESULT OnKickIdle(WPARAM, LPARAM count) {
+        if (count != 0) return FALSE;
+        bool shift = false;
+        const NUi::KeyStateQuery old =
+            NUi::SetKeyStateQuery([&shift](int key) { return key == VK_CONTROL || (key == VK_SHIFT && shift); });
+        for (const SPress& press : m_presses) {
+            shift = press.shift;
+            MSG key{};
+            key.hwnd = GetActivePage()->GetDlgItem(IDC_NAME)->m_hWnd;
+            key.message = WM_KEYDOWN;
+            key.wParam = press.key;
+            taken.push_back(AfxGetApp()->PreTranslateMessage(&key) != FALSE);
+            shown.push_back(GetActiveIndex());
+        }
+        NUi::SetKeyStateQuery(old);
+        EndDialog(IDCANCEL);
+        return FALSE;
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::vector<SPress> m_presses;
+};
+
+BEGIN_MESSAGE_MAP(CKeyedSheet, CPropertySheet)
+ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
+END_MESSAGE_MAP()
+
+TEST(UiCore, ASheetTurnsItsPagesWithCtrlTabAndCtrlPageKeysBeforeItsFormsTakeThem) {
+    constexpr UINT kPageTemplate = 2001;
+    CDialogTemplate page;
+    page.style = WS_CHILD;
+    page.rect = CRect(0, 0, 100, 40);
+    page.caption = L"Page";
+    page.items = {{WC_EDIT, IDC_NAME, L"", WS_TABSTOP | WS_VISIBLE, 0, CRect(5, 5, 90, 17)}};
+    NUi::RegisterDialogTemplate(kPageTemplate, page);
+    CTestApp app;
+    CGreedyPage first(kPageTemplate), second(kPageTemplate), third(kPageTemplate);
+    // From the first page: on, on, round the end, back round the start, and back.
+    CKeyedSheet sheet({{VK_NEXT, false, 1},
+                       {VK_TAB, false, 2},
+                       {VK_TAB, false, 0},
+                       {VK_PRIOR, false, 2},
+                       {VK_TAB, true, 1}});
+    for (CPropertyPage* each : {static_cast<CPropertyPage*>(&first), static_cast<CPropertyPage*>(&second),
+                                static_cast<CPropertyPage*>(&third)})
+        sheet.AddPage(each);
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(sheet.shown, (std::vector<int>{1, 2, 0, 2, 1}));
+    EXPECT_EQ(sheet.taken, std::vector<bool>(5, true));
+}
