@@ -3,8 +3,10 @@
 // Instance Number of its series, loads that file with DicomImage, windows
 // it by the file's first window, and draws getOutputData(8) scaled to fit
 // into a frameless widget over the first monitor. Once painted it prints
-// the same "painted <ns>" line and ends at once, as ours does.
-//   storeopen_dcmtk <folder of storeopen_make>
+// the same "painted <ns>" line and ends at once, as ours does; with
+// --stay it stays up until it is ended (the start-to-image runs of
+// bench/studystart watch its picture on the screen).
+//   storeopen_dcmtk <folder of storeopen_make> [--stay]
 #include "firstpaint/firstpaint_common.h"
 #include "storeopen/storeopen_common.h"
 
@@ -58,7 +60,7 @@ std::string FirstImageFile(const std::string& folder) {
 
 class CView : public QWidget {
 public:
-    explicit CView(QImage image) : m_image(std::move(image)) {
+    CView(QImage image, bool stay) : m_image(std::move(image)), m_stay(stay) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setWindowFlags(Qt::FramelessWindowHint);
     }
@@ -75,6 +77,7 @@ protected:
         if (!m_painted) {
             m_painted = true;
             NFirstPaint::ReportPainted();
+            if (m_stay) return;
             // As ours, it ends at the paint: the processor time of both runs
             // up to it.
             std::fflush(stdout);
@@ -84,14 +87,16 @@ protected:
 
 private:
     QImage m_image;
+    bool m_stay;
     bool m_painted = false;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: storeopen_dcmtk <folder of storeopen_make>\n");
+    const bool stay = argc == 3 && std::string(argv[2]) == "--stay";
+    if (argc != 2 && !stay) {
+        std::fprintf(stderr, "usage: storeopen_dcmtk <folder of storeopen_make> [--stay]\n");
         return 2;
     }
     NStoreOpen::Phase("main");
@@ -112,7 +117,7 @@ int main(int argc, char** argv) {
     const void* data = image.getOutputData(8);
     if (!data) return 1;
     const int columns = static_cast<int>(image.getWidth()), rows = static_cast<int>(image.getHeight());
-    CView view(QImage(static_cast<const uchar*>(data), columns, rows, columns, QImage::Format_Grayscale8).copy());
+    CView view(QImage(static_cast<const uchar*>(data), columns, rows, columns, QImage::Format_Grayscale8).copy(), stay);
     view.setGeometry(QGuiApplication::primaryScreen()->geometry());
     view.show();
     NStoreOpen::Phase("image read");
