@@ -77,6 +77,10 @@ std::unique_ptr<CBitmap> PIReadPicture(const std::vector<BYTE>* bytes) {
     return picture;
 }
 
+std::unique_ptr<CBitmap> CPIFrameRec::ReadPicture() const {
+    return HasPicture() ? PIReadPicture(m_thumbnail.get()) : nullptr;
+}
+
 CPIFrameRec::~CPIFrameRec() {
     if (m_pArea) m_pArea->OnRecordGone();
 }
@@ -101,8 +105,10 @@ bool CPIFrameRec::SetThumbnail(std::unique_ptr<std::vector<BYTE>> bytes) {
         // with the pointer): the frame keeps what it had and still waits.
         std::unique_ptr<CBitmap> picture = PIReadPicture(bytes.get());
         if (!picture) return false;
+        static std::uint64_t s_pictures = 0; // (the user-interface thread's)
         m_thumbnail = std::move(bytes);
-        m_picture = std::move(picture);
+        m_pictureSize = picture->GetSize();
+        m_pictureNumber = ++s_pictures;
     }
     m_bRequested = false;
     if (m_pArea) m_pArea->Repaint();

@@ -90,9 +90,16 @@ public:
     // there is none and no request is out, or the size changed.
     const std::vector<BYTE>* GetThumbnail(int width, int height);
     const std::vector<BYTE>* GetHeldThumbnail() const { return m_thumbnail.get(); }
-    // The picture ready to draw, read once when it came; null when none
-    // came or its bytes are no packed DIB that can be drawn.
-    CBitmap* GetPicture() const { return m_picture.get(); }
+    // Whether a picture that can be drawn came, its size (empty when none
+    // came) and the number that tells it from every other picture taken.
+    // Only its bytes are kept: a cell draws a scaled copy that it reads
+    // from them when it needs one (ReadPicture), so that a sheet of many
+    // frames holds no second, 32-bit copy of each thumbnail.
+    bool HasPicture() const { return m_pictureNumber != 0; }
+    CSize GetPictureSize() const { return m_pictureSize; }
+    std::uint64_t GetPictureNumber() const { return m_pictureNumber; }
+    // The picture read from the bytes held, ready to draw; null when none came.
+    std::unique_ptr<CBitmap> ReadPicture() const;
     // Takes the picture; the request is answered and the cell repainted.
     // Bytes that are no packed DIB that can be drawn are refused (false,
     // freed) and change nothing.
@@ -108,7 +115,8 @@ private:
     bool m_bHighlighted = false;
     IPIFrameArea* m_pArea = nullptr;
     std::unique_ptr<std::vector<BYTE>> m_thumbnail;
-    std::unique_ptr<CBitmap> m_picture;
+    CSize m_pictureSize;
+    std::uint64_t m_pictureNumber = 0;
     bool m_bRequested = false;
     int m_nRequestedWidth = 0;
     int m_nRequestedHeight = 0;

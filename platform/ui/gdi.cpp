@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -69,9 +70,8 @@ CKeptPixelBlocks& KeptBlocks() {
     return *kept;
 }
 #endif
-} // namespace
 
-void* AllocatePixelMemory(std::size_t bytes) {
+void* AllocatePixelBlock(std::size_t bytes) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // (Sanitizer builds keep the heap, whose blocks they check.)
     if (bytes >= kMappedPixelBytes) {
@@ -84,7 +84,7 @@ void* AllocatePixelMemory(std::size_t bytes) {
     return ::operator new(bytes);
 }
 
-void FreePixelMemory(void* block, [[maybe_unused]] std::size_t bytes) {
+void FreePixelBlock(void* block, [[maybe_unused]] std::size_t bytes) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     if (bytes >= kMappedPixelBytes) {
         KeptBlocks().Give(block, bytes);
@@ -92,6 +92,22 @@ void FreePixelMemory(void* block, [[maybe_unused]] std::size_t bytes) {
     }
 #endif
     ::operator delete(block);
+}
+
+std::atomic<std::size_t> g_pixelMemoryInUse{0};
+} // namespace
+
+std::size_t PixelMemoryInUse() { return g_pixelMemoryInUse.load(std::memory_order_relaxed); }
+
+void* AllocatePixelMemory(std::size_t bytes) {
+    void* block = AllocatePixelBlock(bytes);
+    g_pixelMemoryInUse.fetch_add(bytes, std::memory_order_relaxed);
+    return block;
+}
+
+void FreePixelMemory(void* block, std::size_t bytes) {
+    g_pixelMemoryInUse.fetch_sub(bytes, std::memory_order_relaxed);
+    FreePixelBlock(block, bytes);
 }
 
 void CPixels::Resize(int w, int h, std::uint32_t fill) {

@@ -78,6 +78,9 @@ namespace NUi {
 // one by one costs more than the writing. What a block holds is undefined.
 void* AllocatePixelMemory(std::size_t bytes);
 void FreePixelMemory(void* block, std::size_t bytes);
+// The bytes of pixel memory allocated and not given back, in the whole
+// process: what the bitmaps and stores of pixels hold now.
+std::size_t PixelMemoryInUse();
 
 template <class T>
 struct CPixelAllocator {

@@ -101,14 +101,15 @@ void CPIAreaFrame::Paint(CDC* dc) {
 }
 
 void CPIAreaFrame::PaintPicture(CDC* dc, int left, int top, int width, int height) {
-    CBitmap* picture = m_pFrame->GetPicture();
-    if (!picture || width <= 0 || height <= 0) return;
-    const CRect at = NPIDraw::FittedRect(picture->GetSize(), left, top, width, height);
+    if (!m_pFrame->HasPicture() || width <= 0 || height <= 0) return;
+    const CRect at = NPIDraw::FittedRect(m_pFrame->GetPictureSize(), left, top, width, height);
     if (at.IsRectEmpty()) return;
-    if (!m_scaled || m_scaledFrom != picture || !(m_scaled->GetSize() == at.Size())) {
+    if (!m_scaled || m_scaledFrom != m_pFrame->GetPictureNumber() || !(m_scaled->GetSize() == at.Size())) {
+        // The full picture is read from the frame's bytes only for the copy.
+        const std::unique_ptr<CBitmap> picture = m_pFrame->ReadPicture();
         m_scaled = std::make_unique<CBitmap>();
-        m_scaledFrom = picture;
-        if (!NPIDraw::MakeScaled(picture, at.Width(), at.Height(), COLORONCOLOR, m_scaled.get())) {
+        m_scaledFrom = m_pFrame->GetPictureNumber();
+        if (!NPIDraw::MakeScaled(picture.get(), at.Width(), at.Height(), COLORONCOLOR, m_scaled.get())) {
             m_scaled.reset();
             return;
         }

@@ -11,6 +11,7 @@
 #include "platform/cstring.h"
 #include "platform/ui/gdi.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -91,5 +92,5 @@ private:
     // The picture scaled as last drawn, and what it was made from: scaling
     // every picture at every paint costs more than the rest of the paint.
     std::unique_ptr<CBitmap> m_scaled;
-    const CBitmap* m_scaledFrom = nullptr;
+    std::uint64_t m_scaledFrom = 0; // the number of the frame's picture it was made from
 };

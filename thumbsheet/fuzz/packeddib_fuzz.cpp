@@ -15,12 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CPIImageRec* image = study.FindSeries(L"1.2.3.4")->AddImage(L"1.2.3.4.5", 1, L"", L"");
     CPIFrameRec* frame = image->GetFrame(0);
     frame->SetThumbnail(std::make_unique<std::vector<BYTE>>(data, data + size));
-    if (CBitmap* picture = frame->GetPicture()) {
+    if (const std::unique_ptr<CBitmap> picture = frame->ReadPicture()) {
         const CSize size = picture->GetSize();
+        if (size != frame->GetPictureSize()) __builtin_trap();
         if (size.cx <= 0 || size.cy <= 0) __builtin_trap();
         CDC source, target;
         source.CreateCompatibleDC(nullptr);
-        source.SelectObject(picture);
+        source.SelectObject(picture.get());
         CBitmap cell;
         cell.CreateBitmap(40, 30);
         target.CreateCompatibleDC(nullptr);

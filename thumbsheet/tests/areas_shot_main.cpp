@@ -97,7 +97,7 @@ bool CAreasProbe::Picture(CPIFrameRec* frame, const std::string& file) {
     if (in) {
         using Bytes = std::istreambuf_iterator<char>;
         frame->SetThumbnail(std::make_unique<std::vector<BYTE>>(Bytes(in), Bytes()));
-        if (frame->GetPicture()) return true;
+        if (frame->HasPicture()) return true;
     }
     std::fprintf(stderr, "the picture %s is missing or refused\n", file.c_str());
     return false;

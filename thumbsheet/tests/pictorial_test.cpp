@@ -225,7 +225,7 @@ TEST_F(PIPictorial, DeliveredPicturesGoToTheirFrameOrTheZoomWindow) {
     byRef.vt = VT_EMPTY; // it owns nothing
 
     EXPECT_TRUE(root.SetThumbnail(L"mf", 9, NPIVariant::ByteArray(bytes), 0));
-    EXPECT_NE(root.FindFrame(L"mf", 9)->GetPicture(), nullptr);
+    EXPECT_TRUE(root.FindFrame(L"mf", 9)->HasPicture());
     EXPECT_FALSE(root.SetThumbnail(L"mf", 1, NPIVariant::ByteArray(bytes), 0)) << "a position is no frame number";
     EXPECT_FALSE(root.SetThumbnail(L"none", 4, NPIVariant::ByteArray(bytes), 0));
     EXPECT_FALSE(root.SetThumbnail(L"mf", 4, NPIVariant::ByteArray(bytes), 1)) << "no zoom window open";
@@ -235,7 +235,7 @@ TEST_F(PIPictorial, DeliveredPicturesGoToTheirFrameOrTheZoomWindow) {
     ASSERT_NE(root.GetZoom(), nullptr);
     EXPECT_FALSE(root.SetThumbnail(L"mf", 9, NPIVariant::ByteArray(bytes), 1)) << "not the frame it shows";
     EXPECT_TRUE(root.SetThumbnail(L"mf", 4, NPIVariant::ByteArray(bytes), 1));
-    EXPECT_EQ(root.FindFrame(L"mf", 4)->GetPicture(), nullptr) << "the zoom picture is not the frame's";
+    EXPECT_FALSE(root.FindFrame(L"mf", 4)->HasPicture()) << "the zoom picture is not the frame's";
     root.EndZoom();
     EXPECT_EQ(root.GetZoom(), nullptr);
 }

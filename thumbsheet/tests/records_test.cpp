@@ -4,6 +4,7 @@
 #include "picturefake.h"
 #include "recordsfake.h"
 
+#include "platform/ui/gdi.h"
 #include "thumbsheet/localisation.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,32 @@ TEST(PIRecords, ThumbnailsAreAskedOncePerSizeAndCancelledRequestsAskAgain) {
     EXPECT_EQ(cell.repaints, 1);
 }
 
+// A sheet of a large series keeps the pictures its host handed over as
+// they came, not also decoded into 32 bits a pixel for each frame (a
+// 500-image study held 28 MiB so): the pixels a frame's picture takes are
+// read again only for the scaled copy a cell draws. What the frames hold
+// is still the bytes and the size of each picture.
+TEST(PIRecords, FramesKeepTheirPicturesBytesWithoutADecodedCopyOfEach) {
+    constexpr int kFrames = 200, kSide = 128;
+    CPIStudyRec study(L"st", L"");
+    CPISeriesRec* series = SeriesOf(&study, kFrames);
+    const std::size_t before = NUi::PixelMemoryInUse();
+    for (int i = 0; i < kFrames; ++i) ASSERT_TRUE(series->GetImage(i)->GetFrame(0)->SetThumbnail(Picture(kSide, kSide)));
+    const std::size_t decoded = static_cast<std::size_t>(kFrames) * kSide * kSide * 4;
+    EXPECT_LT(NUi::PixelMemoryInUse() - before, decoded / 10);
+    for (int i = 0; i < kFrames; ++i) {
+        const CPIFrameRec* frame = series->GetImage(i)->GetFrame(0);
+        ASSERT_TRUE(frame->HasPicture());
+        EXPECT_EQ(frame->GetPictureSize(), CSize(kSide, kSide));
+        EXPECT_EQ(*frame->GetHeldThumbnail(), *Picture(kSide, kSide));
+        const std::unique_ptr<CBitmap> picture = frame->ReadPicture();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->GetSize(), CSize(kSide, kSide));
+    }
+    // Each picture taken is told apart from every other, for the cells' scaled copies.
+    EXPECT_NE(series->GetImage(0)->GetFrame(0)->GetPictureNumber(), series->GetImage(1)->GetFrame(0)->GetPictureNumber());
+}
+
 // Whatever cannot be read as a picture is refused whole: the frame keeps the
 // picture it had and its request stays out.
 TEST(PIRecords, MalformedPicturesAreRefusedAndChangeNothing) {
@@ -227,7 +254,7 @@ TEST(PIRecords, MalformedPicturesAreRefusedAndChangeNothing) {
     for (const auto& c : cases) {
         EXPECT_FALSE(frame->SetThumbnail(std::make_unique<std::vector<BYTE>>(c.bytes))) << c.what;
         EXPECT_EQ(*frame->GetHeldThumbnail(), good) << c.what;
-        EXPECT_NE(frame->GetPicture(), nullptr) << c.what;
+        EXPECT_TRUE(frame->HasPicture()) << c.what;
         EXPECT_TRUE(frame->IsRequested()) << c.what;
     }
     EXPECT_FALSE(frame->SetThumbnail(nullptr));
