@@ -203,18 +203,20 @@ TEST(PIRecords, FramesKeepTheirPicturesBytesWithoutADecodedCopyOfEach) {
     constexpr int kFrames = 200, kSide = 128;
     CPIStudyRec study(L"st", L"");
     CPISeriesRec* series = SeriesOf(&study, kFrames);
+    const std::unique_ptr<std::vector<BYTE>> picture = Picture(kSide, kSide);
     const std::size_t before = NUi::PixelMemoryInUse();
-    for (int i = 0; i < kFrames; ++i) ASSERT_TRUE(series->GetImage(i)->GetFrame(0)->SetThumbnail(Picture(kSide, kSide)));
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_TRUE(series->GetImage(i)->GetFrame(0)->SetThumbnail(std::make_unique<std::vector<BYTE>>(*picture)));
     const std::size_t decoded = static_cast<std::size_t>(kFrames) * kSide * kSide * 4;
     EXPECT_LT(NUi::PixelMemoryInUse() - before, decoded / 10);
     for (int i = 0; i < kFrames; ++i) {
         const CPIFrameRec* frame = series->GetImage(i)->GetFrame(0);
         ASSERT_TRUE(frame->HasPicture());
         EXPECT_EQ(frame->GetPictureSize(), CSize(kSide, kSide));
-        EXPECT_EQ(*frame->GetHeldThumbnail(), *Picture(kSide, kSide));
-        const std::unique_ptr<CBitmap> picture = frame->ReadPicture();
-        ASSERT_NE(picture, nullptr);
-        EXPECT_EQ(picture->GetSize(), CSize(kSide, kSide));
+        EXPECT_EQ(*frame->GetHeldThumbnail(), *picture);
+        const std::unique_ptr<CBitmap> read = frame->ReadPicture();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetSize(), CSize(kSide, kSide));
     }
     // Each picture taken is told apart from every other, for the cells' scaled copies.
     EXPECT_NE(series->GetImage(0)->GetFrame(0)->GetPictureNumber(), series->GetImage(1)->GetFrame(0)->GetPictureNumber());
