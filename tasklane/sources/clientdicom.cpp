@@ -40,7 +40,14 @@ bool CClientDICOM::OnClose() {
 }
 
 bool CClientDICOM::Query(const NDcm::CSet& keys, RGQ<NDcm::CSet>* results, int maxReplies) {
-    return CSDB_QR_Client::Query(keys, results, maxReplies);
+    // The node knows none of the workstation's private attributes (the
+    // study folder, say), and a node that matches them against what it
+    // holds finds nothing at all: they stay out of its query.
+    NDcm::CSet node;
+    node.Copy(keys);
+    for (auto at = node.begin(); at != node.end();)
+        at = (at->GetTag().GetGroup() & 1) ? node.erase(at) : at + 1;
+    return CSDB_QR_Client::Query(node, results, maxReplies);
 }
 
 std::unique_ptr<CDStudySaver> CClientDICOM::CreateStudySaver(const CDStudy&) { return nullptr; }

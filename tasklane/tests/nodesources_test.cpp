@@ -96,6 +96,56 @@ TEST_F(NodeSourcesTest, ANodeItemGetsItsRetrieveAETitleFromOneFind) {
     EXPECT_EQ(item->GetRefCount(), 1);
 }
 
+// A list's study keys carry the workstation's own study folder (3109,1001);
+// Orthanc matches such a key against its files and finds nothing, so the
+// node's query leaves it out and answers the studies findscu finds with
+// the standard keys.
+TEST_F(NodeSourcesTest, AStudyQueryWithTheStudyFolderFindsTheStudiesOfOrthanc) {
+    const std::string orthanc = "/usr/sbin/Orthanc";
+    ASSERT_TRUE(NTest::Exists(orthanc)) << "scripts/deps.sh installs orthanc";
+    const unsigned port = NNetTest::FreePort();
+    NTest::WriteFile(m_dir / "orthanc.json",
+                     "{\"Name\": \"LvNode\", \"StorageDirectory\": \"" + (m_dir / "orthanc") +
+                         "\", \"IndexDirectory\": \"" + (m_dir / "orthanc") + "\", \"DicomAet\": \"ORTHANC\", " +
+                         "\"DicomPort\": " + std::to_string(port) +
+                         ", \"HttpServerEnabled\": false, \"DicomCheckCalledAet\": false, \"RemoteAccessAllowed\": "
+                         "false, \"DicomAlwaysAllowStore\": true, \"DicomAlwaysAllowEcho\": true, "
+                         "\"DicomAlwaysAllowFind\": true, \"Plugins\": []}\n");
+    NNetTest::CProcess peer({orthanc, m_dir / "orthanc.json"}, m_dir / "orthanc.log");
+    ASSERT_TRUE(NNetTest::WaitListening(port)) << NTest::ReadFile(m_dir / "orthanc.log");
+    MakeObject(m_dir / "a.dcm", kStudyA, 1);
+    MakeObject(m_dir / "b.dcm", kStudyB, 2);
+    std::string out;
+    ASSERT_EQ(NTest::Run("storescu -aec ORTHANC 127.0.0.1 " + std::to_string(port) + " '" + (m_dir / "a.dcm") + "' '" +
+                             (m_dir / "b.dcm") + "' 2>&1",
+                         &out),
+              0)
+        << out;
+    ASSERT_EQ(NTest::Run("findscu -S -aec ORTHANC 127.0.0.1 " + std::to_string(port) +
+                             " -k QueryRetrieveLevel=STUDY -k StudyInstanceUID -k PatientName 2>&1 | grep -c '(0020,000d)'",
+                         &out),
+              0)
+        << out;
+    EXPECT_EQ(out, "2\n") << "findscu finds both studies";
+
+    ref_ptr<CClientDICOM> client(new CClientDICOM(CSource(L"ORTHANC", L"127.0.0.1", port)));
+    ASSERT_TRUE(client->Open());
+    CSet keys;
+    keys.InsertValue(kLevel, L"STUDY");
+    keys.InsertEmptyValue(NDcm::tagStudyInstanceUID);
+    keys.InsertEmptyValue(CTag(0x0010, 0x0010));
+    keys.InsertValue(CTag(0x3109, 0x0010), L"OSTREL");
+    keys.InsertEmptyValue(kStudyPath);
+    RGQ<CSet> results;
+    ASSERT_TRUE(client->Query(keys, &results, 0));
+    std::vector<std::string> studies;
+    for (int i = 0; i < results.GetSize(); ++i)
+        studies.push_back(results[i]->GetString(NDcm::tagStudyInstanceUID).Trim().ToUtf8());
+    std::sort(studies.begin(), studies.end());
+    EXPECT_EQ(studies, (std::vector<std::string>{kStudyA, kStudyB}));
+    EXPECT_TRUE(keys.FindTag(kStudyPath) != keys.end()) << "the caller's keys stay as they were";
+}
+
 TEST_F(NodeSourcesTest, TwoAnswersGiveNoLoader) {
     NQrTest::SFindScript script;
     script.m_accepted = {CGUID(L"1.2.840.10008.5.1.4.1.2.2.1")};
