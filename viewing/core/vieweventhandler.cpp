@@ -15,6 +15,7 @@
 #include "queuegrid/control/queuegrid.h"
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/core/viewworklists.h"
 #include "viewing/ui/viewdesktop.h"
 #include "viewing/ui/viewtabcard.h"
 #include "widgetry/monitorsystem.h"
@@ -90,6 +91,13 @@ void Empty(CMenu* menu) {
     if (!menu->GetSafeHmenu()) menu->CreatePopupMenu();
 }
 
+// The worklist popup of the selection desktops, Direct View from an
+// origin only where it is enabled.
+void SelectionListPopup(CMenu* menu) {
+    Load(menu, kMenuSelectionList);
+    if (!CViewModuleInfo::Instance()->IsDirectViewEnabled()) Remove(menu, kCmdViewFromOrigin);
+}
+
 void SelectionDeskTopMenu(int menuOrigin, CMenu* menu, bool real) {
     const bool directView = CViewModuleInfo::Instance()->IsDirectViewEnabled();
     if (menuOrigin == MENU_ORIGIN_DESKTOP) {
@@ -102,10 +110,7 @@ void SelectionDeskTopMenu(int menuOrigin, CMenu* menu, bool real) {
     }
     if (menuOrigin != MENU_ORIGIN_QUEUEGRID) return;
     const bool suitable = IsActiveListSuitable();
-    if (!real || !suitable) {
-        Load(menu, kMenuSelectionList);
-        if (!directView) Remove(menu, kCmdViewFromOrigin);
-    }
+    if (!real || !suitable) SelectionListPopup(menu);
     if (real && !(suitable && directView && Holds(CViewModuleInfo::ImportStudy))) return;
     Empty(menu);
     Item(menu, kCmdDirectView, kTextDirectView);
@@ -133,10 +138,19 @@ void ViewerDeskTopMenu(int menuOrigin, CMenu* menu, bool real) {
     }
     if (menuOrigin != MENU_ORIGIN_QUEUEGRID) return;
     const bool suitable = IsActiveListSuitable();
-    if (real && suitable && !(info->IsDirectViewEnabled() && Holds(CViewModuleInfo::ImportStudy))) return;
-    Empty(menu);
+    // This system has no data-selection desktop: its worklist popup, and
+    // the choice of the list with the lists' definitions, are the pane's.
+    if (real && suitable && !(info->IsDirectViewEnabled() && Holds(CViewModuleInfo::ImportStudy))) {
+        SelectionListPopup(menu);
+        CViewWorklists::AddListChoice(menu);
+        return;
+    }
     // A desktop that imports from an origin takes nothing else.
-    if (real && info->IsDeskTopBusy(nullptr)) return;
+    if (real && info->IsDeskTopBusy(nullptr)) {
+        Empty(menu);
+        return;
+    }
+    SelectionListPopup(menu);
     if (!real || info->IsMainDeskTop(nullptr)) {
         if (!real || !suitable) {
             Item(menu, kCmdViewInDeskTop, kTextView);
@@ -146,6 +160,7 @@ void ViewerDeskTopMenu(int menuOrigin, CMenu* menu, bool real) {
         }
     }
     Item(menu, kCmdAddToViewer, kTextAddToViewer);
+    CViewWorklists::AddListChoice(menu);
 }
 
 const wchar_t* ResourceOf(UINT id) { return reinterpret_cast<const wchar_t*>(static_cast<std::uintptr_t>(id)); }
@@ -208,5 +223,6 @@ void CViewEventHandler::AddTooltabs(int moduleOrigin, CLVTooltabs* tooltabs) {
 }
 
 bool CViewEventHandler::OnCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
-    return CViewCommandHandler::Instance()->OnCmdMsg(id, code, extra, handlerInfo) != FALSE;
+    return CViewCommandHandler::Instance()->OnCmdMsg(id, code, extra, handlerInfo) != FALSE ||
+           CViewWorklists::Instance()->OnCmdMsg(id, code, extra, handlerInfo) != FALSE;
 }

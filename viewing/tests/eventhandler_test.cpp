@@ -126,7 +126,10 @@ protected:
 using ViewerPopupMenus = CViewEventHandlerTest;
 
 // The worklist control's popup, on the data-selection desktops (3) and in
-// the viewer's own worklist pane (2).
+// the viewer's own worklist pane (2). This system has no data-selection
+// desktop, so the pane also carries that desktop's popup (15572, 15587
+// with Direct View) and, after a separator, the popup of lists to show
+// (15701 on: none here but the placeholder) and the lists' configuration.
 TEST_F(ViewerPopupMenus, AWorklistPopupGetsWhatTheListDirectViewAndTheDesktopsAllow) {
     constexpr int kSelection = 3, kViewer = 2, kWorklist = 4;
     const struct {
@@ -150,15 +153,16 @@ TEST_F(ViewerPopupMenus, AWorklistPopupGetsWhatTheListDirectViewAndTheDesktopsAl
          "15572 15587"},
         {"selection, listed", kSelection, false, RIS_LIST_PATIENTS_OTHER, true, true, 0, false, "15572 15587 15589"},
         {"viewer pane, one desktop, local list", kViewer, true, RIS_LIST_STUDIES_LOCAL, false, true, 1, false,
-         "15574 15586 15573"},
+         "15572 15574 15586 15573 - [15701] 15700"},
         {"viewer pane, one desktop, query source", kViewer, true, RIS_LIST_PATIENTS_OTHER, true, true, 1, false,
-         "15589 15573"},
+         "15572 15587 15589 15573 - [15701] 15700"},
         {"viewer pane, query source without Direct View", kViewer, true, RIS_LIST_PATIENTS_OTHER, false, true, 1,
-         false, "none"},
-        {"viewer pane, two desktops", kViewer, true, RIS_LIST_STUDIES_LOCAL, false, true, 2, false, "15573"},
+         false, "15572 - [15701] 15700"},
+        {"viewer pane, two desktops", kViewer, true, RIS_LIST_STUDIES_LOCAL, false, true, 2, false,
+         "15572 15573 - [15701] 15700"},
         {"viewer pane, busy desktop", kViewer, true, RIS_LIST_STUDIES_LOCAL, false, true, 1, true, ""},
         {"viewer pane, listed, two desktops", kViewer, false, RIS_LIST_PATIENTS_OTHER, false, false, 2, true,
-         "15574 15586 15573"},
+         "15572 15574 15586 15573 - [15701] 15700"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -240,7 +244,8 @@ TEST(ViewerBundles, TheSaveDisplaySettingsItemIsNamedAsItsDialog) {
 }
 
 // The menu bars: the data-selection desktop's viewer menu without what the
-// user may not do, the viewer's worklist menu only with "ViewWorklistShowAll".
+// user may not do, the viewer's worklist menu (with the lists'
+// configuration) only with "ViewWorklistShowAll".
 TEST_F(ViewerPopupMenus, MenuBarsLeaveOutWhatTheUserMayNotDo) {
     ASSERT_NO_FATAL_FAILURE(Start(false, true, false));
     EXPECT_EQ(Contribution(2, 1, true), "none");
@@ -248,7 +253,7 @@ TEST_F(ViewerPopupMenus, MenuBarsLeaveOutWhatTheUserMayNotDo) {
     EXPECT_EQ(Contribution(3, 1, true), "[15103 15592 " + calibrate + "-]");
 
     ASSERT_NO_FATAL_FAILURE(Start(true, true, true, false));
-    EXPECT_EQ(Contribution(2, 1, true), "[15608]");
+    EXPECT_EQ(Contribution(2, 1, true), "[15608 - 15700]");
     EXPECT_EQ(Contribution(3, 1, false), "[15592 - 15587]");
 }
 
