@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "svcbridge/database/localclient.h"
+#include "tagstream/net/scpaccess.h"
 #include "tagwidgets/username.h"
 #include "widgetry/monitorsystem.h"
 
@@ -101,11 +102,14 @@ bool WriteServicesPipe() {
 }
 
 // The service layer's DICOM settings: no limit on query replies, icons of
-// 128 by 128; the own AE title keeps its built-in default.
+// 128 by 128, and the own AE title, which the SCU side of every
+// association (a list's query of a DICOM node or Modality Worklist) reads
+// and has no default of its own for: the one the SCP side takes unset.
 bool WriteDicomSettings() {
     CGKey dicom;
     return dicom.OpenVestral(L"DICOM", true) && dicom.SetTagDWORD(L"MaxQueryReplies", 0) &&
-           dicom.SetTagCString(L"IconImages", L"(128,128)");
+           dicom.SetTagCString(L"IconImages", L"(128,128)") &&
+           dicom.SetTagCString(L"AETitle", NDcm::CScpAccess::kDefaultAETitle);
 }
 
 // The study statuses a study moves through, each "Study Status ID\text":
