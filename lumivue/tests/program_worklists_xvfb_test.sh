@@ -1,0 +1,241 @@
+#!/bin/sh
+# The local worklist's lists defined through its dialogs, as a user does,
+# and shown in the viewer's worklist pane (run by xvfb_monitors.sh):
+#   program_worklists_xvfb_test.sh LUMIVUE-PROGRAM CT-DUMP
+# Real peers on loopback ports of their own: Orthanc holding two studies
+# that storescu sent (a study list over the DICOM node), DCMTK's wlmscpfs
+# with two worklist files that dump2dcm wrote (a Modality Worklist), and a
+# folder of two studies that dcmmkdir indexed (a media list). Each list is
+# added in Worklist > Configure Lists, chosen in the pane's popup (Lists,
+# the last one) and queried; its rows are read from the screen against
+# their committed grab, beside what findscu answers.
+set -u
+program=$1
+ct_dump=$2
+add_data=unused
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/programtest.sh"
+. "$here/viewertest.sh"
+
+for tool in Orthanc wlmscpfs findscu storescu dump2dcm dcmmkdir echoscu; do
+  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "$tool is missing: scripts/deps.sh installs it"; exit 1; }
+done
+orthanc=$(command -v Orthanc || echo /usr/sbin/Orthanc)
+
+# A free loopback port from 11000 up, drawn at random.
+free_port() {
+  python3 -c 'import random, socket
+while True:
+    p = random.randint(11000, 30000)
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", p)); print(p); break
+    except OSError:
+        pass
+    finally:
+        s.close()'
+}
+
+# click_in NAME X Y: a click at X,Y inside the last visible window of that
+# name (a dialog lies where its owner is, on either monitor).
+click_in() {
+  w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
+  [ -n "$w" ] || return 1
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  xdotool mousemove $((X + $2)) $((Y + $3)) click 1
+}
+windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+shows() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+# until_shown NAME COMMAND: the command, again while the window of that
+# name has not come (a click before a dialog takes input is lost).
+until_shown() {
+  tries=0
+  while ! shows "$1"; do
+    tries=$((tries + 1))
+    [ $tries -gt 30 ] && return 1
+    eval "$2"
+    wait_for "shows '$1'" 10
+  done
+}
+until_gone() {
+  tries=0
+  while shows "$1"; do
+    tries=$((tries + 1))
+    [ $tries -gt 30 ] && return 1
+    eval "$2"
+    wait_for "! shows '$1'" 10
+  done
+}
+# type_in NAME X Y TEXT: the text into the edit at X,Y of the window.
+type_in() { click_in "$1" "$2" "$3" && xdotool key ctrl+a && xdotool type --delay 20 "$4"; }
+
+main_dlg="^Configure Lumivue Default HIS/RIS Implementation$"
+psl_dlg="^Patient/Study List$"
+source_dlg="^Source$"
+dwl_dlg="^DICOM Worklist$"
+
+# Worklist > Configure Lists (the menu on the left monitor; F its key).
+open_config() {
+  until_shown "$main_dlg" 'xdotool mousemove 209 7 click 1; wait_for "[ \$(windows) -gt 2 ]" 10; xdotool key f'
+}
+close_config() { until_gone "$main_dlg" 'click_in "$main_dlg" 334 282'; }
+# study_list DESCRIPTION TYPE-ROW FIELDS...: a study list of one source,
+# its kind the TYPE-ROW-th entry of the source dialog's drop-down list;
+# each field "Y=TEXT" typed into the edit at that height.
+study_list() {
+  description=$1 type_row=$2
+  shift 2
+  until_shown "$psl_dlg" 'click_in "$main_dlg" 130 22; click_in "$main_dlg" 505 142' || return 1
+  type_in "$psl_dlg" 270 20 "$description"
+  until_shown "$source_dlg" 'click_in "$psl_dlg" 373 94' || return 1
+  before=$(windows)
+  click_in "$source_dlg" 263 21
+  # The drop-down list opens below the field, one entry every 20 pixels.
+  wait_for '[ "$(windows)" -gt "$before" ]' 25 || return 1
+  click_in "$source_dlg" 170 $((22 + 20 * type_row))
+  for field in "$@"; do
+    type_in "$source_dlg" 165 "${field%%=*}" "${field#*=}"
+  done
+  until_gone "$source_dlg" 'click_in "$source_dlg" 171 169' || return 1
+  until_gone "$psl_dlg" 'click_in "$psl_dlg" 205 193'
+}
+# The pane's popup: Lists, the last list (the one added last).
+show_last_list() {
+  xdotool mousemove 700 950 click 3
+  wait_for '[ "$(windows)" -gt 2 ]' 50 || return 1
+  xdotool key l Up Return
+}
+# A query of the pane's list with TEXT in the patient's name field.
+query_names() {
+  xdotool mousemove "$1" 871 click 1
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$2"
+  xdotool key Return
+}
+
+peers="$roots/peers"
+mkdir -p "$peers"
+
+echo "== the peers: Orthanc with two studies, wlmscpfs with two worklist items, a medium of two studies"
+node_port=$(free_port)
+cat >"$peers/orthanc.json" <<EOF
+{ "Name": "LvWorklists", "StorageDirectory": "$peers/orthanc", "IndexDirectory": "$peers/orthanc",
+  "DicomAet": "ORTHWL", "DicomPort": $node_port, "HttpServerEnabled": false, "RemoteAccessAllowed": false,
+  "DicomCheckCalledAet": false, "DicomAlwaysAllowEcho": true, "DicomAlwaysAllowStore": true,
+  "DicomAlwaysAllowFind": true, "Plugins": [] }
+EOF
+"$orthanc" "$peers/orthanc.json" >"$peers/orthanc.log" 2>&1 &
+orthanc_pid=$!
+wl_port=$(free_port)
+mkdir -p "$peers/wl/WLAE"
+touch "$peers/wl/WLAE/lockfile"
+for n in 1 2; do
+  cat >"$peers/wl$n.txt" <<EOF
+(0008,0005) CS [ISO_IR 100]
+(0008,0050) SH [ACCWL$n]
+(0010,0010) PN [Wl^Patient$n]
+(0010,0020) LO [WP$n]
+(0010,0030) DA [19800101]
+(0010,0040) CS [F]
+(0020,000d) UI [2.25.80$n]
+(0032,1060) LO [CT Head $n]
+(0040,1001) SH [RP$n]
+(0040,0100) SQ (Sequence with explicit length #=1)
+  (fffe,e000) na (Item with explicit length #=6)
+    (0008,0060) CS [CT]
+    (0040,0001) AE [CTSCANNER]
+    (0040,0002) DA [2024030$n]
+    (0040,0003) TM [090000]
+    (0040,0007) LO [Step $n]
+    (0040,0009) SH [SPS$n]
+  (fffe,e00d) na (ItemDelimitationItem for re-encoding)
+(fffe,e0dd) na (SequenceDelimitationItem for re-encoding)
+EOF
+  dump2dcm -q "$peers/wl$n.txt" "$peers/wl/WLAE/item$n.wl" || fail "dump2dcm made no worklist file"
+done
+wlmscpfs -dfp "$peers/wl" "$wl_port" >"$peers/wlmscpfs.log" 2>&1 &
+wl_pid=$!
+stop_peers() { kill "$orthanc_pid" "$wl_pid" 2>/dev/null; wait "$orthanc_pid" "$wl_pid" 2>/dev/null; }
+# One study of the CT dump as a file: UIDs from the number, the patient's name.
+study_file() {
+  sed -e "s/2\.25\.501/$1.1/; s/2\.25\.500/$1/; s/2\.25\.510/$1.2/; s/Peer^Ct/$2/; s/\[P1\]/[$3]/" "$ct_dump" >"$peers/s.txt" &&
+    dump2dcm -q -g +te "$peers/s.txt" "$4"
+}
+for n in 1 2; do study_file "2.25.70$n" "Node^Patient$n" "NP$n" "$peers/node$n.dcm" || fail "no node study"; done
+check "Orthanc listens" 'wait_for "echoscu -aec ORTHWL 127.0.0.1 $node_port" 100'
+check "storescu stores both studies in Orthanc" \
+  'storescu -aec ORTHWL 127.0.0.1 "$node_port" "$peers/node1.dcm" "$peers/node2.dcm"'
+node_names=$(findscu -S -aec ORTHWL 127.0.0.1 "$node_port" -k QueryRetrieveLevel=STUDY -k PatientName \
+  -k StudyInstanceUID 2>&1 | sed -n 's/.*(0010,0010) PN \[\([^]]*\)\].*/\1/p' | tr -d ' ' | sort | tr '\n' ' ')
+check "findscu finds the two studies in Orthanc" '[ "$node_names" = "Node^Patient1 Node^Patient2 " ]'
+check "wlmscpfs listens" 'wait_for "echoscu -aec WLAE 127.0.0.1 $wl_port" 100'
+wl_names=$(findscu -W -aec WLAE 127.0.0.1 "$wl_port" -k PatientName -k PatientID 2>&1 |
+  sed -n 's/.*(0010,0010) PN \[\([^]]*\)\].*/\1/p' | tr -d ' ' | sort | tr '\n' ' ')
+check "findscu -W gets the two worklist items" '[ "$wl_names" = "Wl^Patient1 Wl^Patient2 " ]'
+medium="$peers/medium"
+mkdir -p "$medium/IMAGES"
+for n in 1 2; do study_file "2.25.90$n" "Media^Patient$n" "MP$n" "$medium/IMAGES/IM$n" || fail "no media study"; done
+check "dcmmkdir indexes the medium" '(cd "$medium" && dcmmkdir -q +id . IMAGES/IM1 IMAGES/IM2)'
+
+fresh_root worklists
+start
+wait_viewer
+check "the defaults give the workstation its own AE title" \
+  '[ "$(sqlite3 "$root/registry/machine.db" "select data from vals where name = '"'"'AETitle'"'"'")" = OSTREL_DICOM40 ]'
+
+echo "== a study list over the DICOM node, defined through the dialogs"
+check "Worklist > Configure Lists opens the local worklist's configuration" open_config
+check "the list of one DICOM Server source is added" \
+  'study_list "Node Studies" 2 "51=127.0.0.1" "80=ORTHWL" "139=$node_port"'
+check "OK closes the configuration" close_config
+check "the pane's popup shows the new list, which queries the node" show_last_list
+check "the pane lists the two studies findscu finds (shots/worklists_node_rows.png)" \
+  'wait_for "rows_match $here/shots/worklists_node_rows.png 200" 100'
+cp "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/worklists_node_rows.png"
+import -window root "$LV_XVFB_OUT/worklists_node_screen.png"
+
+echo "== a Modality Worklist, defined through the dialogs"
+check "Worklist > Configure Lists opens again" open_config
+check "the worklist of wlmscpfs is added" \
+  'until_shown "$dwl_dlg" "click_in \"\$main_dlg\" 232 22; click_in \"\$main_dlg\" 505 142" &&
+   type_in "$dwl_dlg" 240 20 "Modality Worklist" && type_in "$dwl_dlg" 240 72 127.0.0.1 &&
+   type_in "$dwl_dlg" 240 98 WLAE && type_in "$dwl_dlg" 155 125 "$wl_port" &&
+   until_gone "$dwl_dlg" "click_in \"\$dwl_dlg\" 146 169"'
+check "OK closes the configuration" close_config
+check "the pane's popup shows the worklist" show_last_list
+# A worklist waits for its query: typed again until the pane has taken it.
+check "a query of the patients' names goes to the worklist" \
+  'wait_for "query_names 600 Wl\\* && grep -q \"Querying DICOM Modality Worklist SCP\" \"\$log\"" 50'
+check "the pane lists the two items findscu -W gets (shots/worklists_mwl_rows.png)" \
+  'wait_for "rows_match $here/shots/worklists_mwl_rows.png 200" 100'
+cp "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/worklists_mwl_rows.png"
+import -window root "$LV_XVFB_OUT/worklists_mwl_screen.png"
+check "the log counts them" 'grep -q "SCP answered with 2 scheduled procedures" "$log"'
+
+echo "== a media list over the DICOMDIR folder, defined through the dialogs"
+check "Worklist > Configure Lists opens again" open_config
+check "the list of one DICOM Volume source is added" 'study_list "Media Studies" 3 "51=$medium"'
+check "OK closes the configuration" close_config
+check "the pane's popup shows the media list" show_last_list
+check "the pane lists the medium's two studies (shots/worklists_media_rows.png)" \
+  'wait_for "rows_match $here/shots/worklists_media_rows.png 200" 100'
+cp "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/worklists_media_rows.png"
+import -window root "$LV_XVFB_OUT/worklists_media_screen.png"
+
+echo "== the lists are kept"
+check "the three definitions are in the machine's settings" \
+  '[ "$(sqlite3 "$root/registry/machine.db" "select count(*) from vals where name = '"'"'Description'"'"' and
+     data in ('"'"'Node Studies'"'"', '"'"'Modality Worklist'"'"', '"'"'Media Studies'"'"')")" = 3 ]'
+wait_for '[ -n "$(viewer_window)" ]' || fail "no viewer window to close"
+python3 "$here/closewindow.py" "$(viewer_window)"
+# The exit question, where the program asks it.
+wait_for 'finished || shows "^Lumivue$"'
+finished || press_on "^Lumivue$"
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "closing the viewer ends with 0" '[ "$code" = 0 ]'
+check "nothing crashed" '! grep -Eq "Sanitizer|runtime error" "$root/out.txt"'
+stop_peers
+
+echo "$failures failure(s)"
+[ "$failures" = 0 ]
