@@ -6,7 +6,6 @@
 #include "orderlink/risconfig.h"
 #include "orderlink/risdll.h"
 #include "orderlink/risfacade.h"
-#include "orderlink/rislist.h"
 #include "paneforge/framework/menuutils.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resources.h"
@@ -16,8 +15,6 @@
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewlistpane.h"
 #include "viewing/core/viewload.h"
-#include "viewing/core/viewres.h"
-#include "widgetry/messageboxes.h"
 
 #include <memory>
 
@@ -49,17 +46,11 @@ CRRisDll* LocalWorklistDll() {
     return nullptr;
 }
 
-bool IsRemoteList(CUIQueueGrid* grid) {
-    const ref_ptr<IRisList> list = grid ? grid->GetList() : ref_ptr<IRisList>();
-    const ERisListType type = list ? list->GetListType() : RIS_LIST_NONE;
-    return type == RIS_LIST_PATIENTS_OTHER || type == RIS_LIST_STUDIES_OTHER;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CViewWorklists, CCmdTarget)
 ON_COMMAND(CViewWorklists::kCmdConfigureLists, OnConfigureLists)
-ON_UPDATE_COMMAND_UI(CViewWorklists::kCmdConfigureLists, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(CViewWorklists::kCmdConfigureLists, OnUpdateConfigureLists)
 ON_COMMAND_RANGE(CViewWorklists::kCmdFirstList, CViewWorklists::kCmdLastList, OnShowList)
 ON_UPDATE_COMMAND_UI_RANGE(CViewWorklists::kCmdFirstList, CViewWorklists::kCmdLastList, OnUpdateShowList)
 END_MESSAGE_MAP()
@@ -97,14 +88,6 @@ void CViewWorklists::AddListChoice(CMenu* menu) {
     NUIMenuUtils::AddMenuItem(menu, kCmdConfigureLists, kCmdConfigureLists, -1);
 }
 
-bool CViewWorklists::ShowList(const CString& description) {
-    CUIQueueGrid* grid = PaneWorklist();
-    if (!grid) return false;
-    for (const ref_ptr<IUIWLView>& view : PaneViews())
-        if (view->GetDescription().CompareNoCase(description) == 0) return grid->SetView(view.get());
-    return false;
-}
-
 bool CViewWorklists::ConfigureLists(CWnd* parent) {
     CRRisDll* dll = LocalWorklistDll();
     IRisConfig* config = NRRisFacade::Config();
@@ -116,13 +99,6 @@ bool CViewWorklists::ConfigureLists(CWnd* parent) {
     if (!config->ConfigureDll(dll, parent)) return false;
     // Lists defined now get their views; the others keep theirs.
     if (CUIWLViewMgr* manager = CUIWLFacade::ViewMgr()) manager->CreateDefaultViews();
-    return true;
-}
-
-bool CViewWorklists::RefuseRemoteView(CWnd* parent) {
-    if (!IsRemoteList(PaneWorklist())) return false;
-    NUIWndUtils::MessageBoxW(kTextRemoteStudies, kCaptionRemoteStudies, NViewRes::kMbOk | NViewRes::kMbIconWarning,
-                             parent);
     return true;
 }
 
@@ -141,6 +117,6 @@ void CViewWorklists::OnUpdateShowList(CCmdUI* ui) {
     ui->Enable(index < PaneViews().GetSize() && PaneWorklist() != nullptr);
 }
 
-void CViewWorklists::OnUpdateAlways(CCmdUI* ui) {
+void CViewWorklists::OnUpdateConfigureLists(CCmdUI* ui) {
     if (ui) ui->Enable(LocalWorklistDll() != nullptr);
 }

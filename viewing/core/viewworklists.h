@@ -13,9 +13,7 @@ class CViewWorklists : public CCmdTarget {
 public:
     static constexpr UINT kCmdConfigureLists = 15700, kCmdFirstList = 15701, kCmdLastList = 15760;
     // The caption of the popup of lists, and the text of an empty one.
-    static constexpr UINT kTextLists = 15701, kTextNoLists = 15702;
-    // The box of a list whose studies lie on another computer.
-    static constexpr UINT kTextRemoteStudies = 15703, kCaptionRemoteStudies = 15704;
+    static constexpr UINT kTextLists = 15761, kTextNoLists = 15762;
 
     // Made on the first call on the user-interface thread; never deleted.
     static CViewWorklists* Instance();
@@ -25,21 +23,15 @@ public:
     static void AddListChoice(CMenu* menu);
     // The worklist control of the viewer's pane, else the active one.
     static CUIQueueGrid* PaneWorklist();
-    // Shows the list of the given view description in the pane; false when
-    // no view has it or the control refuses the switch.
-    static bool ShowList(const CString& description);
     // The dialogs of the local worklist over the parent; true on OK, when
     // the pane's lists were brought up to date.
     static bool ConfigureLists(CWnd* parent);
-    // The box that says why the studies of a list of another computer do
-    // not open here; true when the active list is one.
-    static bool RefuseRemoteView(CWnd* parent);
 
 protected:
     void OnConfigureLists();
     void OnShowList(UINT id);
     void OnUpdateShowList(CCmdUI* ui);
-    void OnUpdateAlways(CCmdUI* ui);
+    void OnUpdateConfigureLists(CCmdUI* ui);
 
     DECLARE_MESSAGE_MAP()
 };
