@@ -45,8 +45,7 @@ bool CClientDICOM::Query(const NDcm::CSet& keys, RGQ<NDcm::CSet>* results, int m
     // holds finds nothing at all: they stay out of its query.
     NDcm::CSet node;
     node.Copy(keys);
-    for (auto at = node.begin(); at != node.end();)
-        at = (at->GetTag().GetGroup() & 1) ? node.erase(at) : at + 1;
+    for (auto at = node.begin(); at != node.end();) at = (at->GetTag().GetGroup() & 1) ? node.erase(at) : at + 1;
     return CSDB_QR_Client::Query(node, results, maxReplies);
 }
 

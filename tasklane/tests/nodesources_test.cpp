@@ -122,7 +122,8 @@ TEST_F(NodeSourcesTest, AStudyQueryWithTheStudyFolderFindsTheStudiesOfOrthanc) {
               0)
         << out;
     ASSERT_EQ(NTest::Run("findscu -S -aec ORTHANC 127.0.0.1 " + std::to_string(port) +
-                             " -k QueryRetrieveLevel=STUDY -k StudyInstanceUID -k PatientName 2>&1 | grep -c '(0020,000d)'",
+                             " -k QueryRetrieveLevel=STUDY -k StudyInstanceUID -k PatientName 2>&1 |"
+                             " grep -c '(0020,000d)'",
                          &out),
               0)
         << out;

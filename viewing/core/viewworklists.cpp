@@ -8,13 +8,13 @@
 #include "orderlink/risfacade.h"
 #include "paneforge/framework/menuutils.h"
 #include "platform/ui/menu.h"
-#include "platform/ui/resources.h"
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/control/wlfacade.h"
 #include "queuegrid/control/wlviewmgr.h"
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewlistpane.h"
 #include "viewing/core/viewload.h"
+#include "widgetry/msgstr.h"
 
 #include <memory>
 
@@ -30,12 +30,6 @@ RGR<IUIWLView> PaneViews() {
     RGR<IUIWLView> views;
     if (CUIWLViewMgr* manager = CUIWLFacade::ViewMgr()) manager->GetViewList(&views);
     return views;
-}
-
-CString WorklistText(UINT id) {
-    CString text;
-    NUi::LoadStringW(id, &text);
-    return text;
 }
 
 CRRisDll* LocalWorklistDll() {
@@ -82,9 +76,10 @@ void CViewWorklists::AddListChoice(CMenu* menu) {
         lists->AppendMenu(MF_STRING | (current ? MF_CHECKED : 0), kCmdFirstList + static_cast<UINT>(i),
                           views[i]->GetDescription().GetString());
     }
-    if (count == 0) lists->AppendMenu(MF_STRING | MF_GRAYED, kCmdFirstList, WorklistText(kTextNoLists).GetString());
+    if (count == 0)
+        lists->AppendMenu(MF_STRING | MF_GRAYED, kCmdFirstList, CUIMsgStr(kTextNoLists, 0).ToString().GetString());
     if (menu->GetMenuItemCount() > 0) menu->AppendMenu(MF_SEPARATOR);
-    menu->AppendMenu(MF_POPUP, std::move(lists), WorklistText(kTextLists));
+    menu->AppendMenu(MF_POPUP, std::move(lists), CUIMsgStr(kTextLists, 0).ToString());
     NUIMenuUtils::AddMenuItem(menu, kCmdConfigureLists, kCmdConfigureLists, -1);
 }
 
