@@ -8,7 +8,8 @@
 # folder of two studies that dcmmkdir indexed (a media list). Each list is
 # added in Worklist > Configure Lists, chosen in the pane's popup (Lists,
 # the last one) and queried; its rows are read from the screen against
-# their committed grab, beside what findscu answers.
+# their committed grab, beside what findscu answers. A new start shows the
+# list chosen last.
 set -u
 program=$1
 ct_dump=$2
@@ -235,6 +236,21 @@ wait_for finished || { fail "the program did not end"; kill "$pid"; }
 reap
 check "closing the viewer ends with 0" '[ "$code" = 0 ]'
 check "nothing crashed" '! grep -Eq "Sanitizer|runtime error" "$root/out.txt"'
+
+echo "== a new start shows the list chosen last"
+start
+wait_viewer
+# No row has the caret's frame before the list is used.
+check "the pane lists the medium's two studies again (shots/worklists_media_rows_again.png)" \
+  'wait_for "rows_match $here/shots/worklists_media_rows_again.png 200" 100'
+cp "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/worklists_media_rows_again.png"
+wait_for '[ -n "$(viewer_window)" ]' || fail "no viewer window to close"
+python3 "$here/closewindow.py" "$(viewer_window)"
+wait_for 'finished || shows "^Lumivue$"'
+finished || press_on "^Lumivue$"
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "it ends with 0, and nothing crashed" '[ "$code" = 0 ] && ! grep -Eq "Sanitizer|runtime error" "$root/out.txt"'
 stop_peers
 
 echo "$failures failure(s)"

@@ -15,6 +15,7 @@
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/core/viewworklists.h"
 #include "viewing/ui/viewdesktop.h"
 
 #include <cwchar>
@@ -154,6 +155,11 @@ void CViewListDlg::CreateQueueGrid() {
     if (!m_listCtrl) {
         m_listCtrl = ref_ptr<IRisListCtrl>(new CRRisListCtrl);
         madeListCtrl = true;
+        // A pane of its own shows the list the user chose last.
+        if (!existed) {
+            const CString kept = CViewWorklists::KeptList();
+            if (!kept.IsEmpty()) SetInitialView(kept);
+        }
     }
     CLVListDlg::CreateQueueGrid();
     CUIQueueGrid* grid = GetQueueGrid();

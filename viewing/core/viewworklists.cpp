@@ -14,11 +14,14 @@
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewlistpane.h"
 #include "viewing/core/viewload.h"
+#include "viewing/core/viewmoduleinfo.h"
 #include "widgetry/msgstr.h"
 
 #include <memory>
 
 namespace {
+
+constexpr const wchar_t* kKeptListSetting = L"WorklistPaneList";
 
 // The RIS implementation whose lists the configuration defines.
 constexpr const wchar_t* kLocalWorklist = L"Lumivue Default";
@@ -99,11 +102,20 @@ bool CViewWorklists::ConfigureLists(CWnd* parent) {
 
 void CViewWorklists::OnConfigureLists() { ConfigureLists(NViewLoad::GetMainWindow()); }
 
+CString CViewWorklists::KeptList() {
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    if (!info->HasRecord()) return CString();
+    return info->GetKeyUser().GetTagCString(kKeptListSetting, CString(), false, false);
+}
+
 void CViewWorklists::OnShowList(UINT id) {
     const RGR<IUIWLView> views = PaneViews();
     const int index = static_cast<int>(id - kCmdFirstList);
     CUIQueueGrid* grid = PaneWorklist();
-    if (grid && index < views.GetSize()) grid->SetView(views[index]);
+    if (!grid || index >= views.GetSize() || !grid->SetView(views[index])) return;
+    // The pane opens on it at the next start.
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    if (info->HasRecord()) info->GetKeyUser().SetTagCString(kKeptListSetting, views[index]->GetDescription());
 }
 
 void CViewWorklists::OnUpdateShowList(CCmdUI* ui) {

@@ -23,6 +23,9 @@ public:
     static void AddListChoice(CMenu* menu);
     // The worklist control of the viewer's pane, else the active one.
     static CUIQueueGrid* PaneWorklist();
+    // The list the pane showed last ("WorklistPaneList" of the viewer's
+    // user key: the description of its view); empty when none was chosen.
+    static CString KeptList();
     // The dialogs of the local worklist over the parent; true on OK, when
     // the pane's lists were brought up to date.
     static bool ConfigureLists(CWnd* parent);
