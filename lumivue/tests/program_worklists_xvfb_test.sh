@@ -206,7 +206,7 @@ check "OK closes the configuration" close_config
 check "the pane's popup shows the worklist" show_last_list
 # A worklist waits for its query: typed again until the pane has taken it.
 check "a query of the patients' names goes to the worklist" \
-  'wait_for "query_names 600 Wl\\* && grep -q \"Querying DICOM Modality Worklist SCP\" \"\$log\"" 50'
+  'wait_for "query_names 720 Wl\\* && grep -q \"Querying DICOM Modality Worklist SCP\" \"\$log\"" 50'
 check "the pane lists the two items findscu -W gets (shots/worklists_mwl_rows.png)" \
   'wait_for "rows_match $here/shots/worklists_mwl_rows.png 200" 100'
 cp "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/worklists_mwl_rows.png"
