@@ -75,9 +75,11 @@ psl_dlg="^Patient/Study List$"
 source_dlg="^Source$"
 dwl_dlg="^DICOM Worklist$"
 
-# Worklist > Configure Lists (the menu on the left monitor; F its key).
+# Worklist > Configure Lists, by its keys (Alt+W, then F) in the left
+# monitor's frame, wherever other modules' menus put the menu.
 open_config() {
-  until_shown "$main_dlg" 'xdotool mousemove 209 7 click 1; wait_for "[ \$(windows) -gt 2 ]" 10; xdotool key f'
+  until_shown "$main_dlg" 'xdotool windowfocus --sync "$(viewer_window)" 2>/dev/null; xdotool key alt+w;
+    wait_for "[ \$(windows) -gt 2 ]" 10; xdotool key f'
 }
 close_config() { until_gone "$main_dlg" 'click_in "$main_dlg" 334 282'; }
 # study_list DESCRIPTION TYPE-ROW FIELDS...: a study list of one source,
