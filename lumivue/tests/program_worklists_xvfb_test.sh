@@ -116,6 +116,17 @@ query_names() {
   xdotool key Return
 }
 
+# Closes the viewer's frame, answers the exit question where the program
+# asks it, and reaps the program into $code.
+close_viewer() {
+  wait_for '[ -n "$(viewer_window)" ]' || fail "no viewer window to close"
+  python3 "$here/closewindow.py" "$(viewer_window)"
+  wait_for 'finished || shows "^Lumivue$"'
+  finished || press_on "^Lumivue$"
+  wait_for finished || { fail "the program did not end"; kill "$pid"; }
+  reap
+}
+
 peers="$roots/peers"
 mkdir -p "$peers"
 
@@ -229,13 +240,7 @@ echo "== the lists are kept"
 check "the three definitions are in the machine's settings" \
   '[ "$(sqlite3 "$root/registry/machine.db" "select count(*) from vals where name = '"'"'Description'"'"' and
      data in ('"'"'Node Studies'"'"', '"'"'Modality Worklist'"'"', '"'"'Media Studies'"'"')")" = 3 ]'
-wait_for '[ -n "$(viewer_window)" ]' || fail "no viewer window to close"
-python3 "$here/closewindow.py" "$(viewer_window)"
-# The exit question, where the program asks it.
-wait_for 'finished || shows "^Lumivue$"'
-finished || press_on "^Lumivue$"
-wait_for finished || { fail "the program did not end"; kill "$pid"; }
-reap
+close_viewer
 check "closing the viewer ends with 0" '[ "$code" = 0 ]'
 check "nothing crashed" '! grep -Eq "Sanitizer|runtime error" "$root/out.txt"'
 
@@ -246,12 +251,7 @@ wait_viewer
 check "the pane lists the medium's two studies again (shots/worklists_media_rows_again.png)" \
   'wait_for "rows_match $here/shots/worklists_media_rows_again.png 200" 100'
 cp "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/worklists_media_rows_again.png"
-wait_for '[ -n "$(viewer_window)" ]' || fail "no viewer window to close"
-python3 "$here/closewindow.py" "$(viewer_window)"
-wait_for 'finished || shows "^Lumivue$"'
-finished || press_on "^Lumivue$"
-wait_for finished || { fail "the program did not end"; kill "$pid"; }
-reap
+close_viewer
 check "it ends with 0, and nothing crashed" '[ "$code" = 0 ] && ! grep -Eq "Sanitizer|runtime error" "$root/out.txt"'
 stop_peers
 
