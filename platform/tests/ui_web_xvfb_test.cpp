@@ -9,6 +9,7 @@
 #include "platform/ui/webbrowser.h"
 #include "platform/ui/winapp.h"
 
+#include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/uipump.h"
 #include "testsupport/weblogserver.h"
@@ -279,6 +280,43 @@ TEST_F(WebBrowserOnX, OnlyThePermittedPageLoadsAndReachesTheExternalObject) {
     handler->Release();
     external->Release();
 }
+
+// A browser whose parent window moves into another window (a docked bar
+// docked elsewhere) keeps its page with what the page's script did, and
+// the page paints in its new place.
+TEST_F(WebBrowserOnX, ABrowserThatGetsAnotherParentKeepsItsPageAndPaintsIt) {
+    const CString page = ShowHost("<html><head><title>ready</title></head>"
+                                  "<body style='margin:0;background:#ff0000'></body></html>");
+    ASSERT_TRUE(m_browser.Navigate(page));
+    ASSERT_TRUE(NTest::PumpUntil(
+        m_app, [&] { return Count(WBN_DOCUMENTCOMPLETE) == 1; }, kWebWait));
+    ASSERT_TRUE(EvalUntil("document.title", "ready"));
+    EXPECT_EQ(Eval("window.mark = 'kept'"), "kept");
+
+    CWebTestHost other;
+    ASSERT_TRUE(
+        other.CreateEx(0, nullptr, L"Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(700, 20, 1200, 420), nullptr, 0));
+    ASSERT_EQ(m_browser.SetParent(&other), &m_host);
+    const CRect place(0, 0, 400, 300);
+    m_browser.MoveWindow(&place);
+    EXPECT_EQ(Eval("String(window.mark)"), "kept");
+    EXPECT_EQ(m_browser.GetLocationURL(), page);
+
+    // The middle of the browser on the screen is the page's red.
+    CRect rect;
+    m_browser.GetWindowRect(&rect);
+    const NTest::CScreenArea middle(rect.left + 100, rect.top + 100, 200, 100);
+    const std::string red = m_dir / "red.png", shot = m_dir / "shot.png";
+    ASSERT_EQ(std::system(("convert -size 200x100 xc:'#ff0000' " + red).c_str()), 0);
+    EXPECT_TRUE(NTest::PumpUntil(
+        m_app,
+        [&] { return NTest::GrabScreen(middle, shot) && NTest::PixelsApart(shot, red, nullptr, "10%") == 0; },
+        kWebWait))
+        << "the page does not paint in its new parent (" << shot << ")";
+    m_browser.DestroyWindow();
+    other.DestroyWindow();
+}
+
 
 // A file of /proc, empty when its process ended meanwhile (the stream's
 // read then fails with ESRCH, which the library throws).

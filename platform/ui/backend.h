@@ -98,6 +98,13 @@ public:
         (void)index, (void)rect;
         return false;
     }
+    // A window whose parent's widget is made anew (it got another parent)
+    // keeps its own widget where the peer can carry it over, with what it
+    // shows (a web page with its script's state): Park takes the widget out
+    // of its parent's before that goes, false when the peer cannot and is
+    // made anew; Unpark puts it into the widget of the window's parent now.
+    virtual bool Park() { return false; }
+    virtual void Unpark() {}
 };
 
 // A screen as its display mode describes it.

@@ -800,15 +800,34 @@ CWnd* CWnd::SetParent(CWnd* newParent) {
     return old;
 }
 
-// The toolkit's widget follows its new parent: the window's widget is made
-// anew, and so are those of its children, which went with the old one,
-// each with its contents.
-void CWnd::RemakePeer(CWnd* wnd) {
-    CWndState* s = FindState(wnd->m_hWnd);
+namespace {
+
+// The descendants of the window whose peers keep their widgets over the
+// remaking of its own, taken out of its widget (see IWndPeer::Park).
+void ParkDescendants(const NUi::CWndState& s, std::vector<HWND>* parked) {
+    for (HWND child : s.children) {
+        NUi::CWndState* c = NUi::FindState(child);
+        if (!c || !c->peer) continue;
+        if (c->peer->Park())
+            parked->push_back(child);
+        else
+            ParkDescendants(*c, parked);
+    }
+}
+
+// The window's widget made anew (or, when it was parked, put into its
+// parent's new widget), then those of its children.
+void RemakeKeeping(CWnd* wnd, const std::vector<HWND>& parked) {
+    NUi::CWndState* s = NUi::FindState(wnd->m_hWnd);
     NUi::IUiBackend* backend = NUi::GetBackend();
     if (!s || !backend) return;
-    s->peer.reset();
-    s->peer = backend->CreatePeer(wnd);
+    const bool kept = s->peer && std::find(parked.begin(), parked.end(), wnd->m_hWnd) != parked.end();
+    if (kept) {
+        s->peer->Unpark();
+    } else {
+        s->peer.reset();
+        s->peer = backend->CreatePeer(wnd);
+    }
     if (s->peer) {
         s->peer->SetGeometry(s->rect);
         s->peer->SetEnabled(!(s->style & WS_DISABLED));
@@ -817,10 +836,28 @@ void CWnd::RemakePeer(CWnd* wnd) {
             s->peer->Sync(what);
         s->peer->SetVisible((s->style & WS_VISIBLE) && !(s->style & WS_MINIMIZE));
     }
+    if (kept) return; // its children's widgets stayed with its own
     // Bottom first, so that the toolkit stacks them as before.
     const std::vector<HWND> children = s->children;
     for (auto child = children.rbegin(); child != children.rend(); ++child)
-        if (CWndState* c = FindState(*child); c && c->object) RemakePeer(c->object);
+        if (NUi::CWndState* c = NUi::FindState(*child); c && c->object) RemakeKeeping(c->object, parked);
+}
+
+} // namespace
+
+// The toolkit's widget follows its new parent: the window's widget is made
+// anew, and so are those of its children, which went with the old one,
+// each with its contents; a window whose peer can carry its widget over (a
+// web page) keeps it, and its children theirs.
+void CWnd::RemakePeer(CWnd* wnd) {
+    CWndState* s = FindState(wnd->m_hWnd);
+    if (!s || !NUi::GetBackend()) return;
+    std::vector<HWND> parked;
+    if (s->peer && s->peer->Park())
+        parked.push_back(wnd->m_hWnd);
+    else
+        ParkDescendants(*s, &parked);
+    RemakeKeeping(wnd, parked);
 }
 
 CWnd* CWnd::GetOwner() const {

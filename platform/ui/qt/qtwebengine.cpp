@@ -339,8 +339,29 @@ public:
     }
     ~CWebPeer() override {
         if (m_page) QObject::disconnect(m_page, nullptr, nullptr, nullptr);
-        m_inner.reset(); // the view with its page
-        delete m_profile;
+        m_inner.reset(); // the view with its page, now or from the event loop
+        // The engine cannot release a profile while a page of it lives: a
+        // view that goes from inside an event of its own takes its page
+        // along later, and the profile follows it.
+        if (m_page)
+            m_profile->deleteLater();
+        else
+            delete m_profile;
+    }
+
+    // A browser whose parent gets another widget (a docked bar moved into
+    // another dock) keeps its view with the page loaded in it: a view made
+    // anew would show nothing until its owner navigated again.
+    bool Park() override {
+        if (!m_view) return false;
+        m_view->hide();
+        m_view->setParent(nullptr);
+        return true;
+    }
+    void Unpark() override {
+        CWnd* parent = m_browser ? m_browser->GetParent() : nullptr;
+        QWidget* host = parent ? NUi::ClientWidgetOf(parent->m_hWnd) : nullptr;
+        if (m_view && host) m_view->setParent(host);
     }
 
     bool Navigate(const CString& url) override {
@@ -422,7 +443,7 @@ private:
     bool m_printing = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // for answers that come late
     QWebEngineProfile* m_profile = nullptr;
-    QWebEngineView* m_view = nullptr;
+    QPointer<QWebEngineView> m_view;
     QPointer<CWebPage> m_page;
 };
 
