@@ -125,6 +125,7 @@ protected:
 
     void TextsAndValuesReachThePageExactly();
     void AsksThePageWhetherTheUserMayLeave();
+    void TheShippedPageKeepsTheUsersTextWhenAsked();
     void APageThatNeverAnswersIsGivenUp();
     void PrintsOnTheNamedPrinter();
 
@@ -143,6 +144,8 @@ TEST_F(BrowserEditorOnX, ShowsReadsAsksTimesOutAndPrints) {
     TextsAndValuesReachThePageExactly();
     if (HasFatalFailure()) return;
     AsksThePageWhetherTheUserMayLeave();
+    if (HasFatalFailure()) return;
+    TheShippedPageKeepsTheUsersTextWhenAsked();
     if (HasFatalFailure()) return;
     PrintsOnTheNamedPrinter();
     if (HasFatalFailure()) return;
@@ -223,6 +226,24 @@ void BrowserEditorOnX::AsksThePageWhetherTheUserMayLeave() {
     EXPECT_EQ(Eval("String(document.body.dataset.readonly)").ToUtf8(), "1");
     EXPECT_EQ(m_editor->GetEditStatus(), eEditReadOnly);
     EXPECT_TRUE(m_editor->GetIsReadyToLeave(L"IsReadyToLeave();"));
+}
+
+// The report page the program ships: what the user typed stays the
+// report's text while the editor asks the page whether it may leave, and
+// is what the editor reads back to save.
+void BrowserEditorOnX::TheShippedPageKeepsTheUsersTextWhenAsked() {
+    SCOPED_TRACE("the shipped page");
+    m_profile.SetHtmlScriptFile(CString::FromUtf8(LV_REPORTS_PAGES "/RptEdit.htm"), false);
+    ShowPage(L"Findings", nullptr);
+    // The user's field: the page's first text area.
+    Eval("document.querySelector('textarea').value += ' typed'; 1");
+    EXPECT_TRUE(m_editor->GetIsReadyToLeave(L"IsReadyToLeave();"));
+    CString back;
+    ASSERT_TRUE(m_editor->GetText(&back));
+    EXPECT_EQ(back, CString(L"Findings typed"));
+    EXPECT_EQ(Eval("document.querySelector('textarea').value"), CString(L"Findings typed"));
+    EXPECT_EQ(m_editor->GetEditStatus(), eEditChanged);
+    m_profile.SetHtmlScriptFile(CString::FromUtf8(LV_REPORTS_DATA "/editor_page.htm"), false);
 }
 
 // A page busy for longer than the time-out: each call returns after it
