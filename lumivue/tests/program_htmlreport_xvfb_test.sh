@@ -1,0 +1,83 @@
+#!/bin/sh
+# An HTML report kept over a restart, on an X display (run by web_xvfb.sh):
+#   program_htmlreport_xvfb_test.sh LUMIVUE-PROGRAM ADD-DATA-CLIENT CT-DUMP
+# The default profile set to the HTML report page: the page shows in the
+# viewer's report area, the text typed there with xdotool is saved when the
+# program closes, and after a restart the study's report area shows it
+# again (against the committed grab shots/html_report.png).
+set -u
+program=$1
+add_data=$2
+ct_dump=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/programtest.sh"
+. "$here/viewertest.sh"
+
+machine() { sqlite3 "$root/registry/machine.db" "$@"; }
+paths="with recursive p(id, path) as (select id, name from keys where parent = 0 union all
+  select k.id, p.path || '\\' || k.name from keys k join p on k.parent = p.id)"
+app='HKEY_LOCAL_MACHINE\Software\Ostrel\Lumivue\8.0'
+# set_value KEY NAME TEXT: sets a string value of an existing key.
+set_value() {
+  machine "$paths insert or replace into vals(key, name, folded, type, data)
+    select id, '$2', lower('$2'), 1, '$3' from p where p.path = '$app\\$1'"
+}
+running() { ! finished && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"; }
+# The report area on the first monitor, between the thumbnails and the worklist pane.
+area="330x150+330+840"
+open_study() {
+  wait_for 'xdotool mousemove 700 892 click --repeat 2 --delay 80 1; sleep 1; grep -q "loading IOD" "$log"' 30 ||
+    fail "$1: the study did not open"
+}
+# The page shows the patient's name in its head once it is filled in.
+area_shows() {
+  import -window root -crop "$area" +repage "$LV_XVFB_OUT/$1.png" && apart "$LV_XVFB_OUT/$1.png" "$2" && [ "$n" -le "$3" ]
+}
+# The area grabbed now differs from the empty page's grab.
+typed_shows() {
+  import -window root -crop "$area" +repage "$LV_XVFB_OUT/typed.png" &&
+    apart "$LV_XVFB_OUT/typed.png" "$LV_XVFB_OUT/page.png" && [ "$n" -gt 50 ]
+}
+
+echo "== the HTML page, written in"
+fresh_root html
+start
+wait_viewer
+kill "$pid"
+reap
+set_value 'Modules\Reports\Profiles\Default' ControlTypeStructured 'Container with HTML'
+: >"$log"
+start
+wait_viewer
+check "AddData on the program's pipe takes the DCMTK study" '[ "$(add_ct_study)" = 2.25.500 ]'
+open_study written
+# The page with the patient's name in its head, its text empty.
+check "the report area shows the page (shots/html_report_empty.png)" \
+  'wait_for "area_shows page $here/shots/html_report_empty.png 150" 150'
+xdotool mousemove 480 930 click 1
+sleep 0.5
+xdotool type --delay 30 "Kept over a restart"
+check "the typed text shows" 'wait_for typed_shows 50'
+close_window viewer_window
+check "closing asks to save the report" 'wait_for "xdotool search --onlyvisible --name \"^Save Data$\"" 100'
+press_on "^Save Data$"
+wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
+press_on "^Lumivue$"
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "it ends with 0, and nothing crashed" \
+  '[ "$code" = 0 ] && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"'
+
+echo "== after a restart"
+: >"$log"
+start
+wait_viewer
+open_study restarted
+check "the study's report area shows the text written before (shots/html_report.png)" \
+  'wait_for "area_shows kept $here/shots/html_report.png 150" 150'
+check "the program runs" running
+kill "$pid"
+reap
+
+echo "$failures failure(s)"
+[ "$failures" = 0 ]
