@@ -13,15 +13,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/programtest.sh"
 . "$here/viewertest.sh"
 
-machine() { sqlite3 "$root/registry/machine.db" "$@"; }
-paths="with recursive p(id, path) as (select id, name from keys where parent = 0 union all
-  select k.id, p.path || '\\' || k.name from keys k join p on k.parent = p.id)"
-app='HKEY_LOCAL_MACHINE\Software\Ostrel\Lumivue\8.0'
-# set_value KEY NAME TEXT: sets a string value of an existing key.
-set_value() {
-  machine "$paths insert or replace into vals(key, name, folded, type, data)
-    select id, '$2', lower('$2'), 1, '$3' from p where p.path = '$app\\$1'"
-}
+. "$here/machinekeys.sh"
+
 running() { ! finished && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"; }
 # The report area on the first monitor, between the thumbnails and the worklist pane.
 area="330x150+330+840"
