@@ -3,7 +3,8 @@
 // DCMTK's files: the study is queried and loaded as dcmdump shows the
 // files, an added study's change event reaches the RIS layer's event sink
 // for the list, and an event of another database does not; a study's
-// write lock stays with the session that took it until it gives it back;
+// write lock stays with the session that took it until it gives it back or
+// its session ends;
 // an update it cannot merge leaves the stored study as it was.
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/savestrategy.h"
@@ -170,7 +171,8 @@ TEST_F(DatabaseServiceTest, AStoredStudyIsQueriedLoadedAndItsAdditionReachesTheL
     EXPECT_EQ(ObjectUids(*loaded), ObjectUids(*m_original));
 }
 
-// A study's write lock and a Direct View origin's lock alike.
+// A study's write lock and a Direct View origin's lock alike, given back by
+// their holder or with its session.
 TEST_F(DatabaseServiceTest, ALockStaysWithItsSessionUntilItIsGivenBack) {
     ASSERT_TRUE(Add(L""));
     ref_ptr<CSDB_Local_Client> other(new CSDB_Local_Client(L"other"));
@@ -219,6 +221,14 @@ TEST_F(DatabaseServiceTest, ALockStaysWithItsSessionUntilItIsGivenBack) {
         EXPECT_TRUE(kind.giveBack(m_importer.get()));
         EXPECT_TRUE(kind.take(other.get(), &holder));
         EXPECT_TRUE(kind.giveBack(other.get()));
+        // A holder whose session ends gives it back with it.
+        ref_ptr<CSDB_Local_Client> leaving(new CSDB_Local_Client(L"leaving"));
+        ASSERT_EQ(leaving->Open(CSProtocol::typeNamedPipe, m_pipe.GetString(), NTest::kDeadlineMs), 1);
+        ASSERT_TRUE(kind.take(leaving.get(), &holder));
+        EXPECT_FALSE(kind.take(m_importer.get(), &holder));
+        leaving->Close();
+        EXPECT_TRUE(NTest::WaitUntil([&] { return kind.take(m_importer.get(), &holder); }));
+        EXPECT_TRUE(kind.giveBack(m_importer.get()));
     }
     other->Close();
 }

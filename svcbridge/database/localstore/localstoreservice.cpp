@@ -3,17 +3,21 @@
 //   lumivue_dbservice <pipe> [--serial <number>] [--folders <file>]
 // With the installation's serial number it makes the UIDs an update of a
 // stored study needs; without one it refuses updates. With a folders file
-// it keeps there where each study it was given lies, and indexes those
-// folders again at its next start; without one its index lives as long as
-// the process. It serves the local database protocol on the pipe until it
-// is ended (SIGTERM), also when the workstation ends without ending it.
+// it keeps its index there (the studies, their objects and folders), opens
+// it again at its next start without reading the folders, and makes it anew
+// from the study folders beside the file when it is missing or damaged;
+// without one its index lives as long as the process. It serves the local
+// database protocol on the pipe until it is ended (SIGTERM), also when the
+// workstation ends without ending it.
 #include "basecraft/guidgen.h"
+#include "svcbridge/database/localstore/storeindex.h"
 #include "svcbridge/database/localstore/storesession.h"
 
 #include "platform/signals.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -38,12 +42,25 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!NPlat::EndWithParent()) return 4;
-    static NLocalStore::SStore store;
-    // Indexed before the pipe is served: the first query sees every kept study.
-    if (folders && !store.KeepFoldersIn(CString::FromUtf8(folders))) return 5;
+    const CString file = folders ? CString::FromUtf8(folders) : CString();
+    if (folders && !NLocalStore::SetAsideWhenDamaged(file)) return 5;
+    // Opened before the pipe is served: the first query sees every kept study.
+    static std::unique_ptr<NLocalStore::SStore> store;
+    try {
+        store = std::make_unique<NLocalStore::SStore>(file);
+    } catch (const NPlat::CSqliteError& error) {
+        std::fprintf(stderr, "%s: the study index cannot be used: %s\n", folders, error.what());
+        return 5;
+    }
+    NLocalStore::SIndexStart start;
+    if (!NLocalStore::OpenStoreIndex(store.get(), &start)) return 5;
+    if (folders)
+        std::fprintf(stderr, "%s: %s: %lld studies, %lld unfinished changes ended, %lld gone studies dropped\n",
+                     folders, start.rebuilt ? "index made anew from the study folders" : "index opened", start.studies,
+                     start.ended, start.dropped);
     ref_ptr<NLocalStore::CLocalStoreService> listener(
-        new NLocalStore::CLocalStoreService(CString::FromUtf8(argv[1]), &store));
-    store.listener = listener.get();
+        new NLocalStore::CLocalStoreService(CString::FromUtf8(argv[1]), store.get()));
+    store->listener = listener.get();
     if (!listener->CreateThreadEx(nullptr, false)) {
         std::fprintf(stderr, "%s: the pipe %s cannot be served\n", argv[0], argv[1]);
         return 3;

@@ -2,7 +2,6 @@
 
 #include "caseshelf/datafileops.h"
 #include "caseshelf/tempdatafilename.h"
-#include "platform/damagedfile.h"
 #include "platform/ospath.h"
 #include "platform/wintime.h"
 #include "svcbridge/database/dbevents.h"
@@ -63,14 +62,11 @@ bool PatientQuery(SStore* store, const NDcm::CSet& query, RGQ<NDcm::CSet>* resul
     return true;
 }
 
-bool ReadPart10(const std::filesystem::path& path, NDcm::CSet* set, CGUID* transferSyntax) {
+bool ReadPart10(const std::filesystem::path& path, NDcm::CSet* set) {
     NDcm::CStrm strm(NDcm::CStrm::modeRead);
     NDcm::PART10INFO info;
-    if (!strm.Open(CString::FromUtf8(path.string())) || !strm.ReadPart10Header(&info, nullptr) ||
-        !strm.ReadSet(set, 0xFFFFFFFF))
-        return false;
-    if (transferSyntax) *transferSyntax = info.m_transferSyntaxUID;
-    return true;
+    return strm.Open(CString::FromUtf8(path.string())) && strm.ReadPart10Header(&info, nullptr) &&
+           strm.ReadSet(set, 0xFFFFFFFF);
 }
 
 // The study's row as the index answers it; false when it is not indexed.
@@ -104,84 +100,6 @@ CString LockTimeNow() {
     return CString::FromUtf8(text);
 }
 
-CString IndexFolder(SStore* store, const CString& path, std::vector<SNewObject>* added) {
-    CString study;
-    std::error_code error;
-    // Clients name folders in the system's form, backslashes and all.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(NPlat::OsPath(path), error)) {
-        NDcm::CSet file;
-        CGUID syntax;
-        if (!entry.is_regular_file(error) || entry.path().filename() == "DICOMDIR" ||
-            !ReadPart10(entry.path(), &file, &syntax))
-            continue;
-        const CString uid = GetText(file, NDcm::tagStudyInstanceUID);
-        if (uid.IsEmpty()) continue;
-        const CString sop = GetText(file, NDcm::tagSOPInstanceUID).Trim();
-        bool known = false;
-        if (added) {
-            std::lock_guard guard(store->index.lock);
-            auto s = store->index.db.Prepare(L"SELECT 1 FROM Image WHERE Uid = ?");
-            s.Bind(1, sop);
-            known = s.Step();
-        }
-        const CString name = CString::FromUtf8(entry.path().string());
-        store->index.AddObject(file, syntax.ToString(), name);
-        if (added && !known)
-            added->push_back({CGUID(uid), file.GetUID(NDcm::tagSeriesInstanceUID), CGUID(sop), name});
-        study = uid;
-    }
-    return study;
-}
-
-void UnindexStudy(SStore* store, const CGUID& study) {
-    std::lock_guard guard(store->index.lock);
-    for (const wchar_t* sql : {L"DELETE FROM Study WHERE Uid = ?", L"DELETE FROM Series WHERE StudyUid = ?",
-                               L"DELETE FROM Image WHERE StudyUid = ?"}) {
-        auto s = store->index.db.Prepare(sql);
-        s.Bind(1, study.ToString());
-        s.Step();
-    }
-}
-
-// The kept list follows the folders (an empty folder: the study is gone);
-// a list that cannot be written leaves the running index as it is (the
-// next run indexes less).
-void Keep(SStore* store, const CGUID& study, const CString& folder) {
-    std::lock_guard guard(store->lock);
-    if (!store->kept) return;
-    try {
-        auto s = store->kept->Prepare(folder.IsEmpty() ? L"DELETE FROM Folder WHERE StudyUid = ?"
-                                                       : L"INSERT OR REPLACE INTO Folder VALUES (?, ?)");
-        s.Bind(1, study.ToString());
-        if (!folder.IsEmpty()) s.Bind(2, folder);
-        s.Step();
-    } catch (const NPlat::CSqliteError& error) {
-        std::fprintf(stderr, "the kept folder of %s is not changed: %s\n", study.ToString().ToUtf8().c_str(),
-                     error.what());
-    }
-}
-
-namespace {
-
-// The study folders that lie beside the list's file, each indexed and kept.
-void ListStudyFoldersBeside(SStore* store, const CString& file) {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::path(NPlat::OsPath(file)).parent_path();
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (!entry.is_directory(error)) continue;
-        const CString path = CString::FromUtf8(entry.path().string());
-        const CString study = IndexFolder(store, path);
-        if (study.IsEmpty()) continue;
-        {
-            std::lock_guard guard(store->lock);
-            store->folders[study.GetString()] = path;
-        }
-        Keep(store, CGUID(study), path);
-    }
-}
-
-} // namespace
-
 void Tell(SStore* store, CSDB_EventChange* change) {
     if (store->listener)
         store->listener->SendEventToAllClients(OSTREL_EVENT_DB_CHANGED, change, sizeof(*change), nullptr);
@@ -191,50 +109,10 @@ void TellAll(SStore* store, unsigned long id, const void* data, unsigned long si
     if (store->listener) store->listener->SendEventToAllClients(id, const_cast<void*>(data), size, nullptr);
 }
 
-SStore::SStore() = default;
-
-bool SStore::KeepFoldersIn(const CString& file) {
-    std::vector<std::pair<CString, CString>> known;
-    // A damaged list is put aside (the workstation tells of it), and a list
-    // without its table (damaged, or emptied) is made anew from the study
-    // folders beside it: the studies on disk stay listed.
-    bool rebuild = false;
-    if (NPlat::IsDamagedDatabase(file.ToUtf8())) {
-        const std::string aside = NPlat::SetAsideDamaged(file.ToUtf8());
-        if (aside.empty()) {
-            std::fprintf(stderr, "%s: the study folders cannot be kept: the file is damaged and cannot be put aside\n",
-                         file.ToUtf8().c_str());
-            return false;
-        }
-        std::fprintf(stderr, "%s: damaged, kept as %s; the study folders are listed anew\n", file.ToUtf8().c_str(),
-                     aside.c_str());
-    }
-    {
-        std::lock_guard guard(lock);
-        root = CString::FromUtf8(std::filesystem::path(NPlat::OsPath(file)).parent_path().string());
-    }
-    try {
-        kept = std::make_unique<NPlat::CSqliteDb>(file, true, true);
-        rebuild = !kept->Prepare(L"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Folder'").Step();
-        kept->Exec("CREATE TABLE IF NOT EXISTS Folder (StudyUid TEXT PRIMARY KEY, Path TEXT NOT NULL)");
-        auto rows = kept->Prepare(L"SELECT StudyUid, Path FROM Folder");
-        while (rows.Step()) known.emplace_back(rows.Text(0), rows.Text(1));
-    } catch (const NPlat::CSqliteError& error) {
-        std::fprintf(stderr, "%s: the study folders cannot be kept: %s\n", file.ToUtf8().c_str(), error.what());
-        kept.reset();
-        return false;
-    }
-    for (const auto& [study, path] : known) {
-        if (IndexFolder(this, path) == study) {
-            std::lock_guard guard(lock);
-            folders[study.GetString()] = path;
-        } else {
-            Keep(this, CGUID(study), CString());
-        }
-    }
-    if (rebuild) ListStudyFoldersBeside(this, file);
-    return true;
-}
+SStore::SStore(const CString& file)
+    : index(file), indexFile(file),
+      root(file.IsEmpty() ? CString()
+                          : CString::FromUtf8(std::filesystem::path(NPlat::OsPath(file)).parent_path().string())) {}
 
 CLocalStoreSession::CLocalStoreSession(SStore* store)
     : CSDB_Local_Server(&store->index.strategy), m_store(store), m_id([store] {
@@ -269,13 +147,8 @@ bool CLocalStoreSession::OnQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* resul
 
 bool CLocalStoreSession::AddData(CString path, const RG<CGUID>&, CString database, bool, CGUID* added) {
     std::vector<SNewObject> fresh;
-    const CString study = IndexFolder(m_store, path, &fresh);
+    const CString study = IndexStudyFolder(m_store, path, &fresh);
     if (study.IsEmpty()) return Fail(kStoreErrorNoData);
-    {
-        std::lock_guard guard(m_store->lock);
-        m_store->folders[study.GetString()] = path;
-    }
-    Keep(m_store, CGUID(study), path);
     *added = CGUID(study);
     NDcm::CSet row;
     CSDB_EventChange change(database, CSDB_EventData::actionAdd, CGUID(study));
@@ -293,8 +166,13 @@ bool CLocalStoreSession::UpdateData(CGUID study, CString updateFile) {
         std::lock_guard merging(m_store->merging);
         NCaseShelf::CTempDataFileName update;
         static_cast<CString&>(update) = updateFile;
-        if (!NCaseShelf::MergeFiles(folder, &update, true, nullptr)) return Fail(kStoreErrorFiles);
-        IndexFolder(m_store, folder);
+        // Marked first: a kill while the folder changes leaves the next
+        // start to index it again. A merge that fails may have changed the
+        // folder too: the index follows the folder either way.
+        MarkFolderChange(m_store, study, folder);
+        const bool merged = NCaseShelf::MergeFiles(folder, &update, true, nullptr);
+        IndexStudyFolder(m_store, folder);
+        if (!merged) return Fail(kStoreErrorFiles);
     }
     NDcm::CSet row;
     CSDB_EventChange change(CString(), CSDB_EventData::actionChange, study);
@@ -309,13 +187,19 @@ bool CLocalStoreSession::SetStudyData(CGUID study, const NDcm::CSet& set) {
     if (!moved.IsValid()) return Fail(kStoreErrorBadValue);
     if (!StudyRow(m_store, study, &row)) return Fail(kStoreErrorUnknownStudy);
     {
+        // The rows, the folder and the state under the new UID at once.
         std::lock_guard guard(m_store->index.lock);
-        for (const wchar_t* sql : {L"UPDATE Study SET Uid = ? WHERE Uid = ?", L"UPDATE Series SET StudyUid = ? WHERE StudyUid = ?",
-                                   L"UPDATE Image SET StudyUid = ? WHERE StudyUid = ?"}) {
+        CIndexTransaction transaction(&m_store->index.db);
+        for (const wchar_t* sql :
+             {L"UPDATE Study SET Uid = ? WHERE Uid = ?", L"UPDATE Series SET StudyUid = ? WHERE StudyUid = ?",
+              L"UPDATE Image SET StudyUid = ? WHERE StudyUid = ?",
+              L"UPDATE Folder SET StudyUid = ? WHERE StudyUid = ?"}) {
             auto s = m_store->index.db.Prepare(sql);
             s.Bind(1, moved.ToString()).Bind(2, study.ToString());
             s.Step();
         }
+        m_store->state.RenameStudyLocked(study, moved);
+        transaction.Commit();
     }
     CString folder;
     {
@@ -327,11 +211,6 @@ bool CLocalStoreSession::SetStudyData(CGUID study, const NDcm::CSet& set) {
             m_store->folders[moved.ToString().GetString()] = folder;
         }
     }
-    if (!folder.IsEmpty()) {
-        Keep(m_store, study, CString());
-        Keep(m_store, moved, folder);
-    }
-    m_store->state.RenameStudy(study, moved);
     if (!StudyRow(m_store, moved, &row)) return Fail(kStoreErrorUnknownStudy);
     CSDB_EventChange change(CString(), CSDB_EventData::actionChange, moved, study);
     FillBlocks(m_store, &change, row);

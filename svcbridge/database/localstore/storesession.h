@@ -2,7 +2,7 @@
 // database service. Queries are answered from the store's study index; an
 // add-data request indexes the Part 10 files of a store folder and tells
 // every client, as an update does once merged into the study's folder (the
-// folders known can be kept in a file, for the next run to index); a
+// index can be kept in a file, for the next run to open: storeindex.h); a
 // study's write lock goes to the first session that asks and stays with it
 // until that session gives it back or ends. Status, flags, properties,
 // history, database folders, compression settings and triggers live in the
@@ -23,7 +23,8 @@
 
 namespace NLocalStore {
 
-// What every session of one service shares.
+// What every session of one service shares: the index with the state's
+// tables in one SQLite file, the study folders and the locks.
 struct SStore {
     struct SHeld {
         int session = 0;
@@ -39,17 +40,13 @@ struct SStore {
     std::map<std::wstring, SHeld> origins; // by AE title, line feed, host
     std::mutex merging; // updates merged into the study folders
     int sessions = 0;
-    // The folder the store keeps its list in (guarded by lock); empty without one.
-    CString root;
     CSClientMgrBase* listener = nullptr;
-    // Where each study's folder lies, kept over the service's runs when it
-    // is given a file for them; guarded by lock.
-    std::unique_ptr<NPlat::CSqliteDb> kept;
+    // The file the index is kept in (storeindex.h), empty for one in
+    // memory, and the folder it lies in, which holds the study folders.
+    const CString indexFile;
+    const CString root;
 
-    SStore();
-    // Keeps the folders in the file and indexes the ones it names already
-    // (a folder gone since is dropped); false when the file cannot be used.
-    bool KeepFoldersIn(const CString& file);
+    explicit SStore(const CString& file = CString());
 };
 
 class CLocalStoreSession : public CSDB_Local_Server {
@@ -94,7 +91,8 @@ protected:
     bool AddFolder(CString name, CString text) override;
     bool RenameFolder(CString name, CString newName) override;
     bool DeleteFolder(CString name) override;
-    // Indexes every study folder again: what left the disk leaves the index.
+    // The index made anew from the study folders: what left the disk
+    // leaves the index, and the clients are told.
     bool StartMaintenance() override;
     // The compressions the store keeps a setting for, and the one set.
     bool CompressQuery(CString scope, CString text, RG<CString>* names, CString* name) override;
@@ -124,7 +122,7 @@ private:
     bool Done();
     CString OpenedDatabase() const { return m_database.IsEmpty() ? CString(L"LOCAL") : m_database; }
     // A whole study out of the index, the state and, with its folder, the disk.
-    bool RemoveStudy(const CGUID& study);
+    bool RemoveWholeStudy(const CGUID& study);
     void ReleaseAll();
 
     SStore* m_store;

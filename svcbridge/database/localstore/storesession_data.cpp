@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -102,26 +103,17 @@ bool CLocalStoreSession::LockStudy(CGUID study, bool lock) {
     return Done();
 }
 
-bool CLocalStoreSession::RemoveStudy(const CGUID& study) {
+bool CLocalStoreSession::RemoveWholeStudy(const CGUID& study) {
     NDcm::CSet row;
     if (!StudyRow(m_store, study, &row)) return Fail(kStoreErrorUnknownStudy);
-    const CString folder = FolderOf(m_store, study);
-    if (!folder.IsEmpty()) {
-        std::error_code error;
-        std::filesystem::remove_all(NPlat::OsPath(folder), error);
-        if (error) return Fail(kStoreErrorFiles);
-    }
     // The event tells what the study was.
     CSDB_EventChange change(CString(), CSDB_EventData::actionRemove, study);
     FillBlocks(m_store, &change, row);
-    UnindexStudy(m_store, study);
-    m_store->state.ForgetStudy(study);
+    RemoveStudy(m_store, study);
     {
         std::lock_guard guard(m_store->lock);
-        m_store->folders.erase(study.ToString().GetString());
         m_store->protectedStudies.erase(study.ToString().GetString());
     }
-    Keep(m_store, study, CString());
     Tell(m_store, &change);
     return Done();
 }
@@ -133,11 +125,12 @@ bool CLocalStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
         std::lock_guard guard(m_store->lock);
         if (m_store->protectedStudies.count(study.ToString().GetString())) return Fail(kStoreErrorStudyLocked);
     }
-    if (parts.IsEmpty()) return RemoveStudy(study);
+    if (parts.IsEmpty()) return RemoveWholeStudy(study);
     const CString folder = FolderOf(m_store, study);
     if (folder.IsEmpty()) return Fail(kStoreErrorUnknownStudy);
     std::set<std::wstring> wanted;
     for (const CGUID& part : parts) wanted.insert(part.ToString().GetString());
+    std::lock_guard merging(m_store->merging);
     std::vector<std::filesystem::path> doomed;
     std::error_code error;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(NPlat::OsPath(folder), error)) {
@@ -148,68 +141,45 @@ bool CLocalStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
             doomed.push_back(entry.path());
     }
     if (doomed.empty()) return Fail(kStoreErrorUnknownStudy);
-    for (const auto& path : doomed)
-        if (!std::filesystem::remove(path, error)) return Fail(kStoreErrorFiles);
-    std::lock_guard merging(m_store->merging);
     NDcm::CSet was;
     const bool indexed = StudyRow(m_store, study, &was);
-    UnindexStudy(m_store, study);
-    if (IndexFolder(m_store, folder).IsEmpty()) {
+    // Marked first: a kill among the removals leaves the next start to
+    // index what stays.
+    MarkFolderChange(m_store, study, folder);
+    bool removed = true;
+    for (const auto& path : doomed)
+        if (!std::filesystem::remove(path, error)) removed = false;
+    if (IndexStudyFolder(m_store, folder).IsEmpty()) {
         // Nothing of the study stays: it leaves the store.
-        std::filesystem::remove_all(NPlat::OsPath(folder), error);
         CSDB_EventChange change(CString(), CSDB_EventData::actionRemove, study);
         if (indexed) FillBlocks(m_store, &change, was);
-        m_store->state.ForgetStudy(study);
-        {
-            std::lock_guard guard(m_store->lock);
-            m_store->folders.erase(study.ToString().GetString());
-        }
-        Keep(m_store, study, CString());
+        RemoveStudy(m_store, study);
         Tell(m_store, &change);
-        return Done();
+        return removed ? Done() : Fail(kStoreErrorFiles);
     }
     NDcm::CSet row;
     CSDB_EventChange change(CString(), CSDB_EventData::actionChange, study);
     if (StudyRow(m_store, study, &row)) FillBlocks(m_store, &change, row);
     Tell(m_store, &change);
-    return Done();
+    return removed ? Done() : Fail(kStoreErrorFiles);
 }
 
 // The listed studies leave the index (their files stay: the new folder
-// holds their data again) and the path's study takes their place.
+// holds their data again) and the path's study takes their place, at once.
 bool CLocalStoreSession::ReplaceData(CString path, const RG<CGUID>& replaced, CString database, CString) {
-    std::vector<std::pair<CGUID, CString>> old;
+    std::vector<CGUID> old;
     for (const CGUID& study : replaced) {
         NDcm::CSet row;
         if (!StudyRow(m_store, study, &row)) return Fail(kStoreErrorUnknownStudy);
-        old.emplace_back(study, FolderOf(m_store, study));
+        old.push_back(study);
     }
-    for (const auto& [study, folder] : old) UnindexStudy(m_store, study);
     std::vector<SNewObject> fresh;
-    const CString added = IndexFolder(m_store, path, &fresh);
-    if (added.IsEmpty()) {
-        // Nothing readable came: the old studies stay as they were.
-        for (const auto& [study, folder] : old)
-            if (!folder.IsEmpty()) IndexFolder(m_store, folder);
-        return Fail(kStoreErrorNoData);
-    }
+    const CString added = IndexStudyFolder(m_store, path, &fresh, old);
+    // Nothing readable came: the old studies stay as they were.
+    if (added.IsEmpty()) return Fail(kStoreErrorNoData);
     const CGUID study(added);
-    for (const auto& [uid, folder] : old) {
-        if (uid == study) continue;
-        m_store->state.RenameStudy(uid, study);
-        std::lock_guard guard(m_store->lock);
-        m_store->folders.erase(uid.ToString().GetString());
-    }
-    for (const auto& [uid, folder] : old)
-        if (uid != study) Keep(m_store, uid, CString());
-    {
-        std::lock_guard guard(m_store->lock);
-        m_store->folders[added.GetString()] = path;
-    }
-    Keep(m_store, study, path);
     NDcm::CSet row;
-    CSDB_EventChange change(database, CSDB_EventData::actionChange, study,
-                            old.empty() ? study : old.front().first);
+    CSDB_EventChange change(database, CSDB_EventData::actionChange, study, old.empty() ? study : old.front());
     if (StudyRow(m_store, study, &row)) FillBlocks(m_store, &change, row);
     Tell(m_store, &change);
     TellNewImagesOfLocked(m_store, fresh, m_id);
@@ -217,28 +187,32 @@ bool CLocalStoreSession::ReplaceData(CString path, const RG<CGUID>& replaced, CS
 }
 
 bool CLocalStoreSession::StartMaintenance() {
-    std::map<std::wstring, CString> folders;
+    // The studies as they were, for the event of each that goes.
+    struct SWas {
+        CGUID study;
+        std::unique_ptr<NDcm::CSet> row = std::make_unique<NDcm::CSet>();
+    };
+    std::vector<SWas> before;
     {
         std::lock_guard guard(m_store->lock);
-        folders = m_store->folders;
+        for (const auto& entry : m_store->folders) before.push_back({CGUID(CString(entry.first.c_str()))});
     }
-    std::lock_guard merging(m_store->merging);
-    for (const auto& [uid, folder] : folders) {
-        const CGUID study(CString(uid.c_str()));
-        // The event tells what the study was.
-        NDcm::CSet row;
-        const bool indexed = StudyRow(m_store, study, &row);
-        UnindexStudy(m_store, study);
-        if (IndexFolder(m_store, folder) == CString(uid.c_str())) continue;
+    for (SWas& was : before)
+        if (!StudyRow(m_store, was.study, was.row.get())) was.row.reset();
+    {
+        // No merge changes a folder while it is read.
+        std::lock_guard merging(m_store->merging);
+        RebuildStoreIndex(m_store);
+    }
+    for (const SWas& was : before) {
+        if (!FolderOf(m_store, was.study).IsEmpty()) continue;
         // The folder is gone or holds another study now.
-        CSDB_EventChange change(CString(), CSDB_EventData::actionRemove, study);
-        if (indexed) FillBlocks(m_store, &change, row);
-        m_store->state.ForgetStudy(study);
+        CSDB_EventChange change(CString(), CSDB_EventData::actionRemove, was.study);
+        if (was.row) FillBlocks(m_store, &change, *was.row);
         {
             std::lock_guard guard(m_store->lock);
-            m_store->folders.erase(uid);
+            m_store->protectedStudies.erase(was.study.ToString().GetString());
         }
-        Keep(m_store, study, CString());
         Tell(m_store, &change);
     }
     return Done();

@@ -223,8 +223,7 @@ void CStoreState::LogTrigger(const CGUID& study, unsigned int kind, const CGUID&
     s.Step();
 }
 
-void CStoreState::ForgetStudy(const CGUID& study) {
-    std::lock_guard guard(m_index->lock);
+void CStoreState::ForgetStudyLocked(const CGUID& study) {
     for (const wchar_t* table : kStudyTables) {
         auto s = m_index->db.Prepare(CString(L"DELETE FROM ") + table + L" WHERE StudyUid = ?");
         s.Bind(1, study.ToString());
@@ -235,8 +234,7 @@ void CStoreState::ForgetStudy(const CGUID& study) {
     s.Step();
 }
 
-void CStoreState::RenameStudy(const CGUID& study, const CGUID& renamed) {
-    std::lock_guard guard(m_index->lock);
+void CStoreState::RenameStudyLocked(const CGUID& study, const CGUID& renamed) {
     for (const wchar_t* table : kStudyTables) {
         auto s = m_index->db.Prepare(CString(L"UPDATE OR REPLACE ") + table + L" SET StudyUid = ? WHERE StudyUid = ?");
         s.Bind(1, renamed.ToString()).Bind(2, study.ToString());
@@ -245,6 +243,14 @@ void CStoreState::RenameStudy(const CGUID& study, const CGUID& renamed) {
     auto s = m_index->db.Prepare(L"UPDATE OR REPLACE Compression SET Scope = ? WHERE Scope = ?");
     s.Bind(1, renamed.ToString()).Bind(2, study.ToString());
     s.Step();
+}
+
+void CStoreState::ForgetUnindexedLocked() {
+    for (const wchar_t* table : kStudyTables) {
+        auto s = m_index->db.Prepare(CString(L"DELETE FROM ") + table +
+                                     L" WHERE StudyUid NOT IN (SELECT Uid FROM Study)");
+        s.Step();
+    }
 }
 
 } // namespace NLocalStore

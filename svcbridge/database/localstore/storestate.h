@@ -53,9 +53,12 @@ public:
     void LogTrigger(const CGUID& study, unsigned int kind, const CGUID& origin, const RG<CGUID>& uids, bool handed);
 
     // A study that left the store takes its rows along; one that got a new
-    // UID keeps them under that.
-    void ForgetStudy(const CGUID& study);
-    void RenameStudy(const CGUID& study, const CGUID& renamed);
+    // UID keeps them under that. The caller holds the index's lock, inside
+    // the transaction that changes the index.
+    void ForgetStudyLocked(const CGUID& study);
+    void RenameStudyLocked(const CGUID& study, const CGUID& renamed);
+    // The rows of every study the index does not hold; the caller holds the lock.
+    void ForgetUnindexedLocked();
 
 private:
     SStudyIndex* m_index;

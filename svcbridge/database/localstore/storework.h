@@ -1,9 +1,10 @@
 // The steps the requests of the local study store's sessions share: a
-// study's row and change event, indexing a study folder, keeping its place,
-// and telling every client.
+// study's row and change event, the databases, and telling every client;
+// indexing a study folder is the index's (storeindex.h).
 #pragma once
 
 #include "svcbridge/database/dbevents.h"
+#include "svcbridge/database/localstore/storeindex.h"
 #include "svcbridge/database/localstore/storesession.h"
 #include "svcbridge/database/qrserver.h"
 
@@ -13,32 +14,18 @@
 
 namespace NLocalStore {
 
-// An object that a folder brought into the index.
-struct SNewObject {
-    CGUID study, series, sop;
-    CString file;
-};
-
 bool PatientQuery(SStore* store, const NDcm::CSet& query, RGQ<NDcm::CSet>* results);
 // A query at any level; a patient-level one answers one set per patient,
 // its studies in (3109,1035). On a database folder (empty or "LOCAL": the
 // whole store) only the studies moved into it, and their series and
 // objects, answer; a patient-level query answers from the whole store.
 bool QueryStore(SStore* store, const CString& database, const NDcm::CSet& query, RGQ<NDcm::CSet>* results);
-bool ReadPart10(const std::filesystem::path& path, NDcm::CSet* set, CGUID* transferSyntax = nullptr);
+bool ReadPart10(const std::filesystem::path& path, NDcm::CSet* set);
 // The study's row as the index answers it; false when it is not indexed.
 bool StudyRow(SStore* store, const CGUID& study, NDcm::CSet* row);
 // The change of a study with its study and patient blocks as they are now.
 void FillBlocks(SStore* store, CSDB_EventChange* change, const NDcm::CSet& row);
 CString LockTimeNow();
-// Indexes the Part 10 files of a folder, each object with its series; the
-// study of the last one, empty when none names a study. added (may be
-// null) receives the objects the index did not hold before.
-CString IndexFolder(SStore* store, const CString& path, std::vector<SNewObject>* added = nullptr);
-// The study's rows out of the index (study, series, objects).
-void UnindexStudy(SStore* store, const CGUID& study);
-// The kept list follows the folders (an empty folder: the study is gone).
-void Keep(SStore* store, const CGUID& study, const CString& folder);
 void Tell(SStore* store, CSDB_EventChange* change);
 void TellAll(SStore* store, unsigned long id, const void* data, unsigned long size);
 // The new-image event of each series of a study that a session holds

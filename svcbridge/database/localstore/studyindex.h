@@ -1,8 +1,9 @@
-// The local study store's index: an SQLite table of studies, series and
-// objects, filled from the Part 10 files of the store's folders and
-// queried through the SQLite dialect of the WHERE-clause builder, every
+// The local study store's index: SQLite tables of patients, studies,
+// series and objects, filled from the Part 10 files of the store's folders
+// and queried through the SQLite dialect of the WHERE-clause builder, every
 // value bound. Objects added with the place an archive keeps them in are
-// answered at the SERIES and IMAGE levels too.
+// answered at the SERIES and IMAGE levels too. In memory by default; the
+// service keeps it in a file of its own (storeindex.h).
 #pragma once
 
 #include "basecraft/guidts.h"
@@ -77,7 +78,7 @@ private:
 
 struct SStudyIndex {
     std::mutex lock;
-    NPlat::CSqliteDb db{CString()};
+    NPlat::CSqliteDb db;
     CStudyColumns strategy;
     CLevelColumns seriesStrategy{"Series",
                                  {{NDcm::tagStudyInstanceUID, "StudyUid"},
@@ -95,17 +96,33 @@ struct SStudyIndex {
     // handed back; set under the lock.
     std::function<void(const CSet& keys, RGQ<CSet>* results)> answering;
 
-    SStudyIndex() {
-        db.Exec("CREATE TABLE Study (Uid TEXT PRIMARY KEY, PatientName TEXT, PatientId TEXT, Date TEXT, Time TEXT,"
-                " Description TEXT, Modalities TEXT)");
-        db.Exec("CREATE TABLE Series (Uid TEXT PRIMARY KEY, StudyUid TEXT, Modality TEXT, Number TEXT,"
+    // An empty file: a private index in memory. A file is kept in WAL mode,
+    // each commit on the device before it returns and written back into the
+    // file itself at once, so that the file alone (copied, or checked for
+    // damage without its -wal) holds the whole index.
+    explicit SStudyIndex(const CString& file = CString()) : db(file, true, !file.IsEmpty()) {
+        if (!file.IsEmpty()) {
+            db.Prepare(L"PRAGMA journal_mode=WAL").Step();
+            db.Exec("PRAGMA synchronous=FULL");
+            db.Prepare(L"PRAGMA wal_autocheckpoint=1").Step();
+        }
+        db.Exec("CREATE TABLE IF NOT EXISTS Study (Uid TEXT PRIMARY KEY, PatientName TEXT, PatientId TEXT, Date TEXT,"
+                " Time TEXT, Description TEXT, Modalities TEXT)");
+        db.Exec("CREATE TABLE IF NOT EXISTS Series (Uid TEXT PRIMARY KEY, StudyUid TEXT, Modality TEXT, Number TEXT,"
                 " Description TEXT)");
-        db.Exec("CREATE TABLE Image (Uid TEXT PRIMARY KEY, SeriesUid TEXT, StudyUid TEXT, SopClass TEXT,"
+        db.Exec("CREATE TABLE IF NOT EXISTS Image (Uid TEXT PRIMARY KEY, SeriesUid TEXT, StudyUid TEXT, SopClass TEXT,"
                 " TransferSyntax TEXT, Number TEXT, Frames TEXT, ImageType TEXT, Path TEXT)");
+        db.Exec("CREATE TABLE IF NOT EXISTS Patient (Id TEXT NOT NULL, Name TEXT NOT NULL, PRIMARY KEY (Id, Name))");
+        db.Exec("CREATE INDEX IF NOT EXISTS SeriesOfStudy ON Series (StudyUid)");
+        db.Exec("CREATE INDEX IF NOT EXISTS ImageOfStudy ON Image (StudyUid)");
     }
     // One file of the store: its study's row, its modality added to the study's list.
     void AddFile(const CSet& file) {
         std::lock_guard guard(lock);
+        AddFileLocked(file);
+    }
+    // As AddFile, the caller holding the lock (inside its transaction).
+    void AddFileLocked(const CSet& file) {
         const CString uid = GetText(file, NDcm::tagStudyInstanceUID);
         const CString modality = GetText(file, NDcm::tagModality);
         CString modalities = modality;
@@ -124,13 +141,19 @@ struct SStudyIndex {
             s.Bind(i++, text.Trim());
         }
         s.Step();
+        auto patient = db.Prepare(L"INSERT OR IGNORE INTO Patient VALUES (?, ?)");
+        patient.Bind(1, GetText(file, NDcm::tagPatientID).Trim()).Bind(2, GetText(file, NDcm::tagPatientName).Trim());
+        patient.Step();
     }
     // One object file as the archive keeps it: its study's row as above,
     // its series' and its own, with its transfer syntax and the path where
     // the archive's server holds the file.
     void AddObject(const CSet& file, const CString& transferSyntax, const CString& path) {
-        AddFile(file);
         std::lock_guard guard(lock);
+        AddObjectLocked(file, transferSyntax, path);
+    }
+    void AddObjectLocked(const CSet& file, const CString& transferSyntax, const CString& path) {
+        AddFileLocked(file);
         auto series = db.Prepare(L"INSERT OR REPLACE INTO Series VALUES (?, ?, ?, ?, ?)");
         series.Bind(1, GetText(file, NDcm::tagSeriesInstanceUID).Trim())
             .Bind(2, GetText(file, NDcm::tagStudyInstanceUID).Trim())
@@ -149,6 +172,20 @@ struct SStudyIndex {
             .Bind(8, GetText(file, kImageType).Trim())
             .Bind(9, path);
         image.Step();
+    }
+    // Every row of the study, its patient's too once no other study names
+    // it; the caller holds the lock.
+    void RemoveStudyLocked(const CString& uid) {
+        for (const wchar_t* sql :
+             {L"DELETE FROM Patient WHERE (Id, Name) IN (SELECT PatientId, PatientName FROM Study WHERE Uid = ?1)"
+              L" AND (SELECT count(*) FROM Study AS Other WHERE Other.PatientId = Patient.Id"
+              L" AND Other.PatientName = Patient.Name) = 1",
+              L"DELETE FROM Study WHERE Uid = ?1", L"DELETE FROM Series WHERE StudyUid = ?1",
+              L"DELETE FROM Image WHERE StudyUid = ?1"}) {
+            auto s = db.Prepare(sql);
+            s.Bind(1, uid);
+            s.Step();
+        }
     }
     // A study row as the test gives it.
     void Put(const CString& uid, const CString& patientId, const CString& date, const CString& modalities) {

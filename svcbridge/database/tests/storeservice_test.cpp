@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -88,15 +89,27 @@ protected:
         m_store = m_dir / "store";
         std::filesystem::create_directories(m_store);
         m_pipe = "\\\\.\\pipe\\LvStoreService" + std::to_string(::getpid()) + "\\Database";
+        ASSERT_NO_FATAL_FAILURE(StartService());
+    }
+    void StartService() {
         m_service = std::make_unique<NNetTest::CProcess>(
             std::vector<std::string>{LV_STORE_SERVICE, m_pipe, "--folders", m_store + "/folders.db"},
-            m_dir / "service.log");
+            m_dir / ("service" + std::to_string(++m_starts) + ".log"));
         std::string socket;
         ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(CString::FromUtf8(m_pipe), &socket));
         ASSERT_TRUE(NTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }));
-        m_a = Connect(L"first");
+        // A socket that a killed service left answers nobody until the new one listens.
+        ASSERT_TRUE(NTest::WaitUntil([&] { return bool(m_a = Connect(L"first")); }));
         m_b = Connect(L"second");
         ASSERT_TRUE(m_a && m_b);
+    }
+    // The service killed at once, without ending its work, and started again.
+    void KillAndRestart() {
+        for (auto* client : {&m_a, &m_b}) (*client)->Close();
+        m_a = m_b = ref_ptr<CEventClient>();
+        m_service->Kill(SIGKILL);
+        ASSERT_NE(m_service->Wait(NTest::kDeadlineMs), -1);
+        ASSERT_NO_FATAL_FAILURE(StartService());
     }
     void TearDown() override {
         for (auto* client : {&m_a, &m_b})
@@ -164,6 +177,7 @@ protected:
     bool SendRaw(const CDModule& request) { return m_a->SendAndReceiveMsg(request, nullptr); }
 
     std::string m_store, m_pipe;
+    int m_starts = 0;
     std::unique_ptr<NNetTest::CProcess> m_service;
     ref_ptr<CEventClient> m_a, m_b;
 };
@@ -326,6 +340,54 @@ TEST_F(StoreServiceTest, KeepsStudyStateAndHistory) {
     ASSERT_TRUE(m_b->QueryHistory(RG<CString>(), RG<CString>(), &entries));
     ASSERT_EQ(entries.GetSize(), 1);
     EXPECT_EQ(entries[0]->m_value1, other.ToString());
+}
+
+// What the store keeps of a study lies in the index's own file: a kill -9
+// of the service loses none of it, as the next start and sqlite3 show.
+TEST_F(StoreServiceTest, StudyStateOutlivesAKillOfTheService) {
+    const CGUID study = Add(MakeStudy("1.2.826.0.1.3680043.2.1125.70.30"));
+    ASSERT_TRUE(m_a->SetStatus(study, L"READ"));
+    ASSERT_TRUE(m_a->SetFlags(study, 0x80000001ul));
+    NDcm::CSet properties;
+    properties.InsertValue(NDcm::CTag(0x0008, 0x1030), L"REGISTER");
+    ASSERT_TRUE(m_a->SetStudyProperties(study, properties));
+    ASSERT_TRUE(m_a->AddHistoryEntry(study, L"VIEWED", CGUID(), L"A", L"Smith^Ann", L"WS1", L"20240105", L"101500",
+                                     L"", L"first look"));
+    ASSERT_TRUE(m_a->AddFolder(L"Teaching", L"cases for the residents"));
+    ASSERT_TRUE(m_a->MoveData(study, L"Teaching"));
+    ASSERT_TRUE(m_a->CompressStudy(study, L"JPEG::LL"));
+    ASSERT_NO_FATAL_FAILURE(KillAndRestart());
+
+    EXPECT_EQ(Count(m_b.get(), L"IMAGE", {{NDcm::tagStudyInstanceUID, study.ToString()}}), 4);
+    RGQ<CSDBHistoryEntry> entries;
+    ASSERT_TRUE(m_b->QueryHistory(RG<CString>(), RG<CString>(), &entries));
+    ASSERT_EQ(entries.GetSize(), 1);
+    EXPECT_EQ(entries[0]->m_value10, CString(L"first look"));
+    RG<CString> folders;
+    ASSERT_TRUE(m_b->GetFolders(&folders));
+    ASSERT_EQ(folders.GetSize(), 1);
+    EXPECT_EQ(folders[0], CString(L"Teaching"));
+    ASSERT_TRUE(m_b->OpenDatabase(L"Teaching"));
+    EXPECT_EQ(Count(m_b.get(), L"STUDY", {}), 1);
+    RG<CString> names;
+    CString name;
+    ASSERT_TRUE(m_b->CompressQueryStudy(study, &names, &name));
+    EXPECT_EQ(name, CString(L"JPEG::LL"));
+    // What no request reads back, read from the file by SQLite's own tool.
+    struct SRow {
+        const char* sql;
+        const char* expected;
+    } rows[] = {
+        {"SELECT Status FROM StudyStatus", "READ"},
+        {"SELECT Flags FROM StudyFlags", "2147483649"},
+        {"SELECT Value FROM StudyProperty", "REGISTER"},
+    };
+    for (const SRow& row : rows) {
+        std::string out;
+        ASSERT_EQ(NTest::Run("sqlite3 '" + m_store + "/folders.db' '" + row.sql + "' 2>&1", &out), 0)
+            << out;
+        EXPECT_EQ(out, std::string(row.expected) + "\n") << row.sql;
+    }
 }
 
 // Folders added, renamed and deleted, each told to every client; studies

@@ -1,0 +1,348 @@
+// The local store's service killed (SIGKILL) while it adds, updates and
+// removes a study of 200 images that DCMTK's tools made and our store
+// saved: at every next start the index names exactly the objects that the
+// study folder's DICOMDIR names (as dcmdump reads it), or nothing of the
+// study and no folder; a change it answered is kept; and the start opens
+// the index it finds without making it anew.
+#include "basecraft/guidgen.h"
+#include "basecraft/ostreltick.h"
+#include "caseshelf/datafileops.h"
+#include "caseshelf/loadstrategy.h"
+#include "caseshelf/savestrategy.h"
+#include "caseshelf/tempdatafilename.h"
+#include "modelcore/image.h"
+#include "modelcore/patient.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
+#include "platform/damagedfile.h"
+#include "svcbridge/database/localclient.h"
+#include "svcbridge/tests/childprocess.h"
+#include "tagstream/set.h"
+#include "tagstream/tags.h"
+#include "testsupport/deadline.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kPipe = "\\\\.\\pipe\\LvStoreKillTest\\Database";
+const CGUID kStudy(L"2.25.500");
+constexpr int kImages = 200;
+constexpr int kExtra = 20;
+constexpr int kRounds = 30;
+
+// The study's states: not stored, its 200 images, and 20 more added.
+enum EState { kNone, kStored, kGrown };
+
+class StoreKillTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Our store's saves name their objects with the installation's UIDs.
+        ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337"));
+        fs::create_directories(Store());
+        m_study =
+            NCaseShelf::CLoadStrategy(CString::FromUtf8(LV_MOVE_MEDIUM), false, false).LoadForeign(kStudy, {}, {});
+        ASSERT_TRUE(m_study);
+        // The update: 20 more images of the series, the first one's copies
+        // under UIDs of their own, as a change set our store writes.
+        fs::create_directories(m_extra / "SUB");
+        for (int i = 1; i <= kExtra; ++i) {
+            const std::string file = m_extra / ("SUB/E" + std::to_string(i));
+            fs::copy_file(std::string(LV_MOVE_MEDIUM) + "/SUB/F1", file);
+            ASSERT_EQ(NTest::Run("dcmodify -nb -q -m '(0008,0018)=2.25.8000" + std::to_string(i) + "' " + file), 0);
+        }
+        ASSERT_EQ(NTest::Run("cd '" + m_extra.Path() + "' && dcmmkdir -q +id . SUB/*"), 0);
+        const std::unique_ptr<CDPatient> extra =
+            NCaseShelf::CLoadStrategy(CString::FromUtf8(m_extra.Path()), false, false).LoadForeign(kStudy, {}, {});
+        ASSERT_TRUE(extra);
+        // New objects, as a viewer's additions are.
+        for (int i = 0; i < extra->GetStudy(0)->GetSeries(0)->GetImageCount(); ++i)
+            extra->GetStudy(0)->GetSeries(0)->GetImage(i)->MarkCreated();
+        NCaseShelf::CSaveStrategy change(CString::FromUtf8(ChangeSet()), NCaseShelf::CSaveStrategy::typeChange,
+                                         CString());
+        // Objects of every kind that the change set brings.
+        change.SetMask(CBitMaskT<NDDicomIOD::EType>::FromBits(~0ul));
+        ASSERT_TRUE(change.SaveStudy(*extra->GetStudy(0), nullptr, COstrelTick()));
+    }
+    void TearDown() override {
+        if (m_client) m_client->Close();
+        NSessionTest::Stop(m_service);
+    }
+    std::string Store() const { return m_root / "store"; }
+    std::string Folder() const { return Store() + "/study"; }
+    std::string Log() const { return m_root / "service.log"; }
+    std::string ChangeSet() const { return m_root / "change"; }
+
+    // The service started on the index of the store, its error output into
+    // the log; the client's session to it once it answers.
+    void Start() {
+        const std::string command = "exec '" + std::string(LV_DB_SERVICE) + "' '" + kPipe +
+                                    "' --serial 31337 --folders '" + Store() + "/folders.db' 2>>'" + Log() + "'";
+        m_service = NSessionTest::Spawn({"sh", "-c", command});
+        ASSERT_GT(m_service, 0);
+        m_client = new CSDB_Local_Client(L"killtest");
+        ASSERT_TRUE(NTest::WaitUntil(
+            [&] { return m_client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(kPipe).GetString(), 200) == 1; }));
+    }
+    void Kill() {
+        NSessionTest::Stop(m_service);
+        m_service = -1;
+    }
+    void CloseClient() {
+        m_client->Close();
+        m_client = nullptr;
+    }
+
+    // The objects the index names for the study at the image level.
+    std::set<std::string> Indexed() {
+        NDcm::CSet query;
+        query.InsertValue(NDcm::CTag(0x0008, 0x0052), L"IMAGE");
+        query.InsertValue(NDcm::tagStudyInstanceUID, kStudy);
+        query.InsertValue(NDcm::tagSOPInstanceUID, L"");
+        RGQ<NDcm::CSet> results;
+        EXPECT_TRUE(m_client->Query(query, &results, 0));
+        std::set<std::string> uids;
+        for (const auto& set : results.Items()) uids.insert(set->GetString(NDcm::tagSOPInstanceUID).ToUtf8());
+        return uids;
+    }
+    // The objects that the study folder's DICOMDIR names, as dcmdump reads
+    // it, each file there.
+    std::set<std::string> OnDisk() {
+        std::set<std::string> uids;
+        std::string out;
+        if (!fs::exists(Folder() + "/DICOMDIR")) return uids;
+        EXPECT_EQ(NTest::Run("dcmdump -q +P 0004,1500 +P 0004,1511 '" + Folder() + "/DICOMDIR'", &out), 0);
+        std::string file;
+        for (const std::string& line : NTest::NonEmptyLines(out)) {
+            const auto open = line.find('['), close = line.find(']');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            std::string value = line.substr(open + 1, close - open - 1);
+            if (line.rfind("(0004,1500)", 0) == 0) {
+                std::replace(value.begin(), value.end(), '\\', '/');
+                file = value;
+                continue;
+            }
+            EXPECT_TRUE(fs::exists(Folder() + "/" + file)) << file << " is named but missing";
+            uids.insert(value);
+        }
+        return uids;
+    }
+    static std::set<std::string> Objects(EState state) {
+        std::set<std::string> uids;
+        if (state == kNone) return uids;
+        for (int i = 1; i <= kImages; ++i) uids.insert("2.25.7000" + std::to_string(i));
+        if (state == kGrown)
+            for (int i = 1; i <= kExtra; ++i) uids.insert("2.25.8000" + std::to_string(i));
+        return uids;
+    }
+
+    // The change that leads on from a state: the study saved and added,
+    // updated with the 20 images, or removed.
+    bool Change(EState from) {
+        CGUID added;
+        switch (from) {
+        case kNone:
+            // What an addition cut short left is the test's own.
+            fs::remove_all(Folder());
+            if (!NCaseShelf::CSaveStrategy(CString::FromUtf8(Folder()), NCaseShelf::CSaveStrategy::typeStudy, CString())
+                     .SaveStudy(*m_study->GetStudy(0), nullptr, COstrelTick())) {
+                ADD_FAILURE() << "our store did not save the study";
+                return false;
+            }
+            return m_client->AddData(CString::FromUtf8(Folder()), RG<CGUID>(), CString(), true, &added);
+        case kStored: return m_client->UpdateData(kStudy, CString::FromUtf8(ChangeSet()));
+        case kGrown: return m_client->DeleteData(kStudy, RG<CGUID>());
+        }
+        return false;
+    }
+
+    NTest::CTempDir m_root, m_extra;
+    std::unique_ptr<CDPatient> m_study;
+    pid_t m_service = -1;
+    ref_ptr<CSDB_Local_Client> m_client;
+};
+
+EState Next(EState state) { return state == kNone ? kStored : state == kStored ? kGrown : kNone; }
+
+TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
+    EState state = kNone;
+    // How long each change takes uncut, measured in the first rounds: the
+    // later ones kill at points spread over it.
+    std::chrono::microseconds took[3]{};
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_NO_FATAL_FAILURE(Start());
+        // The index holds the state the last change left, whole, and its
+        // objects are the folder's.
+        const std::set<std::string> indexed = Indexed();
+        EState found = kNone;
+        for (EState s : {kNone, kStored, kGrown})
+            if (indexed == Objects(s)) found = s;
+        ASSERT_EQ(indexed, Objects(found)) << indexed.size() << " objects indexed";
+        // Nothing is indexed that the folder does not hold, nothing it holds
+        // is not indexed; a removed study's folder is gone (what an addition
+        // that was not answered left stays).
+        if (found != kNone) {
+            EXPECT_EQ(OnDisk(), indexed);
+        } else if (state != kNone) {
+            EXPECT_FALSE(fs::exists(Folder())) << "a removed study's folder stays";
+        }
+        if (found != kNone) {
+            CString folder;
+            EXPECT_TRUE(m_client->GetFilename(kStudy, &folder));
+            EXPECT_EQ(folder.ToUtf8(), Folder());
+        }
+        EXPECT_TRUE(found == state || found == Next(state)) << "state " << state << " became " << found;
+        state = found;
+
+        const EState from = state;
+        std::atomic<bool> answered{false};
+        const auto begin = std::chrono::steady_clock::now();
+        std::thread change([&] { answered = Change(from); });
+        if (round < 3) {
+            change.join();
+            took[from] =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+            ASSERT_TRUE(answered) << NTest::ReadFile(Log());
+        } else {
+            // Somewhere in the change: the files' copy, the reading, the
+            // transaction or the folder's removal. The checks hold for any
+            // point of the kill: the wait only spreads the points.
+            std::this_thread::sleep_until(begin + took[from] * ((round * 37) % 31) / 30);
+        }
+        Kill();
+        if (change.joinable()) change.join();
+        CloseClient();
+        // An answered change is kept; one that was not is kept or not.
+        if (answered) state = Next(from);
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(Indexed() == Objects(state) || Indexed() == Objects(Next(state)));
+    // Only the first start made the index; every other opened what it found.
+    std::string log = NTest::ReadFile(Log());
+    std::size_t anew = 0, opened = 0;
+    for (std::size_t at = 0; (at = log.find("index made anew", at)) != std::string::npos; ++at) ++anew;
+    for (std::size_t at = 0; (at = log.find("index opened", at)) != std::string::npos; ++at) ++opened;
+    EXPECT_EQ(anew, 1u) << log;
+    EXPECT_EQ(opened, static_cast<std::size_t>(kRounds)) << log;
+}
+
+} // namespace
+
+// A folder change that a kill cut short after the folder changed, before the
+// index did (the window is too short to hit by killing): the change marked
+// in the index is ended at the next start, a grown folder indexed again, a
+// removed study's folder taken off the disk.
+TEST_F(StoreKillTest, AChangeCutShortIsEndedAtTheNextStart) {
+    const std::string index = Store() + "/folders.db";
+    const struct {
+        const char* what;
+        // Makes the state a kill between folder and index leaves.
+        std::function<void()> cut;
+        EState after;
+    } cases[] = {
+        {"an update merged into the folder",
+         [&] {
+             ASSERT_EQ(NTest::Run("sqlite3 '" + index + "' \"INSERT INTO Pending VALUES ('2.25.500', '" + Folder() +
+                                  "', 'change')\""),
+                       0);
+             NCaseShelf::CTempDataFileName update;
+             static_cast<CString&>(update) = CString::FromUtf8(ChangeSet());
+             ASSERT_TRUE(NCaseShelf::MergeFiles(CString::FromUtf8(Folder()), &update, true, nullptr));
+         },
+         kGrown},
+        {"a removal committed, its folder still there",
+         [&] {
+             ASSERT_EQ(NTest::Run("sqlite3 '" + index +
+                                  "' \"BEGIN; DELETE FROM Study; DELETE FROM Series;"
+                                  " DELETE FROM Image; DELETE FROM Patient; DELETE FROM Folder;"
+                                  " INSERT INTO Pending VALUES ('2.25.500', '" +
+                                  Folder() + "', 'remove'); COMMIT\""),
+                       0);
+         },
+         kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        if (Indexed().empty()) {
+            ASSERT_TRUE(Change(kNone));
+        }
+        Kill();
+        CloseClient();
+        ASSERT_NO_FATAL_FAILURE(c.cut());
+        ASSERT_NO_FATAL_FAILURE(Start());
+        EXPECT_EQ(Indexed(), Objects(c.after));
+        EXPECT_EQ(OnDisk(), Objects(c.after));
+        EXPECT_EQ(fs::exists(Folder()), c.after != kNone);
+        Kill();
+        CloseClient();
+        const std::vector<std::string> lines = NTest::NonEmptyLines(NTest::ReadFile(Log()));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("index opened: "), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find(" 1 unfinished changes ended"), std::string::npos) << lines.back();
+    }
+}
+
+// The index made anew from the study folders beside its file: when it is
+// missing, when it is damaged (the damaged file is set aside), and when a
+// client asks for maintenance of an index that lost rows.
+TEST_F(StoreKillTest, TheIndexIsMadeAnewFromTheStudyFolders) {
+    const std::string index = Store() + "/folders.db";
+    const struct {
+        const char* what;
+        // Done while the service is down.
+        std::function<void()> down;
+        // Done while it runs again.
+        std::function<void()> up;
+        const char* logged;
+    } cases[] = {
+        {"a missing index",
+         [&] {
+             for (const char* end : {"", "-wal", "-shm"}) fs::remove(index + end);
+         },
+         [] {}, "index made anew from the study folders: 1 studies"},
+        {"a damaged index",
+         [&] {
+             for (const char* end : {"-wal", "-shm"}) fs::remove(index + end);
+             NTest::WriteFile(index, std::string("SQLite format 3") + std::string(4096, '\x5a'));
+         },
+         [] {}, "damaged, kept as"},
+        {"maintenance of an index that lost rows",
+         [&] { ASSERT_EQ(NTest::Run("sqlite3 '" + index + "' 'DELETE FROM Image'"), 0); },
+         [&] {
+             EXPECT_TRUE(Indexed().empty());
+             EXPECT_EQ(m_client->StartMaintenance(), 1);
+         },
+         "index opened: 1 studies"},
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(Change(kNone));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kill();
+        CloseClient();
+        ASSERT_NO_FATAL_FAILURE(c.down());
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(c.up());
+        EXPECT_EQ(Indexed(), Objects(kStored));
+        CString folder;
+        EXPECT_TRUE(m_client->GetFilename(kStudy, &folder));
+        EXPECT_EQ(folder.ToUtf8(), Folder());
+        EXPECT_NE(NTest::ReadFile(Log()).find(c.logged), std::string::npos) << NTest::ReadFile(Log());
+    }
+    // The damaged file stays for a look.
+    EXPECT_EQ(NPlat::SetAsideCopiesOf(index).size(), 1u);
+}
