@@ -6,6 +6,7 @@
 // store is kept between runs: seed it once with
 //   bench/qrindex_orthanc.py seed /var/tmp/lv-qrindex-orthanc
 // (another folder through LV_QRINDEX_ORTHANC).
+#include "bench/findscu.h"
 #include "svcbridge/database/qrclient.h"
 #include "svcbridge/database/tests/studyindexdouble.h"
 #include "tagstream/net/tests/netpeer.h"
@@ -89,16 +90,8 @@ struct SOrthanc {
             store + "/orthanc.log");
         if (!NNetTest::WaitListening(port)) error = "Orthanc did not start";
     }
-    // findscu's matches (counted from its response files when out is set).
     int Find(const std::string& key, const std::string& out = std::string()) const {
-        std::string command = "findscu -S -aec ORTHANC -k QueryRetrieveLevel=STUDY -k StudyInstanceUID -k " + key;
-        if (!out.empty()) command += " -X -od " + out;
-        command += " 127.0.0.1 " + std::to_string(port) + " >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) return -1;
-        if (out.empty()) return 0;
-        int n = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(out)) n += entry.is_regular_file() ? 1 : 0;
-        return n;
+        return NBench::FindStudies(port, key, out);
     }
 };
 

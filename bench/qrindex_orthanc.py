@@ -56,31 +56,37 @@ def free_port():
         return s.getsockname()[1]
 
 
-def seed(store):
-    os.makedirs(store, exist_ok=True)
+def store_files(store, files):
+    """Runs Orthanc on the store and sends it every file below the folder;
+    marks the store seeded."""
     port = free_port()
     orthanc = subprocess.Popen(["/usr/sbin/Orthanc", config(store, port)], stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
         if not wait_listening(port):
             sys.exit("Orthanc did not start")
-        base = pydicom.dcmread(get_testdata_file("CT_small.dcm"))
-        with tempfile.TemporaryDirectory() as files:
-            for i in range(STUDIES):
-                uid = "1.2.826.0.1.3680043.9999.1.%d" % i
-                base.StudyInstanceUID = uid
-                base.SeriesInstanceUID = uid + ".1"
-                base.SOPInstanceUID = uid + ".1.1"
-                base.file_meta.MediaStorageSOPInstanceUID = base.SOPInstanceUID
-                base.PatientID = "P%05d" % (i // 2)
-                base.PatientName = "BENCH^%05d" % (i // 2)
-                base.StudyDate = study_date(i)
-                base.save_as(os.path.join(files, "%05d.dcm" % i))
-            subprocess.run(["storescu", "-aec", "ORTHANC", "+sd", "127.0.0.1", str(port), files], check=True)
+        subprocess.run(["storescu", "-aec", "ORTHANC", "+sd", "+r", "127.0.0.1", str(port), files], check=True)
         open(os.path.join(store, "seeded"), "w").close()
     finally:
         orthanc.terminate()
         orthanc.wait()
+
+
+def seed(store):
+    os.makedirs(store, exist_ok=True)
+    base = pydicom.dcmread(get_testdata_file("CT_small.dcm"))
+    with tempfile.TemporaryDirectory() as files:
+        for i in range(STUDIES):
+            uid = "1.2.826.0.1.3680043.9999.1.%d" % i
+            base.StudyInstanceUID = uid
+            base.SeriesInstanceUID = uid + ".1"
+            base.SOPInstanceUID = uid + ".1.1"
+            base.file_meta.MediaStorageSOPInstanceUID = base.SOPInstanceUID
+            base.PatientID = "P%05d" % (i // 2)
+            base.PatientName = "BENCH^%05d" % (i // 2)
+            base.StudyDate = study_date(i)
+            base.save_as(os.path.join(files, "%05d.dcm" % i))
+        store_files(store, files)
 
 
 if __name__ == "__main__":
