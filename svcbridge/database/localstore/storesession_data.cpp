@@ -8,10 +8,12 @@
 #include "svcbridge/coremessages.h"
 #include "svcbridge/database/localstore/storework.h"
 #include "svcbridge/generated/dbmessages.h"
+#include "tagstream/dicomdir.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,6 +30,31 @@ CString FolderOf(SStore* store, const CGUID& study) {
     std::lock_guard guard(store->lock);
     const auto found = store->folders.find(study.ToString().GetString());
     return found == store->folders.end() ? CString() : found->second;
+}
+
+// The folder's DICOMDIR without the records of the parts and of the
+// series, studies and patients they leave empty, written beside the old
+// one first so that a kill leaves the one or the other; true when the
+// folder has none.
+bool DropFromDicomDir(const CString& folder, const std::set<std::wstring>& parts) {
+    const std::filesystem::path root(NPlat::OsPath(folder));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(root / "DICOMDIR", error)) return true;
+    NDcm::CDicomDir dir(CString::FromUtf8(root.string()));
+    if (!dir.Read() || !dir.GetRootNode()) return false;
+    // Whether the record goes: children first, so that a record its
+    // children all left goes too.
+    std::function<bool(NDcm::CDicomDir::CNode*)> goes = [&](NDcm::CDicomDir::CNode* node) {
+        const int children = node->GetChildCount();
+        for (int i = children - 1; i >= 0; --i)
+            if (goes(node->GetChild(i))) dir.RemoveNode(node->GetChild(i));
+        return parts.count(node->GetInstanceUID().ToString().GetString()) > 0 ||
+               (children > 0 && node->GetChildCount() == 0);
+    };
+    NDcm::CDicomDir::CNode* top = dir.GetRootNode();
+    for (int i = top->GetChildCount() - 1; i >= 0; --i)
+        if (goes(top->GetChild(i))) dir.RemoveNode(top->GetChild(i));
+    return dir.Write();
 }
 
 } // namespace
@@ -144,8 +171,12 @@ bool CLocalStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
     NDcm::CSet was;
     const bool indexed = StudyRow(m_store, study, &was);
     // Marked first: a kill among the removals leaves the next start to
-    // index what stays.
+    // index what stays. The DICOMDIR goes on naming only what stays.
     MarkFolderChange(m_store, study, folder);
+    if (!DropFromDicomDir(folder, wanted)) {
+        IndexStudyFolder(m_store, folder);
+        return Fail(kStoreErrorFiles);
+    }
     bool removed = true;
     for (const auto& path : doomed)
         if (!std::filesystem::remove(path, error)) removed = false;

@@ -1,6 +1,6 @@
-// The local store's service killed (SIGKILL) while it adds, updates and
-// removes a study of 200 images that DCMTK's tools made and our store
-// saved: at every next start the index names exactly the objects that the
+// The local store's service killed (SIGKILL) while it adds, updates, partly
+// deletes and removes a study of 200 images that DCMTK's tools made and our
+// store saved: at every next start the index names exactly the objects that the
 // study folder's DICOMDIR names (as dcmdump reads it), or nothing of the
 // study and no folder; a change it answered is kept; and the start opens
 // the index it finds without making it anew.
@@ -41,10 +41,12 @@ const char* const kPipe = "\\\\.\\pipe\\LvStoreKillTest\\Database";
 const CGUID kStudy(L"2.25.500");
 constexpr int kImages = 200;
 constexpr int kExtra = 20;
+constexpr int kPruned = 20;
 constexpr int kRounds = 30;
 
-// The study's states: not stored, its 200 images, and 20 more added.
-enum EState { kNone, kStored, kGrown };
+// The study's states: not stored, its 200 images, 20 more added, and its
+// first 20 images deleted from those.
+enum EState { kNone, kStored, kGrown, kPrunedOff, kStates };
 
 class StoreKillTest : public ::testing::Test {
 protected:
@@ -143,13 +145,15 @@ protected:
         std::set<std::string> uids;
         if (state == kNone) return uids;
         for (int i = 1; i <= kImages; ++i) uids.insert("2.25.7000" + std::to_string(i));
-        if (state == kGrown)
+        if (state == kGrown || state == kPrunedOff)
             for (int i = 1; i <= kExtra; ++i) uids.insert("2.25.8000" + std::to_string(i));
+        if (state == kPrunedOff)
+            for (int i = 1; i <= kPruned; ++i) uids.erase("2.25.7000" + std::to_string(i));
         return uids;
     }
 
     // The change that leads on from a state: the study saved and added,
-    // updated with the 20 images, or removed.
+    // updated with the 20 images, its first 20 deleted, or removed.
     bool Change(EState from) {
         CGUID added;
         switch (from) {
@@ -163,7 +167,13 @@ protected:
             }
             return m_client->AddData(CString::FromUtf8(Folder()), RG<CGUID>(), CString(), true, &added);
         case kStored: return m_client->UpdateData(kStudy, CString::FromUtf8(ChangeSet()));
-        case kGrown: return m_client->DeleteData(kStudy, RG<CGUID>());
+        case kGrown: {
+            RG<CGUID> parts;
+            for (int i = 1; i <= kPruned; ++i) parts.Add(CGUID(CString::FromUtf8("2.25.7000" + std::to_string(i))));
+            return m_client->DeleteData(kStudy, parts);
+        }
+        case kPrunedOff: return m_client->DeleteData(kStudy, RG<CGUID>());
+        case kStates: break;
         }
         return false;
     }
@@ -174,13 +184,13 @@ protected:
     ref_ptr<CSDB_Local_Client> m_client;
 };
 
-EState Next(EState state) { return state == kNone ? kStored : state == kStored ? kGrown : kNone; }
+EState Next(EState state) { return static_cast<EState>((state + 1) % kStates); }
 
 TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
     EState state = kNone;
     // How long each change takes uncut, measured in the first rounds: the
     // later ones kill at points spread over it.
-    std::chrono::microseconds took[3]{};
+    std::chrono::microseconds took[kStates]{};
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_NO_FATAL_FAILURE(Start());
@@ -188,7 +198,7 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
         // objects are the folder's.
         const std::set<std::string> indexed = Indexed();
         EState found = kNone;
-        for (EState s : {kNone, kStored, kGrown})
+        for (EState s : {kNone, kStored, kGrown, kPrunedOff})
             if (indexed == Objects(s)) found = s;
         ASSERT_EQ(indexed, Objects(found)) << indexed.size() << " objects indexed";
         // Nothing is indexed that the folder does not hold, nothing it holds
@@ -211,7 +221,7 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
         std::atomic<bool> answered{false};
         const auto begin = std::chrono::steady_clock::now();
         std::thread change([&] { answered = Change(from); });
-        if (round < 3) {
+        if (round < kStates) {
             change.join();
             took[from] =
                 std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
