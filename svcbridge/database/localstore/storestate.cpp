@@ -247,8 +247,8 @@ void CStoreState::RenameStudyLocked(const CGUID& study, const CGUID& renamed) {
 
 void CStoreState::ForgetUnindexedLocked() {
     for (const wchar_t* table : kStudyTables) {
-        auto s = m_index->db.Prepare(CString(L"DELETE FROM ") + table +
-                                     L" WHERE StudyUid NOT IN (SELECT Uid FROM Study)");
+        auto s =
+            m_index->db.Prepare(CString(L"DELETE FROM ") + table + L" WHERE StudyUid NOT IN (SELECT Uid FROM Study)");
         s.Step();
     }
 }

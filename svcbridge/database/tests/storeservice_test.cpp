@@ -23,8 +23,8 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -351,8 +351,8 @@ TEST_F(StoreServiceTest, StudyStateOutlivesAKillOfTheService) {
     NDcm::CSet properties;
     properties.InsertValue(NDcm::CTag(0x0008, 0x1030), L"REGISTER");
     ASSERT_TRUE(m_a->SetStudyProperties(study, properties));
-    ASSERT_TRUE(m_a->AddHistoryEntry(study, L"VIEWED", CGUID(), L"A", L"Smith^Ann", L"WS1", L"20240105", L"101500",
-                                     L"", L"first look"));
+    ASSERT_TRUE(m_a->AddHistoryEntry(study, L"VIEWED", CGUID(), L"A", L"Smith^Ann", L"WS1", L"20240105", L"101500", L"",
+                                     L"first look"));
     ASSERT_TRUE(m_a->AddFolder(L"Teaching", L"cases for the residents"));
     ASSERT_TRUE(m_a->MoveData(study, L"Teaching"));
     ASSERT_TRUE(m_a->CompressStudy(study, L"JPEG::LL"));
@@ -384,8 +384,7 @@ TEST_F(StoreServiceTest, StudyStateOutlivesAKillOfTheService) {
     };
     for (const SRow& row : rows) {
         std::string out;
-        ASSERT_EQ(NTest::Run("sqlite3 '" + m_store + "/folders.db' '" + row.sql + "' 2>&1", &out), 0)
-            << out;
+        ASSERT_EQ(NTest::Run("sqlite3 '" + m_store + "/folders.db' '" + row.sql + "' 2>&1", &out), 0) << out;
         EXPECT_EQ(out, std::string(row.expected) + "\n") << row.sql;
     }
 }
