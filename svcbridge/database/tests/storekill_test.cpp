@@ -152,20 +152,29 @@ protected:
         return uids;
     }
 
+    // The study saved by our store into its folder. What an addition cut
+    // short left is the test's own. The study is read anew: once saved, it
+    // reads its objects from the folder that a removal took away since.
+    bool SaveStudyFolder() {
+        fs::remove_all(Folder());
+        m_study =
+            NCaseShelf::CLoadStrategy(CString::FromUtf8(LV_MOVE_MEDIUM), false, false).LoadForeign(kStudy, {}, {});
+        if (m_study &&
+            NCaseShelf::CSaveStrategy(CString::FromUtf8(Folder()), NCaseShelf::CSaveStrategy::typeStudy, CString())
+                .SaveStudy(*m_study->GetStudy(0), nullptr, COstrelTick()))
+            return true;
+        ADD_FAILURE() << "our store did not save the study";
+        return false;
+    }
+    bool AddStudyFolder() {
+        CGUID added;
+        return m_client->AddData(CString::FromUtf8(Folder()), RG<CGUID>(), CString(), true, &added);
+    }
     // The change that leads on from a state: the study saved and added,
     // updated with the 20 images, its first 20 deleted, or removed.
     bool Change(EState from) {
-        CGUID added;
         switch (from) {
-        case kNone:
-            // What an addition cut short left is the test's own.
-            fs::remove_all(Folder());
-            if (!NCaseShelf::CSaveStrategy(CString::FromUtf8(Folder()), NCaseShelf::CSaveStrategy::typeStudy, CString())
-                     .SaveStudy(*m_study->GetStudy(0), nullptr, COstrelTick())) {
-                ADD_FAILURE() << "our store did not save the study";
-                return false;
-            }
-            return m_client->AddData(CString::FromUtf8(Folder()), RG<CGUID>(), CString(), true, &added);
+        case kNone: return SaveStudyFolder() && AddStudyFolder();
         case kStored: return m_client->UpdateData(kStudy, CString::FromUtf8(ChangeSet()));
         case kGrown: {
             RG<CGUID> parts;
@@ -219,8 +228,13 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
 
         const EState from = state;
         std::atomic<bool> answered{false};
+        // The service is killed in its own work: an addition's folder is
+        // saved before.
+        if (from == kNone) {
+            ASSERT_TRUE(SaveStudyFolder());
+        }
         const auto begin = std::chrono::steady_clock::now();
-        std::thread change([&] { answered = Change(from); });
+        std::thread change([&] { answered = from == kNone ? AddStudyFolder() : Change(from); });
         if (round < kStates) {
             change.join();
             took[from] =
@@ -273,6 +287,13 @@ TEST_F(StoreKillTest, AChangeCutShortIsEndedAtTheNextStart) {
              ASSERT_TRUE(NCaseShelf::MergeFiles(CString::FromUtf8(Folder()), &update, true, nullptr));
          },
          kGrown},
+        {"a partial deletion that took the study's last objects",
+         [&] {
+             ASSERT_EQ(NTest::Run("sqlite3 '" + index + "' \"INSERT INTO Pending VALUES ('2.25.500', '" + Folder() +
+                                  "', 'change')\" && find '" + Folder() + "' -type f -delete"),
+                       0);
+         },
+         kNone},
         {"a removal committed, its folder still there",
          [&] {
              ASSERT_EQ(NTest::Run("sqlite3 '" + index +
