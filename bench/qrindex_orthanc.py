@@ -60,12 +60,17 @@ def store_files(store, files):
     """Runs Orthanc on the store and sends it every file below the folder;
     marks the store seeded."""
     port = free_port()
+    # DCMTK's network layer as Debian builds it leaves Nagle's algorithm on
+    # unless TCP_NODELAY is set: without it each C-STORE waits out the
+    # peer's delayed ACK, and seeding runs at about ten images a second.
+    env = dict(os.environ, TCP_NODELAY="1")
     orthanc = subprocess.Popen(["/usr/sbin/Orthanc", config(store, port)], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+                               stderr=subprocess.DEVNULL, env=env)
     try:
         if not wait_listening(port):
             sys.exit("Orthanc did not start")
-        subprocess.run(["storescu", "-aec", "ORTHANC", "+sd", "+r", "127.0.0.1", str(port), files], check=True)
+        subprocess.run(["storescu", "-aec", "ORTHANC", "+sd", "+r", "127.0.0.1", str(port), files], check=True,
+                       env=env)
         open(os.path.join(store, "seeded"), "w").close()
     finally:
         orthanc.terminate()

@@ -84,6 +84,9 @@ struct SOrthanc {
     std::unique_ptr<NNetTest::CProcess> process;
 
     void Start() {
+        // Debian's DCMTK, in Orthanc and findscu alike, keeps Nagle's
+        // algorithm on without this, as our sockets do not.
+        ::setenv("TCP_NODELAY", "1", 1);
         port = NNetTest::FreePort();
         process = std::make_unique<NNetTest::CProcess>(
             std::vector<std::string>{LV_STOREINDEX_DATA_SCRIPT, "serve", DataRoot(), std::to_string(port)},
