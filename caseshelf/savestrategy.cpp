@@ -6,6 +6,7 @@
 #include "basecraft/guidts.h"
 #include "basecraft/sysutil.h"
 #include "caseshelf/datafile.h"
+#include "caseshelf/iconmaker.h"
 #include "caseshelf/movejournal.h"
 #include "caseshelf/storepath.h"
 #include "caseshelf/tempdatafilename.h"
@@ -19,7 +20,6 @@
 #include "modelcore/series.h"
 #include "modelcore/structuredreport.h"
 #include "modelcore/study.h"
-#include "pixelops/pixelops.h"
 #include "platform/fileops.h"
 #include "platform/filesync.h"
 #include "platform/lasterror.h"
@@ -322,7 +322,10 @@ void CSaveStrategy::AddIconImage(const CDImage* image, CNode* record) const {
     NDcm::CSet& set = record->GetSet();
     // An icon copied from the image as a key is kept unless icons are forced.
     if (!m_forceIcons && set.FindValue(kIconImageSequence)) return;
-    std::unique_ptr<NDcm::CSet> icon = NPixelOps::CreateIconImageSet(image, m_iconSize);
+    // A program that cannot draw installs no maker: its saves add no icons.
+    const IconMaker maker = GetIconMaker();
+    if (!maker) return;
+    std::unique_ptr<NDcm::CSet> icon = maker(image, m_iconSize);
     // An image that cannot be drawn gets no icon (logged where it failed).
     if (!icon) return;
     auto sequence = std::make_unique<NDcm::CSequence>();
