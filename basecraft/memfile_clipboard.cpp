@@ -3,7 +3,7 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/sysutil.h"
 #include "platform/lasterror.h"
-#include "platform/ui/backend.h"
+#include "platform/desktopclipboard.h"
 
 #include <atomic>
 #include <cerrno>
@@ -118,7 +118,7 @@ private:
 class CDesktopClipboard final : public COneOpener {
 public:
     bool Open(CWnd*) override {
-        if (NUi::GetBackend()) return MarkOpen();
+        if (Runs()) return MarkOpen();
         NPlat::SetLastError(ENODEV);
         return false;
     }
@@ -126,15 +126,15 @@ public:
     // New data replaces what the desktop's clipboard holds.
     bool Empty() override { return IsOpenOrRefuse(); }
     bool SetData(UINT format, HGLOBAL memory) override {
-        NUi::IUiBackend* backend = NUi::GetBackend();
+        const bool runs = Runs();
         if (!IsOpenOrRefuse()) return false;
-        if (!backend) {
+        if (!runs) {
             NPlat::SetLastError(EPERM);
             return false;
         }
         const void* data = GlobalLock(memory);
         if (!data) return false;
-        const bool placed = backend->SetClipboardData(format, data, GlobalSize(memory));
+        const bool placed = NPlat::GetDesktopClipboard()->setData(format, data, GlobalSize(memory));
         GlobalUnlock(memory);
         if (!placed) {
             NPlat::SetLastError(EINVAL);
@@ -143,6 +143,12 @@ public:
         // The toolkit took its copy: the block is the clipboard's to free.
         GlobalFree(memory);
         return true;
+    }
+
+    // The window layer, when the program has it, tells whether a toolkit runs.
+    static bool Runs() {
+        const NPlat::SDesktopClipboard* desktop = NPlat::GetDesktopClipboard();
+        return desktop && desktop->available();
     }
 };
 
@@ -155,7 +161,7 @@ std::atomic<IBackend*> g_backend{nullptr};
 
 IBackend& Backend() {
     if (IBackend* b = g_backend.load()) return *b;
-    return NUi::GetBackend() ? *DesktopClipboard() : ProcessClipboard();
+    return CDesktopClipboard::Runs() ? *DesktopClipboard() : ProcessClipboard();
 }
 
 } // namespace

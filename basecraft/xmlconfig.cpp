@@ -13,7 +13,7 @@
 
 namespace {
 
-CCriticalSection s_section;
+CCriticalSection s_managerSection;
 std::unique_ptr<CXmlDocMgr> s_manager;
 
 using CLock = std::lock_guard<std::recursive_mutex>;
@@ -131,7 +131,7 @@ CXmlDocMgr::~CXmlDocMgr() {
 }
 
 CXmlDocMgr* CXmlDocMgr::Instance() {
-    CCritSecLock lock(s_section);
+    CCritSecLock lock(s_managerSection);
     if (!s_manager) s_manager.reset(new CXmlDocMgr());
     return s_manager.get();
 }
@@ -140,7 +140,7 @@ IXMLDOMDocument2Ptr CXmlDocMgr::PeekDocument() {
     // The document's lock first, as a transaction over the document holds
     // it while it opens keys, which peek here.
     CLock document(DocumentLock());
-    CCritSecLock lock(s_section);
+    CCritSecLock lock(s_managerSection);
     return s_manager ? s_manager->GetDocument() : IXMLDOMDocument2Ptr();
 }
 
@@ -162,7 +162,7 @@ IXMLDOMDocument2Ptr CXmlDocMgr::GetDocument() {
 void CXmlDocMgr::Terminate() {
     std::unique_ptr<CXmlDocMgr> self;
     {
-        CCritSecLock lock(s_section);
+        CCritSecLock lock(s_managerSection);
         if (s_manager.get() == this) self = std::move(s_manager);
     }
     // self goes here, and this object with it.
