@@ -130,10 +130,13 @@ bool CCDBurner::Burn(const std::function<void(double)>& progress, const std::fun
         LogBurnFailure(L"nothing staged");
         return false;
     }
-    // The staged files become the disc's root; xorriso answers non-zero
-    // for any failure of the session, and reports how far it has written.
+    // The staged files go into the disc's root as a new session: the disc
+    // (or image file) is read first, so that what an earlier burn wrote
+    // stays on it and a written disc is no failure; a blank or missing one
+    // gets its first session. xorriso answers non-zero for any failure of
+    // the session, and reports how far it has written.
     const CString report = m_job + L"/xorriso.txt";
-    const CString command = L"xorriso -report_about UPDATE -abort_on FAILURE -return_with SORRY 32 -outdev " +
+    const CString command = L"xorriso -report_about UPDATE -abort_on FAILURE -return_with SORRY 32 -dev " +
                             Quoted(m_recorder) + L" -map " + Quoted(m_staging) + L" / -commit";
     CGProcess process(command, m_job, CString(), report, report);
     if (!process.Start(true)) {

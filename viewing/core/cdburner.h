@@ -1,8 +1,8 @@
 // CCDBurner: files meant for the CD/DVD recorder are staged in a private
-// folder of the job's own and written to the recorder as one ISO 9660
-// session by xorriso. The recorder (a drive xorriso knows: "/dev/sr0",
-// "stdio:<file>") and the folder its disc is mounted at are settings of the
-// viewer's module key.
+// folder of the job's own and written to the recorder by xorriso as one
+// ISO 9660 session added to what the disc holds. The recorder (a drive
+// xorriso knows: "/dev/sr0", "stdio:<file>") and the folder its disc is
+// mounted at are settings of the viewer's module key.
 #pragma once
 
 #include "platform/cstring.h"

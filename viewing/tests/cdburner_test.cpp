@@ -1,5 +1,6 @@
 // The CD/DVD burner over xorriso: a staged file burnt to a "stdio:" pseudo
-// drive is read back from the image by xorriso itself; each job stages in a
+// drive is read back from the image by xorriso itself, a burn onto a written
+// image adds a session to it; each job stages in a
 // private folder of its own, so another job's files survive; an unwritable
 // drive makes Burn fail with a logged reason; paths on the recorder's mount
 // point whatever their case.
@@ -75,6 +76,30 @@ TEST_F(CDBurner, TheStagedFileIsOnTheDiscAndAnotherJobsFilesSurvive) {
     burner.reset();
     EXPECT_FALSE(NTest::Exists(staged)) << "a job's folder goes with its burner";
     EXPECT_EQ(NTest::ReadFile(waiting), "another job's file\n");
+}
+
+// A disc image (or a disc) that holds an earlier burn gains a session: the
+// files burnt before stay on it, a file of the same name shows its new bytes.
+TEST_F(CDBurner, ABurnOntoAWrittenDiscAddsASessionAndKeepsWhatWasOnIt) {
+    const std::string iso = m_dir / "disc.iso";
+    const struct {
+        const char* file;
+        const char* bytes;
+    } burns[] = {{"image.jpg", "first\n"}, {"cine.avi", "second\n"}, {"image.jpg", "third\n"}};
+    for (const auto& burn : burns) {
+        std::unique_ptr<CCDBurner> burner = CCDBurner::Create(CString::FromUtf8("stdio:" + iso), L"/media/cdrom");
+        ASSERT_TRUE(burner && burner->IsAvailable());
+        Stage(burner.get(), std::string("/media/cdrom/") + burn.file, burn.bytes);
+        ASSERT_TRUE(burner->Burn()) << burn.file << " " << burn.bytes;
+    }
+    std::string listing;
+    ASSERT_EQ(NTest::Run("xorriso -indev 'stdio:" + iso + "' -find / -type f 2>/dev/null | sort", &listing), 0);
+    EXPECT_EQ(NTest::NonEmptyLines(listing), (std::vector<std::string>{"'/cine.avi'", "'/image.jpg'"})) << listing;
+    const std::string extracted = m_dir / "extracted.jpg";
+    ASSERT_EQ(NTest::Run("xorriso -osirrox on -indev 'stdio:" + iso + "' -extract /image.jpg '" + extracted +
+                         "' >/dev/null 2>&1"),
+              0);
+    EXPECT_EQ(NTest::ReadFile(extracted), "third\n");
 }
 
 TEST_F(CDBurner, AnUnwritableDriveOrNoRecorderFailsWithAReason) {
