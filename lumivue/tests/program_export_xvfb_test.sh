@@ -15,21 +15,13 @@ ct_dump=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/programtest.sh"
 . "$here/viewertest.sh"
+. "$here/uitexts.sh"
 
 running() { ! finished && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"; }
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1; }
 texts="$LV_XVFB_OUT/texts.txt"
 export LV_UI_TEXTLOG="$texts"
-lines() { [ -f "$texts" ] && wc -l <"$texts" || echo 0; }
-last_of() { grep -E "^$1[	|]" "$texts" 2>/dev/null | tail -1 | grep .; }
-# The centre of the entry TEXT in the newest "titles" or "items" line: "X Y" in its window.
-centre_of() {
-  last_of "$1" | cut -f2 | tr '|' '\n' | awk -v want="$2" '{
-    split($0, f, " "); text = substr($0, length(f[1] f[2] f[3] f[4]) + 5)
-    if (text == want) { print int((f[1] + f[3]) / 2), int((f[2] + f[4]) / 2); exit }
-  }'
-}
 # Clicks ITEM of the menu-bar menu TITLE, or of the popup that a
 # right-click at @X,Y opens (left monitor).
 menu_item() {
@@ -37,16 +29,16 @@ menu_item() {
   case "$1" in
     @*) at=${1#@}; set -- "${at%,*}" "${at#*,}" 3 "$2" ;;
     *)
-      xy=$(centre_of titles "$1")
+      xy=$(centre_of "$(last_of titles)" "$1")
       [ -n "$xy" ] || { fail "no menu-bar title $1"; return 1; }
       set -- $xy 1 "$2"
       ;;
   esac
   item=$4
   xdotool mousemove "$1" "$2" click "$3"
-  wait_for '[ "$(lines)" -gt "$before" ] && tail -n +$((before + 1)) "$texts" | grep -q "^items"' 100 ||
+  wait_for 'since "$before" | grep -q "^items"' 100 ||
     { fail "the menu did not open"; return 1; }
-  xy=$(centre_of items "$item")
+  xy=$(centre_of "$(last_of items)" "$item")
   [ -n "$xy" ] || { fail "no item $item in the menu"; return 1; }
   eval "$(xdotool getwindowgeometry --shell "$(windows | tail -1)")"
   set -- $xy

@@ -17,6 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/programtest.sh"
 . "$here/viewertest.sh"
 . "$here/../../platform/tests/xvfb_pictures.sh"
+. "$here/uitexts.sh"
 
 # The steps. A step opens a window and waits for it, names it by its X
 # window name (an extended regular expression), compares it with
@@ -48,9 +49,6 @@ now_ms() { date +%s%3N; }
 # The program's visible windows.
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
 running() { ! finished && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"; }
-lines() { [ -f "$texts" ] && wc -l <"$texts" || echo 0; }
-# The lines written after the first N.
-since() { tail -n +$(($1 + 1)) "$texts"; }
 # Waits until the condition holds (at most 30 s: more is a hang); names a
 # wait of more than 2 s.
 timed() {
@@ -60,15 +58,6 @@ timed() {
   took=$(($(now_ms) - since))
   [ "$took" -gt 2000 ] && echo "  $what: ${took} ms" >>"$slow"
   return 0
-}
-# The newest line of the text log of that kind.
-last_of() { grep -E "^$1[	|]" "$texts" 2>/dev/null | tail -1 | grep .; }
-# The centre of the entry TEXT in a "titles" or "items" line: "X Y" in its window.
-centre_of() {
-  printf '%s\n' "$1" | cut -f2 | tr '|' '\n' | awk -v want="$2" '{
-    split($0, f, " "); text = substr($0, length(f[1] f[2] f[3] f[4]) + 5)
-    if (text == want) { print int((f[1] + f[3]) / 2), int((f[2] + f[4]) / 2); exit }
-  }'
 }
 main_window() { windows | head -1; }
 # Opens the menu-bar menu TITLE of the left monitor's window; true once its
