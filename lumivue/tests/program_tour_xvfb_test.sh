@@ -24,11 +24,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shots/tour_SHOT.png (- none), turns its PAGES pages (- none) and
 # closes it with the key CLOSE (- leaves it open for the next step). OPEN
 # is "menu TITLE|ITEM" (the item of a menu-bar menu, texts as the menus
-# have them) or "keys KEYS" (the keys in the window the step before left
-# open).
+# have them), "keys KEYS" (the keys in the window the step before left
+# open) or "modal NAME" (the window the step before left open, NAME, is
+# modal: the menu bars of both monitors' frames open nothing under it).
 steps() {
   cat <<'EOF'
-menu &Viewer|&Configure Viewer...;^Viewer Configuration$;viewer_config;10;Escape
+menu &Viewer|&Configure Viewer...;^Viewer Configuration$;viewer_config;10;-
+modal ^Viewer Configuration$;-;-;-;Escape
 menu &Viewer|&Hanging Protocols...;^Hanging protocols \(Viewer\)$;hp_manager;-;-
 keys alt+n;^Hanging-protocol editor \(Viewer\)$;hp_editor;-;Escape
 keys Escape;-;-;-;-
@@ -128,10 +130,41 @@ shot() {
   check "$picture looks as shots/tour_$picture.png" 'within "$grab" "$reference" 10% 200 "$grab.diff.png"'
 }
 
+# only_modal NAME WINDOW: while the modal window shows, a click on the
+# menu-bar titles of the frame of each monitor opens no menu, and the
+# window stays the only one of its name.
+only_modal() {
+  modal_name=$1 modal=$2
+  before=$(lines)
+  for frame in $(windows | head -2); do
+    eval "$(xdotool getwindowgeometry --shell "$frame")"
+    for title in $(last_of titles | cut -f2 | tr '|' '\n' | awk 'NF { print $5 }'); do
+      set -- $(centre_of "$(last_of titles)" "$title")
+      xdotool mousemove $((X + $1)) $((Y + $2)) click 1
+    done
+  done
+  # The program has had the clicks once it answers: the sheet still turns
+  # its pages (Tab first where a list takes the key).
+  xdotool windowfocus --sync "$modal" 2>/dev/null
+  xdotool key ctrl+Next
+  tabs=0
+  while ! wait_for '[ "$(lines)" -gt "$before" ]' 10; do
+    tabs=$((tabs + 1))
+    [ $tabs -gt 8 ] && { fail "the modal $modal_name does not answer"; return 1; }
+    xdotool key Tab ctrl+Next
+  done
+  check "under the modal $modal_name no frame opens a menu" '! since "$before" | grep -q "^items"'
+  check "the modal $modal_name shows once" '[ "$(xdotool search --onlyvisible --name "$modal_name" | wc -l)" = 1 ]'
+}
+
 run_step() {
   open=$1 name=$2 picture=$3 pages=$4 close=$5
   opened=$(($(lines) + 0))
   case "$open" in
+    modal\ *)
+      only_modal "${open#modal }" "$held"
+      name=${open#modal }
+      ;;
     menu\ *)
       title=${open#menu }
       item=${title#*|}

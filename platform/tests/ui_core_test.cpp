@@ -252,6 +252,73 @@ TEST(UiCore, TemplateDialogRunsModalExchangesDataAndAnswersEnterWithItsDefaultBu
     frame->DestroyWindow();
 }
 
+// A dialog that, on its first idle, writes down which of the windows take
+// input, runs the inner dialog (when it has one) and ends.
+class CNestingDialog : public CDialog {
+public:
+    CNestingDialog(CWnd* parent, std::vector<CWnd*> watched, CNestingDialog* inner)
+        : CDialog(kTemplate, parent), watched(std::move(watched)), inner(inner) {}
+    std::vector<CWnd*> watched;
+    CNestingDialog* inner;
+    std::string during;
+    std::string afterInner;
+
+protected:
+    static std::string EnabledOf(const std::vector<CWnd*>& windows) {
+        std::string states;
+        for (CWnd* w : windows) states += w->IsWindowEnabled() ? '1' : '0';
+        return states;
+    }
+    LRESULT OnKickIdle(WPARAM, LPARAM count) {
+        if (count != 0) return FALSE;
+        during = EnabledOf(watched);
+        if (inner) {
+            inner->watched.push_back(this);
+            inner->DoModal();
+            afterInner = EnabledOf(watched) + (IsWindowEnabled() ? "1" : "0");
+        }
+        EndDialog(IDOK);
+        return FALSE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CNestingDialog, CDialog)
+ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
+END_MESSAGE_MAP()
+
+// A modal dialog takes input from every window of the program that shows,
+// not from its owner alone (a frame on another monitor could start the
+// same dialog again under it), and gives it back at its end, nested runs
+// too; a window that was disabled before stays so, and a hidden one is
+// left alone.
+TEST(UiCore, ModalDialogDisablesEveryShownTopLevelWindowUntilItEnds) {
+    NUi::RegisterDialogTemplate(kTemplate, TestTemplate());
+    CTestApp app;
+    CTestFrame* owner = MakeFrame(app);
+    auto* other = new CTestFrame;
+    ASSERT_TRUE(other->Create(nullptr, L"Other monitor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(700, 20, 900, 300)));
+    auto* disabled = new CTestFrame;
+    ASSERT_TRUE(disabled->Create(nullptr, L"Disabled", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(10, 520, 200, 700)));
+    disabled->EnableWindow(FALSE);
+    auto* hidden = new CTestFrame;
+    ASSERT_TRUE(hidden->Create(nullptr, L"Hidden", WS_OVERLAPPEDWINDOW, CRect(300, 520, 500, 700)));
+    const std::vector<CWnd*> frames{owner, other, disabled, hidden};
+
+    CNestingDialog inner(nullptr, frames, nullptr);
+    CNestingDialog outer(owner, frames, &inner);
+    EXPECT_EQ(outer.DoModal(), IDOK);
+    EXPECT_EQ(outer.during, "0001") << "owner, other frame, disabled frame, hidden frame";
+    EXPECT_EQ(inner.during, "00010") << "the outer dialog too";
+    EXPECT_EQ(outer.afterInner, "00011") << "the inner run gives back only what it took";
+    std::string after;
+    for (CWnd* w : frames) after += w->IsWindowEnabled() ? '1' : '0';
+    EXPECT_EQ(after, "1101");
+    for (CWnd* w : {static_cast<CWnd*>(hidden), static_cast<CWnd*>(disabled), static_cast<CWnd*>(other),
+                    static_cast<CWnd*>(owner)})
+        w->DestroyWindow();
+}
+
 TEST(UiCore, DialogUnitsFollowTheFontsBaseUnits) {
     CDialogTemplate t = TestTemplate();
     const CSize base = NUi::GetDialogBaseUnits(t);

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -318,6 +320,34 @@ struct ModalLoopCount {
     ModalLoopCount(const ModalLoopCount&) = delete;
     ModalLoopCount& operator=(const ModalLoopCount&) = delete;
 };
+// What a modal run disables while it runs: its owner and every other
+// top-level window of the thread that shows and takes input (the frames of
+// the other monitors, floating bars), so that none of them starts a second
+// run under it. Each is enabled again at the end, if it still exists; one
+// that was disabled already stays so.
+class ModalDisabled {
+public:
+    explicit ModalDisabled(CWnd* owner) {
+        if (owner) Disable(*owner);
+        for (CWnd* top : NUi::GetTopLevelWindows())
+            if (top->IsWindowVisible()) Disable(*top);
+    }
+    ~ModalDisabled() {
+        // Known by their handles: a window may go while the dialog runs.
+        for (HWND hwnd : m_disabled)
+            if (IsWindow(hwnd)) CWnd::FromHandle(hwnd)->EnableWindow(TRUE);
+    }
+    ModalDisabled(const ModalDisabled&) = delete;
+    ModalDisabled& operator=(const ModalDisabled&) = delete;
+
+private:
+    void Disable(CWnd& wnd) {
+        if (!wnd.IsWindowEnabled()) return;
+        wnd.EnableWindow(FALSE);
+        m_disabled.push_back(wnd.m_hWnd);
+    }
+    std::vector<HWND> m_disabled;
+};
 } // namespace
 
 bool CDialog::IsModalLoopRunning() { return g_modalLoops > 0; }
@@ -328,10 +358,7 @@ INT_PTR CDialog::DoModal() {
     if (!app || !m_pTemplate || m_hWnd) return -1;
     CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : AfxGetMainWnd();
     if (owner && !IsWindow(owner->m_hWnd)) owner = nullptr;
-    // The owner may go while the dialog runs: it is known by its handle afterwards.
-    const HWND ownerHwnd = owner ? owner->m_hWnd : nullptr;
-    const bool disableOwner = owner && owner->IsWindowEnabled();
-    if (disableOwner) owner->EnableWindow(FALSE);
+    std::optional<ModalDisabled> disabled(std::in_place, owner);
     m_bModal = true;
     m_bEndModal = false;
     m_nModalResult = -1;
@@ -359,7 +386,8 @@ INT_PTR CDialog::DoModal() {
             }
         }
     }
-    if (disableOwner && IsWindow(ownerHwnd)) CWnd::FromHandle(ownerHwnd)->EnableWindow(TRUE);
+    // The windows take input again before the dialog goes, so that one of them gets the activation.
+    disabled.reset();
     if (m_hWnd) DestroyWindow();
     m_bModal = false;
     return m_nModalResult;

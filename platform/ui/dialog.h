@@ -64,7 +64,8 @@ public:
     BOOL CreateIndirect(const CDialogTemplate& dialogTemplate, CWnd* parent = nullptr);
     // A template kept in memory, for DoModal.
     BOOL InitModalIndirect(const CDialogTemplate& dialogTemplate, CWnd* parent = nullptr);
-    // Creates the dialog, disables its owner, runs the application's pump
+    // Creates the dialog, disables its owner and the thread's other shown
+    // top-level windows (enabled again at its end), runs the application's pump
     // until EndDialog and gives its result; -1 when it could not be made.
     // While no message waits it sends WM_KICKIDLE to itself with the idle count.
     virtual INT_PTR DoModal();
