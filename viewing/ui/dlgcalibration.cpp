@@ -2,6 +2,7 @@
 
 #include "basecraft/guserinfo.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dc.h"
 #include "widgetry/messageboxes.h"
 #include "widgetry/monitorsystem.h"
 #include "widgetry/msgstr.h"
@@ -56,8 +57,10 @@ BOOL CDlgMonitorCalibration::OnInitDialog() {
     return FALSE;
 }
 
-// Each quadrant takes a quarter of the window; the edits sit on the frame's
-// middle lines and the instruction and buttons stay centred.
+// Each quadrant takes a quarter of the window, their borders the frame and
+// its middle lines. The width sits on the middle line across (left half),
+// the height on the middle line down (top half), and the instruction with
+// the buttons below it stays centred in the bottom half, clear of both.
 void CDlgMonitorCalibration::Layout() {
     CRect client;
     GetClientRect(&client);
@@ -78,13 +81,21 @@ void CDlgMonitorCalibration::Layout() {
         item->MoveWindow(&placed);
         item->BringWindowToTop();
     };
-    centre(kInstruction, cx, cy / 2);
     centre(kWidthCaption, cx / 2, cy - 20);
     centre(kWidth, cx / 2, cy);
-    centre(kHeightCaption, cx, cy + cy / 2 - 20);
-    centre(kHeight, cx, cy + cy / 2);
-    centre(IDOK, cx - 40, h - h / 4);
-    centre(IDCANCEL, cx + 40, h - h / 4);
+    centre(kHeightCaption, cx, cy / 2 - 20);
+    centre(kHeight, cx, cy / 2);
+    centre(kInstruction, cx, cy + cy / 2 - 30);
+    centre(IDOK, cx - 50, cy + cy / 2 + 10);
+    centre(IDCANCEL, cx + 50, cy + cy / 2 + 10);
+}
+
+// The texts hide the lines they lie on, as the edits and buttons do.
+HBRUSH CDlgMonitorCalibration::OnCtlColor(CDC* dc, CWnd* control, UINT) {
+    const int id = control ? control->GetDlgCtrlID() : 0;
+    if (id != kInstruction && id != kWidthCaption && id != kHeightCaption) return nullptr;
+    if (dc) dc->SetBkColor(GetSysColor(COLOR_BTNFACE));
+    return &m_face;
 }
 
 void CDlgMonitorCalibration::ShowLengths() {
@@ -129,6 +140,7 @@ void CDlgMonitorCalibration::OnOK() {
 BEGIN_MESSAGE_MAP(CDlgMonitorCalibration, CUIDialogEx)
 ON_CONTROL(EN_KILLFOCUS, CDlgMonitorCalibration::kWidth, OnWidthDone)
 ON_CONTROL(EN_KILLFOCUS, CDlgMonitorCalibration::kHeight, OnHeightDone)
+ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 namespace NViewCalibration {

@@ -3,6 +3,8 @@
 // pixel spacing; NViewCalibration runs it over every monitor.
 #pragma once
 
+#include "platform/ui/ctlcolor.h"
+#include "platform/ui/gdi.h"
 #include "widgetry/dialogex.h"
 
 class CCtlMonitor;
@@ -28,6 +30,7 @@ protected:
     void OnOK() override;
     void OnWidthDone();
     void OnHeightDone();
+    HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
 
 private:
     static double Round2(double value);
@@ -42,6 +45,8 @@ private:
     int m_refWidth = 0;
     int m_refHeight = 0;
     int m_measure = 0;
+    // The face behind the texts that lie on the frame's lines.
+    CBrush m_face{GetSysColor(COLOR_BTNFACE)};
 
     DECLARE_MESSAGE_MAP()
 };

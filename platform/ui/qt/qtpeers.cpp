@@ -1286,6 +1286,8 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
                                 Qt::AlignTop);
             label->setWordWrap(true);
             label->setTextFormat(Qt::PlainText);
+            // A bordered static draws its rectangle (a frame of quadrants, say).
+            if (style & WS_BORDER) label->setFrameStyle(QFrame::Box | QFrame::Plain);
             widget = label;
         }
         peer = std::make_unique<CStaticPeer>(wnd, widget, nullptr);
