@@ -245,6 +245,44 @@ for needed in '&Viewer' '&Reports'; do
   check "the menu bar has $needed" 'last_of titles | grep -q " $needed|"'
 done
 
+echo "== the Study menu's items, one by one"
+# Each item of the menu (not its submenus, nor Close Viewer, which ends the
+# viewer) is chosen; a window it opens is closed with Escape; then the
+# program must still answer: the menu opens again.
+top_items() {
+  last_of menu | cut -f1 | tr '|' '\n' | tail -n +2 | awk '{
+    opened = gsub(/\[/, "["); closed = gsub(/\]/, "]")
+    if (depth == 0 && !opened && $0 != "-") print
+    depth += opened - closed
+  }'
+}
+open_title '&Study' && study_items=$(top_items | grep -vx '&Close Viewer')
+close_popup
+timed "the menu &Study closes" '[ "$(windows | wc -l)" -le 2 ]'
+printf '%s\n' "$study_items" | while IFS= read -r item; do
+  [ -n "$item" ] || continue
+  before_windows=$(windows | wc -l)
+  open_title '&Study' || break
+  click_item "$item" || { close_popup; continue; }
+  # A chosen item closes the menu (a greyed one leaves it open); a window it
+  # opens then shows beside the two frames.
+  wait_for '[ "$(windows | wc -l)" -ne $((before_windows + 1)) ]' 10
+  opened_now=$(windows | tail -1)
+  if [ "$(windows | wc -l)" -gt "$before_windows" ]; then
+    xdotool windowfocus --sync "$opened_now" 2>/dev/null
+    xdotool key Escape
+    timed "the window of Study|$item closes" '[ "$(windows | wc -l)" -le "$before_windows" ]'
+  fi
+  if running && open_title '&Study'; then
+    echo "ok: Study|$item, and the program answers"
+    close_popup
+    timed "the menu &Study closes" '[ "$(windows | wc -l)" -le "$before_windows" ]'
+  else
+    echo "FAILED: the program does not answer after Study|$item"
+  fi
+done | tee "$LV_XVFB_OUT/study.txt"
+failures=$((failures + $(grep -c "^FAILED" "$LV_XVFB_OUT/study.txt")))
+
 echo "== the popups"
 for place in $popups; do
   before=$(lines)
