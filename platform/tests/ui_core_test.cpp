@@ -296,13 +296,14 @@ TEST(UiCore, ModalDialogDisablesEveryShownTopLevelWindowUntilItEnds) {
     NUi::RegisterDialogTemplate(kTemplate, TestTemplate());
     CTestApp app;
     CTestFrame* owner = MakeFrame(app);
-    auto* other = new CTestFrame;
-    ASSERT_TRUE(other->Create(nullptr, L"Other monitor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(700, 20, 900, 300)));
-    auto* disabled = new CTestFrame;
-    ASSERT_TRUE(disabled->Create(nullptr, L"Disabled", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(10, 520, 200, 700)));
-    disabled->EnableWindow(FALSE);
-    auto* hidden = new CTestFrame;
-    ASSERT_TRUE(hidden->Create(nullptr, L"Hidden", WS_OVERLAPPEDWINDOW, CRect(300, 520, 500, 700)));
+    const auto frame = [](const wchar_t* title, DWORD style, const CRect& place) {
+        auto* made = new CTestFrame;
+        EXPECT_TRUE(made->Create(nullptr, title, WS_OVERLAPPEDWINDOW | style, place));
+        return made;
+    };
+    CTestFrame* other = frame(L"Other monitor", WS_VISIBLE, CRect(700, 20, 900, 300));
+    CTestFrame* disabled = frame(L"Disabled", WS_VISIBLE | WS_DISABLED, CRect(10, 520, 200, 700));
+    CTestFrame* hidden = frame(L"Hidden", 0, CRect(300, 520, 500, 700));
     const std::vector<CWnd*> frames{owner, other, disabled, hidden};
 
     CNestingDialog inner(nullptr, frames, nullptr);
@@ -314,9 +315,7 @@ TEST(UiCore, ModalDialogDisablesEveryShownTopLevelWindowUntilItEnds) {
     std::string after;
     for (CWnd* w : frames) after += w->IsWindowEnabled() ? '1' : '0';
     EXPECT_EQ(after, "1101");
-    for (CWnd* w : {static_cast<CWnd*>(hidden), static_cast<CWnd*>(disabled), static_cast<CWnd*>(other),
-                    static_cast<CWnd*>(owner)})
-        w->DestroyWindow();
+    for (auto w = frames.rbegin(); w != frames.rend(); ++w) (*w)->DestroyWindow();
 }
 
 TEST(UiCore, DialogUnitsFollowTheFontsBaseUnits) {
