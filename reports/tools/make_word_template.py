@@ -5,6 +5,11 @@ and the study values, a bookmark the template's macro writes into, and a
 Basic library whose StartupScript marks that it ran.
 
 Usage: make_word_template.py OUT.odt [--no-fields] [--max-length NAME=N ...]
+       make_word_template.py OUT --shipped
+
+--shipped writes the default document that word-processor profiles name
+(data/RptWord.doc, an ODF text document under that name): the same fields,
+no marker, and StartupScript and FinishScript that change nothing.
 """
 import argparse
 import zipfile
@@ -31,6 +36,14 @@ Sub FinishScript
 End Sub
 """
 
+SHIPPED_MACRO = """' The default profile runs these around filling in the study's values.
+Sub StartupScript
+End Sub
+
+Sub FinishScript
+End Sub
+"""
+
 
 def field(name, text="", max_length=0):
     params = ""
@@ -40,7 +53,7 @@ def field(name, text="", max_length=0):
             '<field:fieldmark-end/>' % (quoteattr(name), FORMTEXT, params, escape(text)))
 
 
-def content(with_fields, lengths):
+def content(with_fields, lengths, marker=True):
     paragraphs = []
     if with_fields:
         paragraphs += [
@@ -52,7 +65,8 @@ def content(with_fields, lengths):
             paragraphs += ["Report field #%d" % n, field(name, max_length=lengths.get(name, 0))]
     else:
         paragraphs.append("A report document without form fields.")
-    paragraphs.append('Macro: <text:bookmark text:name="MacroMarker"/>')
+    if marker:
+        paragraphs.append('Macro: <text:bookmark text:name="MacroMarker"/>')
     body = "".join("<text:p>%s</text:p>" % p for p in paragraphs)
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<office:document-content%s>'
             '<office:body><office:text>%s</office:text></office:body></office:document-content>' % (NS, body))
@@ -91,6 +105,7 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--no-fields", action="store_true")
     parser.add_argument("--max-length", action="append", default=[], metavar="NAME=N")
+    parser.add_argument("--shipped", action="store_true")
     args = parser.parse_args()
     lengths = {}
     for item in args.max_length:
@@ -100,10 +115,10 @@ def main():
         # The media type comes first and uncompressed, as ODF packages require.
         odt.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.text")
         deflate = zipfile.ZIP_DEFLATED
-        odt.writestr("content.xml", content(not args.no_fields, lengths), deflate)
+        odt.writestr("content.xml", content(not args.no_fields, lengths, not args.shipped), deflate)
         odt.writestr("Basic/script-lc.xml", LIBRARIES, deflate)
         odt.writestr("Basic/Standard/script-lb.xml", LIBRARY, deflate)
-        odt.writestr("Basic/Standard/Module1.xml", module(MACRO), deflate)
+        odt.writestr("Basic/Standard/Module1.xml", module(SHIPPED_MACRO if args.shipped else MACRO), deflate)
         odt.writestr("META-INF/manifest.xml", MANIFEST, deflate)
 
 
