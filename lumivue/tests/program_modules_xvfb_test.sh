@@ -54,6 +54,8 @@ check "the program's folder is PROGRAMDIR" \
   '[ "$(machine "select cast(data as text) from vals where folded = '\''programdir'\''")" = "$programdir" ]'
 check "the default profile's HTML page lies beside the program" 'page_exists HtmlScriptFile'
 check "the structured-report page lies beside the program" 'page_exists XmlScriptFile'
+check "the default profile's word-processor document lies beside the program" 'page_exists WordTemplateFile'
+check "the default profile's browser page lies beside the program" 'page_exists BrowserURL'
 check "cines are written as motion JPEG" '[ "$(value "Modules\Viewing" ExportAviFourCC)" = MJPG ]'
 check "the recorder is an ISO image under the data root" \
   '[ "$(value "Modules\Viewing" BurnRecorder)" = "stdio:$root/cdburn.iso" ] && [ -d "$root/cdburn" ]'

@@ -90,6 +90,33 @@ TEST_F(WordWriter, TagsOfCtSmallFillTheirFieldsAroundTheStartupMacro) {
     EXPECT_EQ(Logged(31798).size(), 4u); // two lines without a field, in each pass
 }
 
+// The document shipped beside the program for word-processor profiles,
+// under the default profile's settings: its macros run, the study's values
+// and the report's sections go into its fields and come back.
+TEST_F(WordWriter, TheShippedDocumentTakesTagsAndReportUnderTheDefaultProfile) {
+    CReportSettingProfile defaults;
+    EXPECT_EQ(U8(defaults.GetWordTemplateFile()), "%PROGRAMDIR%\\bin\\RptWord.doc");
+    // The editors open a copy of it, as here.
+    const std::string copy = m_dir / "scrpt1.doc";
+    ASSERT_EQ(NTest::Run("cp " LV_REPORTS_SHIPPED "/RptWord.doc " + copy), 0);
+    auto document = NPlat::OpenWriterDocument(CString::FromUtf8(copy));
+    ASSERT_NE(document, nullptr);
+    std::unique_ptr<CDStudy> study = NTest::CtSmallStudy();
+    ASSERT_NE(study->GetFirstIOD(), nullptr);
+    auto commander = std::make_unique<CWordCommander>(&defaults);
+    ASSERT_TRUE(commander->AttachDocument(document));
+    EXPECT_TRUE(commander->SetTags(study->GetFirstIOD(), nullptr, &defaults.GetWordReadOnlyFields()));
+    EXPECT_FALSE(Field(*document, L"_00100010_")->Result().IsEmpty());
+    const CString text = L"Report field #1\r\nFindings\r\nReport field #2\r\nImpression";
+    CString baseline;
+    EXPECT_TRUE(commander->SetText(text, &baseline));
+    CString back;
+    EXPECT_TRUE(commander->GetText(&back));
+    EXPECT_EQ(U8(back), "Report field #1\nFindings\nReport field #2\nImpression");
+    EXPECT_TRUE(Logged(31814).empty());
+    EXPECT_TRUE(document->IsFormProtected());
+}
+
 TEST_F(WordWriter, ReportTextGoesInAndComesBack) {
     auto document = Open();
     m_profile.SetWordFinishScript(L"FinishScript", false);
