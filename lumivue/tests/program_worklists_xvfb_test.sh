@@ -74,6 +74,7 @@ main_dlg="^Configure Lumivue Default HIS/RIS Implementation$"
 psl_dlg="^Patient/Study List$"
 source_dlg="^Source$"
 dwl_dlg="^DICOM Worklist$"
+results_box="^Loading Studies$"
 
 # Worklist > Configure Lists, by its keys (Alt+W, then F) in the left
 # monitor's frame, wherever other modules' menus put the menu.
@@ -207,6 +208,20 @@ check "the pane lists the two studies findscu finds (shots/worklists_node_rows.p
   'wait_for "rows_match $here/shots/worklists_node_rows.png 200" 100'
 cp "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/worklists_node_rows.png"
 import -window root "$LV_XVFB_OUT/worklists_node_screen.png"
+
+echo "== a failed View of a node's study leaves the empty viewer open"
+check "a double-click on the node's first study shows why it is not viewed" \
+  'xdotool mousemove 700 892 click --repeat 2 --delay 100 1 && wait_for "shows \"\$results_box\"" 100'
+check "the box closes" 'until_gone "$results_box" "press_on \"\$results_box\""'
+# The pane's popup opens only once the viewer has handled what the failed
+# load left it (a modal exit question would hold it back).
+check "the viewer takes the pane's popup again" \
+  'xdotool mousemove 700 950 click 3 && wait_for "[ \$(windows) -gt 2 ] || shows \"^Lumivue\$\"" 50 &&
+   [ "$(windows)" -gt 2 ]'
+check "and asks nothing: no exit question, the program runs" '! shows "^Lumivue$" && ! finished'
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --pid "$pid" | tail -1)" 2>/dev/null
+xdotool key Escape
+wait_for '[ "$(windows)" -le 2 ]' 50 || fail "the popup did not close"
 
 echo "== a Modality Worklist, defined through the dialogs"
 check "Worklist > Configure Lists opens again" open_config

@@ -44,6 +44,26 @@ CViewDeskTop* ActiveViewer() {
     return dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
 }
 
+// The viewer that CloseViewer closes: the active viewer desktop, else the
+// host's active desktop when it is a viewer's.
+CViewDeskTop* ViewerToClose() {
+    if (CViewDeskTop* viewer = ActiveViewer()) return viewer;
+    ILVSystemInfo_01* system = NViewEntry::SystemInfo();
+    return system ? dynamic_cast<CViewDeskTop*>(system->GetActiveDeskTop()) : nullptr;
+}
+
+// After a failed load a viewer desktop opened over another one goes. The
+// program's main window, a viewer with no desktop beneath it, stays and
+// shows nothing: closing it would ask whether to end the program.
+void LeaveFailedViewer() {
+    CViewDeskTop* viewer = ViewerToClose();
+    if (viewer && !viewer->GetParent()) {
+        NViewLoad::SetCurrentItems(RGR<IRisBase>());
+        return;
+    }
+    NViewNavigate::CloseViewer(false, true);
+}
+
 CString NavigationText(unsigned id) {
     CString text;
     NUi::LoadStringW(id, &text);
@@ -137,7 +157,7 @@ bool ReplaceViewedStudies(const RGR<IRisBase>& items, IRisList* list, NViewLoad:
         ok = NViewLoad::LoadIntoRecord(items, *record, selections ? selections : &loaded, false, list);
     }
     if (!ok) {
-        CloseViewer(false, true);
+        LeaveFailedViewer();
         return false;
     }
     RG<CDStudy*> studies;
@@ -181,10 +201,7 @@ bool CheckSpecialCommand(const RG<CDStudy*>& studies, const CSpecialCommand& com
 }
 
 bool CloseViewer(bool leave, bool post) {
-    CViewDeskTop* viewer = ActiveViewer();
-    if (!viewer)
-        if (ILVSystemInfo_01* system = NViewEntry::SystemInfo())
-            viewer = dynamic_cast<CViewDeskTop*>(system->GetActiveDeskTop());
+    CViewDeskTop* viewer = ViewerToClose();
     return viewer ? viewer->CloseViewer(leave, post) : false;
 }
 

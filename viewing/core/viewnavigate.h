@@ -20,7 +20,8 @@ namespace NViewNavigate {
 // endOfList is cleared and stays clear: the end of the list is a failed move.
 bool MoveToItem(bool next, bool* endOfList, const CSpecialCommand* command, bool automation);
 // The items loaded into the active desktop's record, replacing its studies;
-// on failure the viewer is closed by posting. selections (may be null) gets
+// on failure a viewer over another desktop is closed by posting, and the
+// program's main viewer stays, showing nothing. selections (may be null) gets
 // the key notes the load asks to select.
 bool ReplaceViewedStudies(const RGR<IRisBase>& items, IRisList* list,
                           NViewLoad::KeyNoteSelections* selections = nullptr);
