@@ -50,7 +50,10 @@ bool CReportEventHandler::OnInitPopupMenu(int moduleOrigin, int menuOrigin, CMen
         attached = menu->LoadMenu(NReportsRes::kMenuSelectorDesktop);
         if (attached && !(info->HasPermission(EReportPermission::Configure) && CGSecurity::IsAdministrator()))
             menu->DeleteMenu(NReportsRes::kCmdConfigure, MF_BYCOMMAND);
-    } else if (moduleOrigin == CReportsFactory::kOriginSelector && menuOrigin == MENU_ORIGIN_QUEUEGRID) {
+    } else if ((moduleOrigin == CReportsFactory::kOriginSelector || moduleOrigin == CReportsFactory::kOriginViewer) &&
+               menuOrigin == MENU_ORIGIN_QUEUEGRID) {
+        // This system has no data-selection desktop: the viewer's worklist
+        // pane offers what that desktop's worklist popup would.
         const bool local = CSettingMgr::Instance()->GetReportingLocal();
         if ((!local || SelectionHasOwnReports()) && factory->IsReportingAvailable(CReportsFactory::kOriginSelector))
             attached = menu->LoadMenu(NReportsRes::kMenuWorklistSelection);

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The tour (run by xvfb_monitors.sh):
-#   program_tour_xvfb_test.sh LUMIVUE-PROGRAM REPORTS-MODULE
+#   program_tour_xvfb_test.sh LUMIVUE-PROGRAM REPORTS-MODULE ADD-DATA-CLIENT CT-DUMP
 # The program on a fresh data root, with the reporting module and Direct
 # View on, is driven through every menu of its menu bar, the popups of its
 # panes and the dialogs and sheets of the steps below, each sheet page by
@@ -9,10 +9,14 @@
 # (a step that takes more than 2 s is named as slow), and no text may be a
 # raw resource key ("ids..." or a bare number) nor any page blank. The key
 # screens are compared with their pictures in shots/ (LV_UPDATE_REFERENCE=1
-# writes them). Then the program ends in order and nothing crashed.
+# writes them). With the DCMTK study in the store, the worklist pane's
+# popup over its row offers the study's report, which opens. Then the
+# program ends in order and nothing crashed.
 set -u
 program=$1
 reports=$2
+add_data=$3
+ct_dump=$4
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/programtest.sh"
 . "$here/viewertest.sh"
@@ -293,6 +297,33 @@ for place in $popups; do
     timed "the popup at $place closes" '[ "$(windows | wc -l)" -le 2 ]'
   fi
 done
+
+echo "== the worklist pane's popup over a study of the store"
+check "AddData on the program's pipe takes the DCMTK study" '[ "$(add_ct_study)" = 2.25.500 ]'
+check "the worklist pane lists it (shots/worklist_one_study_rows.png)" \
+  'wait_for "rows_match $here/shots/worklist_one_study_rows.png 200" 60'
+report_item="Show &Report..."
+# The reporting dialog bears the patient's name.
+reports_window="^Peer, Ct$"
+xdotool mousemove 700 892 click 1
+before=$(lines)
+xdotool mousemove 700 892 click 3
+if timed "the popup over the study" 'since "$before" | grep -q "^items"'; then
+  if [ -n "$(centre_of "$(last_of items)" "$report_item")" ]; then
+    echo "ok: it offers the study's report"
+    click_item "$report_item" &&
+      timed "$report_item shows the study's reports" '[ -n "$(window_named "$reports_window")" ]' && {
+      xdotool windowfocus --sync "$(window_named "$reports_window")" 2>/dev/null
+      xdotool key Escape
+      timed "the reports close" '[ -z "$(window_named "$reports_window")" ]' &&
+      echo "ok: $report_item opens the study's reports, and Escape closes them"
+    }
+  else
+    fail "it offers the study's report: $(last_of menu | cut -c1-200)"
+    close_popup
+  fi
+  timed "the popup over the study closes" '[ "$(windows | wc -l)" -le 2 ]'
+fi
 
 echo "== the dialogs and sheets"
 held="" held_name=""

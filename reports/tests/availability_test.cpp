@@ -89,6 +89,8 @@ TEST_F(ReportsAvailability, TheResultQueriesOfExactlyOneImplementationOfferRepor
         EXPECT_EQ(Menu(2, MENU_ORIGIN_VIEWPORT), c.available ? "26003" : "-");
         if (!c.local) {
             EXPECT_EQ(Menu(3, MENU_ORIGIN_QUEUEGRID), c.available ? "26001" : "-");
+            // The viewer's worklist pane stands in for the data selector's worklist.
+            EXPECT_EQ(Menu(2, MENU_ORIGIN_QUEUEGRID), c.available ? "26001" : "-");
         }
         EXPECT_EQ(Menu(3, MENU_ORIGIN_DESKTOP), "26001 26004") << "offered whatever the RIS";
         EXPECT_EQ(Menu(2, MENU_ORIGIN_DESKTOP), "-");
@@ -96,8 +98,9 @@ TEST_F(ReportsAvailability, TheResultQueriesOfExactlyOneImplementationOfferRepor
 
         for (int id = 31767; id <= 31772; ++id) {
             const auto lines = Logged(id);
-            // Each question logs: three origins and two menus asked.
-            const std::size_t expected = id == c.logged ? 5 : 0;
+            // Each question logs: three origins and two menus asked, and
+            // with reports from outside the viewer's worklist pane too.
+            const std::size_t expected = id == c.logged ? (c.local ? 5 : 6) : 0;
             EXPECT_EQ(lines.size() - before[id], expected) << id;
             if (id == c.logged && !lines.empty()) {
                 EXPECT_EQ(lines.back(), c.text);
@@ -119,7 +122,9 @@ TEST_F(ReportsAvailability, EachModuleFollowsItsOwnSetting) {
     EXPECT_TRUE(Available(2));
     EXPECT_FALSE(Available(3));
     EXPECT_EQ(Menu(3, MENU_ORIGIN_QUEUEGRID), "-");
+    EXPECT_EQ(Menu(2, MENU_ORIGIN_QUEUEGRID), "-") << "the viewer's worklist pane follows the selector's setting";
     settings->SetReportingInSelector(eSelectorEnabled, false);
+    EXPECT_EQ(Menu(2, MENU_ORIGIN_QUEUEGRID), "26001");
     EXPECT_FALSE(Available(5));
     EXPECT_FALSE(Available(12));
 
