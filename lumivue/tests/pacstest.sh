@@ -79,4 +79,3 @@ pacs_root() {
 }
 press_return() { w=$(window_of "$1"); xdotool windowfocus --sync "$w" 2>/dev/null; xdotool key Return; }
 audit() { sqlite3 "$root/audit.db" "SELECT type || ':' || user || ':' || reason FROM audit ORDER BY id" | paste -sd,; }
-running() { ! finished && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"; }

@@ -17,7 +17,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/viewertest.sh"
 . "$here/uitexts.sh"
 
-running() { ! finished && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"; }
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1; }
 texts="$LV_XVFB_OUT/texts.txt"

@@ -15,7 +15,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 . "$here/machinekeys.sh"
 
-running() { ! finished && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"; }
 # The report area on the first monitor, between the thumbnails and the worklist pane.
 area="330x150+330+840"
 open_study() {

@@ -20,7 +20,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The program's visible windows (its two monitor windows, a menu or dialog above them).
 window_count() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
 # Nothing the sanitizers or the crash handler report, and the program runs.
-running() { ! finished && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"; }
 # Opens the Tools menu (left monitor): true once it shows. The program
 # takes the click after the keys before it, so a menu that shows says that
 # the program handled them and runs on.

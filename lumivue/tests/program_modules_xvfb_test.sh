@@ -30,7 +30,6 @@ restart() { : >"$log"; start; }
 # A page of the default profile, its path read with "/" for "\\".
 page_exists() { [ -f "$(value 'Modules\Reports\Profiles\Default' "$1" | tr '\\' /)" ]; }
 module_started() { grep -q "	$1: module successfully initialized" "$log"; }
-running() { ! finished && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"; }
 # Ends the program as a user does: its window closed, the exit question answered.
 end_program() {
   close_window viewer_window

@@ -54,7 +54,6 @@ slow="$LV_XVFB_OUT/slow.txt"
 now_ms() { date +%s%3N; }
 # The program's visible windows.
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
-running() { ! finished && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"; }
 # Waits until the condition holds (at most 30 s: more is a hang); names a
 # wait of more than 2 s.
 timed() {

@@ -27,6 +27,8 @@ wait_for() {
 }
 # Ended, or ended and not yet reaped.
 finished() { state=$(ps -o stat= -p "$pid"); [ -z "$state" ] || [ "${state#Z}" != "$state" ]; }
+# Still running, with no sanitizer report or fatal signal in its output.
+running() { ! finished && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"; }
 start() { "$program" "$@" >"$root/out.txt" 2>&1 & pid=$!; }
 # The exit code into $code (the shell that started the program must wait).
 reap() { wait "$pid"; code=$?; }
