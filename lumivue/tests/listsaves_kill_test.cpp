@@ -13,16 +13,21 @@
 #include "common/imagesettings/lvfilterset.h"
 #include "forwardia/autoroutemgr.h"
 #include "forwardia/tests/protocolgenerations.h"
+#include "inkmarks/annotsettingsimpl.h"
 #include "layoutrules/tests/hptest.h"
 #include "paneforge/viewing/predeftexts.h"
 #include "pixelvane/displaysettings.h"
 #include "pixelvane/filter.h"
 #include "pixelvane/filterfactory.h"
+#include "pixelvane/tests/doubles.h"
+#include "reports/settings/reportsettingprofile.h"
+#include "reports/settings/settingmgr.h"
 #include "tasklane/lists/implementation.h"
 #include "tasklane/tests/definitiongenerations.h"
 #include "testsupport/figures.h"
 #include "viewing/ui/lvoskemgr.h"
 #include "viewing/ui/oskeentry.h"
+#include "widgetry/fontinfo.h"
 
 #include <gtest/gtest.h>
 
@@ -570,6 +575,197 @@ std::vector<int> Stored() {
 
 } // namespace display
 
+// ---- the annotation styles -------------------------------------------------------------------
+
+namespace styles {
+
+// Style i is the style of the i-th kind that has one of its own; its
+// colour holds its index and generation (the font size goes through the
+// font record, which rounds it). Each save stores every style, and every
+// line style follows from the sum of all generations, so that a save cut
+// short leaves styles of two sums.
+struct SKind {
+    NVAnnot::EType type;
+    NVAnnot::EROIType role;
+};
+const SKind kKinds[] = {
+    {NVAnnot::TYPE_MARKER, NVAnnot::ROI_NONE},        {NVAnnot::TYPE_TEXT, NVAnnot::ROI_NONE},
+    {NVAnnot::TYPE_PROBE, NVAnnot::ROI_NONE},         {NVAnnot::TYPE_DISTANCE, NVAnnot::ROI_NONE},
+    {NVAnnot::TYPE_PROFILE, NVAnnot::ROI_NONE},       {NVAnnot::TYPE_ANGLE, NVAnnot::ROI_NONE},
+    {NVAnnot::TYPE_COBB, NVAnnot::ROI_NONE},          {NVAnnot::TYPE_POLYGON, NVAnnot::ROI_SHUTTER},
+    {NVAnnot::TYPE_POLYGON, NVAnnot::ROI_INV_WINDOW}, {NVAnnot::TYPE_FREEHAND, NVAnnot::ROI_MEASURE}};
+constexpr int kEntries = static_cast<int>(std::size(kKinds));
+
+unsigned long Colour(int i, int g) { return static_cast<unsigned long>(i) << 16 | static_cast<unsigned long>(g); }
+int LineStyle(int i, const std::vector<int>& g) {
+    int sum = i;
+    for (int v : g) sum += v;
+    return sum % 5;
+}
+
+CGKey Base() {
+    CGKey key;
+    EXPECT_TRUE(key.OpenApp(L"Modules\\Common\\ImageAnnotations", true));
+    key.Close();
+    EXPECT_TRUE(key.OpenApp(L"Modules\\Common", true));
+    return key;
+}
+
+// The store as a new program reads it.
+CAnnotSettings* Loaded() {
+    static_cast<CAnnotSettingsImpl*>(CAnnotSettings::Get())->Terminate();
+    CAnnotSettings::InitFromKey(Base());
+    return CAnnotSettings::Get();
+}
+
+// Keeps every style and stores them.
+void Store(CAnnotSettings* settings, const std::vector<int>& g) {
+    for (int i = 0; i < kEntries; ++i) {
+        const NVAnnot::INFO info{kKinds[i].type, 0, true, true};
+        ref_ptr<NTest::CFakeAnnot> annot(new NTest::CFakeAnnot(kKinds[i].role, info));
+        annot->SetFontInfo(CCtlFontInfo(L"Arial", 140, Colour(i, g[static_cast<std::size_t>(i)])));
+        annot->SetLineStyle(LineStyle(i, g));
+        settings->KeepSettingsForSameType(annot.get());
+    }
+    settings->SaveToRegistry();
+}
+
+std::vector<int> Generations(CAnnotSettings* settings, bool check) {
+    std::vector<int> g(kEntries, -1);
+    std::vector<int> lineStyles(kEntries, -1);
+    for (int i = 0; i < kEntries; ++i) {
+        const auto style = settings->CreateSettings(kKinds[i].type, kKinds[i].role);
+        const unsigned long colour = style->fontInfo.GetColor();
+        const int generation = static_cast<int>(colour & 0xFFFF);
+        if (colour >> 16 != static_cast<unsigned long>(i) || style->fontInfo.GetSize() != 140) {
+            if (check) {
+                ADD_FAILURE() << "style " << i << " is missing";
+            }
+            continue;
+        }
+        g[static_cast<std::size_t>(i)] = generation;
+        lineStyles[static_cast<std::size_t>(i)] = style->lineStyle;
+    }
+    if (check) {
+        for (int i = 0; i < kEntries; ++i)
+            EXPECT_EQ(lineStyles[static_cast<std::size_t>(i)], LineStyle(i, g)) << "style " << i;
+    }
+    return g;
+}
+
+void Seed() {
+    Store(Loaded(), std::vector<int>(kEntries, 0));
+    static_cast<CAnnotSettingsImpl*>(CAnnotSettings::Get())->Terminate();
+}
+
+NTest::SListSaver Saver() {
+    return {[] { return Generations(Loaded(), false); },
+            [](const std::vector<int>& g, int) { Store(CAnnotSettings::Get(), g); }};
+}
+
+std::vector<int> Stored() {
+    std::vector<int> g = Generations(Loaded(), true);
+    static_cast<CAnnotSettingsImpl*>(CAnnotSettings::Get())->Terminate();
+    return g;
+}
+
+} // namespace styles
+
+// ---- the report setting profiles -------------------------------------------------------------
+
+namespace profiles {
+
+constexpr int kEntries = 8;
+
+CGKey ModuleKey() {
+    CGKey key;
+    EXPECT_TRUE(key.OpenApp(L"Modules\\Reports", true));
+    return key;
+}
+
+CSettingMgr* Loaded() {
+    CSettingMgr::Instance()->Terminate();
+    CSettingMgr* mgr = CSettingMgr::Instance();
+    EXPECT_TRUE(mgr->Initialize(ModuleKey()));
+    return mgr;
+}
+
+// Profile i is "P<i>"; its texts, the length of its result lines and its
+// amendment kind follow its generation.
+void Fill(CReportSettingProfile* p, int i, int g) {
+    p->SetProfileName(FormatString(L"P%d", i), false);
+    p->SetInfoReportID(FormatString(L"profile %d generation %d", i, g), false);
+    p->SetBrowserSaveScript(FormatString(L"Save%d_%d", i, g), false);
+    RG<CString> lines;
+    for (int k = 0; k <= g % 4; ++k) lines.Add(FormatString(L"@0010%04d@ %d.%d", k, i, g));
+    p->SetInfoResults(lines, false);
+    p->SetAmendmentType(g % 2, false);
+}
+
+std::string Fields(const CReportSettingProfile& p) {
+    std::string out = p.GetProfileName().ToUtf8() + "|" + p.GetInfoReportID().ToUtf8() + "|" +
+                      p.GetBrowserSaveScript().ToUtf8() + "|" + std::to_string(p.GetAmendmentType());
+    for (const CString& line : p.GetInfoResults()) out += "|" + line.ToUtf8();
+    return out;
+}
+
+std::vector<int> Generations(const CSettingMgr& mgr, bool check) {
+    const RGQ<CReportSettingProfile>& list = mgr.GetProfiles();
+    if (check) {
+        EXPECT_EQ(list.GetSize(), kEntries + 1) << "the default profile and the saved ones";
+    }
+    std::vector<int> g(kEntries, -1);
+    for (int at = 1; at < list.GetSize(); ++at) {
+        int i = -1, generation = -1;
+        if (!Parse(list[at]->GetInfoReportID(), "profile", &i, &generation) || i < 0 || i >= kEntries ||
+            g[static_cast<std::size_t>(i)] != -1) {
+            if (check) {
+                ADD_FAILURE() << "profile " << list[at]->GetProfileName().ToUtf8();
+            }
+            continue;
+        }
+        if (check) {
+            CReportSettingProfile expected;
+            Fill(&expected, i, generation);
+            EXPECT_EQ(Fields(*list[at]), Fields(expected)) << "profile " << i;
+        }
+        g[static_cast<std::size_t>(i)] = generation;
+    }
+    return g;
+}
+
+// The whole list goes in one write, as the configuration's OK stores it.
+void Store(CSettingMgr* mgr, const std::vector<int>& g) {
+    RGQ<CReportSettingProfile> list;
+    mgr->CopyProfiles(list);
+    list.Truncate(1);
+    for (int i = 0; i < kEntries; ++i) {
+        auto p = std::make_unique<CReportSettingProfile>();
+        Fill(p.get(), i, g[static_cast<std::size_t>(i)]);
+        list.Add(std::move(p));
+    }
+    mgr->SetProfiles(list);
+    mgr->Write(true);
+}
+
+void Seed() {
+    Store(Loaded(), std::vector<int>(kEntries, 0));
+    CSettingMgr::Instance()->Terminate();
+}
+
+NTest::SListSaver Saver() {
+    return {[] { return Generations(*Loaded(), false); },
+            [](const std::vector<int>& g, int) { Store(CSettingMgr::Instance(), g); }};
+}
+
+std::vector<int> Stored() {
+    std::vector<int> g = Generations(*Loaded(), true);
+    CSettingMgr::Instance()->Terminate();
+    return g;
+}
+
+} // namespace profiles
+
 // One list save: how the list is first stored, how a child saves it over
 // and over, and the generations a new manager finds stored.
 struct SListSave {
@@ -587,6 +783,8 @@ const SListSave kSaves[] = {
     {"the hanging protocols of a monitor configuration", hanging::Seed, hanging::Saver, hanging::Stored},
     {"the user's filter sets", filters::Seed, filters::Saver, filters::Stored},
     {"the display settings of the modalities", display::Seed, display::Saver, display::Stored},
+    {"the annotation styles", styles::Seed, styles::Saver, styles::Stored},
+    {"the report setting profiles", profiles::Seed, profiles::Saver, profiles::Stored},
 };
 
 class ListSaves : public NTest::CRegistryTest {};
