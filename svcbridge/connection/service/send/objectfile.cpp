@@ -1,10 +1,14 @@
 #include "svcbridge/connection/service/send/objectfile.h"
 
+#include "codec/codec.h"
 #include "modelcore/image.h"
 #include "modelcore/loadiod.h"
 #include "platform/file.h"
 #include "platform/fileops.h"
+#include "tagstream/set.h"
 #include "tagstream/strm.h"
+#include "tagstream/tags.h"
+#include "tagstream/transfersyntax.h"
 
 namespace NCnSend {
 
@@ -16,19 +20,27 @@ bool OpenObjectFile(const CString& path, SObjectFile* object, CString* why) {
         return false;
     }
     const ULONGLONG offset = strm.GetPosition();
+    // The data set's own UIDs are what the peer checks the request against;
+    // the meta information's only stand in for missing ones.
+    NDcm::CSet head;
+    strm.ReadSet(&head, 0xFFFFFFFF, NDcm::CTag(0x0008, 0x0019));
+    const CGUID sopClass = head.GetUID(NDcm::tagSOPClassUID), sopInstance = head.GetUID(NDcm::tagSOPInstanceUID);
     auto file = std::make_shared<CFile>();
     if (!file->Open(path, CFile::modeRead) || !file->Seek(static_cast<LONGLONG>(offset), CFile::begin)) {
         *why = L"cannot be opened";
         return false;
     }
-    object->m_sopClass = info.m_sopClassUID;
-    object->m_sopInstance = info.m_sopInstanceUID;
+    object->m_sopClass = sopClass.IsValid() ? sopClass : info.m_sopClassUID;
+    object->m_sopInstance = sopInstance.IsValid() ? sopInstance : info.m_sopInstanceUID;
     object->m_transferSyntax = info.m_transferSyntaxUID;
     object->m_dataSet = std::move(file);
     return true;
 }
 
-bool TranscodeObject(const CString& source, const CGUID& transferSyntax, const CString& target, CString* why) {
+bool TranscodeObject(const CString& source, const CGUID& transferSyntax, const CString& target, CString params,
+                     CString* why) {
+    if (params.IsEmpty() && NDcm::IsCompressedTS(transferSyntax) && CCodec::IsLossyX(transferSyntax))
+        params = kDefaultLossyParameters;
     std::unique_ptr<CDDicomIOD> object =
         CDDicomIOD::CreateInstance(std::make_unique<CDLoadIODFromFile>(source, nullptr));
     if (!object) {
@@ -41,15 +53,16 @@ bool TranscodeObject(const CString& source, const CGUID& transferSyntax, const C
         from = image->GetTransferSyntax();
         auto file = std::make_shared<CFile>();
         if (file->Open(target, CFile::modeCreate | CFile::modeReadWrite))
-            written = image->MutableSave(file, transferSyntax, CString(), true, CGUID());
-    } else {
+            written = image->MutableSave(file, transferSyntax, params, true, CGUID());
+    } else if (!NDcm::IsCompressedTS(transferSyntax)) {
         written = object->Save(target, transferSyntax);
     }
     if (!written) {
         NPlat::RemoveFile(target.ToUtf8());
         *why = from.IsValid() ? L"no codec brings its pixel data from " + from.ToString() + L" to " +
                                     transferSyntax.ToString()
-                              : L"it cannot be written in " + transferSyntax.ToString();
+                  : NDcm::IsCompressedTS(transferSyntax) ? L"an object without pixel data goes uncompressed only"
+                                                         : L"it cannot be written in " + transferSyntax.ToString();
     }
     return written;
 }

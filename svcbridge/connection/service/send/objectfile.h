@@ -21,12 +21,20 @@ struct SObjectFile {
     std::shared_ptr<CFile> m_dataSet;
 };
 
-// False, with the reason, when the file cannot be read as a Part 10 file.
+// The SOP class and instance UIDs are the data set's (the meta
+// information's when it has none). False, with the reason, when the file
+// cannot be read as a Part 10 file.
 bool OpenObjectFile(const CString& path, SObjectFile* object, CString* why);
 
+// The codec parameters of a lossy syntax that a destination asks for
+// without giving any: the quality of lossy JPEG.
+inline constexpr const wchar_t* kDefaultLossyParameters = L"90";
+
 // Writes the object of source as a Part 10 file at target in the transfer
-// syntax; false, with the reason and nothing left at target, when no codec
-// can bring its pixel data there.
-bool TranscodeObject(const CString& source, const CGUID& transferSyntax, const CString& target, CString* why);
+// syntax, coded with the codec's parameters (kDefaultLossyParameters for a
+// lossy syntax when empty); false, with the reason and nothing left at
+// target, when no codec can bring its pixel data there.
+bool TranscodeObject(const CString& source, const CGUID& transferSyntax, const CString& target, CString params,
+                     CString* why);
 
 } // namespace NCnSend

@@ -37,6 +37,9 @@ struct SDestination {
     // Accepted transfer syntaxes in order of preference; empty: the file's
     // own, then the uncompressed ones.
     RG<CGUID> m_transferSyntaxes;
+    // The codec's parameters for a compressed syntax of that list (lossy
+    // JPEG: the quality); empty for the codec's defaults.
+    CString m_compressionParameters;
     // Tries after the first one, and the seconds between two tries.
     unsigned m_retries = 0;
     unsigned m_retryInterval = 60;

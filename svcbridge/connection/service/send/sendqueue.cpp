@@ -11,7 +11,7 @@ namespace {
 const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS SendJob (Uid TEXT PRIMARY KEY, Name TEXT NOT NULL, DestUid TEXT NOT NULL,"
     " DestName TEXT NOT NULL, Host TEXT NOT NULL, Port INTEGER NOT NULL, CalledAe TEXT NOT NULL,"
-    " CallingAe TEXT NOT NULL, Syntaxes TEXT NOT NULL, Retries INTEGER NOT NULL, RetryInterval INTEGER NOT NULL,"
+    " CallingAe TEXT NOT NULL, Syntaxes TEXT NOT NULL, Compression TEXT NOT NULL, Retries INTEGER NOT NULL, RetryInterval INTEGER NOT NULL,"
     " StudyUid TEXT NOT NULL, PatientName TEXT NOT NULL, PatientId TEXT NOT NULL, StudyId TEXT NOT NULL,"
     " StudyDescription TEXT NOT NULL, Submitted INTEGER NOT NULL, Priority INTEGER NOT NULL, State INTEGER NOT NULL,"
     " NextTry INTEGER NOT NULL, Tries INTEGER NOT NULL, Started INTEGER NOT NULL, Ended INTEGER NOT NULL,"
@@ -21,7 +21,7 @@ const char* const kSchema[] = {
     " Failures INTEGER NOT NULL, PRIMARY KEY (JobUid, Ord))",
 };
 
-const wchar_t kJobColumns[] = L"Uid, Name, DestUid, DestName, Host, Port, CalledAe, CallingAe, Syntaxes, Retries,"
+const wchar_t kJobColumns[] = L"Uid, Name, DestUid, DestName, Host, Port, CalledAe, CallingAe, Syntaxes, Compression, Retries,"
                               L" RetryInterval, StudyUid, PatientName, PatientId, StudyId, StudyDescription,"
                               L" Submitted, Priority, State, NextTry, Tries, Started, Ended, Error";
 
@@ -54,21 +54,22 @@ SJob ReadJob(const NPlat::CSqliteStmt& s) {
     job.m_destination.m_calledAe = s.Text(6);
     job.m_destination.m_callingAe = s.Text(7);
     job.m_destination.m_transferSyntaxes = SplitUids(s.Text(8));
-    job.m_destination.m_retries = static_cast<unsigned>(s.Int(9));
-    job.m_destination.m_retryInterval = static_cast<unsigned>(s.Int(10));
-    job.m_studyUid = CGUID(s.Text(11));
-    job.m_patientName = s.Text(12);
-    job.m_patientId = s.Text(13);
-    job.m_studyId = s.Text(14);
-    job.m_studyDescription = s.Text(15);
-    job.m_submitted = s.Int(16);
-    job.m_priority = static_cast<int>(s.Int(17));
-    job.m_state = static_cast<EJobState>(s.Int(18));
-    job.m_nextTry = s.Int(19);
-    job.m_tries = static_cast<unsigned>(s.Int(20));
-    job.m_started = s.Int(21);
-    job.m_ended = s.Int(22);
-    job.m_error = s.Text(23);
+    job.m_destination.m_compressionParameters = s.Text(9);
+    job.m_destination.m_retries = static_cast<unsigned>(s.Int(10));
+    job.m_destination.m_retryInterval = static_cast<unsigned>(s.Int(11));
+    job.m_studyUid = CGUID(s.Text(12));
+    job.m_patientName = s.Text(13);
+    job.m_patientId = s.Text(14);
+    job.m_studyId = s.Text(15);
+    job.m_studyDescription = s.Text(16);
+    job.m_submitted = s.Int(17);
+    job.m_priority = static_cast<int>(s.Int(18));
+    job.m_state = static_cast<EJobState>(s.Int(19));
+    job.m_nextTry = s.Int(20);
+    job.m_tries = static_cast<unsigned>(s.Int(21));
+    job.m_started = s.Int(22);
+    job.m_ended = s.Int(23);
+    job.m_error = s.Text(24);
     return job;
 }
 
@@ -177,7 +178,7 @@ CGUID CSendQueue::Submit(SJob job) {
     }
     const EJobState state = job.m_state == jobWaiting ? jobWaiting : jobQueued;
     auto insert = m_db->Prepare(CString(L"INSERT INTO SendJob (") + kJobColumns +
-                                L", StopAsked, Seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                                L", StopAsked, Seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
                                 L" 0, 0, 0, '', 0, ?)");
     const SDestination& d = job.m_destination;
     insert.Bind(1, job.m_uid.ToString())
@@ -189,18 +190,19 @@ CGUID CSendQueue::Submit(SJob job) {
         .Bind(7, d.m_calledAe)
         .Bind(8, d.m_callingAe)
         .Bind(9, JoinUids(d.m_transferSyntaxes))
-        .Bind(10, static_cast<long long>(d.m_retries))
-        .Bind(11, static_cast<long long>(d.m_retryInterval))
-        .Bind(12, job.m_studyUid.ToString())
-        .Bind(13, job.m_patientName)
-        .Bind(14, job.m_patientId)
-        .Bind(15, job.m_studyId)
-        .Bind(16, job.m_studyDescription)
-        .Bind(17, static_cast<long long>(job.m_submitted))
-        .Bind(18, static_cast<long long>(job.m_priority))
-        .Bind(19, static_cast<long long>(state))
-        .Bind(20, static_cast<long long>(job.m_nextTry))
-        .Bind(21, seq);
+        .Bind(10, d.m_compressionParameters)
+        .Bind(11, static_cast<long long>(d.m_retries))
+        .Bind(12, static_cast<long long>(d.m_retryInterval))
+        .Bind(13, job.m_studyUid.ToString())
+        .Bind(14, job.m_patientName)
+        .Bind(15, job.m_patientId)
+        .Bind(16, job.m_studyId)
+        .Bind(17, job.m_studyDescription)
+        .Bind(18, static_cast<long long>(job.m_submitted))
+        .Bind(19, static_cast<long long>(job.m_priority))
+        .Bind(20, static_cast<long long>(state))
+        .Bind(21, static_cast<long long>(job.m_nextTry))
+        .Bind(22, seq);
     insert.Step();
     auto object = m_db->Prepare(L"INSERT INTO SendObject VALUES (?, ?, ?, ?, ?, ?, 0, 0)");
     for (std::size_t i = 0; i < job.m_objects.size(); ++i) {

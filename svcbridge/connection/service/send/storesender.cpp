@@ -69,9 +69,6 @@ SSendOutcome CStoreSender::Send(const SJob& job, IStoreObserver* observer) const
             observer->OnObject(item.m_index, kStatusNotSendable);
             continue;
         }
-        // The queue's UIDs name the object to its peer when it has them.
-        if (object.m_sopClass.IsValid()) item.m_file.m_sopClass = object.m_sopClass;
-        if (object.m_sopInstance.IsValid()) item.m_file.m_sopInstance = object.m_sopInstance;
         pending.push_back(std::move(item));
     }
     if (pending.empty()) return outcome;
@@ -110,41 +107,45 @@ SSendOutcome CStoreSender::Send(const SJob& job, IStoreObserver* observer) const
         }
         const SObject& object = job.m_objects[static_cast<std::size_t>(item.m_index)];
         const CGUID& sopClass = item.m_file.m_sopClass;
+        // The first syntax the peer takes that the object can be brought to:
+        // its own as it is, another one through the codecs.
         CGUID chosen;
-        for (const CGUID& ts : Candidates(destination, item.m_file.m_transferSyntax))
-            if (assoc->SelectPresCtxt(sopClass, RG<CGUID>{ts})) {
+        std::shared_ptr<CFile> data;
+        CString copy, why;
+        bool offered = false;
+        for (const CGUID& ts : Candidates(destination, item.m_file.m_transferSyntax)) {
+            if (!assoc->SelectPresCtxt(sopClass, RG<CGUID>{ts})) continue;
+            offered = true;
+            if (ts == item.m_file.m_transferSyntax) {
                 chosen = ts;
+                data = item.m_file.m_dataSet;
                 break;
             }
-        if (!chosen.IsValid()) {
-            NGEventLog::LogIf(NGEventLog::Error, 14602, [&] {
-                return CMessage(L"Transmission %1: %2 takes no context of SOP class %3 for object %4")
-                       << job.m_uid.ToString() << destination.m_calledAe << sopClass.ToString()
-                       << item.m_file.m_sopInstance.ToString();
-            });
-            observer->OnObject(item.m_index, kStatusNoContext);
-            continue;
-        }
-        std::shared_ptr<CFile> data = item.m_file.m_dataSet;
-        CString copy;
-        if (chosen != item.m_file.m_transferSyntax) {
             observer->OnStage(CNSvc_AJ_Compressing);
             copy = m_workFolder + L"/" + job.m_uid.ToString() + L"-" + ToText(item.m_index) + L".dcm";
-            CString why;
             SObjectFile transcoded;
-            if (!TranscodeObject(object.m_path, chosen, copy, &why) || !OpenObjectFile(copy, &transcoded, &why)) {
-                NGEventLog::LogIf(NGEventLog::Error, 14603, [&] {
-                    return CMessage(L"Transmission %1: object %2 cannot go to %3 in a syntax it takes: %4")
-                           << job.m_uid.ToString() << item.m_file.m_sopInstance.ToString() << destination.m_calledAe
-                           << why;
-                });
-                NPlat::RemoveFile(copy.ToUtf8());
-                observer->OnObject(item.m_index, kStatusNotSendable);
-                observer->OnStage(CNSvc_AJ_Sending);
-                continue;
-            }
-            data = transcoded.m_dataSet;
+            const bool written = TranscodeObject(object.m_path, ts, copy, destination.m_compressionParameters, &why) &&
+                                 OpenObjectFile(copy, &transcoded, &why);
             observer->OnStage(CNSvc_AJ_Sending);
+            if (written) {
+                chosen = ts;
+                data = transcoded.m_dataSet;
+                break;
+            }
+            NPlat::RemoveFile(copy.ToUtf8());
+            copy.Empty();
+        }
+        if (!chosen.IsValid()) {
+            NGEventLog::LogIf(NGEventLog::Error, offered ? 14603 : 14602, [&] {
+                return offered ? CMessage(L"Transmission %1: object %2 cannot go to %3 in a syntax it takes: %4")
+                                     << job.m_uid.ToString() << item.m_file.m_sopInstance.ToString()
+                                     << destination.m_calledAe << why
+                               : CMessage(L"Transmission %1: %2 takes no context of SOP class %3 for object %4")
+                                     << job.m_uid.ToString() << destination.m_calledAe << sopClass.ToString()
+                                     << item.m_file.m_sopInstance.ToString();
+            });
+            observer->OnObject(item.m_index, offered ? kStatusNotSendable : kStatusNoContext);
+            continue;
         }
         NDcm::CCommandRQ request(NDcm::msgCStore, sopClass, item.m_file.m_sopInstance);
         NDcm::CCommandRSP response;

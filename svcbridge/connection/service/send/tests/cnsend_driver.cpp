@@ -21,7 +21,7 @@ namespace {
 using namespace NCnSend;
 
 int Submit(CSendQueue* queue, int argc, char** argv) {
-    if (argc < 10) return 2;
+    if (argc < 9) return 2;
     SJob job;
     job.m_name = L"driver";
     job.m_destination.m_host = CString::FromUtf8(argv[3]);

@@ -12,7 +12,7 @@ namespace {
 
 using namespace NCnSend;
 
-SJob Job(int objects, unsigned retries = 0, int priority = 0) {
+SJob QueueJob(int objects, unsigned retries = 0, int priority = 0) {
     SJob job;
     job.m_name = L"job";
     job.m_destination.m_host = L"127.0.0.1";
@@ -60,7 +60,7 @@ TEST(SendQueue, ATryEndsTheJobAsItsObjectsAndSettingsSay) {
     CSendQueue queue(CString::FromUtf8(dir / "queue.db"));
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const CGUID uid = queue.Submit(Job(3, c.retries));
+        const CGUID uid = queue.Submit(QueueJob(3, c.retries));
         SJob job;
         ASSERT_TRUE(queue.TakeNext(1000, &job));
         ASSERT_TRUE(job.m_uid == uid);
@@ -93,9 +93,9 @@ TEST(SendQueue, AReopenAfterAKillQueuesRunningJobsAgainKeepingWhatWasAcknowledge
     CGUID running, stopping, queued;
     {
         auto queue = std::make_unique<CSendQueue>(path);
-        running = queue->Submit(Job(4, 0, 5));
-        stopping = queue->Submit(Job(2, 0, 4));
-        queued = queue->Submit(Job(1));
+        running = queue->Submit(QueueJob(4, 0, 5));
+        stopping = queue->Submit(QueueJob(2, 0, 4));
+        queued = queue->Submit(QueueJob(1));
         SJob job;
         ASSERT_TRUE(queue->TakeNext(10, &job));
         queue->RecordObject(running, 0, 0x0000);
@@ -133,12 +133,12 @@ TEST(SendQueue, AReopenAfterAKillQueuesRunningJobsAgainKeepingWhatWasAcknowledge
 // removal by table.
 TEST(SendQueue, TablesCountsAndRowsFollowTheJobs) {
     CSendQueue queue(CString{});
-    const CGUID low = queue.Submit(Job(2, 0, 1));
-    const CGUID high = queue.Submit(Job(2, 0, 3));
-    const CGUID failing = queue.Submit(Job(2, 4, 2));
-    const CGUID pending = queue.Submit(Job(1, 0, 0));
+    const CGUID low = queue.Submit(QueueJob(2, 0, 1));
+    const CGUID high = queue.Submit(QueueJob(2, 0, 3));
+    const CGUID failing = queue.Submit(QueueJob(2, 4, 2));
+    const CGUID pending = queue.Submit(QueueJob(1, 0, 0));
     EXPECT_FALSE(queue.Submit([&] {
-                          SJob again = Job(1);
+                          SJob again = QueueJob(1);
                           again.m_uid = low;
                           return again;
                       }())
