@@ -1,6 +1,7 @@
 #include "svcbridge/connection/service/send/autotransmit.h"
 
 #include "basecraft/eventlog.h"
+#include "platform/wintime.h"
 
 #include <ctime>
 
@@ -10,7 +11,7 @@ namespace {
 
 using NGEventLog::CMessage;
 
-constexpr std::int64_t kDay = 24 * 3600;
+constexpr DWORD kDay = 24 * 3600;
 
 } // namespace
 
@@ -29,13 +30,16 @@ std::int64_t CAutoTransmit::StartTime(const CForwardiaProtocol& protocol, std::i
     switch (protocol.m_schedule) {
     case 0: return now;
     case 2: {
-        const std::time_t at = static_cast<std::time_t>(now);
-        std::tm local{};
-        localtime_r(&at, &local);
-        const std::int64_t sinceMidnight = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-        std::int64_t wait = static_cast<std::int64_t>(protocol.m_transmissionTime % kDay) - sinceMidnight;
-        if (wait < 0) wait += kDay;
-        return now + wait;
+        // Today at that time of day, or tomorrow once it has passed.
+        SYSTEMTIME local;
+        if (!NPlat::UnixSecondsToLocalTime(now, &local)) return now;
+        const DWORD time = protocol.m_transmissionTime % kDay;
+        local.wHour = static_cast<WORD>(time / 3600);
+        local.wMinute = static_cast<WORD>(time / 60 % 60);
+        local.wSecond = static_cast<WORD>(time % 60);
+        long long at = 0;
+        if (!NPlat::LocalTimeToUnixSeconds(local, &at)) return now;
+        return at >= now ? at : at + kDay;
     }
     default: return now + protocol.m_delayTime;
     }

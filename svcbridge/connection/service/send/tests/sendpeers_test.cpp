@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/stat.h>
 
 namespace {
 
@@ -204,6 +205,12 @@ TEST_F(AutoTransmitPeers, AnAutoTransmitRuleSendsAStudyToStorescp) {
         rule.m_destinationUids.Add(destinationUid);
         rule.m_schedule = 0;
         ASSERT_TRUE(routes.Add(rule).IsValid());
+        // The same trigger, sent an hour after it.
+        rule.SetUid(CGUID());
+        rule.SetName(L"Later");
+        rule.m_schedule = 1;
+        rule.m_delayTime = 3600;
+        ASSERT_TRUE(routes.Add(rule).IsValid());
     }
     const unsigned port = NNetTest::FreePort();
     auto scp = StartStorescp(port, m_dir / "store", m_dir / "scp.log");
@@ -227,7 +234,7 @@ TEST_F(AutoTransmitPeers, AnAutoTransmitRuleSendsAStudyToStorescp) {
     ASSERT_TRUE(transmit.Reload());
     EXPECT_TRUE(transmit.OnTrigger(study, {}, eForwardiaSaveAfterViewing, origin).empty());
     const std::vector<CGUID> jobs = transmit.OnTrigger(study, {}, eForwardiaStudyReceived, origin);
-    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(jobs.size(), 2u);
     CSendEngine engine(&queue, CString::FromUtf8(m_dir.Path()));
     engine.Start();
     SJob job;
@@ -237,6 +244,11 @@ TEST_F(AutoTransmitPeers, AnAutoTransmitRuleSendsAStudyToStorescp) {
     EXPECT_EQ(job.m_name, CString(L"To storescp"));
     for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(DataSetDump(Received(m_dir / "store", job.m_objects[i].m_sopInstance)), DataSetDump(files[i]));
+    ASSERT_TRUE(queue.Get(jobs[1], &job));
+    EXPECT_EQ(job.m_name, CString(L"Later"));
+    EXPECT_EQ(job.m_state, jobQueued);
+    EXPECT_EQ(job.m_tries, 0u);
+    EXPECT_EQ(job.m_nextTry - job.m_submitted, 3600);
 }
 
 } // namespace
