@@ -59,10 +59,10 @@ bool TranscodeObject(const CString& source, const CGUID& transferSyntax, const C
     }
     if (!written) {
         NPlat::RemoveFile(target.ToUtf8());
-        *why = from.IsValid() ? L"no codec brings its pixel data from " + from.ToString() + L" to " +
-                                    transferSyntax.ToString()
-                  : NDcm::IsCompressedTS(transferSyntax) ? L"an object without pixel data goes uncompressed only"
-                                                         : L"it cannot be written in " + transferSyntax.ToString();
+        *why = from.IsValid()
+                   ? L"no codec brings its pixel data from " + from.ToString() + L" to " + transferSyntax.ToString()
+               : NDcm::IsCompressedTS(transferSyntax) ? L"an object without pixel data goes uncompressed only"
+                                                      : L"it cannot be written in " + transferSyntax.ToString();
     }
     return written;
 }

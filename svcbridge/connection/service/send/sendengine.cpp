@@ -116,9 +116,7 @@ bool CSendEngine::IsEnding() const {
     return m_ending;
 }
 
-std::int64_t CSendEngine::Now() const {
-    return m_clock ? m_clock() : static_cast<std::int64_t>(std::time(nullptr));
-}
+std::int64_t CSendEngine::Now() const { return m_clock ? m_clock() : static_cast<std::int64_t>(std::time(nullptr)); }
 
 void CSendEngine::Report(const CSCNTransmitEventInfo& info) const {
     if (m_progress) m_progress(info);

@@ -11,7 +11,8 @@ namespace {
 const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS SendJob (Uid TEXT PRIMARY KEY, Name TEXT NOT NULL, DestUid TEXT NOT NULL,"
     " DestName TEXT NOT NULL, Host TEXT NOT NULL, Port INTEGER NOT NULL, CalledAe TEXT NOT NULL,"
-    " CallingAe TEXT NOT NULL, Syntaxes TEXT NOT NULL, Compression TEXT NOT NULL, Retries INTEGER NOT NULL, RetryInterval INTEGER NOT NULL,"
+    " CallingAe TEXT NOT NULL, Syntaxes TEXT NOT NULL, Compression TEXT NOT NULL, Retries INTEGER NOT NULL, "
+    "RetryInterval INTEGER NOT NULL,"
     " StudyUid TEXT NOT NULL, PatientName TEXT NOT NULL, PatientId TEXT NOT NULL, StudyId TEXT NOT NULL,"
     " StudyDescription TEXT NOT NULL, Submitted INTEGER NOT NULL, Priority INTEGER NOT NULL, State INTEGER NOT NULL,"
     " NextTry INTEGER NOT NULL, Tries INTEGER NOT NULL, Started INTEGER NOT NULL, Ended INTEGER NOT NULL,"
@@ -21,9 +22,10 @@ const char* const kSchema[] = {
     " Failures INTEGER NOT NULL, PRIMARY KEY (JobUid, Ord))",
 };
 
-const wchar_t kJobColumns[] = L"Uid, Name, DestUid, DestName, Host, Port, CalledAe, CallingAe, Syntaxes, Compression, Retries,"
-                              L" RetryInterval, StudyUid, PatientName, PatientId, StudyId, StudyDescription,"
-                              L" Submitted, Priority, State, NextTry, Tries, Started, Ended, Error";
+const wchar_t kJobColumns[] =
+    L"Uid, Name, DestUid, DestName, Host, Port, CalledAe, CallingAe, Syntaxes, Compression, Retries,"
+    L" RetryInterval, StudyUid, PatientName, PatientId, StudyId, StudyDescription,"
+    L" Submitted, Priority, State, NextTry, Tries, Started, Ended, Error";
 
 CString JoinUids(const RG<CGUID>& uids) {
     CString text;
@@ -94,8 +96,7 @@ public:
         if (!m_done) {
             try {
                 m_db->Exec("ROLLBACK");
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
     CTransaction(const CTransaction&) = delete;
@@ -117,8 +118,7 @@ const wchar_t* TableCondition(CNSvc_TransmTblType table) {
 } // namespace
 
 bool IsSentStatus(int status) {
-    return status == 0x0000 || status == 0x0001 || (status & 0xF000) == 0xB000 || status == 0x0107 ||
-           status == 0x0116;
+    return status == 0x0000 || status == 0x0001 || (status & 0xF000) == 0xB000 || status == 0x0107 || status == 0x0116;
 }
 
 int SJob::CountObjects(EObjectState state) const {
@@ -177,9 +177,10 @@ CGUID CSendQueue::Submit(SJob job) {
         if (s.Step()) seq = s.Int(0);
     }
     const EJobState state = job.m_state == jobWaiting ? jobWaiting : jobQueued;
-    auto insert = m_db->Prepare(CString(L"INSERT INTO SendJob (") + kJobColumns +
-                                L", StopAsked, Seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                                L" 0, 0, 0, '', 0, ?)");
+    auto insert =
+        m_db->Prepare(CString(L"INSERT INTO SendJob (") + kJobColumns +
+                      L", StopAsked, Seq) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                      L" 0, 0, 0, '', 0, ?)");
     const SDestination& d = job.m_destination;
     insert.Bind(1, job.m_uid.ToString())
         .Bind(2, job.m_name)
@@ -250,8 +251,7 @@ bool CSendQueue::Get(const CGUID& uid, SJob* job) const {
 std::vector<SJob> CSendQueue::Jobs(CNSvc_TransmTblType table, bool withObjects) const {
     std::lock_guard guard(m_lock);
     const CString order = table == CNSvc_TT_Completed ? L" ORDER BY Ended, Seq" : L" ORDER BY Priority DESC, Seq";
-    auto s = m_db->Prepare(CString(L"SELECT ") + kJobColumns + L" FROM SendJob WHERE " + TableCondition(table) +
-                           order);
+    auto s = m_db->Prepare(CString(L"SELECT ") + kJobColumns + L" FROM SendJob WHERE " + TableCondition(table) + order);
     std::vector<SJob> jobs;
     while (s.Step()) jobs.push_back(ReadJob(s));
     if (withObjects)

@@ -1,6 +1,5 @@
 #include "svcbridge/connection/service/send/sendrecords.h"
 
-
 namespace NCnSend {
 
 CNSvc_JobStatus ToJobStatus(EJobState state) {

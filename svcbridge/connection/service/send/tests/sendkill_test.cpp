@@ -100,8 +100,8 @@ TEST(SendKill, TwentyKillsLoseNoJobAndReportNoObjectSentThatWasNot) {
         std::string files;
         for (int i = 0; i < kObjectsPerJob; ++i)
             files += " '" + sources + "/" + std::to_string(round * kObjectsPerJob + i) + ".dcm'";
-        ASSERT_EQ(NTest::Run(std::string(CNSEND_DRIVER) + " '" + queue + "' submit 127.0.0.1 " +
-                             std::to_string(port) + " STORESCP 5 1" + files + " >/dev/null 2>&1"),
+        ASSERT_EQ(NTest::Run(std::string(CNSEND_DRIVER) + " '" + queue + "' submit 127.0.0.1 " + std::to_string(port) +
+                             " STORESCP 5 1" + files + " >/dev/null 2>&1"),
                   0);
         const int before = AcknowledgedObjects(queue);
         NNetTest::CProcess driver({CNSEND_DRIVER, queue, "run", dir / "work"}, dir / "driver.log");
@@ -118,9 +118,11 @@ TEST(SendKill, TwentyKillsLoseNoJobAndReportNoObjectSentThatWasNot) {
         const std::map<std::string, SDumpJob> jobs = Dump(queue);
         EXPECT_EQ(jobs.size(), static_cast<std::size_t>(round + 1));
         for (const auto& [uid, job] : jobs) {
-            for (const SDumpObject& object : job.m_objects)
-                if (object.m_state == 1) EXPECT_FALSE(Received(store, CGUID(CString::FromUtf8(object.m_instance))).empty())
+            for (const SDumpObject& object : job.m_objects) {
+                if (object.m_state != 1) continue;
+                EXPECT_FALSE(Received(store, CGUID(CString::FromUtf8(object.m_instance))).empty())
                     << object.m_instance << " reported sent";
+            }
         }
     }
     EXPECT_GT(killedRunning, 0) << "no kill hit a running job";

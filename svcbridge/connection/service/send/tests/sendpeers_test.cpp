@@ -136,8 +136,8 @@ TEST_F(SendPeers, ObjectsThePeerDoesNotTakeAsTheyAreAreTranscoded) {
             EXPECT_LE(difference, 64);
         } else {
             const std::string reference = m_dir / "reference.dcm";
-            ASSERT_EQ(NTest::Run("dcmdjpeg '" + c.file + "' '" + reference + "' 2>/dev/null || cp '" + c.file +
-                                 "' '" + reference + "'"),
+            ASSERT_EQ(NTest::Run("dcmdjpeg '" + c.file + "' '" + reference + "' 2>/dev/null || cp '" + c.file + "' '" +
+                                 reference + "'"),
                       0);
             EXPECT_EQ(PixelDifference(received, reference), 0);
         }
@@ -168,13 +168,15 @@ TEST_F(SendPeers, AStopEndsARunningJobAfterTheObjectInFlight) {
     const unsigned port = NNetTest::FreePort();
     auto scp = StartStorescp(port, Store(), m_dir / "scp.log");
     ASSERT_TRUE(scp);
-    const CGUID uid = m_queue.Submit(
-        Job(port, {kPydicom + "CT_small.dcm", kPydicom + "MR_small.dcm", kPydicom + "rtplan.dcm"}));
+    const CGUID uid =
+        m_queue.Submit(Job(port, {kPydicom + "CT_small.dcm", kPydicom + "MR_small.dcm", kPydicom + "rtplan.dcm"}));
     std::atomic<bool> asked{false};
     CSendEngine engine(&m_queue, CString::FromUtf8(m_dir / "work"), [&](const CSCNTransmitEventInfo& info) {
         // The first object answered: stop from the worker's own thread, so
         // that the stop falls between the first and second object.
-        if (info.GetCompletion() > 0 && !asked.exchange(true)) EXPECT_TRUE(m_queue.Stop(uid));
+        if (info.GetCompletion() > 0 && !asked.exchange(true)) {
+            EXPECT_TRUE(m_queue.Stop(uid));
+        }
     });
     engine.Start();
     SJob job;
@@ -182,7 +184,8 @@ TEST_F(SendPeers, AStopEndsARunningJobAfterTheObjectInFlight) {
     EXPECT_EQ(job.m_state, jobStopped);
     EXPECT_EQ(job.CountObjects(objectDone), 1);
     EXPECT_EQ(job.CountObjects(objectPending), 2);
-    EXPECT_TRUE(WaitFor([&] { return NTest::ReadFile(m_dir / "scp.log").find("Association Release") != std::string::npos; }));
+    EXPECT_TRUE(
+        WaitFor([&] { return NTest::ReadFile(m_dir / "scp.log").find("Association Release") != std::string::npos; }));
     EXPECT_EQ(NTest::ListDir(Store()).size(), 1u);
 }
 

@@ -64,9 +64,13 @@ TEST(SendQueue, ATryEndsTheJobAsItsObjectsAndSettingsSay) {
         SJob job;
         ASSERT_TRUE(queue.TakeNext(1000, &job));
         ASSERT_TRUE(job.m_uid == uid);
-        if (c.stop) EXPECT_TRUE(queue.Stop(uid));
-        for (int i = 0; i < 3; ++i)
-            if (c.statuses[static_cast<std::size_t>(i)] >= 0) queue.RecordObject(uid, i, c.statuses[static_cast<std::size_t>(i)]);
+        if (c.stop) {
+            EXPECT_TRUE(queue.Stop(uid));
+        }
+        for (int i = 0; i < 3; ++i) {
+            const int status = c.statuses[static_cast<std::size_t>(i)];
+            if (status >= 0) queue.RecordObject(uid, i, status);
+        }
         EXPECT_EQ(queue.EndTry(uid, 1000, L"why"), c.state);
         ASSERT_TRUE(queue.Get(uid, &job));
         EXPECT_EQ(job.m_state, c.state);
@@ -137,11 +141,12 @@ TEST(SendQueue, TablesCountsAndRowsFollowTheJobs) {
     const CGUID high = queue.Submit(QueueJob(2, 0, 3));
     const CGUID failing = queue.Submit(QueueJob(2, 4, 2));
     const CGUID pending = queue.Submit(QueueJob(1, 0, 0));
-    EXPECT_FALSE(queue.Submit([&] {
-                          SJob again = QueueJob(1);
-                          again.m_uid = low;
-                          return again;
-                      }())
+    EXPECT_FALSE(queue
+                     .Submit([&] {
+                         SJob again = QueueJob(1);
+                         again.m_uid = low;
+                         return again;
+                     }())
                      .IsValid());
     SJob job;
     ASSERT_TRUE(queue.TakeNext(5, &job));

@@ -64,8 +64,8 @@ inline NCnSend::SJob Job(unsigned port, const std::vector<std::string>& files, u
 // storescp on the port, storing into the folder (files named by modality
 // and SOP instance UID), logging verbosely.
 inline std::unique_ptr<NNetTest::CProcess> StartStorescp(unsigned port, const std::string& folder,
-                                                        const std::string& log,
-                                                        const std::vector<std::string>& options = {}) {
+                                                         const std::string& log,
+                                                         const std::vector<std::string>& options = {}) {
     PeersWithoutDelay();
     std::vector<std::string> argv = {"storescp", "-v", "-od", folder};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -96,8 +96,9 @@ inline std::string DataSetDump(const std::string& path) {
     bool inDataSet = false;
     while (std::getline(lines, line)) {
         if (line.rfind("# Dicom-Data-Set", 0) == 0) inDataSet = true;
-        if (!inDataSet || line.find(",0000) UL") != std::string::npos || line.find("(fffe,e00d)") != std::string::npos ||
-            line.find("(fffe,e0dd)") != std::string::npos || line.find("(fffc,fffc)") != std::string::npos)
+        if (!inDataSet || line.find(",0000) UL") != std::string::npos ||
+            line.find("(fffe,e00d)") != std::string::npos || line.find("(fffe,e0dd)") != std::string::npos ||
+            line.find("(fffc,fffc)") != std::string::npos)
             continue;
         for (const char* form : {"(Sequence with", "(Item with"}) {
             const std::size_t at = line.find(form);
