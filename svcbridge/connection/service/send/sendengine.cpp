@@ -30,6 +30,7 @@ public:
         m_done = job.CountObjects(objectDone);
         Publish(CSCNTransmitEventInfo::Started, CNSvc_AJ_Starting);
     }
+    ~CRun() override { Forget(); }
 
     void OnStage(CNSvc_ActiveJobStatus stage) override { Publish(CSCNTransmitEventInfo::Progress, stage); }
     void OnObject(int index, int status) override {
@@ -39,15 +40,16 @@ public:
     }
     bool IsStopAsked() override { return m_engine->m_queue->IsStopAsked(m_job.m_uid) || m_engine->IsEnding(); }
     void End() {
-        {
-            std::lock_guard guard(m_engine->m_lock);
-            m_engine->m_running.erase(m_job.m_uid.ToString());
-        }
+        Forget();
         m_info.SetMode(CSCNTransmitEventInfo::Ended);
         m_engine->Report(m_info);
     }
 
 private:
+    void Forget() {
+        std::lock_guard guard(m_engine->m_lock);
+        m_engine->m_running.erase(m_job.m_uid.ToString());
+    }
     void Publish(CSCNTransmitEventInfo::EMode mode, CNSvc_ActiveJobStatus stage) {
         const std::size_t total = m_job.m_objects.size();
         m_info.SetMode(mode);
@@ -125,21 +127,24 @@ void CSendEngine::Report(const CSCNTransmitEventInfo& info) const {
 void CSendEngine::Work() {
     while (!IsEnding()) {
         SJob job;
-        bool taken = false;
-        try {
-            taken = m_queue->TakeNext(Now(), &job);
-        } catch (const std::exception& e) {
-            NGEventLog::LogIf(NGEventLog::Error, 14605, [&] {
-                return NGEventLog::CMessage(L"The transmission queue cannot be read: %1") << e.what();
-            });
-        }
-        if (taken) {
-            RunJob(std::move(job));
-            continue;
-        }
         std::int64_t due = 0;
         std::int64_t wait = kMaxSleepSeconds;
-        if (m_queue->NextDue(&due)) wait = std::max<std::int64_t>(0, std::min(wait, due - Now()));
+        try {
+            if (m_queue->TakeNext(Now(), &job)) {
+                RunJob(std::move(job));
+                continue;
+            }
+            if (m_queue->NextDue(&due)) wait = std::max<std::int64_t>(0, std::min(wait, due - Now()));
+        } catch (const std::exception& e) {
+            // A job whose try could not be ended stays running in the file
+            // and is queued again at the next start.
+            NGEventLog::LogIf(NGEventLog::Error, 14605, [&] {
+                return NGEventLog::CMessage(L"The transmission queue cannot be used: %1") << e.what();
+            });
+        } catch (...) {
+            NGEventLog::LogIf(NGEventLog::Error, 14605,
+                              NGEventLog::CMessage(L"The transmission queue cannot be used: %1") << L"unknown error");
+        }
         std::unique_lock guard(m_lock);
         // A job due within the second is looked for again after a short
         // while: the clock has no finer grain.
@@ -156,6 +161,8 @@ void CSendEngine::RunJob(SJob job) {
         outcome = m_sender.Send(job, &run);
     } catch (const std::exception& e) {
         outcome.m_error = CString::FromUtf8(e.what());
+    } catch (...) {
+        outcome.m_error = L"the sender failed";
     }
     if (IsEnding() && outcome.m_stopped && !m_queue->IsStopAsked(job.m_uid)) {
         // Ended with the service: the job goes on with its next start.

@@ -308,10 +308,6 @@ void CSendQueue::RecordObject(const CGUID& job, int index, int status) {
     s.Step();
 }
 
-void CSendQueue::FailObject(const CGUID& job, int index, int status) {
-    RecordObject(job, index, IsSentStatus(status) ? 0xC000 : status);
-}
-
 EJobState CSendQueue::EndTry(const CGUID& job, std::int64_t now, const CString& error) {
     std::lock_guard guard(m_lock);
     CTransaction transaction(m_db.get());

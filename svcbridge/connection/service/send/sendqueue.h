@@ -55,9 +55,6 @@ public:
     bool TakeNext(std::int64_t now, SJob* job);
     // The peer's status word for an object of a running job; stored at once.
     void RecordObject(const CGUID& job, int index, int status);
-    // An object that could not be offered at all, with the status word it
-    // is failed with.
-    void FailObject(const CGUID& job, int index, int status);
     // Ends a try of a running job: done when every object was sent; else
     // stopped when a stop was asked for, waiting for the next try while
     // tries are left, failed when not. The state it went to.

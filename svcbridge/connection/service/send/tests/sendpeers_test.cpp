@@ -171,17 +171,29 @@ TEST_F(SendPeers, AStopEndsARunningJobAfterTheObjectInFlight) {
     const CGUID uid =
         m_queue.Submit(Job(port, {kPydicom + "CT_small.dcm", kPydicom + "MR_small.dcm", kPydicom + "rtplan.dcm"}));
     std::atomic<bool> asked{false};
-    CSendEngine engine(&m_queue, CString::FromUtf8(m_dir / "work"), [&](const CSCNTransmitEventInfo& info) {
+    std::vector<CGUID> running;
+    CSCNTransmitEventInfo progress;
+    CSendEngine* engine = nullptr;
+    CSendEngine sender(&m_queue, CString::FromUtf8(m_dir / "work"), [&](const CSCNTransmitEventInfo& info) {
         // The first object answered: stop from the worker's own thread, so
         // that the stop falls between the first and second object.
         if (info.GetCompletion() > 0 && !asked.exchange(true)) {
             EXPECT_TRUE(m_queue.Stop(uid));
+            running = engine->GetRunning();
+            engine->GetProgress(uid, &progress);
         }
     });
-    engine.Start();
+    engine = &sender;
+    sender.Start();
     SJob job;
     ASSERT_TRUE(WaitCompleted(uid, &job));
     EXPECT_EQ(job.m_state, jobStopped);
+    // While it ran, the engine listed it with its progress.
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_TRUE(running[0] == uid);
+    EXPECT_TRUE(progress.GetJobUID() == uid);
+    EXPECT_EQ(progress.GetCompletion(), 33);
+    EXPECT_TRUE(sender.GetRunning().empty());
     EXPECT_EQ(job.CountObjects(objectDone), 1);
     EXPECT_EQ(job.CountObjects(objectPending), 2);
     EXPECT_TRUE(
