@@ -52,8 +52,11 @@ bool TranscodeObject(const CString& source, const CGUID& transferSyntax, const C
     if (const auto* image = dynamic_cast<const CDImage*>(object.get()); image && image->GetPixelData()) {
         from = image->GetTransferSyntax();
         auto file = std::make_shared<CFile>();
-        if (file->Open(target, CFile::modeCreate | CFile::modeReadWrite))
-            written = image->MutableSave(file, transferSyntax, params, true, CGUID());
+        if (!file->Open(target, CFile::modeCreate | CFile::modeReadWrite)) {
+            *why = L"its copy cannot be written at " + target;
+            return false;
+        }
+        written = image->MutableSave(file, transferSyntax, params, true, CGUID());
     } else if (!NDcm::IsCompressedTS(transferSyntax)) {
         written = object->Save(target, transferSyntax);
     }
