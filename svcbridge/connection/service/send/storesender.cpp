@@ -69,6 +69,9 @@ SSendOutcome CStoreSender::Send(const SJob& job, IStoreObserver* observer) const
             observer->OnObject(item.m_index, kStatusNotSendable);
             continue;
         }
+        // Opened again when its turn comes: a job may hold more objects
+        // than the process may keep files open.
+        item.m_file.m_dataSet.reset();
         pending.push_back(std::move(item));
     }
     if (pending.empty()) return outcome;
@@ -117,8 +120,10 @@ SSendOutcome CStoreSender::Send(const SJob& job, IStoreObserver* observer) const
             if (!assoc->SelectPresCtxt(sopClass, RG<CGUID>{ts})) continue;
             offered = true;
             if (ts == item.m_file.m_transferSyntax) {
+                SObjectFile reopened;
+                if (!OpenObjectFile(object.m_path, &reopened, &why)) break;
                 chosen = ts;
-                data = item.m_file.m_dataSet;
+                data = reopened.m_dataSet;
                 break;
             }
             observer->OnStage(CNSvc_AJ_Compressing);

@@ -74,11 +74,8 @@ int AcknowledgedObjects(const std::string& queue) {
     return Query(queue, "SELECT COUNT(*) FROM SendObject WHERE State = 1");
 }
 
-TEST(SendKill, TwentyKillsLoseNoJobAndReportNoObjectSentThatWasNot) {
-    NTest::CTempDir dir;
-    const std::string store = dir / "store", sources = dir / "sources", queue = dir / "queue.db";
-    for (const std::string& folder : {store, sources, dir / "work"}) ::mkdir(folder.c_str(), 0755);
-    // Distinct objects: CT_small under new instance UIDs.
+// Distinct objects in the folder, 0.dcm and on: CT_small under new instance UIDs.
+bool MakeSources(const std::string& folder, int count) {
     const std::string script = "import pydicom, sys\n"
                                "ds = pydicom.dcmread(sys.argv[1])\n"
                                "for i in range(int(sys.argv[3])):\n"
@@ -86,9 +83,15 @@ TEST(SendKill, TwentyKillsLoseNoJobAndReportNoObjectSentThatWasNot) {
                                "    ds.SOPInstanceUID = uid\n"
                                "    ds.file_meta.MediaStorageSOPInstanceUID = uid\n"
                                "    ds.save_as(sys.argv[2] + '/' + str(i) + '.dcm', write_like_original=False)\n";
-    ASSERT_EQ(NTest::Run("/usr/bin/python3 -c \"" + script + "\" '" + kPydicom + "CT_small.dcm' '" + sources + "' " +
-                         std::to_string(kRounds * kObjectsPerJob)),
-              0);
+    return NTest::Run("/usr/bin/python3 -c \"" + script + "\" '" + kPydicom + "CT_small.dcm' '" + folder + "' " +
+                      std::to_string(count)) == 0;
+}
+
+TEST(SendKill, TwentyKillsLoseNoJobAndReportNoObjectSentThatWasNot) {
+    NTest::CTempDir dir;
+    const std::string store = dir / "store", sources = dir / "sources", queue = dir / "queue.db";
+    for (const std::string& folder : {store, sources, dir / "work"}) ::mkdir(folder.c_str(), 0755);
+    ASSERT_TRUE(MakeSources(sources, kRounds * kObjectsPerJob));
     const unsigned port = NNetTest::FreePort();
     auto scp = StartStorescp(port, store, dir / "scp.log");
     ASSERT_TRUE(scp);
@@ -145,6 +148,32 @@ TEST(SendKill, TwentyKillsLoseNoJobAndReportNoObjectSentThatWasNot) {
     const int arrivals = Count(NTest::ReadFile(dir / "scp.log"), "Received Store Request");
     EXPECT_GE(arrivals, kRounds * kObjectsPerJob);
     EXPECT_LE(arrivals, kRounds * kObjectsPerJob + kRounds);
+}
+
+// A job of more objects than the driver may hold files open is sent whole:
+// the sender opens one object's file at a time.
+TEST(SendDriver, AJobOfMoreObjectsThanTheProcessMayOpenFilesIsSent) {
+    NTest::CTempDir dir;
+    const std::string store = dir / "store", sources = dir / "sources", queue = dir / "queue.db";
+    for (const std::string& folder : {store, sources, dir / "work"}) ::mkdir(folder.c_str(), 0755);
+    constexpr int kObjects = 150;
+    ASSERT_TRUE(MakeSources(sources, kObjects));
+    const unsigned port = NNetTest::FreePort();
+    auto scp = StartStorescp(port, store, dir / "scp.log");
+    ASSERT_TRUE(scp);
+    std::string files;
+    for (int i = 0; i < kObjects; ++i) files += " '" + sources + "/" + std::to_string(i) + ".dcm'";
+    ASSERT_EQ(NTest::Run(std::string(CNSEND_DRIVER) + " '" + queue + "' submit 127.0.0.1 " + std::to_string(port) +
+                         " STORESCP 0 1" + files + " >/dev/null 2>&1"),
+              0);
+    EXPECT_EQ(NTest::Run("ulimit -n 100 && " + std::string(CNSEND_DRIVER) + " '" + queue + "' run '" + (dir / "work") +
+                         "' --until-idle > '" + (dir / "driver.log") + "' 2>&1"),
+              0)
+        << NTest::ReadFile(dir / "driver.log");
+    const std::map<std::string, SDumpJob> jobs = Dump(queue);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs.begin()->second.m_state, 3);
+    EXPECT_EQ(NTest::ListDir(store).size(), static_cast<std::size_t>(kObjects));
 }
 
 } // namespace
