@@ -108,6 +108,10 @@ TEST(SendQueue, AReopenAfterAKillQueuesRunningJobsAgainKeepingWhatWasAcknowledge
         ASSERT_TRUE(queue->Stop(stopping));
         // The process ends here without ending its tries: as a kill leaves it.
     }
+    // The file is in WAL mode, as sqlite3 reads it.
+    std::string mode;
+    ASSERT_EQ(NTest::Run("sqlite3 '" + dir / "queue.db" + "' 'PRAGMA journal_mode'", &mode), 0);
+    EXPECT_EQ(mode, "wal\n");
     SQueueStart start;
     CSendQueue queue(path, &start);
     EXPECT_EQ(start.m_requeued, 2);
@@ -121,6 +125,8 @@ TEST(SendQueue, AReopenAfterAKillQueuesRunningJobsAgainKeepingWhatWasAcknowledge
     EXPECT_EQ(job.m_objects[1].m_status, 0xA700);
     EXPECT_EQ(job.m_objects[1].m_failures, 1u);
     EXPECT_EQ(job.m_objects[2].m_state, objectPending);
+    EXPECT_EQ(job.m_destination.m_transferSyntaxes.GetSize(), 2);
+    EXPECT_EQ(job.m_destination.m_calledAe, CString(L"PACS"));
     ASSERT_TRUE(queue.Get(stopping, &job));
     EXPECT_EQ(job.m_state, jobStopped);
     EXPECT_TRUE(queue.Running().empty());
