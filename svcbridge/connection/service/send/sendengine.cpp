@@ -2,6 +2,7 @@
 
 #include "basecraft/eventlog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
