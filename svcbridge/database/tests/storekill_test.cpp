@@ -1,9 +1,11 @@
 // The local store's service killed (SIGKILL) while it adds, updates, partly
-// deletes and removes a study of 200 images that DCMTK's tools made and our
-// store saved: at every next start the index names exactly the objects that the
-// study folder's DICOMDIR names (as dcmdump reads it), or nothing of the
-// study and no folder; a change it answered is kept; and the start opens
-// the index it finds without making it anew.
+// deletes, moves into a database folder, replaces and removes a study of
+// 200 images that DCMTK's tools made and our store saved: at every next
+// start the index names exactly the objects that the study folder's
+// DICOMDIR names (as dcmdump reads it), or nothing of the study and no
+// folder; the study lies in the database folder or not, never half
+// replaced; a change it answered is kept; and the start opens the index it
+// finds without making it anew.
 #include "basecraft/guidgen.h"
 #include "basecraft/ostreltick.h"
 #include "caseshelf/datafileops.h"
@@ -39,14 +41,27 @@ namespace fs = std::filesystem;
 
 const char* const kPipe = "\\\\.\\pipe\\LvStoreKillTest\\Database";
 const CGUID kStudy(L"2.25.500");
+// The study that replaces it: the same 200 images under UIDs of their own.
+const CGUID kReplacement(L"2.25.501");
+const wchar_t* const kDatabaseFolder = L"killfolder";
 constexpr int kImages = 200;
 constexpr int kExtra = 20;
 constexpr int kPruned = 20;
-constexpr int kRounds = 30;
 
-// The study's states: not stored, its 200 images, 20 more added, and its
-// first 20 images deleted from those.
-enum EState { kNone, kStored, kGrown, kPrunedOff, kStates };
+// The study's states: not stored, its 200 images, 20 more added, its first
+// 20 images deleted from those, moved into a database folder, and replaced
+// by another study, which takes its place there.
+enum EState { kNone, kStored, kGrown, kPrunedOff, kMoved, kReplaced, kStates };
+// Each change cut at about five points after a round that measures it.
+constexpr int kRounds = 6 * kStates;
+
+// What a start finds: the objects indexed for the study and for its
+// replacement, and whether the one indexed answers in the database folder.
+struct SSeen {
+    std::set<std::string> study, replacement;
+    bool inFolder = false;
+    bool operator==(const SSeen&) const = default;
+};
 
 class StoreKillTest : public ::testing::Test {
 protected:
@@ -77,6 +92,14 @@ protected:
         // Objects of every kind that the change set brings.
         change.SetMask(CBitMaskT<NDDicomIOD::EType>::FromBits(~0ul));
         ASSERT_TRUE(change.SaveStudy(*extra->GetStudy(0), nullptr, COstrelTick()));
+        // The replacement, as another program's folder would bring it.
+        fs::copy(LV_MOVE_MEDIUM, m_replacement.Path(), fs::copy_options::recursive);
+        ASSERT_EQ(NTest::Run("cd '" + m_replacement.Path() +
+                             "' && rm DICOMDIR && dcmodify -nb -q -gin -m '(0020,000d)=2.25.501'"
+                             " -m '(0020,000e)=2.25.5011' SUB/* && dcmmkdir -q +id . SUB/*"),
+                  0);
+        m_replacementObjects = OnDisk(m_replacement.Path());
+        ASSERT_EQ(m_replacementObjects.size(), static_cast<std::size_t>(kImages));
     }
     void TearDown() override {
         if (m_client) m_client->Close();
@@ -84,6 +107,7 @@ protected:
     }
     std::string Store() const { return m_root / "store"; }
     std::string Folder() const { return Store() + "/study"; }
+    std::string ReplacementFolder() const { return Store() + "/replacement"; }
     std::string Log() const { return m_root / "service.log"; }
     std::string ChangeSet() const { return m_root / "change"; }
 
@@ -108,10 +132,10 @@ protected:
     }
 
     // The objects the index names for the study at the image level.
-    std::set<std::string> Indexed() {
+    std::set<std::string> Indexed(const CGUID& study = kStudy) {
         NDcm::CSet query;
         query.InsertValue(NDcm::CTag(0x0008, 0x0052), L"IMAGE");
-        query.InsertValue(NDcm::tagStudyInstanceUID, kStudy);
+        query.InsertValue(NDcm::tagStudyInstanceUID, study);
         query.InsertValue(NDcm::tagSOPInstanceUID, L"");
         RGQ<NDcm::CSet> results;
         EXPECT_TRUE(m_client->Query(query, &results, 0));
@@ -119,13 +143,35 @@ protected:
         for (const auto& set : results.Items()) uids.insert(set->GetString(NDcm::tagSOPInstanceUID).ToUtf8());
         return uids;
     }
-    // The objects that the study folder's DICOMDIR names, as dcmdump reads
+    // Whether the study answers a query of the database folder's session.
+    bool InFolder(const CGUID& study) {
+        EXPECT_TRUE(m_client->OpenDatabase(kDatabaseFolder));
+        NDcm::CSet query;
+        query.InsertValue(NDcm::CTag(0x0008, 0x0052), L"STUDY");
+        query.InsertValue(NDcm::tagStudyInstanceUID, study);
+        RGQ<NDcm::CSet> results;
+        EXPECT_TRUE(m_client->Query(query, &results, 0));
+        EXPECT_TRUE(m_client->OpenDatabase(L"LOCAL"));
+        return results.GetSize() == 1;
+    }
+    SSeen Seen() {
+        SSeen seen{Indexed(kStudy), Indexed(kReplacement)};
+        seen.inFolder = InFolder(seen.replacement.empty() ? kStudy : kReplacement);
+        return seen;
+    }
+    SSeen Expected(EState state) const {
+        if (state == kReplaced) return {{}, m_replacementObjects, true};
+        return {Objects(state), {}, state == kMoved};
+    }
+
+    // The objects that a study folder's DICOMDIR names, as dcmdump reads
     // it, each file there.
-    std::set<std::string> OnDisk() {
+    std::set<std::string> OnDisk() { return OnDisk(Folder()); }
+    std::set<std::string> OnDisk(const std::string& folder) {
         std::set<std::string> uids;
         std::string out;
-        if (!fs::exists(Folder() + "/DICOMDIR")) return uids;
-        EXPECT_EQ(NTest::Run("dcmdump -q +P 0004,1500 +P 0004,1511 '" + Folder() + "/DICOMDIR'", &out), 0);
+        if (!fs::exists(folder + "/DICOMDIR")) return uids;
+        EXPECT_EQ(NTest::Run("dcmdump -q +P 0004,1500 +P 0004,1511 '" + folder + "/DICOMDIR'", &out), 0);
         std::string file;
         for (const std::string& line : NTest::NonEmptyLines(out)) {
             const auto open = line.find('['), close = line.find(']');
@@ -136,7 +182,7 @@ protected:
                 file = value;
                 continue;
             }
-            EXPECT_TRUE(fs::exists(Folder() + "/" + file)) << file << " is named but missing";
+            EXPECT_TRUE(fs::exists(folder + "/" + file)) << file << " is named but missing";
             uids.insert(value);
         }
         return uids;
@@ -145,9 +191,9 @@ protected:
         std::set<std::string> uids;
         if (state == kNone) return uids;
         for (int i = 1; i <= kImages; ++i) uids.insert("2.25.7000" + std::to_string(i));
-        if (state == kGrown || state == kPrunedOff)
+        if (state >= kGrown)
             for (int i = 1; i <= kExtra; ++i) uids.insert("2.25.8000" + std::to_string(i));
-        if (state == kPrunedOff)
+        if (state >= kPrunedOff)
             for (int i = 1; i <= kPruned; ++i) uids.erase("2.25.7000" + std::to_string(i));
         return uids;
     }
@@ -170,24 +216,45 @@ protected:
         CGUID added;
         return m_client->AddData(CString::FromUtf8(Folder()), RG<CGUID>(), CString(), true, &added);
     }
-    // The change that leads on from a state: the study saved and added,
-    // updated with the 20 images, its first 20 deleted, or removed.
-    bool Change(EState from) {
-        switch (from) {
-        case kNone: return SaveStudyFolder() && AddStudyFolder();
-        case kStored: return m_client->UpdateData(kStudy, CString::FromUtf8(ChangeSet()));
-        case kGrown: {
-            RG<CGUID> parts;
-            for (int i = 1; i <= kPruned; ++i) parts.Add(CGUID(CString::FromUtf8("2.25.7000" + std::to_string(i))));
-            return m_client->DeleteData(kStudy, parts);
-        }
-        case kPrunedOff: return m_client->DeleteData(kStudy, RG<CGUID>());
-        case kStates: break;
-        }
+    // The replacement's folder in the store, copied before the change.
+    bool CopyReplacement() {
+        fs::remove_all(ReplacementFolder());
+        std::error_code error;
+        fs::copy(m_replacement.Path(), ReplacementFolder(), fs::copy_options::recursive, error);
+        if (!error) return true;
+        ADD_FAILURE() << "the replacement was not copied: " << error.message();
         return false;
     }
 
-    NTest::CTempDir m_root, m_extra;
+    // The change that leads on from each state: what is made ready before
+    // (not cut by the kill) and the request.
+    struct SStep {
+        const char* what;
+        std::function<bool()> ready, change;
+    };
+    const SStep m_steps[kStates] = {
+        {"add", [&] { return SaveStudyFolder(); }, [&] { return AddStudyFolder(); }},
+        {"update", [] { return true; }, [&] { return m_client->UpdateData(kStudy, CString::FromUtf8(ChangeSet())); }},
+        {"partial deletion", [] { return true; },
+         [&] {
+             RG<CGUID> parts;
+             for (int i = 1; i <= kPruned; ++i) parts.Add(CGUID(CString::FromUtf8("2.25.7000" + std::to_string(i))));
+             return m_client->DeleteData(kStudy, parts);
+         }},
+        {"move into a database folder", [] { return true; },
+         [&] { return m_client->MoveData(kStudy, kDatabaseFolder); }},
+        {"replacement", [&] { return CopyReplacement(); },
+         [&] {
+             RG<CGUID> replaced;
+             replaced.Add(kStudy);
+             return m_client->ReplaceData(CString::FromUtf8(ReplacementFolder()), replaced, CString(), CString());
+         }},
+        {"removal", [] { return true; }, [&] { return m_client->DeleteData(kReplacement, RG<CGUID>()); }},
+    };
+    bool Change(EState from) { return m_steps[from].ready() && m_steps[from].change(); }
+
+    NTest::CTempDir m_root, m_extra, m_replacement;
+    std::set<std::string> m_replacementObjects;
     std::unique_ptr<CDPatient> m_study;
     pid_t m_service = -1;
     ref_ptr<CSDB_Local_Client> m_client;
@@ -203,38 +270,50 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_NO_FATAL_FAILURE(Start());
+        if (round == 0) {
+            ASSERT_TRUE(m_client->AddFolder(kDatabaseFolder, CString()));
+        }
         // The index holds the state the last change left, whole, and its
         // objects are the folder's.
-        const std::set<std::string> indexed = Indexed();
-        EState found = kNone;
-        for (EState s : {kNone, kStored, kGrown, kPrunedOff})
-            if (indexed == Objects(s)) found = s;
-        ASSERT_EQ(indexed, Objects(found)) << indexed.size() << " objects indexed";
+        const SSeen seen = Seen();
+        EState found = kStates;
+        for (int s = 0; s < kStates; ++s)
+            if (seen == Expected(static_cast<EState>(s))) found = static_cast<EState>(s);
+        ASSERT_NE(found, kStates) << seen.study.size() << " objects of the study and " << seen.replacement.size()
+                                  << " of its replacement indexed, in the folder: " << seen.inFolder
+                                  << ", after state " << state;
         // Nothing is indexed that the folder does not hold, nothing it holds
         // is not indexed; a removed study's folder is gone (what an addition
-        // that was not answered left stays).
-        if (found != kNone) {
-            EXPECT_EQ(OnDisk(), indexed);
-        } else if (state != kNone) {
-            EXPECT_FALSE(fs::exists(Folder())) << "a removed study's folder stays";
-        }
-        if (found != kNone) {
-            CString folder;
+        // that was not answered left stays); a replaced study's folder stays.
+        CString folder;
+        if (found == kReplaced) {
+            EXPECT_EQ(OnDisk(ReplacementFolder()), seen.replacement);
+            EXPECT_TRUE(m_client->GetFilename(kReplacement, &folder));
+            EXPECT_EQ(folder.ToUtf8(), ReplacementFolder());
+            // The replaced study has no folder in the store any more; its
+            // files stay.
+            EXPECT_TRUE(m_client->GetFilename(kStudy, &folder));
+            EXPECT_TRUE(folder.IsEmpty()) << folder.ToUtf8();
+            EXPECT_TRUE(fs::exists(Folder()));
+        } else if (found != kNone) {
+            EXPECT_EQ(OnDisk(), seen.study);
             EXPECT_TRUE(m_client->GetFilename(kStudy, &folder));
             EXPECT_EQ(folder.ToUtf8(), Folder());
+        } else if (state != kNone) {
+            EXPECT_FALSE(fs::exists(ReplacementFolder())) << "a removed study's folder stays";
         }
         EXPECT_TRUE(found == state || found == Next(state)) << "state " << state << " became " << found;
         state = found;
 
         const EState from = state;
+        const SStep& step = m_steps[from];
+        SCOPED_TRACE(step.what);
         std::atomic<bool> answered{false};
-        // The service is killed in its own work: an addition's folder is
-        // saved before.
-        if (from == kNone) {
-            ASSERT_TRUE(SaveStudyFolder());
-        }
+        // The service is killed in its own work: what the change needs is
+        // made ready before.
+        ASSERT_TRUE(step.ready());
         const auto begin = std::chrono::steady_clock::now();
-        std::thread change([&] { answered = from == kNone ? AddStudyFolder() : Change(from); });
+        std::thread change([&] { answered = step.change(); });
         if (round < kStates) {
             change.join();
             took[from] =
@@ -253,7 +332,8 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
         if (answered) state = Next(from);
     }
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_TRUE(Indexed() == Objects(state) || Indexed() == Objects(Next(state)));
+    const SSeen seen = Seen();
+    EXPECT_TRUE(seen == Expected(state) || seen == Expected(Next(state)));
     // Only the first start made the index; every other opened what it found.
     std::string log = NTest::ReadFile(Log());
     std::size_t anew = 0, opened = 0;
