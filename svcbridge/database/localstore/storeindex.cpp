@@ -2,6 +2,7 @@
 
 #include "platform/damagedfile.h"
 #include "platform/ospath.h"
+#include "svcbridge/database/localstore/storecompress.h"
 #include "svcbridge/database/localstore/storesession.h"
 #include "tagstream/dicomdir.h"
 #include "tagstream/strm.h"
@@ -342,7 +343,11 @@ bool OpenStoreIndex(SStore* store, SIndexStart* start) {
             ++start->ended;
             if (change.kind == L"remove") {
                 if (InStore(store, change.folder)) RemoveFolder(change.folder);
-            } else if (IndexStudyFolder(store, change.folder).IsEmpty()) {
+                continue;
+            }
+            // A recompression cut short is ended before the folder is read.
+            EndRecompression(change.folder);
+            if (IndexStudyFolder(store, change.folder).IsEmpty()) {
                 // A partial deletion cut short that left nothing of the study.
                 RemoveStudy(store, CGUID(change.study));
             }

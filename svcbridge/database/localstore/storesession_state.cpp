@@ -6,6 +6,7 @@
 #include "forwardia/autoroutemgr.h"
 #include "platform/ospath.h"
 #include "svcbridge/database/compressionnames.h"
+#include "svcbridge/database/localstore/storecompress.h"
 #include "svcbridge/database/localstore/storework.h"
 
 #include <filesystem>
@@ -15,8 +16,8 @@ namespace NLocalStore {
 
 namespace {
 
-// The compressions a setting may name: the store keeps the setting for
-// the sender of its data; it does not recompress the files it holds.
+// The compressions a setting may name; a study's files are recompressed
+// into the one asked for it (storecompress.h).
 const wchar_t* const kCompressions[] = {L"NONE", L"JPEG::LL", L"JPEG:90", L"JPEG:80", L"JPEG:50",
                                         L"JPEG2000LL", L"JPEG2000"};
 
@@ -147,10 +148,16 @@ bool CLocalStoreSession::CompressQueryStudy(CGUID study, RG<CString>* names, CSt
     return Done();
 }
 
+// The setting kept, and the study's files recompressed into it now; what
+// no codec here writes stays as it is.
 bool CLocalStoreSession::CompressStudy(CGUID study, CString name) {
-    if (!Stored(m_store, study)) return Fail(kStoreErrorUnknownStudy);
+    CString folder;
+    if (!Stored(m_store, study) || !GetFilename(study, &folder) || folder.IsEmpty())
+        return Fail(kStoreErrorUnknownStudy);
     if (!IsCompression(name)) return Fail(kStoreErrorBadValue);
     m_store->state.SetCompression(study.ToString(), name, false);
+    const SRecompressed done = RecompressStudy(m_store, study, folder, name);
+    if (done.recompressed > 0) TellChanged(m_store, study);
     return Done();
 }
 

@@ -21,7 +21,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,24 +136,39 @@ protected:
         return client;
     }
 
-    // A CT image of the series, made by dump2dcm in the folder.
+    // A CT image of the series, made by dump2dcm in the folder: 2 by 2
+    // pixels, or side by side pixels of a gradient (Pixels).
     static void MakeImage(const std::string& folder, const std::string& study, const std::string& series,
-                          int number, const std::string& patient = "Doe^Jane") {
+                          int number, const std::string& patient = "Doe^Jane",
+                          int side = 2) {
         std::filesystem::create_directories(folder);
         const std::string dump = folder + "/dump" + std::to_string(number) + ".txt";
         std::ofstream(dump) << "(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" << series << "." << number
                             << "]\n(0008,0060) CS [CT]\n(0008,0020) DA [20240105]\n(0010,0010) PN [" << patient
                             << "]\n(0010,0020) LO [P7]\n(0020,000d) UI [" << study << "]\n(0020,000e) UI [" << series
                             << "]\n(0020,0011) IS [1]\n(0020,0013) IS [" << number
-                            << "]\n(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 2\n"
-                               "(0028,0011) US 2\n(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n"
-                               "(0028,0103) US 0\n(7fe0,0010) OW 0001\\0002\\0003\\0004\n";
+                            << "]\n(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0010) US " << side << "\n"
+                               "(0028,0011) US " << side << "\n(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n"
+                               "(0028,0103) US 0\n(7fe0,0010) OW "
+                            << Pixels(side) << "\n";
         std::string out;
-        ASSERT_EQ(NTest::Run("dump2dcm -q -g +te '" + dump + "' '" + folder + "/I" + std::to_string(number) +
+        ASSERT_EQ(NTest::Run("dump2dcm -q +l 100000 -g +te '" + dump + "' '" + folder + "/I" + std::to_string(number) +
                                  ".dcm' 2>&1 && rm '" + dump + "'",
                              &out),
                   0)
             << out;
+    }
+    // The pixels of an image as dcmdump prints them.
+    static std::string Pixels(int side) {
+        if (side == 2) return "0001\\0002\\0003\\0004";
+        std::string text;
+        char value[8];
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                std::snprintf(value, sizeof value, "%04x", (x * 64 + y * 61) % 4096);
+                text += (text.empty() ? "" : "\\") + std::string(value);
+            }
+        return text;
     }
     // A study folder of the store: two series of two images each.
     std::string MakeStudy(const std::string& study, const std::string& patient = "Doe^Jane") {
@@ -386,6 +404,121 @@ TEST_F(StoreServiceTest, StudyStateOutlivesAKillOfTheService) {
         std::string out;
         ASSERT_EQ(NTest::Run("sqlite3 '" + m_store + "/folders.db' '" + row.sql + "' 2>&1", &out), 0) << out;
         EXPECT_EQ(out, std::string(row.expected) + "\n") << row.sql;
+    }
+}
+
+// The values a dcmdump option prints for each file, one line a file (UIDs
+// as numbers).
+std::vector<std::string> Dumped(const std::string& option, const std::vector<std::string>& files) {
+    std::string command = "dcmdump -q -Un " + option;
+    for (const std::string& file : files) command += " '" + file + "'";
+    std::string out;
+    EXPECT_EQ(NTest::Run(command + " 2>&1", &out), 0) << out;
+    std::vector<std::string> values;
+    for (const std::string& line : NTest::NonEmptyLines(out)) {
+        // "(gggg,eeee) VR [text]", "=name" or numbers up to the comment.
+        std::size_t open = line.find_first_of("[=");
+        if (open == std::string::npos) open = 14;
+        values.push_back(line.substr(open + 1, line.find_first_of(line[open] == '[' ? "]" : " ", open + 1) - open - 1));
+    }
+    return values;
+}
+
+// The numbers of a dcmdump line of hexadecimal values.
+std::vector<int> Values(const std::string& text) {
+    std::vector<int> values;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\\', at) + 1) {
+        values.push_back(static_cast<int>(std::strtol(text.c_str() + at, nullptr, 16)));
+        if (text.find('\\', at) == std::string::npos) break;
+    }
+    return values;
+}
+
+// A study's files recompressed on request: into lossy JPEG when the name
+// says so, back to uncompressed, and left as they are where no codec of
+// this computer writes the compression asked. The files, the DICOMDIR (as
+// dcmdump reads them) and the index follow, and DCMTK's and GDCM's decoders
+// read the pixels the store wrote.
+TEST_F(StoreServiceTest, RecompressesAStudysFilesIntoTheCompressionAsked) {
+    const std::string folder = m_store + "/recompressed";
+    std::vector<std::string> files;
+    for (int i = 1; i <= 3; ++i) {
+        // The lossy coder takes images of 32 by 32 pixels and more.
+        ASSERT_NO_FATAL_FAILURE(MakeImage(folder, "2.25.900", "2.25.900.1", i, "Doe^Jane", 32));
+        files.push_back(folder + "/IM" + std::to_string(i));
+        std::filesystem::rename(folder + "/I" + std::to_string(i) + ".dcm", files.back());
+    }
+    ASSERT_EQ(NTest::Run("cd '" + folder + "' && dcmmkdir -q +I +id . IM*"), 0);
+    const CGUID study = Add(folder);
+    const std::string jpeg = "1.2.840.10008.1.2.4.51", plain = "1.2.840.10008.1.2.1";
+    // The pixels as a decoder of the peer gives them, one line a file.
+    const auto decoded = [&](const std::string& tool) {
+        std::vector<std::string> out;
+        for (const std::string& file : files) {
+            EXPECT_EQ(NTest::Run(tool + " '" + file + "' '" + file + ".out' >/dev/null 2>&1"), 0) << tool;
+            const std::vector<std::string> pixels = Dumped("+L +P 7fe0,0010", {file + ".out"});
+            out.push_back(pixels.empty() ? std::string() : pixels[0]);
+            std::filesystem::remove(file + ".out");
+        }
+        return out;
+    };
+    std::vector<std::string> jpegPixels;
+    const struct {
+        const wchar_t* name;
+        const std::string& syntax;
+        // What else holds once the request is answered.
+        std::function<void()> check;
+    } cases[] = {
+        // 12 bits stored: the extended process, as DCMTK's and GDCM's
+        // decoders read it, close to what was stored.
+        {L"JPEG:90", jpeg,
+         [&] {
+             jpegPixels = decoded("dcmdjpeg");
+             EXPECT_EQ(decoded("gdcmconv --raw"), jpegPixels);
+             // Close to what was stored: each value within 1/64 of the range.
+             const std::vector<int> stored = Values(Pixels(32));
+             for (const std::string& pixels : jpegPixels) {
+                 const std::vector<int> values = Values(pixels);
+                 ASSERT_EQ(values.size(), stored.size());
+                 int worst = 0;
+                 for (std::size_t i = 0; i < values.size(); ++i) worst = std::max(worst, std::abs(values[i] - stored[i]));
+                 EXPECT_LE(worst, 64);
+                 EXPECT_NE(values, stored) << "the lossy coder kept every value";
+             }
+         }},
+        // No lossless JPEG or JPEG 2000 coder here, and no lossy one for a
+        // lossless name: the files stay as they are, and the log says so.
+        {L"JPEG::LL", jpeg,
+         [&] {
+             EXPECT_NE(NTest::ReadFile(m_dir / "service1.log").find("left as it is: no codec"), std::string::npos);
+         }},
+        {L"JPEG2000LL", jpeg, [] {}},
+        // Uncompressed again: the very pixels the peers decoded.
+        {L"NONE", plain, [&] { EXPECT_EQ(Dumped("+L +P 7fe0,0010", files), jpegPixels); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.name).ToUtf8());
+        ASSERT_TRUE(m_a->CompressStudy(study, c.name)) << std::hex << m_a->GetError();
+        EXPECT_EQ(Dumped("+P 0002,0010", files), std::vector<std::string>(files.size(), c.syntax))
+            << NTest::ReadFile(m_dir / "service1.log");
+        EXPECT_EQ(Dumped("+P 0004,1512", {folder + "/DICOMDIR"}), std::vector<std::string>(files.size(), c.syntax));
+        NDcm::CSet query;
+        query.InsertValue(kLevel, L"IMAGE");
+        query.InsertValue(NDcm::tagStudyInstanceUID, study.ToString());
+        query.InsertValue(NDcm::CTag(0x0002, 0x0010), L"");
+        RGQ<NDcm::CSet> images;
+        ASSERT_TRUE(m_b->Query(query, &images, 0));
+        ASSERT_EQ(images.GetSize(), static_cast<int>(files.size()));
+        for (const auto& image : images.Items())
+            EXPECT_EQ(image->GetString(NDcm::CTag(0x0002, 0x0010)).ToUtf8(), c.syntax);
+        RG<CString> names;
+        CString name;
+        ASSERT_TRUE(m_b->CompressQueryStudy(study, &names, &name));
+        EXPECT_EQ(name, CString(c.name));
+        ASSERT_NO_FATAL_FAILURE(c.check());
+        // Nothing of the work is left beside the files.
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".lvrecompressed"), std::string::npos) << entry.path();
     }
 }
 
