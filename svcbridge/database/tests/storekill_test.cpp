@@ -1,11 +1,12 @@
 // The local store's service killed (SIGKILL) while it adds, updates, partly
-// deletes, moves into a database folder, replaces and removes a study of
-// 200 images that DCMTK's tools made and our store saved: at every next
-// start the index names exactly the objects that the study folder's
-// DICOMDIR names (as dcmdump reads it), or nothing of the study and no
-// folder; the study lies in the database folder or not, never half
-// replaced; a change it answered is kept; and the start opens the index it
-// finds without making it anew.
+// deletes, moves into a database folder, replaces, recompresses and removes
+// a study of 200 images that DCMTK's tools made and our store saved: at
+// every next start the index names exactly the objects that the study
+// folder's DICOMDIR names (as dcmdump reads it), or nothing of the study and
+// no folder; the study lies in the database folder or not, never half
+// replaced; its files, the DICOMDIR and the index name one transfer syntax,
+// the old or the new, every file whole; a change it answered is kept; and
+// the start opens the index it finds without making it anew.
 #include "basecraft/guidgen.h"
 #include "basecraft/ostreltick.h"
 #include "caseshelf/datafileops.h"
@@ -41,7 +42,8 @@ namespace fs = std::filesystem;
 
 const char* const kPipe = "\\\\.\\pipe\\LvStoreKillTest\\Database";
 const CGUID kStudy(L"2.25.500");
-// The study that replaces it: the same 200 images under UIDs of their own.
+// The study that replaces it: 200 images of 32 by 32 pixels (what the lossy
+// coder takes) under UIDs of their own.
 const CGUID kReplacement(L"2.25.501");
 const wchar_t* const kDatabaseFolder = L"killfolder";
 constexpr int kImages = 200;
@@ -49,17 +51,25 @@ constexpr int kExtra = 20;
 constexpr int kPruned = 20;
 
 // The study's states: not stored, its 200 images, 20 more added, its first
-// 20 images deleted from those, moved into a database folder, and replaced
-// by another study, which takes its place there.
-enum EState { kNone, kStored, kGrown, kPrunedOff, kMoved, kReplaced, kStates };
-// Each change cut at about five points after a round that measures it.
-constexpr int kRounds = 6 * kStates;
+// 20 images deleted from those, moved into a database folder, replaced by
+// another study, which takes its place there, and that study recompressed.
+enum EState { kNone, kStored, kGrown, kPrunedOff, kMoved, kReplaced, kCompressed, kStates };
+const std::string kPlain = "1.2.840.10008.1.2.1", kJpeg = "1.2.840.10008.1.2.4.51";
+// Each change cut at five points spread over it, after a round that
+// measures it uncut.
+constexpr int kKills = 5;
+// A bound on the rounds: each change's kills with an uncut round after
+// them, and for a change that a kill let through before its last kill, a
+// second time round.
+constexpr int kMostRounds = 3 * kStates * (kKills + 1);
 
 // What a start finds: the objects indexed for the study and for its
-// replacement, and whether the one indexed answers in the database folder.
+// replacement, whether the one indexed answers in the database folder, and
+// the transfer syntaxes that its files, its DICOMDIR and the index name.
 struct SSeen {
     std::set<std::string> study, replacement;
     bool inFolder = false;
+    std::set<std::string> syntaxes;
     bool operator==(const SSeen&) const = default;
 };
 
@@ -94,9 +104,13 @@ protected:
         ASSERT_TRUE(change.SaveStudy(*extra->GetStudy(0), nullptr, COstrelTick()));
         // The replacement, as another program's folder would bring it.
         fs::copy(LV_MOVE_MEDIUM, m_replacement.Path(), fs::copy_options::recursive);
+        std::string gradient;
+        for (int i = 0; i < 32 * 32; ++i) gradient += {static_cast<char>(i * 7 % 256), static_cast<char>(i % 16)};
+        NTest::WriteFile(m_extra / "gradient", gradient);
         ASSERT_EQ(NTest::Run("cd '" + m_replacement.Path() +
                              "' && rm DICOMDIR && dcmodify -nb -q -gin -m '(0020,000d)=2.25.501'"
-                             " -m '(0020,000e)=2.25.5011' SUB/* && dcmmkdir -q +id . SUB/*"),
+                             " -m '(0020,000e)=2.25.5011' -m '(0028,0010)=32' -m '(0028,0011)=32' -mf '(7fe0,0010)=" +
+                             m_extra.Path() + "/gradient' SUB/* && dcmmkdir -q +id . SUB/*"),
                   0);
         m_replacementObjects = OnDisk(m_replacement.Path());
         ASSERT_EQ(m_replacementObjects.size(), static_cast<std::size_t>(kImages));
@@ -154,14 +168,52 @@ protected:
         EXPECT_TRUE(m_client->OpenDatabase(L"LOCAL"));
         return results.GetSize() == 1;
     }
+    // The transfer syntaxes that the index names for the study's objects,
+    // that the folder's DICOMDIR names for its files, and that those files
+    // declare, as dcmdump reads them (each file whole).
+    std::set<std::string> Syntaxes(const CGUID& study, const std::string& folder) {
+        NDcm::CSet query;
+        query.InsertValue(NDcm::CTag(0x0008, 0x0052), L"IMAGE");
+        query.InsertValue(NDcm::tagStudyInstanceUID, study);
+        query.InsertValue(NDcm::CTag(0x0002, 0x0010), L"");
+        RGQ<NDcm::CSet> results;
+        EXPECT_TRUE(m_client->Query(query, &results, 0));
+        std::set<std::string> syntaxes;
+        for (const auto& set : results.Items()) syntaxes.insert(set->GetString(NDcm::CTag(0x0002, 0x0010)).ToUtf8());
+        if (results.GetSize() == 0) return syntaxes;
+        std::string out, files;
+        EXPECT_EQ(NTest::Run("dcmdump -q -Un +P 0004,1500 +P 0004,1512 '" + folder + "/DICOMDIR'", &out), 0);
+        for (const std::string& line : NTest::NonEmptyLines(out)) {
+            const auto open = line.find('['), close = line.find(']');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            std::string value = line.substr(open + 1, close - open - 1);
+            std::replace(value.begin(), value.end(), '\\', '/');
+            if (line.rfind("(0004,1500)", 0) == 0)
+                files += " '" + folder + "/" + value + "'";
+            else
+                syntaxes.insert(value);
+        }
+        EXPECT_EQ(NTest::Run("dcmdump -q -Un +P 0002,0010" + files, &out), 0) << "a file is not whole";
+        std::size_t dumped = 0;
+        for (const std::string& line : NTest::NonEmptyLines(out)) {
+            const auto open = line.find('['), close = line.find(']');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            syntaxes.insert(line.substr(open + 1, close - open - 1));
+            ++dumped;
+        }
+        EXPECT_EQ(dumped, static_cast<std::size_t>(results.GetSize()));
+        return syntaxes;
+    }
     SSeen Seen() {
-        SSeen seen{Indexed(kStudy), Indexed(kReplacement)};
+        SSeen seen{Indexed(kStudy), Indexed(kReplacement), false, {}};
         seen.inFolder = InFolder(seen.replacement.empty() ? kStudy : kReplacement);
+        seen.syntaxes = seen.replacement.empty() ? Syntaxes(kStudy, Folder()) : Syntaxes(kReplacement, ReplacementFolder());
         return seen;
     }
     SSeen Expected(EState state) const {
-        if (state == kReplaced) return {{}, m_replacementObjects, true};
-        return {Objects(state), {}, state == kMoved};
+        if (state >= kReplaced) return {{}, m_replacementObjects, true, {state == kCompressed ? kJpeg : kPlain}};
+        if (state == kNone) return {};
+        return {Objects(state), {}, state == kMoved, {kPlain}};
     }
 
     // The objects that a study folder's DICOMDIR names, as dcmdump reads
@@ -249,6 +301,7 @@ protected:
              replaced.Add(kStudy);
              return m_client->ReplaceData(CString::FromUtf8(ReplacementFolder()), replaced, CString(), CString());
          }},
+        {"recompression", [] { return true; }, [&] { return m_client->CompressStudy(kReplacement, L"JPEG:90"); }},
         {"removal", [] { return true; }, [&] { return m_client->DeleteData(kReplacement, RG<CGUID>()); }},
     };
     bool Change(EState from) { return m_steps[from].ready() && m_steps[from].change(); }
@@ -267,7 +320,11 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
     // How long each change takes uncut, measured in the first rounds: the
     // later ones kill at points spread over it.
     std::chrono::microseconds took[kStates]{};
-    for (int round = 0; round < kRounds; ++round) {
+    // The kills each change has had.
+    int kills[kStates]{};
+    int round = 0;
+    const auto killed = [&] { return std::all_of(kills, kills + kStates, [](int k) { return k == kKills; }); };
+    for (; round < kMostRounds && !killed(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_NO_FATAL_FAILURE(Start());
         if (round == 0) {
@@ -280,13 +337,13 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
         for (int s = 0; s < kStates; ++s)
             if (seen == Expected(static_cast<EState>(s))) found = static_cast<EState>(s);
         ASSERT_NE(found, kStates) << seen.study.size() << " objects of the study and " << seen.replacement.size()
-                                  << " of its replacement indexed, in the folder: " << seen.inFolder
-                                  << ", after state " << state;
+                                  << " of its replacement indexed, in the folder: " << seen.inFolder << ", "
+                                  << seen.syntaxes.size() << " transfer syntaxes, after state " << state;
         // Nothing is indexed that the folder does not hold, nothing it holds
         // is not indexed; a removed study's folder is gone (what an addition
         // that was not answered left stays); a replaced study's folder stays.
         CString folder;
-        if (found == kReplaced) {
+        if (found >= kReplaced) {
             EXPECT_EQ(OnDisk(ReplacementFolder()), seen.replacement);
             EXPECT_TRUE(m_client->GetFilename(kReplacement, &folder));
             EXPECT_EQ(folder.ToUtf8(), ReplacementFolder());
@@ -295,6 +352,10 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
             EXPECT_TRUE(m_client->GetFilename(kStudy, &folder));
             EXPECT_TRUE(folder.IsEmpty()) << folder.ToUtf8();
             EXPECT_TRUE(fs::exists(Folder()));
+            // Nothing of a recompression cut short is left beside the files.
+            for (const auto& entry : fs::recursive_directory_iterator(ReplacementFolder()))
+                EXPECT_EQ(entry.path().filename().string().find(".lvrecompressed"), std::string::npos)
+                    << entry.path();
         } else if (found != kNone) {
             EXPECT_EQ(OnDisk(), seen.study);
             EXPECT_TRUE(m_client->GetFilename(kStudy, &folder));
@@ -314,16 +375,18 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
         ASSERT_TRUE(step.ready());
         const auto begin = std::chrono::steady_clock::now();
         std::thread change([&] { answered = step.change(); });
-        if (round < kStates) {
+        if (round < kStates || kills[from] == kKills) {
             change.join();
-            took[from] =
-                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
+            if (round < kStates)
+                took[from] =
+                    std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
             ASSERT_TRUE(answered) << NTest::ReadFile(Log());
         } else {
             // Somewhere in the change: the files' copy, the reading, the
             // transaction or the folder's removal. The checks hold for any
             // point of the kill: the wait only spreads the points.
-            std::this_thread::sleep_until(begin + took[from] * ((round * 37) % 31) / 30);
+            std::this_thread::sleep_until(begin + took[from] * (2 * kills[from] + 1) / (2 * kKills));
+            ++kills[from];
         }
         Kill();
         if (change.joinable()) change.join();
@@ -340,7 +403,8 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
     for (std::size_t at = 0; (at = log.find("index made anew", at)) != std::string::npos; ++at) ++anew;
     for (std::size_t at = 0; (at = log.find("index opened", at)) != std::string::npos; ++at) ++opened;
     EXPECT_EQ(anew, 1u) << log;
-    EXPECT_EQ(opened, static_cast<std::size_t>(kRounds)) << log;
+    EXPECT_TRUE(killed()) << "a change was not cut " << kKills << " times";
+    EXPECT_EQ(opened, static_cast<std::size_t>(round)) << log;
 }
 
 } // namespace
