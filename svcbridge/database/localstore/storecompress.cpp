@@ -251,4 +251,25 @@ SRecompressed RecompressStudy(SStore* store, const CGUID& study, const CString& 
     return result;
 }
 
+void RecompressAsSet(SStore* store, const CGUID& study) {
+    CString scope = store->state.GetFolderOf(study);
+    if (scope.IsEmpty()) scope = L"LOCAL";
+    CString name;
+    {
+        std::lock_guard guard(store->index.lock);
+        auto s = store->index.db.Prepare(L"SELECT Name FROM Compression WHERE Scope = ? COLLATE NOCASE AND Automatic = 1");
+        s.Bind(1, scope);
+        if (!s.Step()) return;
+        name = s.Text(0);
+    }
+    CString folder;
+    {
+        std::lock_guard guard(store->lock);
+        const auto found = store->folders.find(study.ToString().GetString());
+        if (found == store->folders.end()) return;
+        folder = found->second;
+    }
+    RecompressStudy(store, study, folder, name);
+}
+
 } // namespace NLocalStore

@@ -25,6 +25,11 @@ struct SRecompressed {
 // (a line on stderr says why). The caller holds no lock of the store.
 SRecompressed RecompressStudy(SStore* store, const CGUID& study, const CString& folder, const CString& name);
 
+// The study's files recompressed into the compression set to be applied
+// automatically for its database (the folder it lies in, else the store),
+// when one is: on a save and on a move into a folder.
+void RecompressAsSet(SStore* store, const CGUID& study);
+
 // Ends what a kill left of a recompression in the folder: the new files
 // take the old ones' place when the mark says they are all whole, else they
 // go. The caller indexes the folder again after.

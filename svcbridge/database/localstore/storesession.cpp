@@ -6,6 +6,7 @@
 #include "platform/wintime.h"
 #include "svcbridge/database/dbevents.h"
 #include "svcbridge/database/eventfilter.h"
+#include "svcbridge/database/localstore/storecompress.h"
 #include "svcbridge/database/localstore/storequerysession.h"
 #include "svcbridge/database/localstore/storework.h"
 #include "tagstream/sequence.h"
@@ -150,6 +151,7 @@ bool CLocalStoreSession::AddData(CString path, const RG<CGUID>&, CString databas
     const CString study = IndexStudyFolder(m_store, path, &fresh);
     if (study.IsEmpty()) return Fail(kStoreErrorNoData);
     *added = CGUID(study);
+    RecompressAsSet(m_store, CGUID(study));
     NDcm::CSet row;
     CSDB_EventChange change(database, CSDB_EventData::actionAdd, CGUID(study));
     if (StudyRow(m_store, CGUID(study), &row)) change.SetStudy(row);
@@ -174,6 +176,7 @@ bool CLocalStoreSession::UpdateData(CGUID study, CString updateFile) {
         IndexStudyFolder(m_store, folder);
         if (!merged) return Fail(kStoreErrorFiles);
     }
+    RecompressAsSet(m_store, study);
     NDcm::CSet row;
     CSDB_EventChange change(CString(), CSDB_EventData::actionChange, study);
     if (StudyRow(m_store, study, &row)) FillBlocks(m_store, &change, row);

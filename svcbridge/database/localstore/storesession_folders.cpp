@@ -3,6 +3,7 @@
 // into them.
 #include "svcbridge/database/localstore/storesession.h"
 
+#include "svcbridge/database/localstore/storecompress.h"
 #include "svcbridge/database/localstore/storework.h"
 
 namespace NLocalStore {
@@ -53,6 +54,7 @@ bool CLocalStoreSession::MoveData(CGUID study, CString folder) {
     if (!folder.IsEmpty() && folder.CompareNoCase(L"LOCAL") != 0 && !m_store->state.HasFolder(folder))
         return Fail(kStoreErrorUnknownFolder);
     m_store->state.PutInFolder(study, folder.CompareNoCase(L"LOCAL") == 0 ? CString() : folder);
+    RecompressAsSet(m_store, study);
     CSDB_EventChange change(folder, CSDB_EventData::actionChange, study);
     FillBlocks(m_store, &change, row);
     Tell(m_store, &change);

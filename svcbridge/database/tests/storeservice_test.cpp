@@ -522,6 +522,43 @@ TEST_F(StoreServiceTest, RecompressesAStudysFilesIntoTheCompressionAsked) {
     }
 }
 
+// A compression set for the store or a folder to be applied automatically:
+// the files of a study saved into the store, or moved into the folder, are
+// recompressed; without the flag it is kept as a setting only.
+TEST_F(StoreServiceTest, AppliesAnAutomaticCompressionOnSaveAndOnAMove) {
+    ASSERT_TRUE(m_a->AddFolder(L"Teaching", CString()));
+    const std::string jpeg = "1.2.840.10008.1.2.4.51", plain = "1.2.840.10008.1.2.1";
+    const struct {
+        const char* what;
+        const wchar_t* scope;
+        bool automatic;
+        const wchar_t* moveInto;
+        const std::string& syntax;
+    } cases[] = {
+        {"a setting only", L"LOCAL", false, nullptr, plain},
+        {"saved into the store", L"LOCAL", true, nullptr, jpeg},
+        {"moved into a folder", L"Teaching", true, L"Teaching", jpeg},
+        {"moved out of it", L"Teaching", true, L"LOCAL", plain},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_a->CompressSet(L"LOCAL", L"NONE", false));
+        ASSERT_TRUE(m_a->CompressSet(c.scope, L"JPEG:80", c.automatic));
+        const std::string study = "2.25.910" + std::to_string(++n), folder = m_store + "/" + study;
+        ASSERT_NO_FATAL_FAILURE(MakeImage(folder, study, study + ".1", 1, "Doe^Jane", 32));
+        const CGUID added = Add(folder);
+        if (c.moveInto) {
+            ASSERT_TRUE(m_a->MoveData(added, c.moveInto));
+        }
+        EXPECT_EQ(Dumped("+P 0002,0010", {folder + "/I1.dcm"}), std::vector<std::string>{c.syntax});
+        EXPECT_EQ(Count(m_b.get(), L"IMAGE",
+                        {{NDcm::tagStudyInstanceUID, CString::FromUtf8(study)},
+                         {NDcm::CTag(0x0002, 0x0010), CString::FromUtf8(c.syntax)}}),
+                  1);
+    }
+}
+
 // Folders added, renamed and deleted, each told to every client; studies
 // moved into them; maintenance drops what left the disk.
 TEST_F(StoreServiceTest, ManagesFoldersAndTellsEveryClient) {
