@@ -272,4 +272,13 @@ void RecompressAsSet(SStore* store, const CGUID& study) {
     RecompressStudy(store, study, folder, name);
 }
 
+void RecompressAllAsSet(SStore* store) {
+    std::vector<CGUID> studies;
+    {
+        std::lock_guard guard(store->lock);
+        for (const auto& entry : store->folders) studies.emplace_back(CString(entry.first.c_str()));
+    }
+    for (const CGUID& study : studies) RecompressAsSet(store, study);
+}
+
 } // namespace NLocalStore

@@ -27,8 +27,10 @@ SRecompressed RecompressStudy(SStore* store, const CGUID& study, const CString& 
 
 // The study's files recompressed into the compression set to be applied
 // automatically for its database (the folder it lies in, else the store),
-// when one is: on a save and on a move into a folder.
+// when one is: on a save, on a move into a folder and in maintenance.
 void RecompressAsSet(SStore* store, const CGUID& study);
+// Every stored study so, as maintenance does.
+void RecompressAllAsSet(SStore* store);
 
 // Ends what a kill left of a recompression in the folder: the new files
 // take the old ones' place when the mark says they are all whole, else they

@@ -6,6 +6,7 @@
 #include "platform/lasterror.h"
 #include "platform/ospath.h"
 #include "svcbridge/coremessages.h"
+#include "svcbridge/database/localstore/storecompress.h"
 #include "svcbridge/database/localstore/storework.h"
 #include "svcbridge/generated/dbmessages.h"
 #include "tagstream/dicomdir.h"
@@ -235,6 +236,7 @@ bool CLocalStoreSession::StartMaintenance() {
         std::lock_guard merging(m_store->merging);
         RebuildStoreIndex(m_store);
     }
+    RecompressAllAsSet(m_store);
     for (const SWas& was : before) {
         if (!FolderOf(m_store, was.study).IsEmpty()) continue;
         // The folder is gone or holds another study now.

@@ -524,7 +524,8 @@ TEST_F(StoreServiceTest, RecompressesAStudysFilesIntoTheCompressionAsked) {
 
 // A compression set for the store or a folder to be applied automatically:
 // the files of a study saved into the store, or moved into the folder, are
-// recompressed; without the flag it is kept as a setting only.
+// recompressed, and in maintenance those of every study; without the flag
+// it is kept as a setting only.
 TEST_F(StoreServiceTest, AppliesAnAutomaticCompressionOnSaveAndOnAMove) {
     ASSERT_TRUE(m_a->AddFolder(L"Teaching", CString()));
     const std::string jpeg = "1.2.840.10008.1.2.4.51", plain = "1.2.840.10008.1.2.1";
@@ -532,25 +533,34 @@ TEST_F(StoreServiceTest, AppliesAnAutomaticCompressionOnSaveAndOnAMove) {
         const char* what;
         const wchar_t* scope;
         bool automatic;
-        const wchar_t* moveInto;
+        // Set once the study is saved (else before).
+        bool setLater;
+        // Asked of the study once saved and the compression set.
+        std::function<bool(const CGUID&)> then;
         const std::string& syntax;
     } cases[] = {
-        {"a setting only", L"LOCAL", false, nullptr, plain},
-        {"saved into the store", L"LOCAL", true, nullptr, jpeg},
-        {"moved into a folder", L"Teaching", true, L"Teaching", jpeg},
-        {"moved out of it", L"Teaching", true, L"LOCAL", plain},
+        {"a setting only", L"LOCAL", false, false, [](const CGUID&) { return true; }, plain},
+        {"saved into the store", L"LOCAL", true, false, [](const CGUID&) { return true; }, jpeg},
+        {"moved into a folder", L"Teaching", true, true, [&](const CGUID& s) { return m_a->MoveData(s, L"Teaching"); },
+         jpeg},
+        {"moved elsewhere", L"Teaching", true, true, [&](const CGUID& s) { return m_a->MoveData(s, L"LOCAL"); }, plain},
+        {"in maintenance", L"LOCAL", true, true, [&](const CGUID&) { return m_a->StartMaintenance() == 1; }, jpeg},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(m_a->CompressSet(L"LOCAL", L"NONE", false));
-        ASSERT_TRUE(m_a->CompressSet(c.scope, L"JPEG:80", c.automatic));
+        ASSERT_TRUE(m_a->CompressSet(L"Teaching", L"NONE", false));
         const std::string study = "2.25.910" + std::to_string(++n), folder = m_store + "/" + study;
         ASSERT_NO_FATAL_FAILURE(MakeImage(folder, study, study + ".1", 1, "Doe^Jane", 32));
-        const CGUID added = Add(folder);
-        if (c.moveInto) {
-            ASSERT_TRUE(m_a->MoveData(added, c.moveInto));
+        if (!c.setLater) {
+            ASSERT_TRUE(m_a->CompressSet(c.scope, L"JPEG:80", c.automatic));
         }
+        const CGUID added = Add(folder);
+        if (c.setLater) {
+            ASSERT_TRUE(m_a->CompressSet(c.scope, L"JPEG:80", c.automatic));
+        }
+        ASSERT_TRUE(c.then(added));
         EXPECT_EQ(Dumped("+P 0002,0010", {folder + "/I1.dcm"}), std::vector<std::string>{c.syntax});
         EXPECT_EQ(Count(m_b.get(), L"IMAGE",
                         {{NDcm::tagStudyInstanceUID, CString::FromUtf8(study)},
