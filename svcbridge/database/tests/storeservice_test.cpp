@@ -473,6 +473,9 @@ TEST_F(StoreServiceTest, RecompressesAStudysFilesIntoTheCompressionAsked) {
         // decoders read it, close to what was stored.
         {L"JPEG:90", jpeg,
          [&] {
+             // The files say they went through a lossy step, under their own UIDs.
+             EXPECT_EQ(Dumped("+P 0028,2110", files), std::vector<std::string>(files.size(), "01"));
+             EXPECT_EQ(Count(m_b.get(), L"IMAGE", {{NDcm::tagSOPInstanceUID, L"2.25.900.1.1"}}), 1);
              jpegPixels = decoded("dcmdjpeg");
              EXPECT_EQ(decoded("gdcmconv --raw"), jpegPixels);
              // Close to what was stored: each value within 1/64 of the range.
