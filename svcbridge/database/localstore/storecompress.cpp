@@ -206,6 +206,9 @@ SRecompressed RecompressStudy(SStore* store, const CGUID& study, const CString& 
         result.refused = true;
         return result;
     }
+    // No merge changes the folder meanwhile; marked first: a kill leaves
+    // the next start to end the recompression and index the folder again.
+    std::lock_guard merging(store->merging);
     std::vector<fs::path> files;
     {
         std::lock_guard guard(store->index.lock);
@@ -213,9 +216,6 @@ SRecompressed RecompressStudy(SStore* store, const CGUID& study, const CString& 
         s.Bind(1, study.ToString());
         while (s.Step()) files.emplace_back(NPlat::OsPath(s.Text(0)));
     }
-    // No merge changes the folder meanwhile; marked first: a kill leaves
-    // the next start to end the recompression and index the folder again.
-    std::lock_guard merging(store->merging);
     MarkFolderChange(store, study, folder);
     EndRecompression(folder);
     bool failed = false;

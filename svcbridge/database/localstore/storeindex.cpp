@@ -287,6 +287,8 @@ long long RebuildStoreIndex(SStore* store) {
     for (const CString& folder : folders) {
         const std::wstring key = fs::path(NPlat::OsPath(folder)).lexically_normal().wstring();
         if (!seen.insert(key).second) continue;
+        // A recompression cut short is ended before the folder is read.
+        EndRecompression(folder);
         std::vector<SObjectFile> objects;
         const CString study = ReadFolder(folder, &objects);
         // A second folder of a study (a change set left beside the store's

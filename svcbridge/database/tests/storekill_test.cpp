@@ -472,8 +472,9 @@ TEST_F(StoreKillTest, AChangeCutShortIsEndedAtTheNextStart) {
 }
 
 // The index made anew from the study folders beside its file: when it is
-// missing, when it is damaged (the damaged file is set aside), and when a
-// client asks for maintenance of an index that lost rows.
+// missing (what a recompression cut short left in a folder goes first),
+// when it is damaged (the damaged file is set aside), and when a client
+// asks for maintenance of an index that lost rows.
 TEST_F(StoreKillTest, TheIndexIsMadeAnewFromTheStudyFolders) {
     const std::string index = Store() + "/folders.db";
     const struct {
@@ -495,6 +496,20 @@ TEST_F(StoreKillTest, TheIndexIsMadeAnewFromTheStudyFolders) {
              NTest::WriteFile(index, std::string("SQLite format 3") + std::string(4096, '\x5a'));
          },
          [] {}, "damaged, kept as"},
+        {"a missing index and a recompression cut short before its files were whole",
+         [&] {
+             for (const char* end : {"", "-wal", "-shm"}) fs::remove(index + end);
+             for (const auto& entry : fs::recursive_directory_iterator(Folder()))
+                 if (entry.is_regular_file() && entry.path().filename() != "DICOMDIR") {
+                     fs::copy_file(entry.path(), entry.path().string() + ".lvrecompressed");
+                     break;
+                 }
+         },
+         [&] {
+             for (const auto& entry : fs::recursive_directory_iterator(Folder()))
+                 EXPECT_NE(entry.path().extension(), ".lvrecompressed") << entry.path() << " stays";
+         },
+         "index made anew from the study folders: 1 studies"},
         {"maintenance of an index that lost rows",
          [&] { ASSERT_EQ(NTest::Run("sqlite3 '" + index + "' 'DELETE FROM Image'"), 0); },
          [&] {
