@@ -29,7 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr NDcm::CTag kRecordFile{0x0004, 0x1500};
 constexpr NDcm::CTag kRecordSyntax{0x0004, 0x1512};
 // A file's recompressed form, beside it until it takes its place.
 constexpr const char* kNewSuffix = ".lvrecompressed";
@@ -61,8 +60,6 @@ bool TargetOf(const CString& name, STarget* target) {
     return true;
 }
 
-std::string Utf8Path(const fs::path& path) { return path.string(); }
-
 void SyncFolderOf(const fs::path& file) { NPlat::SyncFolder(CString::FromUtf8(file.parent_path().string())); }
 
 // The transfer syntax a Part 10 file declares; empty when it cannot be read.
@@ -87,12 +84,9 @@ bool FollowFilesInDicomDir(const fs::path& root) {
         NDcm::CDicomDir::CNode* node = nodes.back();
         nodes.pop_back();
         for (int i = 0; i < node->GetChildCount(); ++i) nodes.push_back(node->GetChild(i));
-        std::string relative = node->GetSet().GetString(kRecordFile).ToUtf8();
-        for (char& c : relative)
-            if (c == '\\') c = '/';
-        const fs::path path = fs::path(relative).lexically_normal();
-        if (relative.empty() || path.is_absolute() || *path.begin() == "..") continue;
-        const CString syntax = SyntaxOf(root / path);
+        const fs::path path = RecordFile(root, node->GetSet());
+        if (path.empty()) continue;
+        const CString syntax = SyntaxOf(path);
         if (syntax.IsEmpty() || node->GetSet().GetString(kRecordSyntax).Trim() == syntax) continue;
         node->GetSet().InsertValue(kRecordSyntax, syntax);
         changed = true;
@@ -131,7 +125,7 @@ bool PutNewFilesInPlace(const fs::path& root) {
         SyncFolderOf(file);
     }
     if (!FollowFilesInDicomDir(root)) {
-        std::fprintf(stderr, "%s: the DICOMDIR does not follow the recompressed files\n", Utf8Path(root).c_str());
+        std::fprintf(stderr, "%s: the DICOMDIR does not follow the recompressed files\n", root.string().c_str());
         return false;
     }
     if (!ok) return false;
@@ -167,7 +161,8 @@ EWritten WriteRecompressed(const fs::path& path, const STarget& target) {
     if (image->GetTransferSyntax() == syntax) return kAlready;
     const std::string temporary = where + kNewSuffix;
     auto file = std::make_shared<CFile>();
-    if (!file->Open(CString::FromUtf8(temporary), CFile::modeCreate | CFile::modeWrite)) {
+    // Never through a link or over a file of somebody else's.
+    if (!file->Open(CString::FromUtf8(temporary), CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite)) {
         std::fprintf(stderr, "%s: cannot be recompressed: %s cannot be made\n", where.c_str(), temporary.c_str());
         return kFailed;
     }
@@ -202,10 +197,7 @@ void EndRecompression(const CString& folder) {
 SRecompressed RecompressStudy(SStore* store, const CGUID& study, const CString& folder, const CString& name) {
     SRecompressed result;
     STarget target;
-    if (!TargetOf(name, &target)) {
-        result.refused = true;
-        return result;
-    }
+    if (!TargetOf(name, &target)) return result;
     // No merge changes the folder meanwhile; marked first: a kill leaves
     // the next start to end the recompression and index the folder again.
     std::lock_guard merging(store->merging);
@@ -236,7 +228,8 @@ SRecompressed RecompressStudy(SStore* store, const CGUID& study, const CString& 
     } else if (result.recompressed > 0) {
         auto mark = std::make_shared<CFile>();
         const std::string markPath = (root / kWholeMark).string();
-        if (mark->Open(CString::FromUtf8(markPath), CFile::modeCreate | CFile::modeWrite) && NPlat::SyncFile(*mark)) {
+        if (mark->Open(CString::FromUtf8(markPath), CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite) &&
+            NPlat::SyncFile(*mark)) {
             mark->Abort();
             NPlat::SyncFolder(folder);
             PutNewFilesInPlace(root);

@@ -11,10 +11,9 @@ namespace NLocalStore {
 
 struct SStore;
 
-// How a recompression ended: refused (a name no codec stands for), or the
-// number of files recompressed and of those left as they were.
+// How a recompression ended: the number of files recompressed and of those
+// left as they were (nothing for a name of no compression).
 struct SRecompressed {
-    bool refused = false;
     int recompressed = 0, left = 0;
 };
 

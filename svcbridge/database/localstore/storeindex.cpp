@@ -56,14 +56,8 @@ bool FilesOfDicomDir(const CString& folder, std::vector<fs::path>* files) {
         const NDcm::CDicomDir::CNode* node = nodes.back();
         nodes.pop_back();
         for (int i = 0; i < node->GetChildCount(); ++i) nodes.push_back(node->GetChild(i));
-        // Our store's file IDs end in ".DCM", which the standard's strict
-        // form does not allow: taken as they are, inside the folder only.
-        std::string relative = node->GetSet().GetString(kReferencedFileID).ToUtf8();
-        for (char& c : relative)
-            if (c == '\\') c = '/';
-        const fs::path path = fs::path(relative).lexically_normal();
-        if (relative.empty() || path.is_absolute() || *path.begin() == "..") continue;
-        files->push_back(root / path);
+        const fs::path path = RecordFile(root, node->GetSet());
+        if (!path.empty()) files->push_back(path);
     }
     return true;
 }
@@ -186,6 +180,17 @@ void CreateStoreTables(NPlat::CSqliteDb* db) {
 }
 
 } // namespace
+
+std::filesystem::path RecordFile(const std::filesystem::path& root, const NDcm::CSet& record) {
+    // Our store's file IDs end in ".DCM", which the standard's strict form
+    // does not allow: taken as they are, inside the folder only.
+    std::string relative = record.GetString(kReferencedFileID).ToUtf8();
+    for (char& c : relative)
+        if (c == '\\') c = '/';
+    const fs::path path = fs::path(relative).lexically_normal();
+    if (relative.empty() || path.is_absolute() || *path.begin() == "..") return fs::path();
+    return root / path;
+}
 
 bool SetAsideWhenDamaged(const CString& file) {
     if (!NPlat::IsDamagedDatabase(file.ToUtf8())) return true;

@@ -10,7 +10,12 @@
 #include "platform/cstring.h"
 #include "platform/sqlitedb.h"
 
+#include <filesystem>
 #include <vector>
+
+namespace NDcm {
+class CSet;
+}
 
 namespace NLocalStore {
 
@@ -46,6 +51,10 @@ struct SIndexStart {
     long long dropped = 0;
     bool rebuilt = false;
 };
+
+// The file a DICOMDIR record of the study folder root names, inside the
+// folder only; empty when it names none there.
+std::filesystem::path RecordFile(const std::filesystem::path& root, const NDcm::CSet& record);
 
 // A damaged index file put aside before the store opens it (the index is
 // then made anew); false (and a line on stderr) when it cannot be.
