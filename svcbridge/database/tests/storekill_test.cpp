@@ -383,8 +383,9 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
             ASSERT_TRUE(answered) << NTest::ReadFile(Log());
         } else {
             // Somewhere in the change: the files' copy, the reading, the
-            // transaction or the folder's removal. The checks hold for any
-            // point of the kill: the wait only spreads the points.
+            // recompressed files' writing and renaming, the transaction or the
+            // folder's removal. The checks hold for any point of the kill:
+            // the wait only spreads the points.
             std::this_thread::sleep_until(begin + took[from] * (2 * kills[from] + 1) / (2 * kKills));
             ++kills[from];
         }
