@@ -1,0 +1,72 @@
+// The connection service, the program the workstation starts as its own
+// child beside the database service:
+//   lumivue_cnservice <pipe> --database <pipe> --store <folder> --spool <folder> [--serial <number>]
+// It serves the connection protocol on its pipe (destinations, origins and
+// transmission parameters from the application key's "ConnectionService"
+// settings, the receive jobs, the progress events to every client), and
+// receives objects on the port of its transmission parameters into the
+// store's folders, which it gives to the database service on the other pipe.
+// It ends with its parent; at its start it first gives the database service
+// what a run before it received but could not hand over.
+#include "basecraft/guidgen.h"
+#include "platform/signals.h"
+#include "svcbridge/connection/service/cnsession.h"
+#include "svcbridge/connection/service/cnsettings.h"
+#include "svcbridge/connection/service/storereceiver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+int Usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s <pipe> --database <pipe> --store <folder> --spool <folder> [--serial <number>]\n",
+                 program);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc % 2 != 0) return Usage(argv[0]);
+    const char* database = nullptr;
+    const char* store = nullptr;
+    const char* spool = nullptr;
+    const char* serial = nullptr;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--database") == 0) database = argv[i + 1];
+        else if (std::strcmp(argv[i], "--store") == 0) store = argv[i + 1];
+        else if (std::strcmp(argv[i], "--spool") == 0) spool = argv[i + 1];
+        else if (std::strcmp(argv[i], "--serial") == 0) serial = argv[i + 1];
+        else return Usage(argv[0]);
+    }
+    if (!database || !store || !spool) return Usage(argv[0]);
+    if (serial && !CGUID::InitGenerator(OSTREL_UID_APPL_DICOM, CString::FromUtf8(serial))) {
+        std::fprintf(stderr, "%s: %s is no serial number\n", argv[0], serial);
+        return 2;
+    }
+    if (!NPlat::EndWithParent()) return 4;
+    static NCnService::SService service;
+    static ref_ptr<NCnService::CCnListener> listener;
+    static NCnService::CReceiveTable receives([](unsigned long id, const RG<unsigned char>& block) {
+        if (listener) listener->Broadcast(id, block);
+    });
+    service.receives = &receives;
+    static NCnService::CStoreReceiver receiver(
+        {CString::FromUtf8(database), CString::FromUtf8(store), CString::FromUtf8(spool)}, &receives);
+    receiver.AddPendingFolders();
+    const NCnService::SReceiveSettings settings = NCnService::ReadReceiveSettings();
+    if (settings.port != 0 && !receiver.Listen(settings.port)) {
+        std::fprintf(stderr, "%s: port %u cannot be listened on\n", argv[0], settings.port);
+        return 3;
+    }
+    listener = ref_ptr<NCnService::CCnListener>(new NCnService::CCnListener(CString::FromUtf8(argv[1]), &service));
+    if (!listener->CreateThreadEx(nullptr, false)) {
+        std::fprintf(stderr, "%s: the pipe %s cannot be served\n", argv[0], argv[1]);
+        return 3;
+    }
+    NPlat::WaitForever();
+}

@@ -1,0 +1,314 @@
+#include "svcbridge/connection/service/storereceiver.h"
+
+#include "basecraft/eventlog.h"
+#include "platform/exception.h"
+#include "platform/file.h"
+#include "svcbridge/connection/service/cnsettings.h"
+#include "svcbridge/database/localclient.h"
+#include "tagstream/net/command.h"
+#include "tagstream/net/listener.h"
+#include "tagstream/net/presctxt.h"
+#include "tagstream/net/scpaccess.h"
+#include "tagstream/net/throbscp.h"
+#include "tagstream/servicetable.h"
+#include "tagstream/set.h"
+#include "tagstream/strm.h"
+#include "tagstream/tags.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace NCnService {
+
+namespace {
+
+constexpr int kLogRefused = 32703;
+constexpr int kLogNotAdded = 32704;
+constexpr int kLogNotListening = 32705;
+constexpr int kLogAssociation = 32706;
+constexpr int kDatabaseTimeoutMs = 30000;
+// Seconds an association may stay silent.
+constexpr WORD kAssociationTimeout = 120;
+const CGUID kDeflated(L"1.2.840.10008.1.2.1.99");
+
+// Digits and dots, as a UID is; a folder or file is named by it.
+bool IsSafeUid(const CString& uid) {
+    if (uid.IsEmpty() || uid.GetLength() > 64) return false;
+    for (int i = 0; i < uid.GetLength(); ++i) {
+        const wchar_t c = uid[i];
+        if (!(c == L'.' || (c >= L'0' && c <= L'9'))) return false;
+    }
+    return uid[0] != L'.';
+}
+
+std::filesystem::path OsPath(const CString& path) { return std::filesystem::path(path.ToUtf8()); }
+
+class CReceiveScp : public NDcm::CThrobSCP {
+public:
+    CReceiveScp(std::unique_ptr<IDcmAssocAC> assoc, CStoreReceiver* receiver)
+        : NDcm::CThrobSCP(L"ReceiveScp", L"CN", std::move(assoc), kAssociationTimeout), m_receiver(receiver) {}
+
+protected:
+    int Main() override {
+        const int result = NDcm::CThrobSCP::Main();
+        if (m_job.IsValid()) {
+            m_receiver->AddFolders(m_folders);
+            std::error_code error;
+            if (!m_pending.empty()) std::filesystem::remove(m_pending, error);
+            m_receiver->Receives()->End(m_job);
+        }
+        return result;
+    }
+
+    CAssocResult AcceptAssoc() override {
+        IDcmAssocAC& assoc = *GetAssoc();
+        const SReceiveSettings settings = ReadReceiveSettings();
+        NDcm::CScpAccess access;
+        access.m_ownAETitle = settings.aeTitle;
+        // An origin of that AE title, from its host when it names one.
+        // An AE title that an origin has is refused from another host.
+        CString name;
+        bool named = false;
+        CAssocResult result{true, 0x103};
+        for (const CSCNOrigin& origin : ReadOrigins()) {
+            if (origin.m_aeTitle.CompareNoCase(assoc.GetPeerAETitle().Trim()) != 0) continue;
+            named = true;
+            NDcm::CScpAccess check = access;
+            check.m_callingAETitles.Add(assoc.GetPeerAETitle().Trim());
+            if (!origin.m_hostName.IsEmpty()) check.m_hosts.Add(origin.m_hostName);
+            result = check.Check(assoc);
+            if (result.m_sourceAndReason == 0) {
+                name = origin.m_name;
+                break;
+            }
+        }
+        if (!named && settings.acceptUnknown) result = access.Check(assoc);
+        if (result.m_sourceAndReason != 0) {
+            NGEventLog::Log(NGEventLog::Warning, kLogRefused,
+                            NGEventLog::CMessage(L"%1@%2: refused, no origin of this AE title and host")
+                                << assoc.GetPeerAETitle() << assoc.GetPeerHostName(nullptr));
+            return result;
+        }
+        const CString aeTitle = assoc.GetPeerAETitle().Trim();
+        m_job = m_receiver->Receives()->Start(name.IsEmpty() ? aeTitle : name, aeTitle,
+                                              assoc.GetPeerHostName(nullptr));
+        return result;
+    }
+
+    void PrepareAccept() override {
+        IDcmAssocAC* assoc = GetAssoc();
+        for (int i = 0; i < assoc->GetPresCtxtCount(); ++i) {
+            const NDcm::CPresCtxt* proposal = assoc->GetPresCtxt(i);
+            if (!proposal) continue;
+            RG<CGUID> accepted;
+            // A deflated data set is not inflated off the network.
+            for (const CGUID& ts : NDcm::GetTSTable(proposal->m_abstractSyntax))
+                if (ts != kDeflated) accepted.Add(ts);
+            assoc->AcceptPresCtxt(i, accepted);
+        }
+    }
+
+    void PerformSubOperations(NDcm::CStatus* status, const NDcm::CSet&, const CString&, int, RG<CGUID>*) override {
+        status->SetValue(0x0110, L"this SCP retrieves nothing");
+    }
+
+    void OnCStore(NDcm::CCommandRQ* rq, const CGUID& transferSyntax) override {
+        if (m_receiver->Receives()->IsStopped(m_job)) {
+            rq->SetStatus(Status(0xA700, L"the receive was stopped"));
+            GetAssoc()->Abort();
+            return;
+        }
+        const CString spool = m_receiver->NewSpoolName();
+        auto file = std::make_shared<CFile>();
+        if (!file->Open(spool, CFile::modeCreate | CFile::modeReadWrite))
+            return Refuse(rq, 0xA700, L"the object cannot be written", true);
+        bool stored = false;
+        {
+            NDcm::PART10INFO info{rq->GetUIDSopClass(), rq->GetUIDSopInstance(), transferSyntax};
+            NDcm::CStrm head(NDcm::CStrm::modeWrite, file);
+            stored = head.WritePart10Header(info, CString());
+        }
+        NDcm::CSet set;
+        if (!stored) {
+            file->Abort();
+            Discard(spool);
+            return Refuse(rq, 0xA700, L"the object cannot be written", true);
+        }
+        if (!ReceiveStoreDataSet(rq, &set, file)) {
+            file->Abort();
+            Discard(spool);
+            if (rq->GetStatus().GetValue() == 0) rq->SetProcessingFailure(L"failed to receive data set");
+            return Refuse(rq, static_cast<unsigned short>(rq->GetStatus().GetValue()), rq->GetStatus().GetComment(),
+                          false);
+        }
+        const CString study = set.GetString(NDcm::tagStudyInstanceUID).Trim();
+        const CString instance = rq->GetUIDSopInstance().ToString();
+        if (!IsSafeUid(study) || !IsSafeUid(instance)) {
+            file->Abort();
+            Discard(spool);
+            return Refuse(rq, 0xA900, L"the object has no valid Study or SOP Instance UID", true);
+        }
+        CString folder;
+        try {
+            file->Flush();
+            file->Close();
+            folder = StudyFolder(study);
+            if (folder.IsEmpty()) throw 0;
+            CFile::Rename(spool, folder + L"/" + instance + L".dcm");
+        } catch (CException* e) {
+            e->Delete();
+            folder.Empty();
+        } catch (int) {
+            folder.Empty();
+        }
+        if (folder.IsEmpty()) {
+            Discard(spool);
+            return Refuse(rq, 0xA700, L"the object cannot be written into the store", true);
+        }
+        m_receiver->Receives()->Stored(m_job, CGUID(study), static_cast<unsigned long>(OsFileSize(folder, instance)));
+    }
+
+private:
+    static NDcm::CStatus Status(int code, const CString& comment) {
+        NDcm::CStatus status;
+        status.SetValue(code, comment);
+        return status;
+    }
+    static void Discard(const CString& spool) {
+        std::error_code error;
+        std::filesystem::remove(OsPath(spool), error);
+    }
+    static std::uintmax_t OsFileSize(const CString& folder, const CString& instance) {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(OsPath(folder + L"/" + instance + L".dcm"), error);
+        return error ? 0 : size;
+    }
+    void Refuse(NDcm::CCommandRQ* rq, unsigned short code, const CString& why, bool set) {
+        if (set) rq->SetStatus(Status(code, why));
+        m_receiver->Receives()->Refused(m_job, code);
+        NGEventLog::Log(NGEventLog::Error, kLogRefused,
+                        NGEventLog::CMessage(L"%1: object %2 refused (status %3): %4")
+                            << GetAssoc()->GetPeerAETitle() << rq->GetUIDSopInstance().ToString()
+                            << CString::FromUtf8(std::to_string(code)) << why);
+    }
+
+    // The study's folder, made and noted as pending at its first object.
+    CString StudyFolder(const CString& study) {
+        const auto found = m_studyFolders.find(study.GetString());
+        if (found != m_studyFolders.end()) return found->second;
+        CString folder;
+        {
+            ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(CString()));
+            if (client->OpenOstrelConnection(m_receiver->Target().databasePipe, kDatabaseTimeoutMs)) {
+                client->GetFilename(CGUID(study), &folder);
+                client->Close();
+            }
+        }
+        if (folder.IsEmpty()) folder = m_receiver->Target().storeDir + L"/" + study;
+        std::error_code error;
+        std::filesystem::create_directories(OsPath(folder), error);
+        if (error) return CString();
+        // Noted before its first object is answered.
+        if (m_pending.empty())
+            m_pending = OsPath(m_receiver->Target().spoolDir) / "pending" / (m_job.ToString().ToUtf8() + ".txt");
+        std::ofstream note(m_pending, std::ios::app);
+        note << folder.ToUtf8() << '\n';
+        note.flush();
+        if (!note) return CString();
+        m_studyFolders[study.GetString()] = folder;
+        m_folders.push_back(folder);
+        return folder;
+    }
+
+    CStoreReceiver* m_receiver;
+    CGUID m_job;
+    std::map<std::wstring, CString> m_studyFolders;
+    std::vector<CString> m_folders;
+    std::filesystem::path m_pending;
+};
+
+} // namespace
+
+CStoreReceiver::CStoreReceiver(SStoreTarget target, CReceiveTable* receives)
+    : m_target(std::move(target)), m_receives(receives) {
+    std::error_code error;
+    std::filesystem::create_directories(OsPath(m_target.spoolDir) / "pending", error);
+    // What a killed run left half written.
+    for (const auto& entry : std::filesystem::directory_iterator(OsPath(m_target.spoolDir), error))
+        if (entry.path().extension() == ".part") std::filesystem::remove(entry.path(), error);
+}
+
+CStoreReceiver::~CStoreReceiver() {
+    if (m_listener) {
+        m_listener->CancelAccept();
+        m_thread.join();
+    }
+    std::lock_guard guard(m_lock);
+    for (const ref_ptr<NDcm::CThrobSCP>& scp : m_scps) scp->TerminateThread(10000);
+}
+
+void CStoreReceiver::AddPendingFolders() {
+    std::error_code error;
+    const auto pending = OsPath(m_target.spoolDir) / "pending";
+    for (const auto& entry : std::filesystem::directory_iterator(pending, error)) {
+        std::vector<CString> folders;
+        std::ifstream note(entry.path());
+        for (std::string line; std::getline(note, line);)
+            if (!line.empty()) folders.push_back(CString::FromUtf8(line));
+        if (AddFolders(folders)) std::filesystem::remove(entry.path(), error);
+    }
+}
+
+bool CStoreReceiver::Listen(unsigned port) {
+    m_listener = IDcmListener__CreateInstance(port);
+    if (!m_listener) {
+        NGEventLog::Log(NGEventLog::Error, kLogNotListening,
+                        NGEventLog::CMessage(L"the connection service cannot listen on port %1")
+                            << CString::FromUtf8(std::to_string(port)));
+        return false;
+    }
+    m_thread = std::thread([this] { Serve(); });
+    return true;
+}
+
+CString CStoreReceiver::NewSpoolName() {
+    return m_target.spoolDir + L"/" + CString::FromUtf8(std::to_string(++m_spoolCount)) + L".part";
+}
+
+bool CStoreReceiver::AddFolders(const std::vector<CString>& folders) {
+    if (folders.empty()) return true;
+    ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(CString()));
+    if (!client->OpenOstrelConnection(m_target.databasePipe, kDatabaseTimeoutMs)) {
+        NGEventLog::Log(NGEventLog::Error, kLogNotAdded,
+                        NGEventLog::CMessage(L"the database service %1 cannot be reached: received studies wait")
+                            << m_target.databasePipe);
+        return false;
+    }
+    bool ok = true;
+    for (const CString& folder : folders) {
+        CGUID added;
+        if (client->AddData(folder, RG<CGUID>(), CString(), true, &added)) continue;
+        ok = false;
+        NGEventLog::Log(NGEventLog::Error, kLogNotAdded,
+                        NGEventLog::CMessage(L"%1: the database service did not add the study (%2)")
+                            << folder << CString::FromUtf8(std::to_string(client->GetError())));
+    }
+    client->Close();
+    return ok;
+}
+
+void CStoreReceiver::Serve() {
+    while (std::unique_ptr<IDcmAssocAC> assoc = m_listener->Accept(ref_ptr<IDcmFeedback>())) {
+        ref_ptr<NDcm::CThrobSCP> scp(new CReceiveScp(std::move(assoc), this));
+        if (!scp->CreateThreadEx(nullptr, false)) {
+            NGEventLog::Log(NGEventLog::Error, kLogAssociation, NGEventLog::CMessage(L"no thread for an association"));
+            continue;
+        }
+        std::lock_guard guard(m_lock);
+        std::erase_if(m_scps, [](const ref_ptr<NDcm::CThrobSCP>& done) { return done->IsThreadTerminated(0); });
+        m_scps.push_back(scp);
+    }
+}
+
+} // namespace NCnService

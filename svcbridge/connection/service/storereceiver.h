@@ -1,0 +1,74 @@
+// NCnService::CStoreReceiver: the connection service's storage SCP. It
+// listens on the transmission parameters' port, accepts associations called
+// with its own AE title from the origins (calling AE title and, where the
+// origin names one, host; an origin's AE title from another host is
+// refused; other peers only when the settings accept unknown origins),
+// every storage SOP class in the transfer syntaxes the toolkit reads, and
+// keeps each association as a receive job. An object is written into its
+// study's folder of the store (the folder the database service knows for
+// the study, else "<store>/<Study Instance UID>", named
+// "<SOP Instance UID>.dcm") and answered only once it lies there whole; the
+// studies an association filled are given to the database service (add)
+// when it ends. The folders an association fills are noted first in
+// "<spool>/pending", so that those of an association cut short by a kill
+// are given to the database service at the next start.
+#pragma once
+
+#include "basecraft/refobject.h"
+#include "platform/cstring.h"
+#include "svcbridge/connection/service/receivetable.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class IDcmListener;
+namespace NDcm {
+class CThrobSCP;
+}
+
+namespace NCnService {
+
+struct SStoreTarget {
+    // The database service's pipe and the store's folder.
+    CString databasePipe;
+    CString storeDir;
+    // The service's own working folder (same file system as the store).
+    CString spoolDir;
+};
+
+class CStoreReceiver {
+public:
+    CStoreReceiver(SStoreTarget target, CReceiveTable* receives);
+    // Stops listening and ends the associations still served.
+    ~CStoreReceiver();
+    CStoreReceiver(const CStoreReceiver&) = delete;
+    CStoreReceiver& operator=(const CStoreReceiver&) = delete;
+
+    // Gives the database service the folders noted by an earlier run.
+    void AddPendingFolders();
+    // Listens on the port; false, logged, when it cannot.
+    bool Listen(unsigned port);
+
+    const SStoreTarget& Target() const { return m_target; }
+    CReceiveTable* Receives() const { return m_receives; }
+    // A new name in the spool folder.
+    CString NewSpoolName();
+    // Adds each folder to the database service; the folders that failed stay.
+    bool AddFolders(const std::vector<CString>& folders);
+
+private:
+    void Serve();
+
+    SStoreTarget m_target;
+    CReceiveTable* m_receives;
+    std::unique_ptr<IDcmListener> m_listener;
+    std::thread m_thread;
+    std::mutex m_lock;
+    std::vector<ref_ptr<NDcm::CThrobSCP>> m_scps;
+    std::atomic<unsigned> m_spoolCount{0};
+};
+
+} // namespace NCnService

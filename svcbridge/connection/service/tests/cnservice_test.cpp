@@ -1,0 +1,386 @@
+// The connection service program as its clients and its peers meet it: the
+// real program and the real database service each run in a process of
+// their own over a data root of the test's; the workstation's client reads
+// and changes the settings, DCMTK's storescu sends studies made by pydicom,
+// and what lies in the store is compared with dcmdump and asked of the
+// database service.
+#include "basecraft/gkey.h"
+#include "platform/localpipe.h"
+#include "svcbridge/connection/cnclient.h"
+#include "svcbridge/connection/cnserver.h"
+#include "svcbridge/database/localclient.h"
+#include "svcbridge/tests/childprocess.h"
+#include "svcbridge/tests/registryroot.h"
+#include "tagstream/net/tests/netpeer.h"
+#include "tagstream/set.h"
+#include "tagstream/tags.h"
+#include "testsupport/deadline.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cnservice_test {
+
+constexpr NDcm::CTag kLevel{0x0008, 0x0052};
+const char kScripts[] = LV_CN_TEST_SCRIPTS;
+
+// A client that counts the receive events of each mode.
+class CEventClient : public CSCN_CIClient {
+public:
+    int Count(CSCNReceiveEventInfo::EMode mode) {
+        std::lock_guard guard(m_lock);
+        return m_counts[mode];
+    }
+
+protected:
+    bool OnEvent(const CSCNReceiveEventInfo& info) override {
+        {
+            std::lock_guard guard(m_lock);
+            ++m_counts[info.GetMode()];
+        }
+        return CSCN_CIClient::OnEvent(info);
+    }
+    using CSCN_CIClient::OnEvent;
+
+private:
+    std::mutex m_lock;
+    std::map<int, int> m_counts;
+};
+
+class CnServiceTest : public CServiceRegistryTest {
+protected:
+    void SetUp() override {
+        CServiceRegistryTest::SetUp();
+        m_store = m_dir / "store";
+        m_spool = m_dir / "spool";
+        std::filesystem::create_directories(m_store);
+        const std::string tag = std::to_string(::getpid());
+        m_dbPipe = "\\\\.\\pipe\\LvCnTest" + tag + "\\Database";
+        m_cnPipe = "\\\\.\\pipe\\LvCnTest" + tag + "\\Connect";
+        m_port = NNetTest::FreePort();
+        CGKey app, service;
+        ASSERT_TRUE(app.OpenApp(CString(), true, false) && service.Open(app, L"ConnectionService", true));
+        ASSERT_TRUE(service.SetTagCString(L"AETitle", L"LVCN") && service.SetTagDWORD(L"Port", m_port));
+        SetOrigin(L"CT Room 1", L"MODALITY", L"", 104);
+        m_database = std::make_unique<NNetTest::CProcess>(
+            std::vector<std::string>{LV_DB_SERVICE, m_dbPipe, "--folders", m_store + "/folders.db"},
+            m_dir / "database.log");
+        ASSERT_TRUE(NTest::WaitUntil([&] { return bool(OpenDatabase()); }));
+        ASSERT_NO_FATAL_FAILURE(StartService());
+    }
+    void TearDown() override {
+        m_service.reset();
+        m_database.reset();
+        CServiceRegistryTest::TearDown();
+    }
+    void StartService() {
+        m_service = std::make_unique<NNetTest::CProcess>(
+            std::vector<std::string>{LV_CN_SERVICE, m_cnPipe, "--database", m_dbPipe, "--store", m_store, "--spool",
+                                     m_spool},
+            m_dir / ("service" + std::to_string(++m_starts) + ".log"));
+        ASSERT_TRUE(NTest::WaitUntil([&] { return bool(Connect()); })) << ServiceLog();
+    }
+    std::string ServiceLog() const { return NTest::ReadFile(m_dir / ("service" + std::to_string(m_starts) + ".log")); }
+
+    template <class Client = CSCN_CIClient>
+    ref_ptr<Client> Connect() {
+        ref_ptr<Client> client(new Client());
+        if (client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(m_cnPipe).GetString(), 2000) != 1)
+            return ref_ptr<Client>();
+        return client;
+    }
+    ref_ptr<CSDB_Local_Client> OpenDatabase() {
+        ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(CString()));
+        if (!client->OpenOstrelConnection(CString::FromUtf8(m_dbPipe), 2000)) return ref_ptr<CSDB_Local_Client>();
+        return client;
+    }
+    // As the start-up import of "registry.xml" writes an origin.
+    static void SetOrigin(const wchar_t* name, const wchar_t* aeTitle, const wchar_t* host, DWORD port) {
+        CGKey app, origin;
+        ASSERT_TRUE(app.OpenApp(CString(), true, false) &&
+                    origin.Open(app, CString(L"ConnectionService\\Origins\\") + name, true));
+        ASSERT_TRUE(origin.SetTagCString(L"Name", name) && origin.SetTagCString(L"AETitle", aeTitle) &&
+                    origin.SetTagCString(L"HostName", host) && origin.SetTagDWORD(L"Port", port));
+    }
+    static void SetAcceptUnknown(bool accept) {
+        CGKey app, service;
+        ASSERT_TRUE(app.OpenApp(CString(), true, false) && service.Open(app, L"ConnectionService", true) &&
+                    service.SetTagDWORD(L"AcceptUnknownOrigins", accept ? 1 : 0));
+    }
+    // The SOP Instance UIDs the database service lists at the image level.
+    std::set<std::string> StoredInstances() {
+        std::set<std::string> uids;
+        ref_ptr<CSDB_Local_Client> client = OpenDatabase();
+        if (!client) return uids;
+        NDcm::CSet query;
+        query.InsertValue(kLevel, L"IMAGE");
+        query.InsertValue(NDcm::tagSOPInstanceUID, CString());
+        RGQ<NDcm::CSet> results;
+        if (client->Query(query, &results, 0))
+            for (int i = 0; i < results.GetSize(); ++i)
+                uids.insert(results[i]->GetString(NDcm::tagSOPInstanceUID).ToUtf8());
+        client->Close();
+        return uids;
+    }
+    int StudyCount() {
+        ref_ptr<CSDB_Local_Client> client = OpenDatabase();
+        NDcm::CSet query;
+        query.InsertValue(kLevel, L"STUDY");
+        RGQ<NDcm::CSet> results;
+        const bool ok = client && client->Query(query, &results, 0);
+        if (client) client->Close();
+        return ok ? results.GetSize() : -1;
+    }
+    // pydicom's images: count of them over studies of two series each.
+    std::string MakeImages(int count, int studies = 2) {
+        const std::string folder = m_dir / ("source" + std::to_string(++m_sources));
+        std::string out;
+        EXPECT_EQ(NTest::Run(std::string(kScripts) + "/make_studies.py '" + folder + "' " + std::to_string(count) +
+                                 " " + std::to_string(studies) + " 2 2>&1",
+                             &out),
+                  0)
+            << out;
+        return folder;
+    }
+    // storescu's exit code; its log in the file when one is named.
+    int Send(const std::string& files, const std::string& callingAe = "MODALITY", const std::string& calledAe = "LVCN",
+             const std::string& log = "/dev/null") {
+        return NTest::Run("TCP_NODELAY=1 storescu -v +sd -aet " + callingAe + " -aec " + calledAe + " localhost " +
+                          std::to_string(m_port) + " " + files + " >'" + log + "' 2>&1");
+    }
+
+    std::string m_store, m_spool, m_dbPipe, m_cnPipe;
+    unsigned m_port = 0;
+    int m_starts = 0, m_sources = 0;
+    std::unique_ptr<NNetTest::CProcess> m_database, m_service;
+};
+
+// The settings as the clients read them, a destination and an origin changed
+// by one client and read by another, the receive table, and the operations
+// on transmissions and imports, which this service answers as failures.
+TEST_F(CnServiceTest, ServesItsSettingsAndRefusesTheJobsItDoesNotRun) {
+    ref_ptr<CSCN_CIClient> a = Connect(), b = Connect();
+    ASSERT_TRUE(a && b);
+    CSCNTransmitParam param;
+    ASSERT_TRUE(a->GetTransmissionParam(&param));
+    EXPECT_EQ(param.m_text1, CString(L"LVCN"));
+    EXPECT_EQ(param.m_number3, m_port);
+    EXPECT_EQ(param.m_number1, 2u);
+
+    RG<CGUID> uids;
+    RG<CString> names, texts2, texts3, titles;
+    ASSERT_TRUE(a->GetOriginList(&uids, &names, &texts2, &texts3, &titles));
+    ASSERT_EQ(uids.GetSize(), 1);
+    EXPECT_EQ(names[0], CString(L"CT Room 1"));
+    EXPECT_EQ(titles[0], CString(L"MODALITY"));
+    CSCNOrigin origin;
+    ASSERT_TRUE(a->GetOrigin(uids[0], &origin));
+    EXPECT_EQ(origin.m_port, 104u);
+    // The UID the service gave the origin stays.
+    RG<CGUID> again;
+    ASSERT_TRUE(b->GetOriginList(&again, &names));
+    ASSERT_EQ(again.GetSize(), 1);
+    EXPECT_EQ(again[0], uids[0]);
+    origin.m_hostName = L"ct1.example";
+    ASSERT_TRUE(a->ModifyOrigin(origin));
+    CSCNOrigin read;
+    ASSERT_TRUE(b->GetOrigin(uids[0], &read));
+    EXPECT_EQ(read.m_hostName, CString(L"ct1.example"));
+    EXPECT_FALSE(b->GetOrigin(CGUID(L"1.2.3.4"), &read));
+
+    CSCNDestination pacs;
+    pacs.m_text1 = L"PACS";
+    pacs.m_text3 = L"ARCHIVE";
+    pacs.m_text4 = L"pacs.example";
+    pacs.m_number10 = 11112;
+    ASSERT_TRUE(a->ModifyDestination(pacs));
+    const CGUID uid = b->GetDestinationUID(L"PACS");
+    ASSERT_TRUE(uid.IsValid());
+    CSCNDestination got;
+    ASSERT_TRUE(b->GetDestination(uid, &got));
+    EXPECT_EQ(got.m_text3, CString(L"ARCHIVE"));
+    EXPECT_EQ(got.m_text4, CString(L"pacs.example"));
+    EXPECT_EQ(got.m_number10, 11112u);
+    got.m_number10 = 104;
+    ASSERT_TRUE(b->ModifyDestination(got));
+    ASSERT_TRUE(a->GetDestination(uid, &got));
+    EXPECT_EQ(got.m_number10, 104u);
+    // Kept in the settings, where the start-up import would have put it.
+    CGKey app, key;
+    ASSERT_TRUE(app.OpenApp(CString(), false, false) && key.Open(app, L"ConnectionService\\Destinations\\PACS"));
+    EXPECT_EQ(key.GetTagCString(L"AETitle", CString()), CString(L"ARCHIVE"));
+    EXPECT_EQ(key.GetTagDWORD(L"Port", 0), 104u);
+
+    CSCNReceive receive;
+    receive.m_uid = CGUID(L"1.2.826.0.1.3680043.2.1125.5.1");
+    receive.m_text1 = L"by hand";
+    ASSERT_TRUE(a->ModifyReceive(receive));
+    RG<CGUID> receives;
+    RG<CString> receiveNames;
+    ASSERT_TRUE(b->GetReceiveList(&receives, &receiveNames));
+    ASSERT_EQ(receives.GetSize(), 1);
+    EXPECT_EQ(receiveNames[0], CString(L"by hand"));
+    RGQ<CSCNReceiveEventInfo> running;
+    ASSERT_TRUE(b->GetOngoingReceiveSeq(&running));
+    EXPECT_EQ(running.GetSize(), 0);
+
+    // Each operation on transmissions fails with the general failure.
+    CSCNTransmission transmission;
+    CSCNTransmitEventInfo info;
+    RGQ<CSCNTransmissionShort> rows;
+    int count1 = 0, count2 = 0;
+    const std::vector<std::pair<const char*, std::function<bool()>>> refused{
+        {"ModifyTransmission", [&] { return a->ModifyTransmission(transmission); }},
+        {"GetTransmissionList", [&] { return a->GetTransmissionList(CNSvc_TT_Pending, &uids, &names); }},
+        {"GetTransmission", [&] { return a->GetTransmission(CNSvc_TT_Pending, uid, &transmission); }},
+        {"GetTransmissionSeq", [&] { return a->GetTransmissionSeq(CNSvc_TT_Completed, &rows); }},
+        {"GetTransmissionStatus", [&] { return a->GetTransmissionStatus(CNSvc_TT_Pending, &count1, &count2); }},
+        {"GetOngoingTransmList", [&] { return a->GetOngoingTransmList(&uids); }},
+        {"GetOngoingTransmission", [&] { return a->GetOngoingTransmission(uid, &info); }},
+        {"StopTransmReceive", [&] { return a->StopTransmReceive(CNSvc_ActivityType(2), uid); }},
+        {"UpdateForwardiaMgr", [&] { return a->UpdateForwardiaMgr(); }},
+    };
+    for (const auto& [name, call] : refused) {
+        EXPECT_FALSE(call()) << name;
+        EXPECT_EQ(a->GetError(), CSCN_CIServer::kGeneralFailure) << name;
+    }
+    NDcm::CSet identifier;
+    identifier.InsertValue(NDcm::tagStudyInstanceUID, L"1.2.3");
+    EXPECT_NE(a->ImportData(L"NODE", L"localhost", 104, L"LVCN", NDcm::CCommandRQ::EPriority(0), identifier, uid)
+                  .GetValue(),
+              0);
+    a->Close();
+    b->Close();
+    EXPECT_NE(ServiceLog().find("ModifyTransmission: this connection service sends nothing"), std::string::npos)
+        << ServiceLog();
+    EXPECT_NE(ServiceLog().find("ImportData: this connection service imports nothing (from NODE)"), std::string::npos);
+}
+
+// A thousand objects of two studies from storescu: each acknowledged, in its
+// study's folder of the store equal to its source but for the file meta
+// information, listed by the database service; one receive job with its
+// events to a client that listens.
+TEST_F(CnServiceTest, ReceivesAThousandObjectsIntoTheStore) {
+    const std::string source = MakeImages(1000);
+    ref_ptr<CEventClient> listener = Connect<CEventClient>();
+    ASSERT_TRUE(listener);
+    // Started by asking for the running receives: the client then follows them.
+    RGQ<CSCNReceiveEventInfo> running;
+    ASSERT_TRUE(listener->GetOngoingReceiveSeq(&running));
+    const std::string log = m_dir / "storescu.log";
+    ASSERT_EQ(Send("'" + source + "'", "MODALITY", "LVCN", log), 0) << NTest::ReadFile(log);
+    ASSERT_TRUE(NTest::WaitUntil([&] { return StoredInstances().size() == 1000; }))
+        << StoredInstances().size() << ServiceLog();
+    EXPECT_EQ(StudyCount(), 2);
+    std::string out;
+    EXPECT_EQ(NTest::Run(std::string(kScripts) + "/compare_received.py '" + m_store + "' '" + source + "'/*.dcm 2>&1",
+                         &out),
+              0)
+        << out;
+    ASSERT_TRUE(NTest::WaitUntil([&] { return listener->Count(CSCNReceiveEventInfo::Ended) == 1; }));
+    EXPECT_EQ(listener->Count(CSCNReceiveEventInfo::Started), 1);
+    EXPECT_EQ(listener->Count(CSCNReceiveEventInfo::Progress), 1000);
+    RGQ<CSCNReceiveShort> rows;
+    ASSERT_TRUE(listener->GetReceiveSeq(&rows));
+    ASSERT_EQ(rows.GetSize(), 1);
+    EXPECT_EQ(rows[0]->m_name, CString(L"CT Room 1"));
+    EXPECT_EQ(rows[0]->m_value1, 1000u);
+    EXPECT_EQ(rows[0]->m_value2, 0u);
+    listener->Close();
+}
+
+// Who may send, as the settings say: the called AE title must be the
+// service's, an origin's AE title only from its host, other AE titles only
+// while unknown origins are accepted.
+TEST_F(CnServiceTest, AcceptsPeersAsTheSettingsSay) {
+    SetOrigin(L"Elsewhere", L"FARAWAY", L"192.0.2.7", 104);
+    const std::string source = MakeImages(1, 1);
+    struct SCase {
+        const char* calling;
+        const char* called;
+        bool acceptUnknown;
+        bool accepted;
+    };
+    const SCase cases[] = {
+        {"MODALITY", "LVCN", false, true},  {"OTHER", "LVCN", false, false}, {"OTHER", "LVCN", true, true},
+        {"FARAWAY", "LVCN", true, false},   {"modality", "LVCN", false, true}, {"MODALITY", "NOTME", true, false},
+    };
+    int accepted = 0;
+    for (const SCase& c : cases) {
+        SetAcceptUnknown(c.acceptUnknown);
+        const std::string log = m_dir / "storescu.log";
+        const int code = Send("'" + source + "'", c.calling, c.called, log);
+        EXPECT_EQ(code == 0, c.accepted) << c.calling << " to " << c.called << ": " << NTest::ReadFile(log);
+        if (!c.accepted)
+            EXPECT_NE(NTest::ReadFile(log).find("Association Rejected"), std::string::npos) << NTest::ReadFile(log);
+        accepted += c.accepted ? 1 : 0;
+    }
+    // One receive job per accepted association, none for the refused.
+    ASSERT_TRUE(NTest::WaitUntil([&] {
+        ref_ptr<CSCN_CIClient> client = Connect();
+        RGQ<CSCNReceiveShort> rows;
+        const bool listed = client && client->GetReceiveSeq(&rows);
+        if (client) client->Close();
+        return listed && rows.GetSize() == accepted;
+    }));
+    EXPECT_EQ(StoredInstances().size(), 1u);
+}
+
+// The service killed while storescu sends: every object storescu saw
+// acknowledged is in the store once the service has started again.
+TEST_F(CnServiceTest, KeepsEveryAcknowledgedObjectThroughAKill) {
+    const std::string source = MakeImages(1000);
+    const std::string log = m_dir / "storescu.log";
+    const pid_t sender = NSessionTest::Spawn({"sh", "-c",
+                                              "TCP_NODELAY=1 exec storescu -v +sd -aet MODALITY -aec LVCN localhost " +
+                                                  std::to_string(m_port) + " '" + source + "' >'" + log + "' 2>&1"});
+    ASSERT_GT(sender, 0);
+    const auto acknowledged = [&] {
+        std::vector<std::string> files;
+        std::string sending;
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("I: Sending file: ", 0) == 0) sending = line.substr(17);
+            if (line.find("Received Store Response (Success)") != std::string::npos) files.push_back(sending);
+        }
+        return files;
+    };
+    ASSERT_TRUE(NTest::WaitUntil([&] { return acknowledged().size() >= 200; })) << NTest::ReadFile(log);
+    m_service->Kill(SIGKILL);
+    ASSERT_NE(m_service->Wait(NTest::kDeadlineMs), -1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(sender, &status, 0), sender);
+    const std::vector<std::string> files = acknowledged();
+    ASSERT_LT(files.size(), 1000u) << "the kill came after the last object";
+    ASSERT_NO_FATAL_FAILURE(StartService());
+    std::string uids;
+    ASSERT_EQ(NTest::Run("for f in " + [&] {
+        std::string list;
+        for (const std::string& f : files) list += " '" + f + "'";
+        return list;
+    }() + "; do dcmdump -q +P 0008,0018 \"$f\" | sed 's/.*\\[\\(.*\\)\\].*/\\1/'; done", &uids), 0);
+    std::set<std::string> expected;
+    std::istringstream lines(uids);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) expected.insert(line);
+    ASSERT_EQ(expected.size(), files.size());
+    ASSERT_TRUE(NTest::WaitUntil([&] {
+        const std::set<std::string> stored = StoredInstances();
+        return std::includes(stored.begin(), stored.end(), expected.begin(), expected.end());
+    })) << ServiceLog();
+}
+
+} // namespace cnservice_test
