@@ -51,9 +51,10 @@ int main(int argc, char** argv) {
     if (!NPlat::EndWithParent()) return 4;
     static NCnService::SService service;
     static ref_ptr<NCnService::CCnListener> listener;
-    static NCnService::CReceiveTable receives([](unsigned long id, const RG<unsigned char>& block) {
+    service.broadcast = [](unsigned long id, const RG<unsigned char>& block) {
         if (listener) listener->Broadcast(id, block);
-    });
+    };
+    static NCnService::CReceiveTable receives(service.broadcast);
     service.receives = &receives;
     static NCnService::CStoreReceiver receiver(
         {CString::FromUtf8(database), CString::FromUtf8(store), CString::FromUtf8(spool)}, &receives);

@@ -17,6 +17,8 @@ namespace NCnService {
 struct SService {
     SCnJobs jobs;
     CReceiveTable* receives = nullptr;
+    // To every client; what the jobs wired in are handed.
+    CEventSink broadcast;
 };
 
 class CCnSession : public CSCN_CIServer {

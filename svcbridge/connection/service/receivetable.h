@@ -17,19 +17,17 @@
 #include "basecraft/rgq.h"
 #include "svcbridge/connection/cneventinfo.h"
 #include "svcbridge/connection/cnrecords.h"
+#include "svcbridge/connection/service/servicejobs.h"
 
 #include <deque>
-#include <functional>
 #include <mutex>
 
 namespace NCnService {
 
 class CReceiveTable {
 public:
-    // Where receive events go: the event id and its block.
-    using CSink = std::function<void(unsigned long id, const RG<unsigned char>& block)>;
-
-    explicit CReceiveTable(CSink sink) : m_sink(std::move(sink)) {}
+    // Where receive events go.
+    explicit CReceiveTable(CEventSink sink) : m_sink(std::move(sink)) {}
 
     // A new running job; its UID.
     CGUID Start(const CString& name, const CString& aeTitle, const CString& host);
@@ -57,7 +55,7 @@ private:
     void Tell(const SJob& job, CSCNReceiveEventInfo::EMode mode, const CGUID& study, unsigned long bytes);
     static CSCNReceiveEventInfo Info(const SJob& job);
 
-    CSink m_sink;
+    CEventSink m_sink;
     std::mutex m_lock;
     std::deque<SJob> m_jobs;
 };

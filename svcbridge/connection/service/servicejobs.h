@@ -13,11 +13,17 @@
 #include "tagstream/net/command.h"
 #include "tagstream/status.h"
 
+#include <functional>
+
 namespace NDcm {
 class CSet;
 }
 
 namespace NCnService {
+
+// Where the jobs send their progress (a transmit or receive event block
+// with its id): to every client session of the service.
+using CEventSink = std::function<void(unsigned long id, const RG<unsigned char>& block)>;
 
 // The transmission queue. Each call answers as the session's operation of
 // the same name does: false with the thread's last error set on failure.

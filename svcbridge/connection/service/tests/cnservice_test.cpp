@@ -324,8 +324,9 @@ TEST_F(CnServiceTest, AcceptsPeersAsTheSettingsSay) {
         const std::string log = m_dir / "storescu.log";
         const int code = Send("'" + source + "'", c.calling, c.called, log);
         EXPECT_EQ(code == 0, c.accepted) << c.calling << " to " << c.called << ": " << NTest::ReadFile(log);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_NE(NTest::ReadFile(log).find("Association Rejected"), std::string::npos) << NTest::ReadFile(log);
+        }
         accepted += c.accepted ? 1 : 0;
     }
     // One receive job per accepted association, none for the refused.
@@ -337,6 +338,37 @@ TEST_F(CnServiceTest, AcceptsPeersAsTheSettingsSay) {
         return listed && rows.GetSize() == accepted;
     }));
     EXPECT_EQ(StoredInstances().size(), 1u);
+}
+
+// An object whose Study Instance UID is no UID names no folder of the
+// store: it is refused with its status and logged, and nothing of it is
+// written anywhere; the next object of the association is stored.
+TEST_F(CnServiceTest, RefusesAnObjectItCannotStore) {
+    const std::string source = MakeImages(2, 1);
+    std::string out;
+    ASSERT_EQ(NTest::Run("/usr/bin/python3 -c \"import pydicom, sys; d = pydicom.dcmread(sys.argv[1]); "
+                         "d.StudyInstanceUID = '1.2/../../outside'; d.save_as(sys.argv[1])\" '" + source +
+                             "/img00000.dcm' 2>&1",
+                         &out),
+              0)
+        << out;
+    const std::string log = m_dir / "storescu.log";
+    Send("'" + source + "'", "MODALITY", "LVCN", log);
+    EXPECT_NE(NTest::ReadFile(log).find("Received Store Response (Error"), std::string::npos) << NTest::ReadFile(log);
+    ASSERT_TRUE(NTest::WaitUntil([&] { return StoredInstances().size() == 1; })) << ServiceLog();
+    ref_ptr<CSCN_CIClient> client = Connect();
+    RGQ<CSCNReceiveShort> rows;
+    ASSERT_TRUE(client && client->GetReceiveSeq(&rows));
+    ASSERT_EQ(rows.GetSize(), 1);
+    EXPECT_EQ(rows[0]->m_value1, 1u);
+    EXPECT_EQ(rows[0]->m_value2, 1u);
+    EXPECT_EQ(rows[0]->m_value4, 0xA900u);
+    client->Close();
+    EXPECT_NE(ServiceLog().find("refused (status 43264): the object has no valid Study or SOP Instance UID"),
+              std::string::npos)
+        << ServiceLog();
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "outside"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_store).parent_path() / "outside"));
 }
 
 // The service killed while storescu sends: every object storescu saw
@@ -361,8 +393,8 @@ TEST_F(CnServiceTest, KeepsEveryAcknowledgedObjectThroughAKill) {
     ASSERT_TRUE(NTest::WaitUntil([&] { return acknowledged().size() >= 200; })) << NTest::ReadFile(log);
     m_service->Kill(SIGKILL);
     ASSERT_NE(m_service->Wait(NTest::kDeadlineMs), -1);
-    int status = 0;
-    ASSERT_EQ(::waitpid(sender, &status, 0), sender);
+    // Its association broken, storescu ends on its own.
+    NSessionTest::ExitCode(sender);
     const std::vector<std::string> files = acknowledged();
     ASSERT_LT(files.size(), 1000u) << "the kill came after the last object";
     ASSERT_NO_FATAL_FAILURE(StartService());

@@ -12,21 +12,29 @@ import sys
 import pydicom
 
 
-def dump(path):
-    out = subprocess.run(["dcmdump", "-q", "+L", path], check=True, capture_output=True, text=True).stdout
-    return [line for line in out.splitlines() if not line.startswith("(0002,") and not line.startswith("#")]
+def dumps(paths):
+    """Each file's dump without its meta information, in order (one dcmdump run)."""
+    out = subprocess.run(["dcmdump", "-q", "+L"] + paths, check=True, capture_output=True, text=True).stdout
+    files = out.split("# Dicom-File-Format")[1:]
+    return [[line for line in f.splitlines() if line and not line.startswith("(0002,") and not line.startswith("#")]
+            for f in files]
 
 
 store, sources = sys.argv[1], sys.argv[2:]
 bad = 0
+pairs = []
 for source in sources:
     ds = pydicom.dcmread(source, stop_before_pixels=True)
     stored = os.path.join(store, ds.StudyInstanceUID, ds.SOPInstanceUID + ".dcm")
-    if not os.path.exists(stored):
+    if os.path.exists(stored):
+        pairs.append((source, stored))
+    else:
         print("missing: %s (%s)" % (stored, source))
         bad += 1
-    elif dump(stored) != dump(source):
-        print("differs: %s (%s)" % (stored, source))
-        bad += 1
+if pairs:
+    for (source, stored), a, b in zip(pairs, dumps([p[0] for p in pairs]), dumps([p[1] for p in pairs])):
+        if a != b or not a:
+            print("differs: %s (%s)" % (stored, source))
+            bad += 1
 print("%d of %d differ or are missing" % (bad, len(sources)))
 sys.exit(1 if bad else 0)
