@@ -11,6 +11,7 @@
 #include "platform/pipe.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "svcbridge/connection/cnclient.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/net/scpaccess.h"
 #include "tagwidgets/username.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,9 +98,11 @@ bool WriteListImplementation(const CString& programDir) {
 // "Services" key names: without it the shared database client of the
 // modules (studies named by UID alone, as automation clients name them)
 // has nothing to open, although the service runs.
+// The connection service's pipe is written beside it.
 bool WriteServicesPipe() {
     CGKey services;
-    return services.OpenVestral(L"Services", true) && services.SetTagCString(L"DatabaseClientInterface", kDatabasePipe);
+    return services.OpenVestral(L"Services", true) && services.SetTagCString(L"DatabaseClientInterface", kDatabasePipe) &&
+           services.SetTagCString(CSCN_CIClient::kPipeSetting, CSCN_CIClient::kDefaultPipe);
 }
 
 // The service layer's DICOM settings: no limit on query replies, icons of
@@ -205,6 +209,37 @@ bool PipeAnswers() {
     const bool open = client->Open(CSProtocol::typeNamedPipe, kDatabasePipe, 500, nullptr, nullptr) == 1;
     if (open) client->Close();
     return open;
+}
+
+bool ConnectionPipeAnswers(const CString& pipe) {
+    ref_ptr<CSCN_CIClient> client(new CSCN_CIClient());
+    const bool open = client->Open(CSProtocol::typeNamedPipe, pipe.GetString(), 500, nullptr, nullptr) == 1;
+    if (open) client->Close();
+    return open;
+}
+
+// Waits until the started child's pipe answers: each attempt waits for the
+// pipe to appear and returns once it answers; one that fails at once is made
+// again a little later, sooner when the child has ended. False when the
+// child ended or the start took too long.
+bool WaitUntilAnswers(CGProcess* process, const std::function<bool()>& answers) {
+    const HANDLE handle = static_cast<HANDLE>(static_cast<void*>(*process));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServiceStartMs);
+    for (;;) {
+        const auto attempt = std::chrono::steady_clock::now();
+        if (answers()) return true;
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - attempt);
+        const DWORD pause = spent.count() >= kRetryMs ? 0 : static_cast<DWORD>(kRetryMs - spent.count());
+        if (NPlat::WaitForSingleObject(handle, pause) == WAIT_OBJECT_0 || std::chrono::steady_clock::now() > until)
+            return false;
+    }
+}
+
+void StopChild(std::unique_ptr<CGProcess>* process) {
+    if (!*process) return;
+    NPlat::AskToEnd(static_cast<NPlat::UnixProcessId>((*process)->GetProcessID()));
+    NPlat::WaitForSingleObject(static_cast<HANDLE>(static_cast<void*>(**process)), INFINITE);
+    process->reset();
 }
 
 // An installation of its own: the UIDs of what it creates carry the
@@ -318,22 +353,11 @@ bool CLocalStoreService::Start(const CString& programDir) {
                         NGEventLog::CMessage(L"%1: the local study store's service could not be started") << program);
         return false;
     }
-    // Each attempt waits for the service's pipe to appear and returns once it
-    // answers; an attempt that fails at once is made again a little later,
-    // sooner when the service has ended.
-    const HANDLE process = static_cast<HANDLE>(static_cast<void*>(*m_process));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServiceStartMs);
-    for (;;) {
-        const auto attempt = std::chrono::steady_clock::now();
-        if (PipeAnswers()) break;
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - attempt);
-        const DWORD pause = spent.count() >= kRetryMs ? 0 : static_cast<DWORD>(kRetryMs - spent.count());
-        if (NPlat::WaitForSingleObject(process, pause) == WAIT_OBJECT_0 || std::chrono::steady_clock::now() > until) {
-            NGEventLog::Log(NGEventLog::Error, kLogServiceFailed,
-                            NGEventLog::CMessage(L"%1: the local study store's service could not be started") << program);
-            Stop();
-            return false;
-        }
+    if (!WaitUntilAnswers(m_process.get(), PipeAnswers)) {
+        NGEventLog::Log(NGEventLog::Error, kLogServiceFailed,
+                        NGEventLog::CMessage(L"%1: the local study store's service could not be started") << program);
+        Stop();
+        return false;
     }
     for (const std::string& copy : NPlat::SetAsideCopiesOf(m_studyList.ToUtf8()))
         if (std::find(asideBefore.begin(), asideBefore.end(), copy) == asideBefore.end())
@@ -341,13 +365,42 @@ bool CLocalStoreService::Start(const CString& programDir) {
     return true;
 }
 
-void CLocalStoreService::Stop() {
-    if (!m_process) return;
-    NPlat::AskToEnd(static_cast<NPlat::UnixProcessId>(m_process->GetProcessID()));
-    NPlat::WaitForSingleObject(static_cast<HANDLE>(static_cast<void*>(*m_process)), INFINITE);
-    m_process.reset();
-}
+void CLocalStoreService::Stop() { StopChild(&m_process); }
 
 unsigned long CLocalStoreService::GetProcessId() const { return m_process ? m_process->GetProcessID() : 0; }
+
+CConnectionService::CConnectionService() = default;
+
+CConnectionService::~CConnectionService() { Stop(); }
+
+bool CConnectionService::Start(const CString& programDir) {
+    const CString program = programDir + L"/lumivue_cnservice";
+    const CString pipe = CSCN_CIClient::ReadPipeName();
+    const CString root = NPlat::DataRootDir();
+    // Its own folder beside the store: what it receives is written there
+    // first, and the folders it has not yet given to the store are noted.
+    const CString spool = root + L"/connection";
+    std::error_code error;
+    std::filesystem::create_directories(spool.ToUtf8(), error);
+    CString command = L"'" + program + L"' '" + pipe + L"' --database '" + CString(kDatabasePipe) + L"' --store '" +
+                      root + L"/store' --spool '" + spool + L"'";
+    const CString serial = ReadSerialNumber();
+    if (CGUidGenerator::IsValidNumber(serial)) command += L" --serial " + serial;
+    m_process = std::make_unique<CGProcess>(command, programDir, false);
+    if (!m_process->Start(true) || !WaitUntilAnswers(m_process.get(), [&pipe] { return ConnectionPipeAnswers(pipe); })) {
+        NGEventLog::Log(NGEventLog::Error, kLogServiceFailed,
+                        NGEventLog::CMessage(L"%1: the connection service could not be started") << program);
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void CConnectionService::Stop() {
+    if (m_process && !m_process->GetProcessID()) return m_process.reset();
+    StopChild(&m_process);
+}
+
+unsigned long CConnectionService::GetProcessId() const { return m_process ? m_process->GetProcessID() : 0; }
 
 } // namespace NLVEmbeddedConfig

@@ -5,8 +5,8 @@
 // that start) and the keys of the program's own module "Common" and of its
 // annotation settings ("Modules\Common\ImageAnnotations"), the folder
 // macros' roots, the service layer's DICOM settings and the study statuses,
-// and the local study store, whose database service the program then runs
-// as its own child for as long as it runs.
+// and the local study store, whose database service and connection service
+// the program then runs as its own children for as long as it runs.
 #pragma once
 
 #include "platform/cstring.h"
@@ -64,6 +64,30 @@ private:
     std::unique_ptr<CGProcess> m_process;
     CString m_studyList;
     CString m_damagedStudyList;
+};
+
+// The connection service as the program's child: it serves the
+// connection pipe (origins, destinations, transmission parameters,
+// receives) and receives into the local store through its database
+// service, which must run first.
+class CConnectionService {
+public:
+    CConnectionService();
+    // Ends the child when it still runs.
+    ~CConnectionService();
+    CConnectionService(const CConnectionService&) = delete;
+    CConnectionService& operator=(const CConnectionService&) = delete;
+
+    // Starts "lumivue_cnservice" of the program folder on the connection
+    // pipe of the "Services" settings and waits until the pipe answers;
+    // false, logged, otherwise.
+    bool Start(const CString& programDir);
+    // Ends the child and waits for it.
+    void Stop();
+    unsigned long GetProcessId() const;
+
+private:
+    std::unique_ptr<CGProcess> m_process;
 };
 
 } // namespace NLVEmbeddedConfig

@@ -378,6 +378,10 @@ bool CLV_WinApp::StartInstance() {
         if (!m_store->GetDamagedStudyList().IsEmpty())
             TellDamagedFiles({{m_store->GetStudyList(), m_store->GetDamagedStudyList(),
                                L"the study list is made again from the study folders"}});
+        // Without it nothing is received and no origin is known; the
+        // workstation still reads what it holds.
+        m_connection = std::make_unique<NLVEmbeddedConfig::CConnectionService>();
+        if (!m_connection->Start(NPlat::ProgramDir())) m_connection.reset();
     }
     NCaseShelf::CSaveStrategy::SetDefaultIconImageSize(NSProtocolUtils::GetIconImageSize());
     m_bStarted = true;
@@ -481,7 +485,9 @@ int CLV_WinApp::ExitInstance() {
     s_exit->Succeeded(MillisecondsSince(began));
     const int result = CUIWinApp::ExitInstance();
     if (m_bStarted) m_automation->RevokeClassObjects();
-    // The modules are down: the store's service may go.
+    // The modules are down: the services may go, the connection service
+    // first, as it gives what it received to the store's.
+    m_connection.reset();
     m_store.reset();
     NGUtil::TimerEvent(L"LV_END");
     Info(0, L"LV_END");

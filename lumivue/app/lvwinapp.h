@@ -16,6 +16,7 @@ class CSingleInstance;
 }
 namespace NLVEmbeddedConfig {
 class CLocalStoreService;
+class CConnectionService;
 }
 
 class CLV_WinApp : public CUIWinApp {
@@ -50,6 +51,8 @@ private:
     CLVAtlMfcModule* m_automation;
     std::unique_ptr<NPlat::CSingleInstance> m_instance;
     std::unique_ptr<NLVEmbeddedConfig::CLocalStoreService> m_store;
+    // Started after the store, whose database service it fills.
+    std::unique_ptr<NLVEmbeddedConfig::CConnectionService> m_connection;
     std::unique_ptr<CCDRomHandler> m_pCDRomHandler;
     CString m_strDrive;
     bool m_bViewer = false;

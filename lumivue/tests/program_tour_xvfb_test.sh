@@ -10,8 +10,9 @@
 # raw resource key ("ids..." or a bare number) nor any page blank. The key
 # screens are compared with their pictures in shots/ (LV_UPDATE_REFERENCE=1
 # writes them). With the DCMTK study in the store, the worklist pane's
-# popup over its row offers the study's report, which opens. Then the
-# program ends in order and nothing crashed.
+# popup over its row offers the study's report, which opens. The
+# connection service runs beside the store's, and nothing waited for it in
+# vain. Then the program ends in order and nothing crashed.
 set -u
 program=$1
 reports=$2
@@ -331,6 +332,14 @@ steps | while IFS=';' read -r open name picture pages close; do
   run_step "$open" "$name" "$picture" "$pages" "$close" || echo "FAILED: $open"
 done | tee "$LV_XVFB_OUT/steps.txt"
 failures=$((failures + $(grep -c "^FAILED" "$LV_XVFB_OUT/steps.txt")))
+
+echo "== the connection service"
+# The workstation started it beside the store's service: the viewer's
+# configuration and the Direct View origins read its origins at once,
+# without waiting for a pipe that nobody serves.
+check "the connection service runs as the program's child" 'pgrep -P "$pid" -f /lumivue_cnservice >/dev/null'
+check "nothing logged that the connection service could not be reached" \
+  '! grep -q "Could not connect to Connection Service" "$root/log/workstation.log"'
 
 echo "== what was shown"
 # A raw key: a text that is an "ids..." name or a bare number (3 digits or more).
