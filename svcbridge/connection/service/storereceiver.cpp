@@ -3,6 +3,7 @@
 #include "basecraft/eventlog.h"
 #include "platform/exception.h"
 #include "platform/file.h"
+#include "platform/filesync.h"
 #include "svcbridge/connection/service/cnsettings.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/net/command.h"
@@ -15,6 +16,7 @@
 #include "tagstream/strm.h"
 #include "tagstream/tags.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,7 +29,10 @@ constexpr int kLogRefused = 32703;
 constexpr int kLogNotAdded = 32704;
 constexpr int kLogNotListening = 32705;
 constexpr int kLogAssociation = 32706;
+// How long the database service's pipe is waited for: at an association's
+// end, to add its studies; and for a study's folder, which has a default.
 constexpr int kDatabaseTimeoutMs = 30000;
+constexpr int kLookupTimeoutMs = 5000;
 // Seconds an association may stay silent.
 constexpr WORD kAssociationTimeout = 120;
 const CGUID kDeflated(L"1.2.840.10008.1.2.1.99");
@@ -53,9 +58,7 @@ protected:
     int Main() override {
         const int result = NDcm::CThrobSCP::Main();
         if (m_job.IsValid()) {
-            m_receiver->AddFolders(m_folders);
-            std::error_code error;
-            if (!m_pending.empty()) std::filesystem::remove(m_pending, error);
+            m_receiver->AddLater(m_folders, m_pending.string());
             m_receiver->Receives()->End(m_job);
         }
         return result;
@@ -149,17 +152,17 @@ protected:
             Discard(spool);
             return Refuse(rq, 0xA900, L"the object has no valid Study or SOP Instance UID", true);
         }
+        // Whole on the device before it takes its name in the study's
+        // folder, and the name there before the answer.
         CString folder;
         try {
             file->Flush();
+            if (NPlat::SyncFile(*file)) folder = StudyFolder(study);
             file->Close();
-            folder = StudyFolder(study);
-            if (folder.IsEmpty()) throw 0;
-            CFile::Rename(spool, folder + L"/" + instance + L".dcm");
+            if (!folder.IsEmpty()) CFile::Rename(spool, folder + L"/" + instance + L".dcm");
+            if (!folder.IsEmpty() && !NPlat::SyncFolder(folder)) folder.Empty();
         } catch (CException* e) {
             e->Delete();
-            folder.Empty();
-        } catch (int) {
             folder.Empty();
         }
         if (folder.IsEmpty()) {
@@ -200,7 +203,7 @@ private:
         CString folder;
         {
             ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(CString()));
-            if (client->OpenOstrelConnection(m_receiver->Target().databasePipe, kDatabaseTimeoutMs)) {
+            if (client->OpenOstrelConnection(m_receiver->Target().databasePipe, kLookupTimeoutMs)) {
                 client->GetFilename(CGUID(study), &folder);
                 client->Close();
             }
@@ -237,6 +240,7 @@ CStoreReceiver::CStoreReceiver(SStoreTarget target, CReceiveTable* receives)
     // What a killed run left half written.
     for (const auto& entry : std::filesystem::directory_iterator(OsPath(m_target.spoolDir), error))
         if (entry.path().extension() == ".part") std::filesystem::remove(entry.path(), error);
+    m_adder = std::thread([this] { Add(); });
 }
 
 CStoreReceiver::~CStoreReceiver() {
@@ -244,8 +248,45 @@ CStoreReceiver::~CStoreReceiver() {
         m_listener->CancelAccept();
         m_thread.join();
     }
-    std::lock_guard guard(m_lock);
-    for (const ref_ptr<NDcm::CThrobSCP>& scp : m_scps) scp->TerminateThread(10000);
+    {
+        std::lock_guard guard(m_lock);
+        for (const ref_ptr<NDcm::CThrobSCP>& scp : m_scps) scp->TerminateThread(10000);
+    }
+    {
+        std::lock_guard guard(m_addLock);
+        m_ending = true;
+    }
+    m_addWake.notify_all();
+    m_adder.join();
+}
+
+void CStoreReceiver::AddLater(std::vector<CString> folders, std::string note) {
+    {
+        std::lock_guard guard(m_addLock);
+        m_toAdd.emplace_back(std::move(folders), std::move(note));
+    }
+    m_addWake.notify_all();
+}
+
+void CStoreReceiver::Add() {
+    std::unique_lock guard(m_addLock);
+    for (;;) {
+        m_addWake.wait(guard, [this] { return m_ending || !m_toAdd.empty(); });
+        if (m_toAdd.empty()) return;
+        const auto batch = std::move(m_toAdd);
+        m_toAdd.clear();
+        guard.unlock();
+        std::vector<CString> folders;
+        for (const auto& [ended, note] : batch)
+            for (const CString& folder : ended)
+                if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+        if (AddFolders(folders)) {
+            std::error_code error;
+            for (const auto& [ended, note] : batch)
+                if (!note.empty()) std::filesystem::remove(note, error);
+        }
+        guard.lock();
+    }
 }
 
 void CStoreReceiver::AddPendingFolders() {

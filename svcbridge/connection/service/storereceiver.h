@@ -9,7 +9,7 @@
 // the study, else "<store>/<Study Instance UID>", named
 // "<SOP Instance UID>.dcm") and answered only once it lies there whole; the
 // studies an association filled are given to the database service (add)
-// when it ends. The folders an association fills are noted first in
+// after it ends. The folders an association fills are noted first in
 // "<spool>/pending", so that those of an association cut short by a kill
 // are given to the database service at the next start.
 #pragma once
@@ -19,8 +19,10 @@
 #include "svcbridge/connection/service/receivetable.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,11 +58,17 @@ public:
     CReceiveTable* Receives() const { return m_receives; }
     // A new name in the spool folder.
     CString NewSpoolName();
-    // Adds each folder to the database service; the folders that failed stay.
+    // Adds each folder to the database service; false when one failed.
     bool AddFolders(const std::vector<CString>& folders);
+    // Hands an ended association's folders to the adding thread, which adds
+    // each folder that associations ended meanwhile once (a study sent in
+    // one association per object is indexed far fewer times than it has
+    // objects) and then removes their notes; a note stays when an add failed.
+    void AddLater(std::vector<CString> folders, std::string note);
 
 private:
     void Serve();
+    void Add();
 
     SStoreTarget m_target;
     CReceiveTable* m_receives;
@@ -69,6 +77,11 @@ private:
     std::mutex m_lock;
     std::vector<ref_ptr<NDcm::CThrobSCP>> m_scps;
     std::atomic<unsigned> m_spoolCount{0};
+    std::mutex m_addLock;
+    std::condition_variable m_addWake;
+    std::vector<std::pair<std::vector<CString>, std::string>> m_toAdd;
+    bool m_ending = false;
+    std::thread m_adder;
 };
 
 } // namespace NCnService

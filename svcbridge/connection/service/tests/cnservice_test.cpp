@@ -302,6 +302,27 @@ TEST_F(CnServiceTest, ReceivesAThousandObjectsIntoTheStore) {
     listener->Close();
 }
 
+// One study sent object by object, one association each, by four senders
+// at once: every object is listed, each association a receive job of its own.
+TEST_F(CnServiceTest, ReceivesAStudySentOneAssociationPerObject) {
+    const std::string source = MakeImages(100, 1);
+    std::string out;
+    ASSERT_EQ(NTest::Run("cd '" + source + "' && ls *.dcm | split -n r/4 - part. && for p in part.*; do "
+                         "(for f in $(cat $p); do TCP_NODELAY=1 storescu -aet MODALITY -aec LVCN localhost " +
+                             std::to_string(m_port) + " $f || echo FAILED $f; done) & done; wait 2>&1",
+                         &out),
+              0);
+    EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+    ASSERT_TRUE(NTest::WaitUntil([&] { return StoredInstances().size() == 100; }))
+        << StoredInstances().size() << ServiceLog();
+    EXPECT_EQ(StudyCount(), 1);
+    ref_ptr<CSCN_CIClient> client = Connect();
+    RGQ<CSCNReceiveShort> rows;
+    ASSERT_TRUE(client && client->GetReceiveSeq(&rows));
+    EXPECT_EQ(rows.GetSize(), 100);
+    client->Close();
+}
+
 // Who may send, as the settings say: the called AE title must be the
 // service's, an origin's AE title only from its host, other AE titles only
 // while unknown origins are accepted.
