@@ -268,9 +268,12 @@ check "LV_START, LV_STOP, LV_END in order" 'in_order "LV_START|LV_STOP|LV_END"'
 check "no frame is left" '[ -z "$(the_frame)" ]'
 # The service knows this case's data root by its environment.
 services_of_root() {
-  for p in $(pgrep lumivue_dbserv); do grep -qz "^LUMIVUE_ROOT=$root\$" "/proc/$p/environ" 2>/dev/null && echo "$p"; done
+  for p in $(pgrep "${1:-lumivue_dbserv}"); do
+    grep -qz "^LUMIVUE_ROOT=$root\$" "/proc/$p/environ" 2>/dev/null && echo "$p"
+  done
 }
 check "the service ended with the program" '[ -z "$(services_of_root)" ]'
+check "the connection service ended with it" '[ -z "$(services_of_root lumivue_cnserv)" ]'
 
 echo "== an installer that others may change is not run"
 chmod 775 "$installer"

@@ -2,7 +2,7 @@
 
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
-#include "svcbridge/protocolutils.h"
+#include "tagstream/net/scpaccess.h"
 
 #include <random>
 #include <string>
@@ -160,7 +160,13 @@ CSCNTransmitParam ReadTransmitParam() {
     CGKey app, key;
     if (app.OpenApp(CString(), false, false) && key.OpenIfExists(app, kSettingsKey))
         ReadFields(key, ParamFields(), &param);
-    if (param.m_text1.IsEmpty()) param.m_text1 = NSProtocolUtils::GetOwnAETitle();
+    // The own AE title of the DICOM settings, else the one the SCP side
+    // takes unset; read quietly, as a missing one has its default.
+    if (param.m_text1.IsEmpty()) {
+        CGKey dicom;
+        if (dicom.OpenVestral(L"DICOM", false, false)) dicom.GetTagCString(&param.m_text1, L"AETitle", true);
+        if (param.m_text1.IsEmpty()) param.m_text1 = NDcm::CScpAccess::kDefaultAETitle;
+    }
     return param;
 }
 

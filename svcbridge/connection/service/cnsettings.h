@@ -24,7 +24,8 @@ struct SReceiveSettings {
 
 std::vector<CSCNDestination> ReadDestinations();
 std::vector<CSCNOrigin> ReadOrigins();
-// The parameters with the own AE title defaulted to the DICOM settings'.
+// The parameters; the own AE title defaults to the DICOM settings' (then
+// to the SCP side's default).
 CSCNTransmitParam ReadTransmitParam();
 SReceiveSettings ReadReceiveSettings();
 
