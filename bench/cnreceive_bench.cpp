@@ -42,12 +42,12 @@ bool Send(unsigned port, const char* calledAe) {
     return std::system(command.c_str()) == 0;
 }
 
-// Waits until something takes connections on the port.
-bool Listens(unsigned port) {
+// Waits until the receiver takes associations called with the AE title.
+bool Listens(unsigned port, const char* calledAe) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
-        const std::string command = "TCP_NODELAY=1 echoscu -aec ANY localhost " + std::to_string(port) +
-                                    " >/dev/null 2>&1";
+        const std::string command = "TCP_NODELAY=1 echoscu -aec " + std::string(calledAe) + " localhost " +
+                                    std::to_string(port) + " >/dev/null 2>&1";
         if (std::system(command.c_str()) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -55,7 +55,7 @@ bool Listens(unsigned port) {
 }
 
 void Run(benchmark::State& state, unsigned port, const char* calledAe) {
-    if (!Listens(port)) return state.SkipWithError("the receiver does not listen");
+    if (!Listens(port, calledAe)) return state.SkipWithError("the receiver does not listen");
     Source();
     for (auto _ : state)
         if (!Send(port, calledAe)) return state.SkipWithError("storescu failed");
@@ -87,12 +87,11 @@ void BM_OrthancIntoItsStore(benchmark::State& state) {
     const std::string root = kRoot + "/orthanc";
     std::filesystem::create_directories(root);
     const unsigned port = NNetTest::FreePort();
-    std::ofstream(root + "/orthanc.json") << "{ \"Name\": \"bench\", \"StorageDirectory\": \"" << root
-                                          << "/db\", \"IndexDirectory\": \"" << root
-                                          << "/db\", \"DicomAet\": \"ORTHANC\", \"DicomPort\": " << port
-                                          << ", \"HttpPort\": " << NNetTest::FreePort()
-                                          << ", \"RemoteAccessAllowed\": false, \"DicomCheckCalledAet\": false,"
-                                             " \"Plugins\": [] }\n";
+    std::ofstream(root + "/orthanc.json")
+        << "{ \"Name\": \"bench\", \"StorageDirectory\": \"" << root << "/db\", \"IndexDirectory\": \"" << root
+        << "/db\", \"DicomAet\": \"ORTHANC\", \"DicomPort\": " << port << ", \"HttpPort\": " << NNetTest::FreePort()
+        << ", \"RemoteAccessAllowed\": false, \"DicomCheckCalledAet\": false,"
+           " \"Plugins\": [] }\n";
     NNetTest::CProcess orthanc({"/usr/sbin/Orthanc", root + "/orthanc.json"}, root + "/orthanc.log");
     Run(state, port, "ORTHANC");
 }
@@ -101,7 +100,6 @@ void BM_StorescpPlainFiles(benchmark::State& state) {
     const std::string root = kRoot + "/storescp";
     std::filesystem::create_directories(root + "/out");
     const unsigned port = NNetTest::FreePort();
-    ::setenv("TCP_NODELAY", "1", 1);
     NNetTest::CProcess storescp({"storescp", "-od", root + "/out", std::to_string(port)}, root + "/storescp.log");
     Run(state, port, "ANY");
 }
@@ -113,6 +111,9 @@ BENCHMARK(BM_StorescpPlainFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->
 } // namespace
 
 int main(int argc, char** argv) {
+    // Debian's DCMTK (storescp's, Orthanc's, storescu's) waits out a delayed
+    // ACK after each C-STORE without it.
+    ::setenv("TCP_NODELAY", "1", 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -101,7 +101,8 @@ bool WriteListImplementation(const CString& programDir) {
 // The connection service's pipe is written beside it.
 bool WriteServicesPipe() {
     CGKey services;
-    return services.OpenVestral(L"Services", true) && services.SetTagCString(L"DatabaseClientInterface", kDatabasePipe) &&
+    return services.OpenVestral(L"Services", true) &&
+           services.SetTagCString(L"DatabaseClientInterface", kDatabasePipe) &&
            services.SetTagCString(CSCN_CIClient::kPipeSetting, CSCN_CIClient::kDefaultPipe);
 }
 
@@ -228,7 +229,8 @@ bool WaitUntilAnswers(CGProcess* process, const std::function<bool()>& answers) 
     for (;;) {
         const auto attempt = std::chrono::steady_clock::now();
         if (answers()) return true;
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - attempt);
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - attempt);
         const DWORD pause = spent.count() >= kRetryMs ? 0 : static_cast<DWORD>(kRetryMs - spent.count());
         if (NPlat::WaitForSingleObject(handle, pause) == WAIT_OBJECT_0 || std::chrono::steady_clock::now() > until)
             return false;
@@ -387,7 +389,8 @@ bool CConnectionService::Start(const CString& programDir) {
     const CString serial = ReadSerialNumber();
     if (CGUidGenerator::IsValidNumber(serial)) command += L" --serial " + serial;
     m_process = std::make_unique<CGProcess>(command, programDir, false);
-    if (!m_process->Start(true) || !WaitUntilAnswers(m_process.get(), [&pipe] { return ConnectionPipeAnswers(pipe); })) {
+    if (!m_process->Start(true) ||
+        !WaitUntilAnswers(m_process.get(), [&pipe] { return ConnectionPipeAnswers(pipe); })) {
         NGEventLog::Log(NGEventLog::Error, kLogServiceFailed,
                         NGEventLog::CMessage(L"%1: the connection service could not be started") << program);
         Stop();

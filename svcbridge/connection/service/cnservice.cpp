@@ -22,8 +22,7 @@
 namespace {
 
 int Usage(const char* program) {
-    std::fprintf(stderr,
-                 "usage: %s <pipe> --database <pipe> --store <folder> --spool <folder> [--serial <number>]\n",
+    std::fprintf(stderr, "usage: %s <pipe> --database <pipe> --store <folder> --spool <folder> [--serial <number>]\n",
                  program);
     return 2;
 }
@@ -37,11 +36,16 @@ int main(int argc, char** argv) {
     const char* spool = nullptr;
     const char* serial = nullptr;
     for (int i = 2; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--database") == 0) database = argv[i + 1];
-        else if (std::strcmp(argv[i], "--store") == 0) store = argv[i + 1];
-        else if (std::strcmp(argv[i], "--spool") == 0) spool = argv[i + 1];
-        else if (std::strcmp(argv[i], "--serial") == 0) serial = argv[i + 1];
-        else return Usage(argv[0]);
+        if (std::strcmp(argv[i], "--database") == 0)
+            database = argv[i + 1];
+        else if (std::strcmp(argv[i], "--store") == 0)
+            store = argv[i + 1];
+        else if (std::strcmp(argv[i], "--spool") == 0)
+            spool = argv[i + 1];
+        else if (std::strcmp(argv[i], "--serial") == 0)
+            serial = argv[i + 1];
+        else
+            return Usage(argv[0]);
     }
     if (!database || !store || !spool) return Usage(argv[0]);
     if (serial && !CGUID::InitGenerator(OSTREL_UID_APPL_DICOM, CString::FromUtf8(serial))) {

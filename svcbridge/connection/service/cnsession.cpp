@@ -154,9 +154,8 @@ bool CCnSession::UpdateForwardiaMgr() {
     return t && t->UpdateForwardiaMgr();
 }
 
-NDcm::CStatus CCnSession::ImportData(CString calledAeTitle, CString host, unsigned int port,
-                                     CString receivingAeTitle, NDcm::CCommandRQ::EPriority priority,
-                                     const NDcm::CSet& identifier, CGUID job) {
+NDcm::CStatus CCnSession::ImportData(CString calledAeTitle, CString host, unsigned int port, CString receivingAeTitle,
+                                     NDcm::CCommandRQ::EPriority priority, const NDcm::CSet& identifier, CGUID job) {
     if (m_service->jobs.imports)
         return m_service->jobs.imports->ImportData(calledAeTitle, host, port, receivingAeTitle, priority, identifier,
                                                    job);

@@ -26,18 +26,17 @@ struct SFields {
 };
 
 const SFields<CSCNDestination>& DestinationFields() {
-    static const SFields<CSCNDestination> fields{
-        {{L"Name", &CSCNDestination::m_text1},
-         {L"Description", &CSCNDestination::m_text2},
-         {L"AETitle", &CSCNDestination::m_text3},
-         {L"HostName", &CSCNDestination::m_text4},
-         {L"TransferSyntaxes", &CSCNDestination::m_text7},
-         {L"Compression", &CSCNDestination::m_text13}},
-        {{L"Port", &CSCNDestination::m_number10},
-         {L"Priority", &CSCNDestination::m_number3},
-         {L"Retries", &CSCNDestination::m_number4},
-         {L"RetryMinutes", &CSCNDestination::m_number5}},
-        {}};
+    static const SFields<CSCNDestination> fields{{{L"Name", &CSCNDestination::m_text1},
+                                                  {L"Description", &CSCNDestination::m_text2},
+                                                  {L"AETitle", &CSCNDestination::m_text3},
+                                                  {L"HostName", &CSCNDestination::m_text4},
+                                                  {L"TransferSyntaxes", &CSCNDestination::m_text7},
+                                                  {L"Compression", &CSCNDestination::m_text13}},
+                                                 {{L"Port", &CSCNDestination::m_number10},
+                                                  {L"Priority", &CSCNDestination::m_number3},
+                                                  {L"Retries", &CSCNDestination::m_number4},
+                                                  {L"RetryMinutes", &CSCNDestination::m_number5}},
+                                                 {}};
     return fields;
 }
 

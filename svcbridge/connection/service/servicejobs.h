@@ -53,8 +53,7 @@ public:
 
     // Runs the import to its end: success, cancel (0xFE00) or the failure.
     virtual NDcm::CStatus ImportData(CString calledAeTitle, CString host, unsigned int port, CString receivingAeTitle,
-                                     NDcm::CCommandRQ::EPriority priority, const NDcm::CSet& identifier,
-                                     CGUID job) = 0;
+                                     NDcm::CCommandRQ::EPriority priority, const NDcm::CSet& identifier, CGUID job) = 0;
     // Stops the running import of the job; false when none has the UID.
     virtual bool StopImport(CGUID job) = 0;
 };

@@ -94,8 +94,7 @@ protected:
             return result;
         }
         const CString aeTitle = assoc.GetPeerAETitle().Trim();
-        m_job = m_receiver->Receives()->Start(name.IsEmpty() ? aeTitle : name, aeTitle,
-                                              assoc.GetPeerHostName(nullptr));
+        m_job = m_receiver->Receives()->Start(name.IsEmpty() ? aeTitle : name, aeTitle, assoc.GetPeerHostName(nullptr));
         return result;
     }
 

@@ -87,10 +87,10 @@ protected:
         CServiceRegistryTest::TearDown();
     }
     void StartService() {
-        m_service = std::make_unique<NNetTest::CProcess>(
-            std::vector<std::string>{LV_CN_SERVICE, m_cnPipe, "--database", m_dbPipe, "--store", m_store, "--spool",
-                                     m_spool},
-            m_dir / ("service" + std::to_string(++m_starts) + ".log"));
+        m_service = std::make_unique<NNetTest::CProcess>(std::vector<std::string>{LV_CN_SERVICE, m_cnPipe, "--database",
+                                                                                  m_dbPipe, "--store", m_store,
+                                                                                  "--spool", m_spool},
+                                                         m_dir / ("service" + std::to_string(++m_starts) + ".log"));
         ASSERT_TRUE(NTest::WaitUntil([&] { return bool(Connect()); })) << ServiceLog();
     }
     std::string ServiceLog() const { return NTest::ReadFile(m_dir / ("service" + std::to_string(m_starts) + ".log")); }
@@ -259,9 +259,9 @@ TEST_F(CnServiceTest, ServesItsSettingsAndRefusesTheJobsItDoesNotRun) {
     }
     NDcm::CSet identifier;
     identifier.InsertValue(NDcm::tagStudyInstanceUID, L"1.2.3");
-    EXPECT_NE(a->ImportData(L"NODE", L"localhost", 104, L"LVCN", NDcm::CCommandRQ::EPriority(0), identifier, uid)
-                  .GetValue(),
-              0);
+    EXPECT_NE(
+        a->ImportData(L"NODE", L"localhost", 104, L"LVCN", NDcm::CCommandRQ::EPriority(0), identifier, uid).GetValue(),
+        0);
     a->Close();
     b->Close();
     EXPECT_NE(ServiceLog().find("ModifyTransmission: this connection service sends nothing"), std::string::npos)
@@ -286,9 +286,9 @@ TEST_F(CnServiceTest, ReceivesAThousandObjectsIntoTheStore) {
         << StoredInstances().size() << ServiceLog();
     EXPECT_EQ(StudyCount(), 2);
     std::string out;
-    EXPECT_EQ(NTest::Run(std::string(kScripts) + "/compare_received.py '" + m_store + "' '" + source + "'/*.dcm 2>&1",
-                         &out),
-              0)
+    EXPECT_EQ(
+        NTest::Run(std::string(kScripts) + "/compare_received.py '" + m_store + "' '" + source + "'/*.dcm 2>&1", &out),
+        0)
         << out;
     ASSERT_TRUE(NTest::WaitUntil([&] { return listener->Count(CSCNReceiveEventInfo::Ended) == 1; }));
     EXPECT_EQ(listener->Count(CSCNReceiveEventInfo::Started), 1);
@@ -307,8 +307,9 @@ TEST_F(CnServiceTest, ReceivesAThousandObjectsIntoTheStore) {
 TEST_F(CnServiceTest, ReceivesAStudySentOneAssociationPerObject) {
     const std::string source = MakeImages(100, 1);
     std::string out;
-    ASSERT_EQ(NTest::Run("cd '" + source + "' && ls *.dcm | split -n r/4 - part. && for p in part.*; do "
-                         "(for f in $(cat $p); do TCP_NODELAY=1 storescu -aet MODALITY -aec LVCN localhost " +
+    ASSERT_EQ(NTest::Run("cd '" + source +
+                             "' && ls *.dcm | split -n r/4 - part. && for p in part.*; do "
+                             "(for f in $(cat $p); do TCP_NODELAY=1 storescu -aet MODALITY -aec LVCN localhost " +
                              std::to_string(m_port) + " $f || echo FAILED $f; done) & done; wait 2>&1",
                          &out),
               0);
@@ -336,8 +337,8 @@ TEST_F(CnServiceTest, AcceptsPeersAsTheSettingsSay) {
         bool accepted;
     };
     const SCase cases[] = {
-        {"MODALITY", "LVCN", false, true},  {"OTHER", "LVCN", false, false}, {"OTHER", "LVCN", true, true},
-        {"FARAWAY", "LVCN", true, false},   {"modality", "LVCN", false, true}, {"MODALITY", "NOTME", true, false},
+        {"MODALITY", "LVCN", false, true}, {"OTHER", "LVCN", false, false},   {"OTHER", "LVCN", true, true},
+        {"FARAWAY", "LVCN", true, false},  {"modality", "LVCN", false, true}, {"MODALITY", "NOTME", true, false},
     };
     int accepted = 0;
     for (const SCase& c : cases) {
@@ -368,8 +369,8 @@ TEST_F(CnServiceTest, RefusesAnObjectItCannotStore) {
     const std::string source = MakeImages(2, 1);
     std::string out;
     ASSERT_EQ(NTest::Run("/usr/bin/python3 -c \"import pydicom, sys; d = pydicom.dcmread(sys.argv[1]); "
-                         "d.StudyInstanceUID = '1.2/../../outside'; d.save_as(sys.argv[1])\" '" + source +
-                             "/img00000.dcm' 2>&1",
+                         "d.StudyInstanceUID = '1.2/../../outside'; d.save_as(sys.argv[1])\" '" +
+                             source + "/img00000.dcm' 2>&1",
                          &out),
               0)
         << out;
@@ -420,11 +421,16 @@ TEST_F(CnServiceTest, KeepsEveryAcknowledgedObjectThroughAKill) {
     ASSERT_LT(files.size(), 1000u) << "the kill came after the last object";
     ASSERT_NO_FATAL_FAILURE(StartService());
     std::string uids;
-    ASSERT_EQ(NTest::Run("for f in " + [&] {
-        std::string list;
-        for (const std::string& f : files) list += " '" + f + "'";
-        return list;
-    }() + "; do dcmdump -q +P 0008,0018 \"$f\" | sed 's/.*\\[\\(.*\\)\\].*/\\1/'; done", &uids), 0);
+    ASSERT_EQ(NTest::Run(
+                  "for f in " +
+                      [&] {
+                          std::string list;
+                          for (const std::string& f : files) list += " '" + f + "'";
+                          return list;
+                      }() +
+                      "; do dcmdump -q +P 0008,0018 \"$f\" | sed 's/.*\\[\\(.*\\)\\].*/\\1/'; done",
+                  &uids),
+              0);
     std::set<std::string> expected;
     std::istringstream lines(uids);
     for (std::string line; std::getline(lines, line);)
