@@ -1,0 +1,447 @@
+// Imports by C-MOVE from real archives, DCMTK's dcmqrscp and Orthanc on
+// loopback, each holding the same study of two series, into DCMTK's storescp
+// under the receiving AE title: the identifiers are the data importer's, sent
+// through the import request's blob as the service gets them; every object
+// arrives equal to its source by dcmdump, progress comes from the pending
+// responses, an unknown destination gives the archive's status, a cancel
+// stops the transfer with 0xFE00, and silent nodes end at the time-out.
+#include "svcbridge/connection/service/move/moveimport.h"
+#include "svcbridge/connection/service/move/moveimports.h"
+
+#include "basecraft/gkey.h"
+#include "basecraft/guidts.h"
+#include "svcbridge/connection/importdata.h"
+#include "svcbridge/database/dbimport.h"
+#include "svcbridge/database/importidentifier.h"
+#include "svcbridge/generated/cnmessages.h"
+#include "svcbridge/tests/registryroot.h"
+#include "tagstream/net/listener.h"
+#include "tagstream/net/tests/netpeer.h"
+#include "tagstream/tags.h"
+#include "testsupport/dcmqrscp.h"
+#include "testsupport/deadline.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace moveimport_test {
+
+using NCnMove::CMoveImport;
+using NCnMove::SMoveProgress;
+using NCnMove::SMoveRequest;
+using NDcm::CSet;
+
+const std::string kOrthanc = "/usr/sbin/Orthanc";
+const std::string kUid = "1.2.826.0.1.3680043.9999.204.";
+const std::string kStudy = kUid + "1";
+const std::string kPatientId = "P204";
+// Images of the two series.
+constexpr int kSeriesImages[] = {16, 8};
+constexpr int kImages = 24;
+
+std::string SeriesUid(int series) { return kStudy + "." + std::to_string(series); }
+std::string InstanceUid(int series, int image) { return SeriesUid(series) + "." + std::to_string(image); }
+
+// A file's data set as dcmdump shows it, without the meta information.
+std::string Dump(const std::string& path) {
+    std::string out;
+    if (NTest::Run("dcmdump -q +L '" + path + "' 2>&1", &out) != 0) return "dcmdump failed: " + out;
+    std::string dump;
+    for (const std::string& line : NTest::NonEmptyLines(out)) {
+        if (line[0] == '#' || line.rfind("(0002,", 0) == 0) continue;
+        dump += line + "\n";
+    }
+    return dump;
+}
+
+// The SOP Instance UID in a dump.
+std::string InstanceOf(const std::string& dump) {
+    const std::size_t at = dump.find("(0008,0018) UI [");
+    if (at == std::string::npos) return {};
+    const std::size_t begin = at + 16;
+    return dump.substr(begin, dump.find(']', begin) - begin);
+}
+
+// The objects received in a folder by instance UID; the files are removed.
+std::map<std::string, std::string> TakeReceived(const std::string& folder) {
+    std::map<std::string, std::string> received;
+    for (const std::string& name : NTest::ListDir(folder)) {
+        const std::string path = folder + "/" + name;
+        const std::string dump = Dump(path);
+        received[InstanceOf(dump)] = dump;
+        ::unlink(path.c_str());
+    }
+    return received;
+}
+
+// An archive of the suite: its AE title and port.
+struct SArchive {
+    const char* name;
+    std::wstring aeTitle;
+    unsigned port;
+};
+
+// What the suite's peers share: the study's files and dumps, the two
+// receivers (the slow one sleeps after each object) and the archives.
+struct SPeers {
+    NTest::CTempDir dir;
+    std::map<std::string, std::string> sources;
+    std::unique_ptr<NNetTest::CStoreScp> receiver;
+    std::unique_ptr<NNetTest::CStoreScp> slowReceiver;
+    std::unique_ptr<NNetTest::CProcess> qrscp;
+    std::unique_ptr<NNetTest::CProcess> orthanc;
+    std::vector<SArchive> archives;
+    std::string failure;
+
+    std::string Received() const { return dir / "received"; }
+    std::string SlowReceived() const { return dir / "slow"; }
+
+    void Start() {
+        ::setenv("TCP_NODELAY", "1", 1);
+        for (const char* sub : {"source", "received", "slow", "db", "orthanc"}) ::mkdir((dir / sub).c_str(), 0755);
+        std::string script =
+            "from pydicom.dataset import Dataset, FileMetaDataset\n"
+            "from pydicom.uid import ExplicitVRLittleEndian\n"
+            "for series, count in ((1, " +
+            std::to_string(kSeriesImages[0]) + "), (2, " + std::to_string(kSeriesImages[1]) +
+            ")):\n"
+            "    for i in range(1, count + 1):\n"
+            "        ds = Dataset()\n"
+            "        ds.SOPClassUID = '1.2.840.10008.5.1.4.1.1.7'\n"
+            "        ds.StudyInstanceUID = '" +
+            kStudy +
+            "'\n"
+            "        ds.SeriesInstanceUID = '" +
+            kStudy +
+            ".%d' % series\n"
+            "        ds.SOPInstanceUID = ds.SeriesInstanceUID + '.%d' % i\n"
+            "        ds.PatientID = '" +
+            kPatientId +
+            "'; ds.PatientName = 'MOVE^IMPORT'; ds.StudyID = '204'; ds.Modality = 'OT'\n"
+            "        ds.SeriesNumber = series; ds.InstanceNumber = i; ds.ImageComments = 'image %d of %d' % (i, "
+            "series)\n"
+            "        ds.Rows = 32; ds.Columns = 32; ds.SamplesPerPixel = 1; ds.PhotometricInterpretation = "
+            "'MONOCHROME2'\n"
+            "        ds.BitsAllocated = 8; ds.BitsStored = 8; ds.HighBit = 7; ds.PixelRepresentation = 0\n"
+            "        ds.PixelData = bytes((series * 31 + i + k) % 256 for k in range(32 * 32))\n"
+            "        ds.file_meta = FileMetaDataset()\n"
+            "        ds.file_meta.MediaStorageSOPClassUID = ds.SOPClassUID\n"
+            "        ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID\n"
+            "        ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian\n"
+            "        ds.is_little_endian = True; ds.is_implicit_VR = False\n"
+            "        ds.save_as('" +
+            (dir / "source") + "/' + ds.SOPInstanceUID + '.dcm', write_like_original=False)\n";
+        NTest::WriteFile(dir / "study.py", script);
+        std::string out;
+        if (NTest::Run("/usr/bin/python3 '" + (dir / "study.py") + "' 2>&1", &out) != 0) {
+            failure = "pydicom: " + out;
+            return;
+        }
+        for (const std::string& name : NTest::ListDir(dir / "source")) {
+            const std::string dump = Dump(dir / "source" + "/" + name);
+            sources[InstanceOf(dump)] = dump;
+        }
+
+        receiver = std::make_unique<NNetTest::CStoreScp>(Received(), dir / "storescp.log",
+                                                          std::vector<std::string>{"-aet", "LVDEST"});
+        slowReceiver = std::make_unique<NNetTest::CStoreScp>(
+            SlowReceived(), dir / "slow.log", std::vector<std::string>{"-aet", "LVSLOW", "--sleep-after", "1"});
+        if (!receiver->m_listening || !slowReceiver->m_listening) {
+            failure = "storescp does not listen";
+            return;
+        }
+        const std::string dest = std::to_string(receiver->m_port);
+        const std::string slow = std::to_string(slowReceiver->m_port);
+        const std::string files = "'" + (dir / "source") + "'/*.dcm";
+
+        const unsigned qrPort = NNetTest::FreePort();
+        NTest::WriteFile(dir / "qr.cfg", NTest::DcmqrscpConfig(qrPort, dir / "db",
+                                                                "lvdest = (LVDEST, 127.0.0.1, " + dest +
+                                                                    ")\nlvslow = (LVSLOW, 127.0.0.1, " + slow + ")\n"));
+        qrscp = std::make_unique<NNetTest::CProcess>(std::vector<std::string>{"dcmqrscp", "-v", "-c", dir / "qr.cfg"},
+                                                     dir / "dcmqrscp.log");
+        if (!NNetTest::WaitListening(qrPort) ||
+            NTest::Run("storescu -aec QRSCP 127.0.0.1 " + std::to_string(qrPort) + " " + files + " 2>&1", &out) != 0) {
+            failure = "dcmqrscp: " + out + NTest::ReadFile(dir / "dcmqrscp.log");
+            return;
+        }
+        archives.push_back({"dcmqrscp", L"QRSCP", qrPort});
+
+        const unsigned orthancPort = NNetTest::FreePort();
+        NTest::WriteFile(dir / "orthanc.json",
+                         "{\"Name\": \"LvMove\", \"StorageDirectory\": \"" + (dir / "orthanc") +
+                             "\", \"IndexDirectory\": \"" + (dir / "orthanc") +
+                             "\", \"DicomAet\": \"ORTHANC\", \"DicomPort\": " + std::to_string(orthancPort) +
+                             ", \"HttpServerEnabled\": false, \"DicomCheckCalledAet\": false, "
+                             "\"RemoteAccessAllowed\": false, \"DicomAlwaysAllowStore\": true, "
+                             "\"DicomAlwaysAllowEcho\": true, \"DicomAlwaysAllowMove\": true, \"Plugins\": [], "
+                             "\"DicomModalities\": {\"lvdest\": [\"LVDEST\", \"127.0.0.1\", " +
+                             dest + "], \"lvslow\": [\"LVSLOW\", \"127.0.0.1\", " + slow +
+                             "], \"lumivue\": [\"LUMIVUE\", \"127.0.0.1\", 104]}}\n");
+        orthanc = std::make_unique<NNetTest::CProcess>(std::vector<std::string>{kOrthanc, dir / "orthanc.json"},
+                                                       dir / "orthanc.log");
+        if (!NNetTest::WaitListening(orthancPort) ||
+            NTest::Run("storescu -aec ORTHANC 127.0.0.1 " + std::to_string(orthancPort) + " " + files + " 2>&1",
+                       &out) != 0) {
+            failure = "Orthanc: " + out + NTest::ReadFile(dir / "orthanc.log");
+            return;
+        }
+        archives.push_back({"Orthanc", L"ORTHANC", orthancPort});
+    }
+};
+
+class MoveImportTest : public CServiceRegistryTest {
+protected:
+    static void SetUpTestSuite() {
+        s_peers = new SPeers;
+        s_peers->Start();
+    }
+    static void TearDownTestSuite() {
+        delete s_peers;
+        s_peers = nullptr;
+    }
+    void SetUp() override {
+        CServiceRegistryTest::SetUp();
+        ASSERT_EQ(s_peers->failure, "");
+    }
+
+    // The data importer's identifier of the import, through the import
+    // request's blob as the service's session decodes it.
+    static void Identifier(const CSDBImport& import, CSet* identifier) {
+        CSet built;
+        ASSERT_TRUE(NSvcBridge::BuildImportIdentifier(import, &built));
+        CDMOD_ImportData_01 request;
+        ASSERT_TRUE(NSvcBridge::FillOBFromDcmSet(&request.m_data, built));
+        ASSERT_TRUE(NSvcBridge::ReadDcmSetFromOB(request.m_data, identifier));
+    }
+
+    static SMoveRequest Request(const SArchive& archive, const wchar_t* destination, const CSet& identifier) {
+        SMoveRequest request;
+        request.calledAeTitle = archive.aeTitle.c_str();
+        request.host = L"127.0.0.1";
+        request.port = archive.port;
+        request.callingAeTitle = L"LUMIVUE";
+        request.moveDestination = destination;
+        request.identifier = &identifier;
+        return request;
+    }
+
+    static CSDBImport StudyImport() {
+        CSDBImport import;
+        import.m_studyUid = CGUID(CString::FromUtf8(kStudy));
+        // JPEG:50 asked for: the identifier carries the service's private element.
+        import.m_transferMode = 0x1050;
+        return import;
+    }
+
+    static SPeers* s_peers;
+};
+
+SPeers* MoveImportTest::s_peers = nullptr;
+
+// Each level of the data importer's identifiers brings exactly its
+// objects, each equal to its source; every pending response counts all
+// sub-operations and the final counts name every object completed.
+TEST_F(MoveImportTest, EveryLevelBringsItsObjectsEqualToTheirSources) {
+    struct SCase {
+        const char* name;
+        CSDBImport import;
+        std::vector<std::string> expected;
+    };
+    std::vector<SCase> cases;
+    {
+        SCase study{"study with a compression asked for", StudyImport(), {}};
+        for (const auto& [uid, dump] : s_peers->sources) study.expected.push_back(uid);
+        cases.push_back(study);
+        SCase series{"second series", {}, {}};
+        series.import.m_studyUid = CGUID(CString::FromUtf8(kStudy));
+        series.import.m_seriesUids.Add(CGUID(CString::FromUtf8(SeriesUid(2))));
+        for (int i = 1; i <= kSeriesImages[1]; ++i) series.expected.push_back(InstanceUid(2, i));
+        cases.push_back(series);
+        SCase images{"two images", {}, {}};
+        images.import.m_studyUid = CGUID(CString::FromUtf8(kStudy));
+        images.import.m_seriesUids.Add(CGUID(CString::FromUtf8(SeriesUid(1))));
+        for (int i : {3, 11}) {
+            images.import.m_instanceUids.Add(CGUID(CString::FromUtf8(InstanceUid(1, i))));
+            images.expected.push_back(InstanceUid(1, i));
+        }
+        cases.push_back(images);
+        SCase patient{"patient by ID (Patient Root)", {}, {}};
+        patient.import.m_seriesUids.Add(CGUID(CString::FromUtf8(kPatientId)));
+        patient.expected = study.expected;
+        cases.push_back(patient);
+    }
+    for (const SArchive& archive : s_peers->archives) {
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(std::string(archive.name) + ": " + c.name);
+            CSet identifier;
+            Identifier(c.import, &identifier);
+            CMoveImport import(Request(archive, L"LVDEST", identifier));
+            std::vector<SMoveProgress> progress;
+            const NDcm::CStatus status = import.Run([&](const SMoveProgress& p) { progress.push_back(p); });
+            EXPECT_EQ(status.GetValue(), 0) << status.GetComment().ToUtf8();
+            const std::map<std::string, std::string> received = TakeReceived(s_peers->Received());
+            std::vector<std::string> uids;
+            for (const auto& [uid, dump] : received) {
+                uids.push_back(uid);
+                EXPECT_EQ(dump, s_peers->sources[uid]) << uid;
+            }
+            std::vector<std::string> expected = c.expected;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(uids, expected);
+            const int total = int(expected.size());
+            if (total > 2) EXPECT_FALSE(progress.empty());
+            int completed = 0;
+            for (const SMoveProgress& p : progress) {
+                EXPECT_EQ(p.remaining + p.completed + p.failed + p.warning, total);
+                EXPECT_GE(p.completed, completed);
+                completed = p.completed;
+            }
+            const SMoveProgress last = import.GetLastCounts();
+            if (last.completed != -1) EXPECT_EQ(last.completed, total);
+            EXPECT_LE(last.failed, 0);
+        }
+    }
+}
+
+// A destination the archive does not know: its refusal is the import's
+// status, named with the archive's AE title in the error and the log.
+TEST_F(MoveImportTest, AnUnknownDestinationGivesTheArchivesFailureStatus) {
+    CSet identifier;
+    Identifier(StudyImport(), &identifier);
+    for (const SArchive& archive : s_peers->archives) {
+        SCOPED_TRACE(archive.name);
+        const std::size_t logged = m_log.Logged(11190).size();
+        CMoveImport import(Request(archive, L"NOWHERE", identifier));
+        const NDcm::CStatus status = import.Run();
+        EXPECT_FALSE(NCnMove::IsSuccessOrWarning(status.GetValue()));
+        EXPECT_NE(status.GetValue(), NCnMove::kStatusProcessingFailure);
+        const std::string hex = CString(FormatString(L"0x%04X", unsigned(status.GetValue()))).ToUtf8();
+        const std::string comment = status.GetComment().ToUtf8();
+        EXPECT_NE(comment.find(CString(archive.aeTitle.c_str()).ToUtf8()), std::string::npos) << comment;
+        EXPECT_NE(comment.find(hex), std::string::npos) << comment;
+        const std::vector<std::string> lines = m_log.Logged(11190);
+        ASSERT_EQ(lines.size(), logged + 1);
+        EXPECT_NE(lines.back().find(hex), std::string::npos) << lines.back();
+        EXPECT_TRUE(TakeReceived(s_peers->Received()).empty());
+    }
+}
+
+// A stop of the running job from another thread, once the first object
+// has arrived at the slow receiver: the archive ends the move with 0xFE00
+// and sends no further objects.
+TEST_F(MoveImportTest, AStopHalfwayEndsTheTransferWithCancel) {
+    CSet identifier;
+    Identifier(StudyImport(), &identifier);
+    for (const SArchive& archive : s_peers->archives) {
+        SCOPED_TRACE(archive.name);
+        NCnMove::CMoveImports imports;
+        const CGUID job(L"1.2.826.0.1.3680043.9999.204.99");
+        std::atomic<int> pending{0};
+        auto run = std::async(std::launch::async, [&] {
+            return imports.Import(Request(archive, L"LVSLOW", identifier), job,
+                                  [&](const SMoveProgress&) { ++pending; });
+        });
+        ASSERT_TRUE(NTest::WaitUntil([&] { return pending.load() > 0; })) << "no pending response";
+        EXPECT_TRUE(imports.Cancel(job));
+        ASSERT_EQ(run.wait_for(NTest::kDeadline), std::future_status::ready);
+        const NDcm::CStatus status = run.get();
+        EXPECT_EQ(status.GetValue(), NCnMove::kStatusCancel) << status.GetComment().ToUtf8();
+        EXPECT_FALSE(imports.IsRunning(job));
+        const std::size_t received = TakeReceived(s_peers->SlowReceived()).size();
+        EXPECT_GE(received, 1u);
+        EXPECT_LT(received, std::size_t(kImages) / 2);
+    }
+}
+
+// A stop that comes before its import: the import does not start.
+TEST_F(MoveImportTest, AStopBeforeTheImportKeepsItFromStarting) {
+    CSet identifier;
+    Identifier(StudyImport(), &identifier);
+    NCnMove::CMoveImports imports;
+    const CGUID job(L"1.2.826.0.1.3680043.9999.204.98");
+    EXPECT_FALSE(imports.Cancel(job));
+    const NDcm::CStatus status = imports.Import(Request(s_peers->archives.front(), L"LVDEST", identifier), job);
+    EXPECT_EQ(status.GetValue(), NCnMove::kStatusCancel);
+    EXPECT_TRUE(TakeReceived(s_peers->Received()).empty());
+    // The kept stop was used up: the next import of the job runs.
+    EXPECT_EQ(imports.Import(Request(s_peers->archives.front(), L"LVDEST", identifier), job).GetValue(), 0);
+    EXPECT_EQ(TakeReceived(s_peers->Received()).size(), std::size_t(kImages));
+}
+
+// A socket that listens and never takes the association, and an archive
+// that accepts the association and never answers the C-MOVE: both imports
+// end within the configured read time-out, their error naming the node.
+TEST_F(MoveImportTest, ASilentNodeEndsTheImportAtTheReadTimeOut) {
+    {
+        CGKey dicom;
+        ASSERT_TRUE(dicom.OpenVestral(L"DICOM", true));
+        ASSERT_TRUE(dicom.SetTagDWORD(L"ConnectTimeout", 1));
+        ASSERT_TRUE(dicom.SetTagDWORD(L"ReadTimeout", 1));
+    }
+    struct SCase {
+        const char* name;
+        bool associates;
+        const char* error;
+    } cases[] = {
+        {"listens only", false, "was not established"},
+        {"associates and stays silent", true, "no response within 1 s"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned port = NNetTest::FreePort();
+        std::unique_ptr<IDcmListener> listener;
+        int silent = -1;
+        std::promise<void> done;
+        std::thread acceptor;
+        if (c.associates) {
+            listener = IDcmListener__CreateInstance(port);
+            ASSERT_TRUE(listener);
+            acceptor = std::thread([&, finished = done.get_future()]() mutable {
+                std::unique_ptr<IDcmAssocAC> assoc = listener->Accept(ref_ptr<IDcmFeedback>());
+                if (!assoc || !assoc->ReceiveRequest()) return;
+                for (int i = 0; i < assoc->GetPresCtxtCount(); ++i)
+                    assoc->AcceptPresCtxt(i, RG<CGUID>{NDcm::uidTSExplicitLittleEndian});
+                if (!assoc->Accept()) return;
+                finished.wait();
+                assoc->Abort();
+            });
+        } else {
+            silent = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(port);
+            ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ASSERT_EQ(::listen(silent, 4), 0);
+        }
+        CSet identifier;
+        Identifier(StudyImport(), &identifier);
+        const SArchive node{"silent", L"SILENT", port};
+        CMoveImport import(Request(node, L"LVDEST", identifier));
+        const auto start = std::chrono::steady_clock::now();
+        const NDcm::CStatus status = import.Run();
+        const auto took = std::chrono::steady_clock::now() - start;
+        done.set_value();
+        if (acceptor.joinable()) acceptor.join();
+        if (silent != -1) ::close(silent);
+        EXPECT_EQ(status.GetValue(), NCnMove::kStatusProcessingFailure);
+        const std::string comment = status.GetComment().ToUtf8();
+        EXPECT_NE(comment.find("SILENT"), std::string::npos) << comment;
+        EXPECT_NE(comment.find(c.error), std::string::npos) << comment;
+        EXPECT_LT(took, NTest::TimeOutBound(std::chrono::seconds(1)));
+    }
+}
+
+} // namespace moveimport_test
