@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <future>
 #include <map>
 #include <string>
@@ -99,6 +100,8 @@ struct SPeers {
     std::map<std::string, std::string> sources;
     std::unique_ptr<NNetTest::CStoreScp> receiver;
     std::unique_ptr<NNetTest::CStoreScp> slowReceiver;
+    // Its folder is gone: it refuses every object.
+    std::unique_ptr<NNetTest::CStoreScp> refuser;
     std::unique_ptr<NNetTest::CProcess> qrscp;
     std::unique_ptr<NNetTest::CProcess> orthanc;
     std::vector<SArchive> archives;
@@ -109,7 +112,7 @@ struct SPeers {
 
     void Start() {
         ::setenv("TCP_NODELAY", "1", 1);
-        for (const char* sub : {"source", "received", "slow", "db", "orthanc"}) ::mkdir((dir / sub).c_str(), 0755);
+        for (const char* sub : {"source", "received", "slow", "gone", "db", "orthanc"}) ::mkdir((dir / sub).c_str(), 0755);
         std::string script =
             "from pydicom.dataset import Dataset, FileMetaDataset\n"
             "from pydicom.uid import ExplicitVRLittleEndian\n"
@@ -157,18 +160,26 @@ struct SPeers {
                                                           std::vector<std::string>{"-aet", "LVDEST"});
         slowReceiver = std::make_unique<NNetTest::CStoreScp>(
             SlowReceived(), dir / "slow.log", std::vector<std::string>{"-aet", "LVSLOW", "--sleep-after", "1"});
-        if (!receiver->m_listening || !slowReceiver->m_listening) {
+        refuser = std::make_unique<NNetTest::CStoreScp>(dir / "gone", dir / "gone.log",
+                                                         std::vector<std::string>{"-aet", "LVGONE"});
+        ::rmdir((dir / "gone").c_str());
+        if (!receiver->m_listening || !slowReceiver->m_listening || !refuser->m_listening) {
             failure = "storescp does not listen";
             return;
         }
         const std::string dest = std::to_string(receiver->m_port);
         const std::string slow = std::to_string(slowReceiver->m_port);
+        // A destination that both archives know and nothing listens for.
+        const std::string down = std::to_string(NNetTest::FreePort());
+        const std::string gone = std::to_string(refuser->m_port);
         const std::string files = "'" + (dir / "source") + "'/*.dcm";
 
         const unsigned qrPort = NNetTest::FreePort();
         NTest::WriteFile(dir / "qr.cfg", NTest::DcmqrscpConfig(qrPort, dir / "db",
                                                                 "lvdest = (LVDEST, 127.0.0.1, " + dest +
-                                                                    ")\nlvslow = (LVSLOW, 127.0.0.1, " + slow + ")\n"));
+                                                                    ")\nlvslow = (LVSLOW, 127.0.0.1, " + slow +
+                                                                    ")\nlvdown = (LVDOWN, 127.0.0.1, " + down +
+                                                                    ")\nlvgone = (LVGONE, 127.0.0.1, " + gone + ")\n"));
         qrscp = std::make_unique<NNetTest::CProcess>(std::vector<std::string>{"dcmqrscp", "-v", "-c", dir / "qr.cfg"},
                                                      dir / "dcmqrscp.log");
         if (!NNetTest::WaitListening(qrPort) ||
@@ -188,7 +199,8 @@ struct SPeers {
                              "\"DicomAlwaysAllowEcho\": true, \"DicomAlwaysAllowMove\": true, \"Plugins\": [], "
                              "\"DicomModalities\": {\"lvdest\": [\"LVDEST\", \"127.0.0.1\", " +
                              dest + "], \"lvslow\": [\"LVSLOW\", \"127.0.0.1\", " + slow +
-                             "], \"lumivue\": [\"LUMIVUE\", \"127.0.0.1\", 104]}}\n");
+                             "], \"lvdown\": [\"LVDOWN\", \"127.0.0.1\", " + down +
+                             "], \"lvgone\": [\"LVGONE\", \"127.0.0.1\", " + gone + "], \"lumivue\": [\"LUMIVUE\", \"127.0.0.1\", 104]}}\n");
         orthanc = std::make_unique<NNetTest::CProcess>(std::vector<std::string>{kOrthanc, dir / "orthanc.json"},
                                                        dir / "orthanc.log");
         if (!NNetTest::WaitListening(orthancPort) ||
@@ -315,26 +327,41 @@ TEST_F(MoveImportTest, EveryLevelBringsItsObjectsEqualToTheirSources) {
     }
 }
 
-// A destination the archive does not know: its refusal is the import's
-// status, named with the archive's AE title in the error and the log.
-TEST_F(MoveImportTest, AnUnknownDestinationGivesTheArchivesFailureStatus) {
+// A destination the archive does not know, one it knows that is down and
+// one that refuses every object (its folder is gone):
+// the archive's refusal is the import's status, named with the archive's AE
+// title in the error and the log, and nothing arrives.
+TEST_F(MoveImportTest, ADestinationTheArchiveCannotReachGivesItsFailureStatus) {
     CSet identifier;
     Identifier(StudyImport(), &identifier);
+    // What each archive answers (its status and the failed sub-operations
+    // of its final response): dcmqrscp tells the cases apart, Orthanc fails
+    // all alike before it starts.
+    struct SAnswer {
+        int status;
+        int failed;
+    };
+    const std::map<std::string, std::map<std::wstring, SAnswer>> answers = {
+        {"dcmqrscp", {{L"NOWHERE", {0xA801, 0}}, {L"LVDOWN", {0xA702, kImages}}, {L"LVGONE", {0xA702, kImages}}}},
+        {"Orthanc", {{L"NOWHERE", {0xC000, 0}}, {L"LVDOWN", {0xC000, 0}}, {L"LVGONE", {0xC000, 0}}}},
+    };
     for (const SArchive& archive : s_peers->archives) {
-        SCOPED_TRACE(archive.name);
-        const std::size_t logged = m_log.Logged(11190).size();
-        CMoveImport import(Request(archive, L"NOWHERE", identifier));
-        const NDcm::CStatus status = import.Run();
-        EXPECT_FALSE(NCnMove::IsSuccessOrWarning(status.GetValue()));
-        EXPECT_NE(status.GetValue(), NCnMove::kStatusProcessingFailure);
-        const std::string hex = CString(FormatString(L"0x%04X", unsigned(status.GetValue()))).ToUtf8();
-        const std::string comment = status.GetComment().ToUtf8();
-        EXPECT_NE(comment.find(CString(archive.aeTitle.c_str()).ToUtf8()), std::string::npos) << comment;
-        EXPECT_NE(comment.find(hex), std::string::npos) << comment;
-        const std::vector<std::string> lines = m_log.Logged(11190);
-        ASSERT_EQ(lines.size(), logged + 1);
-        EXPECT_NE(lines.back().find(hex), std::string::npos) << lines.back();
-        EXPECT_TRUE(TakeReceived(s_peers->Received()).empty());
+        for (const auto& [destination, answer] : answers.at(archive.name)) {
+            SCOPED_TRACE(std::string(archive.name) + " to " + CString(destination.c_str()).ToUtf8());
+            const std::size_t logged = m_log.Logged(11190).size();
+            CMoveImport import(Request(archive, destination.c_str(), identifier));
+            const NDcm::CStatus status = import.Run();
+            EXPECT_EQ(status.GetValue(), answer.status);
+            EXPECT_EQ(import.GetLastCounts().failed, answer.failed);
+            const std::string hex = CString(FormatString(L"0x%04X", unsigned(status.GetValue()))).ToUtf8();
+            const std::string comment = status.GetComment().ToUtf8();
+            EXPECT_NE(comment.find(CString(archive.aeTitle.c_str()).ToUtf8()), std::string::npos) << comment;
+            EXPECT_NE(comment.find(hex), std::string::npos) << comment;
+            const std::vector<std::string> lines = m_log.Logged(11190);
+            ASSERT_EQ(lines.size(), logged + 1);
+            EXPECT_NE(lines.back().find(hex), std::string::npos) << lines.back();
+            EXPECT_TRUE(TakeReceived(s_peers->Received()).empty());
+        }
     }
 }
 
