@@ -313,7 +313,9 @@ TEST_F(MoveImportTest, EveryLevelBringsItsObjectsEqualToTheirSources) {
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(uids, expected);
             const int total = int(expected.size());
-            if (total > 2) EXPECT_FALSE(progress.empty());
+            if (total > 2) {
+                EXPECT_FALSE(progress.empty());
+            }
             int completed = 0;
             for (const SMoveProgress& p : progress) {
                 EXPECT_EQ(p.remaining + p.completed + p.failed + p.warning, total);
@@ -321,8 +323,8 @@ TEST_F(MoveImportTest, EveryLevelBringsItsObjectsEqualToTheirSources) {
                 completed = p.completed;
             }
             const SMoveProgress last = import.GetLastCounts();
-            if (last.completed != -1) EXPECT_EQ(last.completed, total);
-            EXPECT_LE(last.failed, 0);
+            EXPECT_EQ(last.completed, total);
+            EXPECT_EQ(last.failed, 0);
         }
     }
 }
@@ -407,9 +409,12 @@ TEST_F(MoveImportTest, AStopBeforeTheImportKeepsItFromStarting) {
     EXPECT_EQ(TakeReceived(s_peers->Received()).size(), std::size_t(kImages));
 }
 
-// A socket that listens and never takes the association, and an archive
-// that accepts the association and never answers the C-MOVE: both imports
-// end within the configured read time-out, their error naming the node.
+// A socket that listens and never takes the association, and a node that
+// accepts the association, reads the C-MOVE and never answers: both imports
+// end within the configured read time-out, their error naming the node. The
+// second node sees the request as it goes out: on the Study Root MOVE
+// model, with the destination, the priority and the importer's identifier
+// without the service's private elements.
 TEST_F(MoveImportTest, ASilentNodeEndsTheImportAtTheReadTimeOut) {
     {
         CGKey dicom;
@@ -425,22 +430,33 @@ TEST_F(MoveImportTest, ASilentNodeEndsTheImportAtTheReadTimeOut) {
         {"listens only", false, "was not established"},
         {"associates and stays silent", true, "no response within 1 s"},
     };
+    CSet identifier;
+    Identifier(StudyImport(), &identifier);
+    ASSERT_FALSE(identifier.GetString(NDcm::CTag(0x3109, 0x1034)).IsEmpty());
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         const unsigned port = NNetTest::FreePort();
         std::unique_ptr<IDcmListener> listener;
         int silent = -1;
         std::promise<void> done;
+        std::shared_future<void> finished = done.get_future().share();
         std::thread acceptor;
+        // What the silent node read.
+        NDcm::CCommandRQ move;
+        CSet sent;
+        CGUID model;
         if (c.associates) {
             listener = IDcmListener__CreateInstance(port);
             ASSERT_TRUE(listener);
-            acceptor = std::thread([&, finished = done.get_future()]() mutable {
+            acceptor = std::thread([&] {
                 std::unique_ptr<IDcmAssocAC> assoc = listener->Accept(ref_ptr<IDcmFeedback>());
                 if (!assoc || !assoc->ReceiveRequest()) return;
-                for (int i = 0; i < assoc->GetPresCtxtCount(); ++i)
+                for (int i = 0; i < assoc->GetPresCtxtCount(); ++i) {
+                    model = assoc->GetPresCtxt(i)->m_abstractSyntax;
                     assoc->AcceptPresCtxt(i, RG<CGUID>{NDcm::uidTSExplicitLittleEndian});
-                if (!assoc->Accept()) return;
+                }
+                if (!assoc->Accept() || !assoc->ReceiveCommand(&move) || !assoc->ReceiveDataSet(&sent, nullptr))
+                    return;
                 finished.wait();
                 assoc->Abort();
             });
@@ -453,21 +469,36 @@ TEST_F(MoveImportTest, ASilentNodeEndsTheImportAtTheReadTimeOut) {
             ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
             ASSERT_EQ(::listen(silent, 4), 0);
         }
-        CSet identifier;
-        Identifier(StudyImport(), &identifier);
         const SArchive node{"silent", L"SILENT", port};
-        CMoveImport import(Request(node, L"LVDEST", identifier));
+        SMoveRequest request = Request(node, L"LVDEST", identifier);
+        request.priority = NDcm::CCommandRQ::priorityHigh;
+        CMoveImport import(request);
         const auto start = std::chrono::steady_clock::now();
-        const NDcm::CStatus status = import.Run();
+        auto run = std::async(std::launch::async, [&] { return import.Run(); });
+        const bool ended = run.wait_for(NTest::kDeadline) == std::future_status::ready;
         const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(ended) << "the import waited without end";
+        // Ends a wait without end all the same, so that the test ends.
         done.set_value();
-        if (acceptor.joinable()) acceptor.join();
+        if (listener) listener->CancelAccept();
         if (silent != -1) ::close(silent);
+        const NDcm::CStatus status = run.get();
+        if (acceptor.joinable()) acceptor.join();
         EXPECT_EQ(status.GetValue(), NCnMove::kStatusProcessingFailure);
         const std::string comment = status.GetComment().ToUtf8();
         EXPECT_NE(comment.find("SILENT"), std::string::npos) << comment;
         EXPECT_NE(comment.find(c.error), std::string::npos) << comment;
         EXPECT_LT(took, NTest::TimeOutBound(std::chrono::seconds(1)));
+        if (!c.associates) continue;
+        EXPECT_EQ(model, NCnMove::uidStudyRootMove);
+        EXPECT_EQ(move.GetMsg(), NDcm::msgCMove);
+        EXPECT_EQ(move.GetSet().GetString(NDcm::tagMoveDestination).Trim(), CString(L"LVDEST"));
+        unsigned int priority = 0;
+        EXPECT_TRUE(move.GetSet().GetValue(NDcm::tagPriority, &priority));
+        EXPECT_EQ(priority, unsigned(NDcm::CCommandRQ::priorityHigh));
+        EXPECT_EQ(sent.GetString(NDcm::tagStudyInstanceUID), CString::FromUtf8(kStudy));
+        EXPECT_EQ(sent.GetString(NDcm::CTag(0x0008, 0x0052)).Trim(), CString(L"STUDY"));
+        for (const auto& element : sent) EXPECT_NE(element.GetTag().GetGroup(), 0x3109) << element.GetTag().ToString().ToUtf8();
     }
 }
 
