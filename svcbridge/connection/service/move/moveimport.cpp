@@ -114,17 +114,17 @@ NDcm::CStatus CMoveImport::Run(const ProgressFn& progress) {
             cancelSent = true;
             cancelSentAt = NPlat::GetTickCount();
         }
+        // A node that goes on after the cancel, silent or sending, is left.
+        if (cancelSent && NPlat::GetTickCount() - cancelSentAt >= m_cancelAnswerSeconds * 1000) {
+            NGEventLog::LogIf(NGEventLog::Warning, 11191, [&] {
+                return CMessage(L"%1: C-MOVE cancel not answered, association aborted") << m_request.calledAeTitle;
+            });
+            assoc->Abort();
+            return cancelled;
+        }
         if (!assoc->WaitForIncoming(1)) {
             if (!assoc->IsEstablished()) return lost(L"the association was lost before the final response");
-            const DWORD now = NPlat::GetTickCount();
-            if (cancelSent && now - cancelSentAt >= kCancelAnswerSeconds * 1000) {
-                NGEventLog::LogIf(NGEventLog::Warning, 11191, [&] {
-                    return CMessage(L"%1: C-MOVE cancel not answered, association aborted") << m_request.calledAeTitle;
-                });
-                assoc->Abort();
-                return cancelled;
-            }
-            if (readLimitMs != 0 && now - lastHeard >= readLimitMs)
+            if (readLimitMs != 0 && NPlat::GetTickCount() - lastHeard >= readLimitMs)
                 return lost(FormatString(L"no response within %u s", unsigned(assoc->GetTimeout())));
             continue;
         }

@@ -65,7 +65,10 @@ class CMoveImport {
 public:
     using ProgressFn = std::function<void(const SMoveProgress&)>;
 
-    explicit CMoveImport(const SMoveRequest& request) : m_request(request) {}
+    // cancelAnswerSeconds: how long a node may take to end a cancelled move
+    // before the association is aborted.
+    explicit CMoveImport(const SMoveRequest& request, unsigned cancelAnswerSeconds = kCancelAnswerSeconds)
+        : m_request(request), m_cancelAnswerSeconds(cancelAnswerSeconds) {}
     CMoveImport(const CMoveImport&) = delete;
     CMoveImport& operator=(const CMoveImport&) = delete;
 
@@ -81,23 +84,22 @@ public:
     NDcm::CStatus Run(const ProgressFn& progress = {});
 
     // From any thread: the running import sends C-CANCEL (within a second
-    // of the call) and ends with 0xFE00 when the node confirms it or does not
-    // answer within kCancelAnswerSeconds; an import not started yet does
-    // not start.
+    // of the call) and ends with 0xFE00 when the node confirms it or has not
+    // ended the move within the cancel answer time (association aborted);
+    // an import not started yet does not start.
     void Cancel() { m_cancel.store(true); }
     bool IsCancelled() const { return m_cancel.load(); }
 
     // The counts of the last response, pending or final.
     SMoveProgress GetLastCounts() const { return m_last; }
 
-    // How long a node may take to end a cancelled move before the
-    // association is aborted.
     static constexpr unsigned kCancelAnswerSeconds = 30;
 
 private:
     NDcm::CStatus Fail(int code, const CString& what);
 
     SMoveRequest m_request;
+    unsigned m_cancelAnswerSeconds;
     std::atomic<bool> m_cancel{false};
     SMoveProgress m_last;
 };

@@ -30,8 +30,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -409,6 +411,73 @@ TEST_F(MoveImportTest, AStopBeforeTheImportKeepsItFromStarting) {
     EXPECT_EQ(TakeReceived(s_peers->Received()).size(), std::size_t(kImages));
 }
 
+// A node that accepts the association on Study and Patient Root MOVE,
+// reads the C-MOVE and never answers; it reads on until the requester ends
+// the association, noting a C-CANCEL.
+struct CSilentNode {
+    CSilentNode() : m_port(NNetTest::FreePort()), m_listener(IDcmListener__CreateInstance(m_port)) {
+        if (!m_listener) return;
+        m_thread = std::thread([this] {
+            std::unique_ptr<IDcmAssocAC> assoc = m_listener->Accept(ref_ptr<IDcmFeedback>());
+            if (!assoc || !assoc->ReceiveRequest()) return;
+            for (int i = 0; i < assoc->GetPresCtxtCount(); ++i) {
+                m_model = assoc->GetPresCtxt(i)->m_abstractSyntax;
+                assoc->AcceptPresCtxt(i, RG<CGUID>{NDcm::uidTSExplicitLittleEndian});
+            }
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_assoc = assoc.get();
+            }
+            if (assoc->Accept() && assoc->ReceiveCommand(&m_move) && assoc->ReceiveDataSet(&m_sent, nullptr)) {
+                m_read.store(true);
+                for (NDcm::CCommandRQ next; assoc->ReceiveCommand(&next);) {
+                    if (next.GetMsg() == NDcm::msgCCancel) m_cancelled.store(true);
+                }
+            }
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_assoc = nullptr;
+        });
+    }
+    ~CSilentNode() { Stop(true); }
+    // Once the requester has ended the association, or never came; with
+    // abort, the node ends the association itself first (a requester that
+    // waits without end).
+    void Stop(bool abort) {
+        if (m_listener) m_listener->CancelAccept();
+        if (abort) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_assoc) m_assoc->Abort();
+        }
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    unsigned m_port;
+    std::unique_ptr<IDcmListener> m_listener;
+    std::thread m_thread;
+    // What it read, once m_read is set.
+    std::atomic<bool> m_read{false};
+    CGUID m_model;
+    NDcm::CCommandRQ m_move;
+    CSet m_sent;
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_lock;
+    IDcmAssocAC* m_assoc = nullptr;
+};
+
+// Runs the import on a thread of its own; a wait without end fails the
+// test, and ends when the node goes (end, run before the result is taken).
+NDcm::CStatus RunBounded(CMoveImport& import, std::chrono::steady_clock::duration* took,
+                         const std::function<void()>& meanwhile, const std::function<void(bool ended)>& end) {
+    const auto start = std::chrono::steady_clock::now();
+    auto run = std::async(std::launch::async, [&] { return import.Run(); });
+    if (meanwhile) meanwhile();
+    const bool ended = run.wait_for(NTest::kDeadline) == std::future_status::ready;
+    *took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(ended) << "the import waited without end";
+    end(ended);
+    return run.get();
+}
+
 // A socket that listens and never takes the association, and a node that
 // accepts the association, reads the C-MOVE and never answers: both imports
 // end within the configured read time-out, their error naming the node. The
@@ -422,84 +491,99 @@ TEST_F(MoveImportTest, ASilentNodeEndsTheImportAtTheReadTimeOut) {
         ASSERT_TRUE(dicom.SetTagDWORD(L"ConnectTimeout", 1));
         ASSERT_TRUE(dicom.SetTagDWORD(L"ReadTimeout", 1));
     }
-    struct SCase {
-        const char* name;
-        bool associates;
-        const char* error;
-    } cases[] = {
-        {"listens only", false, "was not established"},
-        {"associates and stays silent", true, "no response within 1 s"},
-    };
     CSet identifier;
     Identifier(StudyImport(), &identifier);
     ASSERT_FALSE(identifier.GetString(NDcm::CTag(0x3109, 0x1034)).IsEmpty());
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    std::chrono::steady_clock::duration took{};
+    {
+        SCOPED_TRACE("listens only");
         const unsigned port = NNetTest::FreePort();
-        std::unique_ptr<IDcmListener> listener;
-        int silent = -1;
-        std::promise<void> done;
-        std::shared_future<void> finished = done.get_future().share();
-        std::thread acceptor;
-        // What the silent node read.
-        NDcm::CCommandRQ move;
-        CSet sent;
-        CGUID model;
-        if (c.associates) {
-            listener = IDcmListener__CreateInstance(port);
-            ASSERT_TRUE(listener);
-            acceptor = std::thread([&] {
-                std::unique_ptr<IDcmAssocAC> assoc = listener->Accept(ref_ptr<IDcmFeedback>());
-                if (!assoc || !assoc->ReceiveRequest()) return;
-                for (int i = 0; i < assoc->GetPresCtxtCount(); ++i) {
-                    model = assoc->GetPresCtxt(i)->m_abstractSyntax;
-                    assoc->AcceptPresCtxt(i, RG<CGUID>{NDcm::uidTSExplicitLittleEndian});
-                }
-                if (!assoc->Accept() || !assoc->ReceiveCommand(&move) || !assoc->ReceiveDataSet(&sent, nullptr))
-                    return;
-                finished.wait();
-                assoc->Abort();
-            });
-        } else {
-            silent = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(port);
-            ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-            ASSERT_EQ(::listen(silent, 4), 0);
-        }
-        const SArchive node{"silent", L"SILENT", port};
-        SMoveRequest request = Request(node, L"LVDEST", identifier);
-        request.priority = NDcm::CCommandRQ::priorityHigh;
-        CMoveImport import(request);
-        const auto start = std::chrono::steady_clock::now();
-        auto run = std::async(std::launch::async, [&] { return import.Run(); });
-        const bool ended = run.wait_for(NTest::kDeadline) == std::future_status::ready;
-        const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_TRUE(ended) << "the import waited without end";
-        // Ends a wait without end all the same, so that the test ends.
-        done.set_value();
-        if (listener) listener->CancelAccept();
-        if (silent != -1) ::close(silent);
-        const NDcm::CStatus status = run.get();
-        if (acceptor.joinable()) acceptor.join();
+        int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(silent, 4), 0);
+        CMoveImport import(Request({"silent", L"SILENT", port}, L"LVDEST", identifier));
+        const NDcm::CStatus status = RunBounded(import, &took, {}, [&](bool) { ::close(silent); });
         EXPECT_EQ(status.GetValue(), NCnMove::kStatusProcessingFailure);
         const std::string comment = status.GetComment().ToUtf8();
         EXPECT_NE(comment.find("SILENT"), std::string::npos) << comment;
-        EXPECT_NE(comment.find(c.error), std::string::npos) << comment;
+        EXPECT_NE(comment.find("was not established"), std::string::npos) << comment;
         EXPECT_LT(took, NTest::TimeOutBound(std::chrono::seconds(1)));
-        if (!c.associates) continue;
-        EXPECT_EQ(model, NCnMove::uidStudyRootMove);
-        EXPECT_EQ(move.GetMsg(), NDcm::msgCMove);
-        EXPECT_EQ(move.GetSet().GetString(NDcm::tagMoveDestination).Trim(), CString(L"LVDEST"));
-        unsigned int priority = 0;
-        EXPECT_TRUE(move.GetSet().GetValue(NDcm::tagPriority, &priority));
-        EXPECT_EQ(priority, unsigned(NDcm::CCommandRQ::priorityHigh));
-        EXPECT_EQ(sent.GetString(NDcm::tagStudyInstanceUID), CString::FromUtf8(kStudy));
-        EXPECT_EQ(sent.GetString(NDcm::CTag(0x0008, 0x0052)).Trim(), CString(L"STUDY"));
-        for (const auto& element : sent) EXPECT_NE(element.GetTag().GetGroup(), 0x3109) << element.GetTag().ToString().ToUtf8();
     }
+    {
+        SCOPED_TRACE("associates and stays silent");
+        CSilentNode node;
+        ASSERT_TRUE(node.m_listener);
+        SMoveRequest request = Request({"silent", L"SILENT", node.m_port}, L"LVDEST", identifier);
+        request.priority = NDcm::CCommandRQ::priorityHigh;
+        CMoveImport import(request);
+        const NDcm::CStatus status = RunBounded(import, &took, {}, [&](bool ended) { node.Stop(!ended); });
+        EXPECT_EQ(status.GetValue(), NCnMove::kStatusProcessingFailure);
+        const std::string comment = status.GetComment().ToUtf8();
+        EXPECT_NE(comment.find("SILENT"), std::string::npos) << comment;
+        EXPECT_NE(comment.find("no response within 1 s"), std::string::npos) << comment;
+        EXPECT_LT(took, NTest::TimeOutBound(std::chrono::seconds(1)));
+        ASSERT_TRUE(node.m_read.load());
+        EXPECT_EQ(node.m_model, NCnMove::uidStudyRootMove);
+        EXPECT_EQ(node.m_move.GetMsg(), NDcm::msgCMove);
+        EXPECT_EQ(node.m_move.GetSet().GetString(NDcm::tagMoveDestination).Trim(), CString(L"LVDEST"));
+        unsigned int priority = 0;
+        EXPECT_TRUE(node.m_move.GetSet().GetValue(NDcm::tagPriority, &priority));
+        EXPECT_EQ(priority, unsigned(NDcm::CCommandRQ::priorityHigh));
+        EXPECT_EQ(node.m_sent.GetString(NDcm::tagStudyInstanceUID), CString::FromUtf8(kStudy));
+        EXPECT_EQ(node.m_sent.GetString(NDcm::CTag(0x0008, 0x0052)).Trim(), CString(L"STUDY"));
+        for (const auto& element : node.m_sent)
+            EXPECT_NE(element.GetTag().GetGroup(), 0x3109) << element.GetTag().ToString().ToUtf8();
+    }
+}
+
+// A cancel that the node does not answer: the import sends C-CANCEL, gives
+// the node its cancel answer time and then aborts, ending with 0xFE00.
+TEST_F(MoveImportTest, ACancelTheNodeDoesNotAnswerAbortsWithCancel) {
+    CSet identifier;
+    Identifier(StudyImport(), &identifier);
+    CSilentNode node;
+    ASSERT_TRUE(node.m_listener);
+    CMoveImport import(Request({"silent", L"SILENT", node.m_port}, L"LVDEST", identifier), 1);
+    std::chrono::steady_clock::duration took{};
+    std::chrono::steady_clock::time_point cancelledAt;
+    const NDcm::CStatus status = RunBounded(
+        import, &took,
+        [&] {
+            EXPECT_TRUE(NTest::WaitUntil([&] { return node.m_read.load(); }));
+            cancelledAt = std::chrono::steady_clock::now();
+            import.Cancel();
+        },
+        [&](bool ended) { node.Stop(!ended); });
+    EXPECT_EQ(status.GetValue(), NCnMove::kStatusCancel);
+    EXPECT_TRUE(node.m_cancelled.load());
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, NTest::TimeOutBound(std::chrono::seconds(2)));
+    const std::vector<std::string> lines = m_log.Logged(11191);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("SILENT"), std::string::npos) << lines[0];
+}
+
+// An import request whose blob held nothing: no node is asked to move an
+// empty identifier (which some would take for everything).
+TEST_F(MoveImportTest, AnImportWithoutIdentifierIsNotSent) {
+    CDMOD_ImportData_01 request;
+    CSet empty;
+    ASSERT_TRUE(NSvcBridge::ReadDcmSetFromOB(request.m_data, &empty));
+    CSilentNode node;
+    ASSERT_TRUE(node.m_listener);
+    for (const CSet* identifier : {static_cast<const CSet*>(&empty), static_cast<const CSet*>(nullptr)}) {
+        SMoveRequest move = Request({"silent", L"SILENT", node.m_port}, L"LVDEST", empty);
+        move.identifier = identifier;
+        const NDcm::CStatus status = CMoveImport(move).Run();
+        EXPECT_EQ(status.GetValue(), NCnMove::kStatusProcessingFailure);
+        const std::string comment = status.GetComment().ToUtf8();
+        EXPECT_NE(comment.find("SILENT: the import names nothing to retrieve"), std::string::npos) << comment;
+    }
+    node.Stop(false);
+    EXPECT_FALSE(node.m_read.load());
 }
 
 } // namespace moveimport_test
