@@ -7,6 +7,7 @@
 // stops the transfer with 0xFE00, and silent nodes end at the time-out.
 #include "svcbridge/connection/service/move/moveimport.h"
 #include "svcbridge/connection/service/move/moveimports.h"
+#include "svcbridge/connection/service/move/moveservice.h"
 
 #include "basecraft/gkey.h"
 #include "basecraft/guidts.h"
@@ -394,6 +395,45 @@ TEST_F(MoveImportTest, AStopHalfwayEndsTheTransferWithCancel) {
         EXPECT_GE(received, 1u);
         EXPECT_LT(received, std::size_t(kImages) / 2);
     }
+}
+
+// The session's import: the study from dcmqrscp to the receiving AE title,
+// its receive events in order (started, the pending counts, ended with the
+// status) for the import's job; a stop once it ended is answered false.
+TEST_F(MoveImportTest, TheSessionsImportSendsReceiveEventsOfItsJob) {
+    CSet identifier;
+    Identifier(StudyImport(), &identifier);
+    std::vector<CSCNReceiveEventInfo> events;
+    NCnMove::CCnMoveImports imports([&](unsigned long id, const RG<unsigned char>& block) {
+        EXPECT_EQ(id, CSCNReceiveEventInfo::kEventId);
+        EXPECT_EQ(unsigned(block.GetSize()), CSCNReceiveEventInfo::GetEventDataSize());
+        events.emplace_back(block.GetData());
+    });
+    const CGUID job(L"1.2.826.0.1.3680043.9999.204.97");
+    const SArchive& qrscp = s_peers->archives.front();
+    const NDcm::CStatus status = imports.ImportData(qrscp.aeTitle.c_str(), L"127.0.0.1", qrscp.port, L"LVDEST",
+                                                    NDcm::CCommandRQ::priorityMedium, identifier, job);
+    EXPECT_EQ(status.GetValue(), 0) << status.GetComment().ToUtf8();
+    EXPECT_EQ(TakeReceived(s_peers->Received()).size(), std::size_t(kImages));
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front().GetMode(), CSCNReceiveEventInfo::Started);
+    EXPECT_EQ(events.back().GetMode(), CSCNReceiveEventInfo::Ended);
+    EXPECT_EQ(events.back().GetStatus(), 0);
+    EXPECT_EQ(events.back().GetCompletion(), 100);
+    int done = 0;
+    for (const CSCNReceiveEventInfo& event : events) {
+        EXPECT_EQ(event.GetJobUID(), job);
+        EXPECT_EQ(event.GetStudyInstanceUID(), CGUID(CString::FromUtf8(kStudy)));
+        EXPECT_EQ(event.GetSendingSystemName(), CString(L"QRSCP"));
+        if (event.GetMode() != CSCNReceiveEventInfo::Progress) continue;
+        EXPECT_EQ(event.GetJobCount(), kImages);
+        EXPECT_GE(event.GetCurrentJob(), done);
+        done = event.GetCurrentJob();
+        EXPECT_EQ(event.GetCompletion(), done * 100 / kImages);
+    }
+    EXPECT_GT(done, 0);
+    // The job has ended: nothing to stop.
+    EXPECT_FALSE(imports.StopImport(job));
 }
 
 // A stop that comes before its import: the import does not start.
