@@ -103,7 +103,7 @@ NDcm::CStatus CMoveImport::Run(const ProgressFn& progress) {
     if (!assoc->SendCommand(&move, &identifier)) return lost(L"the C-MOVE request could not be sent");
 
     // The wait for each response is cut into seconds, so that a cancel
-    // asked for meanwhile goes out at once.
+    // asked for meanwhile goes out within one.
     const DWORD readLimitMs = DWORD(assoc->GetTimeout()) * 1000;
     DWORD lastHeard = NPlat::GetTickCount();
     DWORD cancelSentAt = 0;
@@ -144,7 +144,9 @@ NDcm::CStatus CMoveImport::Run(const ProgressFn& progress) {
         }
         assoc->Release();
         NDcm::CStatus status;
-        if (code == kStatusCancel) return cancelled;
+        if (code == kStatusCancel && cancelSent) return cancelled;
+        // A cancel nobody asked for would pass for success with the session.
+        if (code == kStatusCancel) return Fail(kStatusProcessingFailure, L"the node cancelled the move unasked (0xFE00)");
         if (code == 0x0000) return status;
         if (IsSuccessOrWarning(code)) {
             status.SetValue(code, m_request.calledAeTitle + L": C-MOVE ended with warning status " + Hex(code));

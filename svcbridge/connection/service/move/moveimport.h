@@ -75,7 +75,8 @@ public:
     // Runs the import on the calling thread until the node's final
     // response: success, a warning or the node's failure status as the
     // node sent it; 0xFE00 once cancelled; 0x0110 for a failure of the
-    // exchange itself. The connection and each wait on the node are bounded
+    // exchange itself and for a cancel of the node's own (which would
+    // otherwise pass for success). The connection and each wait on the node are bounded
     // by the network layer's "ConnectTimeout" and "ReadTimeout". Every
     // status other than success is logged with the called AE title; the
     // comment names the called AE title and the status too. progress, when

@@ -452,12 +452,14 @@ TEST_F(MoveImportTest, AStopBeforeTheImportKeepsItFromStarting) {
 }
 
 // A node that accepts the association on Study and Patient Root MOVE,
-// reads the C-MOVE and never answers; it reads on until the requester ends
-// the association, noting a C-CANCEL.
+// reads the C-MOVE and never answers, or answers at once with a final status
+// of its own; it reads on until the requester ends the association, noting
+// a C-CANCEL.
 struct CSilentNode {
-    CSilentNode() : m_port(NNetTest::FreePort()), m_listener(IDcmListener__CreateInstance(m_port)) {
+    explicit CSilentNode(int answer = -1)
+        : m_port(NNetTest::FreePort()), m_listener(IDcmListener__CreateInstance(m_port)) {
         if (!m_listener) return;
-        m_thread = std::thread([this] {
+        m_thread = std::thread([this, answer] {
             std::unique_ptr<IDcmAssocAC> assoc = m_listener->Accept(ref_ptr<IDcmFeedback>());
             if (!assoc || !assoc->ReceiveRequest()) return;
             for (int i = 0; i < assoc->GetPresCtxtCount(); ++i) {
@@ -470,6 +472,12 @@ struct CSilentNode {
             }
             if (assoc->Accept() && assoc->ReceiveCommand(&m_move) && assoc->ReceiveDataSet(&m_sent, nullptr)) {
                 m_read.store(true);
+                if (answer != -1) {
+                    NDcm::CStatus status;
+                    status.SetValue(answer, CString());
+                    m_move.SetStatus(status);
+                    m_move.SendResponse(assoc.get(), nullptr);
+                }
                 for (NDcm::CCommandRQ next; assoc->ReceiveCommand(&next);) {
                     if (next.GetMsg() == NDcm::msgCCancel) m_cancelled.store(true);
                 }
@@ -604,6 +612,40 @@ TEST_F(MoveImportTest, ACancelTheNodeDoesNotAnswerAbortsWithCancel) {
     const std::vector<std::string> lines = m_log.Logged(11191);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("SILENT"), std::string::npos) << lines[0];
+}
+
+// A node's own final status: a warning is the import's, with its log line;
+// a failure is the import's as the node sent it; a cancel nobody asked for
+// is a failure, since the session would answer 0xFE00 as success.
+TEST_F(MoveImportTest, ANodesFinalStatusIsTheImportsUnlessItCancelsUnasked) {
+    CSet identifier;
+    Identifier(StudyImport(), &identifier);
+    struct SCase {
+        int answer;
+        int status;
+        int loggedId;
+        const char* named;
+    } cases[] = {
+        {0xB000, 0xB000, 11192, "0xB000"},
+        {0xA900, 0xA900, 11190, "0xA900"},
+        {0xFE00, NCnMove::kStatusProcessingFailure, 11190, "0xFE00"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.named);
+        CSilentNode node(c.answer);
+        ASSERT_TRUE(node.m_listener);
+        const std::size_t logged = m_log.Logged(c.loggedId).size();
+        CMoveImport import(Request({"silent", L"SILENT", node.m_port}, L"LVDEST", identifier));
+        std::chrono::steady_clock::duration took{};
+        const NDcm::CStatus status = RunBounded(import, &took, {}, [&](bool ended) { node.Stop(!ended); });
+        EXPECT_EQ(status.GetValue(), c.status);
+        const std::string comment = status.GetComment().ToUtf8();
+        EXPECT_NE(comment.find("SILENT"), std::string::npos) << comment;
+        EXPECT_NE(comment.find(c.named), std::string::npos) << comment;
+        const std::vector<std::string> lines = m_log.Logged(c.loggedId);
+        ASSERT_EQ(lines.size(), logged + 1);
+        EXPECT_NE(lines.back().find(c.named), std::string::npos) << lines.back();
+    }
 }
 
 // An import request whose blob held nothing: no node is asked to move an
