@@ -3,8 +3,10 @@
 // under the receiving AE title: the identifiers are the data importer's, sent
 // through the import request's blob as the service gets them; every object
 // arrives equal to its source by dcmdump, progress comes from the pending
-// responses, an unknown destination gives the archive's status, a cancel
-// stops the transfer with 0xFE00, and silent nodes end at the time-out.
+// responses, a destination the archive cannot reach gives the archive's
+// status, a cancel stops the transfer with 0xFE00, and the session's import
+// sends the receive events of its job. A node of the test's own (TagStream's
+// acceptor) stays silent, ignores a cancel or answers a status of its own.
 #include "svcbridge/connection/service/move/moveimport.h"
 #include "svcbridge/connection/service/move/moveimports.h"
 #include "svcbridge/connection/service/move/moveservice.h"
