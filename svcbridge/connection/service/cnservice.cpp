@@ -12,6 +12,7 @@
 #include "platform/signals.h"
 #include "svcbridge/connection/service/cnsession.h"
 #include "svcbridge/connection/service/cnsettings.h"
+#include "svcbridge/connection/service/move/moveservice.h"
 #include "svcbridge/connection/service/storereceiver.h"
 
 #include <cstdio>
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     };
     static NCnService::CReceiveTable receives(service.broadcast);
     service.receives = &receives;
+    static NCnMove::CCnMoveImports imports(service.broadcast);
+    service.jobs.imports = &imports;
     static NCnService::CStoreReceiver receiver(
         {CString::FromUtf8(database), CString::FromUtf8(store), CString::FromUtf8(spool)}, &receives);
     receiver.AddPendingFolders();

@@ -266,7 +266,8 @@ TEST_F(CnServiceTest, ServesItsSettingsAndRefusesTheJobsItDoesNotRun) {
     b->Close();
     EXPECT_NE(ServiceLog().find("ModifyTransmission: this connection service sends nothing"), std::string::npos)
         << ServiceLog();
-    EXPECT_NE(ServiceLog().find("ImportData: this connection service imports nothing (from NODE)"), std::string::npos);
+    // The import goes to the node, which does not listen: its failure names it.
+    EXPECT_NE(ServiceLog().find("C-MOVE from NODE to LVCN failed"), std::string::npos) << ServiceLog();
 }
 
 // A thousand objects of two studies from storescu: each acknowledged, in its
