@@ -260,12 +260,57 @@ check "closing the viewer ends with 0" '[ "$code" = 0 ]'
 check "nothing crashed" '! grep -Eq "Sanitizer|runtime error" "$root/out.txt"'
 
 echo "== a new start shows the list chosen last"
+# Direct View on (the Machine page's check box), so that a study the store
+# does not hold is read from where its list found it.
+app='Software\Ostrel\Lumivue\8.0'
+registry_set "$root/user/registry.db" "HKEY_CURRENT_USER\\$app\\Modules\\Viewing\\DirectView" Enabled 4 1
 start
 wait_viewer
 # No row has the caret's frame before the list is used.
 check "the pane lists the medium's two studies again (shots/worklists_media_rows_again.png)" \
   'wait_for "rows_match $here/shots/worklists_media_rows_again.png 200" 100'
 cp "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/worklists_media_rows_again.png"
+
+echo "== a medium's study viewed from the media list"
+region_is() {
+  import -window root -crop "$1" +repage "$LV_XVFB_OUT/$2" && apart "$LV_XVFB_OUT/$2" "$here/shots/$2" && [ "$n" -le "$3" ]
+}
+viewport="968x754+4+60"
+medium_sums() { (cd "$medium" && find . -type f | sort | xargs md5sum); }
+medium_sums >"$peers/medium.sums"
+xdotool mousemove 700 892 click --repeat 2 --delay 100 1
+check "a double-click on its first study shows the image from the medium (shots/worklists_media_study.png)" \
+  'wait_for "region_is $viewport worklists_media_study.png 100" 60'
+import -window root "$LV_XVFB_OUT/worklists_media_study_screen.png"
+check "the viewer read the medium's file and wrote nothing there" '[ "$(medium_sums)" = "$(cat "$peers/medium.sums")" ]'
+check "the store got no copy of it" '[ ! -e "$root/store/2.25.901" ]'
+
+echo "== a medium whose file is missing, and one whose DICOMDIR is broken"
+# view_fails ROW-Y: a double-click on that row brings the Direct View box
+# that the study cannot be read (grabbed), then the viewer's box that
+# nothing could be loaded; each closes, and the program runs on.
+view_fails() {
+  xdotool mousemove 700 "$1" click --repeat 2 --delay 100 1 && wait_for "shows '^Direct View\$'" 100 &&
+    import -window root "$LV_XVFB_OUT/worklists_media_failed_box.png" &&
+    until_gone "^Direct View\$" "press_on '^Direct View\$'" &&
+    wait_for "shows '^Viewer\$'" 100 && until_gone "^Viewer\$" "press_on '^Viewer\$'" &&
+    [ "$(windows)" -le 2 ] && running
+}
+mv "$medium/IMAGES/IM2" "$peers/IM2"
+medium_sums >"$peers/medium.sums"
+# The record of the missing file is shown, without pixels; the log names the file.
+check "the second study, its file gone, opens with the missing file named in the log" \
+  'xdotool mousemove 700 908 click --repeat 2 --delay 100 1 &&
+   wait_for "grep -q \"IMAGES/IM2: cannot open file\" \"\$log\"" 100 && running'
+check "the first study still opens" 'xdotool mousemove 700 892 click --repeat 2 --delay 100 1 &&
+  wait_for "region_is $viewport worklists_media_study.png 100" 60'
+cp "$medium/DICOMDIR" "$peers/DICOMDIR.good"
+head -c 300 "$peers/DICOMDIR.good" >"$medium/DICOMDIR"
+medium_sums >"$peers/medium.sums"
+check "with the DICOMDIR cut short the first study is not shown: a box says so" 'view_fails 892'
+check "the medium is as it was left: nothing was written there" '[ "$(medium_sums)" = "$(cat "$peers/medium.sums")" ]'
+check "and the log tells what failed" 'grep -q "failed to find study 2.25.901 in DICOMDIR" "$log"'
+
 close_viewer
 check "it ends with 0, and nothing crashed" '[ "$code" = 0 ] && ! grep -Eq "Sanitizer|runtime error" "$root/out.txt"'
 stop_peers

@@ -83,3 +83,20 @@ display_away() {
   wait "$server" 2>/dev/null
   export DISPLAY="$shared_display"
 }
+
+# registry_set DATABASE KEY NAME TYPE VALUE: a value of the program's
+# settings store (1 text, 4 number), its keys made where missing.
+registry_set() {
+  parent=0
+  old=$IFS
+  IFS='\'
+  for part in $2; do
+    folded=$(printf '%s' "$part" | tr 'A-Z' 'a-z')
+    sqlite3 "$1" "insert or ignore into keys(parent, name, folded) values($parent, '$part', '$folded');"
+    parent=$(sqlite3 "$1" "select id from keys where parent = $parent and folded = '$folded';")
+  done
+  IFS=$old
+  [ "$4" = 4 ] && data=$5 || data="'$5'"
+  sqlite3 "$1" "insert or replace into vals(key, name, folded, type, data)
+    values($parent, '$3', '$(printf '%s' "$3" | tr 'A-Z' 'a-z')', $4, $data);"
+}

@@ -156,15 +156,18 @@ bool CLoadItem::LoadStudy(CSelectionCreator* creator, CString* error, IRisList* 
             return std::make_unique<NCaseShelf::CLoadStrategy>(folder, false, false);
         return nullptr;
     };
+    // The store's copy first; a study the store does not hold (a medium's)
+    // is read through the list that shows it.
     std::unique_ptr<CDStudyLoader> loader;
-    if (shared && !pacs && !archive)
-        loader = storeLoader();
-    else if (list)
-        loader = list->CreateStudyLoader(m_study.get());
-    else if (!shared)
-        return false;
-    else
-        loader = storeLoader();
+    if (shared && !pacs && !archive) loader = storeLoader();
+    if (!loader) {
+        if (list)
+            loader = list->CreateStudyLoader(m_study.get());
+        else if (!shared)
+            return false;
+        else if (pacs || archive)
+            loader = storeLoader();
+    }
 
     if (!loader) {
         if (CViewModuleInfo::Instance()->GetRetrieveAETitle().IsEmpty()) {

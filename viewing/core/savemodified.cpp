@@ -35,6 +35,7 @@
 #include "caseshelf/savestrategy.h"
 #include "viewing/core/viewchanges.h"
 #include "viewing/core/reportarea.h"
+#include "viewing/core/storefolders.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewleave.h"
 #include "viewing/core/viewload.h"
@@ -240,6 +241,11 @@ bool CSaveModifiedStudies::SaveStudy(CDStudy* study, unsigned long changes, bool
                                         NViewLoad::GetMainWindow()) == NViewRes::kIdOk;
     }
     if (static_cast<int>(client->GetStatus()) != 2 && changes == VC_MARK_SEEN) return true;
+    // A study read from where its list found it (a medium) has no entry in
+    // the store to mark as seen.
+    CString stored;
+    if (changes == VC_MARK_SEEN && !NViewLoad::GetStoreFolder(client.get(), study->GetInstanceUID(), &stored))
+        return true;
     CViewedPatients* record = CViewModuleInfo::Instance()->GetViewedPatients(nullptr);
     if (!record) return false;
     if (IsStudyReadOnly(study, record)) {
