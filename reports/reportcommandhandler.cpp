@@ -299,7 +299,18 @@ void CReportCommandHandler::OnReportSelection() {
             std::vector<std::unique_ptr<CAutoWriteLock>> locks;
             for (SKeptStudy& each : kept)
                 if (each.lock) locks.push_back(std::move(each.lock));
-            if (!m_viewing->View(selection, &patients, &locks)) {
+            // Without a data-selection desktop the viewer's own desktop takes
+            // the selection, as its worklist's View gives it: the studies are
+            // loaded and locked there again, so ours are let go first.
+            bool viewed = m_viewing->View(selection, &patients, &locks);
+            if (!viewed && m_viewing->GetWindow()) {
+                patients.clear();
+                locks.clear();
+                kept.clear();
+                image = SImageReference();  // an image of the trees just let go
+                viewed = m_viewing->ViewInDesktop(selection);
+            }
+            if (!viewed) {
                 factory->ReleaseHeldReporter();
                 continue;
             }

@@ -223,6 +223,10 @@ public:
     // loaded, shown in a new viewer desktop and hung.
     virtual bool View(const RGR<IRisBase>& selection, std::vector<std::unique_ptr<CDPatient>>* patients,
                       std::vector<std::unique_ptr<CAutoWriteLock>>* locks) = 0;
+    // The selection shown in the active viewer desktop in place of what it
+    // shows (those studies left first), as the worklist's View does; false
+    // without a viewer desktop or when nothing was loaded.
+    virtual bool ViewInDesktop(const RGR<IRisBase>& /*selection*/) { return false; }
     // The image (and frame) made current in the active viewing area; false for none.
     virtual bool SelectImage(const CDImage* image, int frame) = 0;
     // The user's "PriorView", read once.

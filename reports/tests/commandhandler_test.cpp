@@ -514,6 +514,8 @@ public:
     IGUnknown* QueryInterface(EQueryInterface) override { return nullptr; }
     bool View(const RGR<IRisBase>& selection, std::vector<std::unique_ptr<CDPatient>>* given,
               std::vector<std::unique_ptr<CAutoWriteLock>>* handed) override {
+        // Over its own desktop the viewer takes nothing here.
+        if (ownDesktop) return false;
         viewed = selection.GetSize();
         for (auto& patient : *given) patients.push_back(std::move(patient));
         for (auto& lock : *handed) locks.push_back(std::move(lock));
@@ -526,12 +528,20 @@ public:
     bool IsPriorViewEnabled() override { return false; }
     bool AddSecondaryCapture(CUIViewport*) override { return false; }
     bool AddPatient(std::unique_ptr<CDPatient>) override { return false; }
-    CWnd* GetWindow() override { return nullptr; }
+    bool ViewInDesktop(const RGR<IRisBase>& selection) override {
+        viewedInDesktop = selection.GetSize();
+        if (whileViewing) whileViewing();
+        return true;
+    }
+    CWnd* GetWindow() override { return ownDesktop ? &window : nullptr; }
     void GetViewedItems(std::vector<std::unique_ptr<IViewedItem>>*) override {}
     CDPatient* FindPatient(const CGUID&) override { return nullptr; }
     bool IsBusy() override { return false; }
 
+    bool ownDesktop = false;
+    CWnd window;
     int viewed = -1;
+    int viewedInDesktop = -1;
     std::vector<std::unique_ptr<CDPatient>> patients;
     std::vector<std::unique_ptr<CAutoWriteLock>> locks;
     std::function<void()> whileViewing;
@@ -594,6 +604,30 @@ TEST_F(ReportSelectionSteps, ViewImagesHandsTheLoadedPatientsAndTheHeldLocksToTh
     EXPECT_EQ(lockedWhileViewing, 1) << "the viewer has the study's lock";
     viewer.locks.clear();
     EXPECT_EQ(PeerLocks(4), 0) << "given back once the viewer lets it go";
+}
+
+// With no data-selection desktop the viewer's own desktop shows the
+// selection, loading and locking it itself: the reports' locks and trees
+// are let go before it does.
+TEST_F(ReportSelectionSteps, ViewImagesOverTheViewersOwnDesktopShowsTheSelectionThereOnceTheLocksAreLetGo) {
+    CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"169");
+    ref_ptr<IRisBase> stored = Study(4);
+    stored->GetDcmSet().InsertValue(NDcm::tagStudyFolder, CString::FromUtf8(StoredStudy(m_work.Path(), Uid(4))));
+    m_list->items = {stored};
+    NTest::CHostDouble host({L"Reports"});
+    CViewerDouble viewer;
+    viewer.ownDesktop = true;
+    ASSERT_TRUE(host.RegisterInterface(QI_VIEWING, &viewer));
+    CReportsModuleInfo::Instance()->SetSystemInfo(&host);
+    CSettingMgr::Instance()->SetReportingInViewing(eViewingEnabled, false);
+    int lockedWhileViewing = -1;
+    viewer.whileViewing = [&] { lockedWhileViewing = PeerLocks(4); };
+    Steps(0, {NReportsRes::kCtrlViewImages});
+    CReportsModuleInfo::Instance()->SetSystemInfo(nullptr);
+    EXPECT_EQ(viewer.viewed, -1) << "refused, as over a viewer desktop";
+    EXPECT_EQ(viewer.viewedInDesktop, 1);
+    EXPECT_EQ(lockedWhileViewing, 0) << "the reports' lock is let go before the viewer locks the study";
+    EXPECT_TRUE(viewer.patients.empty());
 }
 
 } // namespace

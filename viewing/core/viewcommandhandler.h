@@ -56,6 +56,9 @@ public:
     // The control's selection replaces what the active viewer desktop shows,
     // or, when it holds only priors of the viewed patients, joins it.
     bool ViewInCurrentDesktop(CUIQueueGrid* grid);
+    // The given selection of the list in place of what the active viewer
+    // desktop shows.
+    bool ViewSelectionInCurrentDesktop(const RGR<IRisBase>& selection, IRisList* list);
     // The selection joins the active viewer desktop's studies; only while
     // the desktop's worklist pane shows.
     void AddSelectionToViewer();
@@ -82,6 +85,7 @@ public:
     // ---- the viewing service (viewservice.cpp) ----
     bool View(const RGR<IRisBase>& selection, std::vector<std::unique_ptr<CDPatient>>* patients,
               std::vector<std::unique_ptr<CAutoWriteLock>>* locks) override;
+    bool ViewInDesktop(const RGR<IRisBase>& selection) override;
     bool SelectImage(const CDImage* image, int frame) override;
     // The viewport's picture as a new series of its study (the next series
     // number), added through AddPatient when the viewing area agrees.

@@ -57,13 +57,17 @@ bool CViewCommandHandler::ViewInCurrentDesktop(CUIQueueGrid* grid) {
     RGR<IRisBase> selection;
     if (!NViewLoad::GetSelection(&selection, multiple)) return false;
     if (!NViewLoad::ConfirmOnePatient(selection)) return false;
+    return ViewSelectionInCurrentDesktop(selection, list.get());
+}
+
+bool CViewCommandHandler::ViewSelectionInCurrentDesktop(const RGR<IRisBase>& selection, IRisList* list) {
     if (AllPriorStudies(selection) && NViewLoad::BelongsToActivePatients(selection))
-        return NViewLoad::AddToViewer(selection, list.get());
+        return NViewLoad::AddToViewer(selection, list);
     // The studies on show are left (and the radiologist's changes saved)
     // before others take their place.
     if (!NViewLeave::LeaveViewedStudies(nullptr, false)) return false;
     NViewLoad::KeyNoteSelections selections;
-    if (!NViewNavigate::ReplaceViewedStudies(selection, list.get(), &selections)) return false;
+    if (!NViewNavigate::ReplaceViewedStudies(selection, list, &selections)) return false;
     NViewLoad::SetCurrentItems(selection);
     NViewLoad::ApplyHangingProtocols(selection, nullptr);
     NViewLoad::RefreshAfterLoad(selections);

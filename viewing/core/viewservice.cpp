@@ -65,6 +65,14 @@ bool CViewCommandHandler::View(const RGR<IRisBase>& selection, std::vector<std::
     return true;
 }
 
+bool CViewCommandHandler::ViewInDesktop(const RGR<IRisBase>& selection) {
+    if (selection.IsEmpty() || !CViewModuleInfo::Instance()->GetActiveDeskTop()) return false;
+    ILVQueueGridMgr* grids = CLVListFacade::Config();
+    CUIQueueGrid* grid = grids ? grids->GetActive() : nullptr;
+    const ref_ptr<IRisList> list = grid ? grid->GetList() : ref_ptr<IRisList>();
+    return ViewSelectionInCurrentDesktop(selection, list.get());
+}
+
 bool CViewCommandHandler::AddSecondaryCapture(CUIViewport* viewport) {
     CUIViewingArea* area = viewport ? viewport->GetViewingArea() : nullptr;
     if (!area || !area->OnCreateSecondaryCapture(viewport)) return false;
