@@ -374,6 +374,8 @@ TEST_F(ReportSelectionLocks, AStudyAnotherClientHoldsIsListedWithItsHolderAndThe
 }
 
 // Reports kept behind the RIS (the default profile's HIS/RIS interface).
+std::string StoredStudy(const std::string& work, const std::string& uid);
+
 class ReportSelectionSteps : public ReportSelectionLocks {
 protected:
     void SetUp() override {
@@ -420,6 +422,23 @@ protected:
                 m_list->items.erase(at);
                 return;
             }
+    }
+
+    // Study 4 saved in our store and the only entry; the steps of View images
+    // with that viewer as the host's.
+    std::vector<std::string> ViewImagesOfAStoredStudy(ILVViewing* viewer) {
+        // Our store names its transactions by new UIDs.
+        CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"169");
+        ref_ptr<IRisBase> stored = Study(4);
+        stored->GetDcmSet().InsertValue(NDcm::tagStudyFolder, CString::FromUtf8(StoredStudy(m_work.Path(), Uid(4))));
+        m_list->items = {stored};
+        NTest::CHostDouble host({L"Reports"});
+        EXPECT_TRUE(host.RegisterInterface(QI_VIEWING, viewer));
+        CReportsModuleInfo::Instance()->SetSystemInfo(&host);
+        CSettingMgr::Instance()->SetReportingInViewing(eViewingEnabled, false);
+        std::vector<std::string> seen = Steps(0, {NReportsRes::kCtrlViewImages});
+        CReportsModuleInfo::Instance()->SetSystemInfo(nullptr);
+        return seen;
     }
 
     ref_ptr<CListGrid> m_list;
@@ -579,20 +598,10 @@ std::string StoredStudy(const std::string& work, const std::string& uid) {
 }
 
 TEST_F(ReportSelectionSteps, ViewImagesHandsTheLoadedPatientsAndTheHeldLocksToTheViewer) {
-    // Our store names its transactions by new UIDs.
-    CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"169");
-    ref_ptr<IRisBase> stored = Study(4);
-    stored->GetDcmSet().InsertValue(NDcm::tagStudyFolder, CString::FromUtf8(StoredStudy(m_work.Path(), Uid(4))));
-    m_list->items = {stored};
-    NTest::CHostDouble host({L"Reports"});
     CViewerDouble viewer;
-    ASSERT_TRUE(host.RegisterInterface(QI_VIEWING, &viewer));
-    CReportsModuleInfo::Instance()->SetSystemInfo(&host);
-    CSettingMgr::Instance()->SetReportingInViewing(eViewingEnabled, false);
     int lockedWhileViewing = -1;
     viewer.whileViewing = [&] { lockedWhileViewing = PeerLocks(4); };
-    const std::vector<std::string> seen = Steps(0, {NReportsRes::kCtrlViewImages});
-    CReportsModuleInfo::Instance()->SetSystemInfo(nullptr);
+    const std::vector<std::string> seen = ViewImagesOfAStoredStudy(&viewer);
     // The report parked in the store while the viewer took the study shows once more, without navigation.
     EXPECT_EQ(seen, (std::vector<std::string>{"Study 4: previous off, next off", "Study 4: previous off, next off"}));
     EXPECT_EQ(viewer.viewed, 1);
@@ -610,20 +619,11 @@ TEST_F(ReportSelectionSteps, ViewImagesHandsTheLoadedPatientsAndTheHeldLocksToTh
 // selection, loading and locking it itself: the reports' locks and trees
 // are let go before it does.
 TEST_F(ReportSelectionSteps, ViewImagesOverTheViewersOwnDesktopShowsTheSelectionThereOnceTheLocksAreLetGo) {
-    CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"169");
-    ref_ptr<IRisBase> stored = Study(4);
-    stored->GetDcmSet().InsertValue(NDcm::tagStudyFolder, CString::FromUtf8(StoredStudy(m_work.Path(), Uid(4))));
-    m_list->items = {stored};
-    NTest::CHostDouble host({L"Reports"});
     CViewerDouble viewer;
     viewer.ownDesktop = true;
-    ASSERT_TRUE(host.RegisterInterface(QI_VIEWING, &viewer));
-    CReportsModuleInfo::Instance()->SetSystemInfo(&host);
-    CSettingMgr::Instance()->SetReportingInViewing(eViewingEnabled, false);
     int lockedWhileViewing = -1;
     viewer.whileViewing = [&] { lockedWhileViewing = PeerLocks(4); };
-    Steps(0, {NReportsRes::kCtrlViewImages});
-    CReportsModuleInfo::Instance()->SetSystemInfo(nullptr);
+    ViewImagesOfAStoredStudy(&viewer);
     EXPECT_EQ(viewer.viewed, -1) << "refused, as over a viewer desktop";
     EXPECT_EQ(viewer.viewedInDesktop, 1);
     EXPECT_EQ(lockedWhileViewing, 0) << "the reports' lock is let go before the viewer locks the study";
