@@ -8,8 +8,11 @@
 # folder of two studies that dcmmkdir indexed (a media list). Each list is
 # added in Worklist > Configure Lists, chosen in the pane's popup (Lists,
 # the last one) and queried; its rows are read from the screen against
-# their committed grab, beside what findscu answers. A new start shows the
-# list chosen last.
+# their committed grab, beside what findscu answers. Without Direct View a
+# medium's study is not viewed. A new start, Direct View on, shows the list
+# chosen last; a medium's study opens from it (against its committed grab),
+# read from the medium, which stays as it was; a file gone is named in the
+# log, and a broken DICOMDIR gives the viewer's boxes.
 set -u
 program=$1
 ct_dump=$2
@@ -250,6 +253,10 @@ check "the pane lists the medium's two studies (shots/worklists_media_rows.png)"
   'wait_for "rows_match $here/shots/worklists_media_rows.png 200" 100'
 cp "$LV_XVFB_OUT/rows.png" "$LV_XVFB_OUT/worklists_media_rows.png"
 import -window root "$LV_XVFB_OUT/worklists_media_screen.png"
+# Direct View is off: a study the store does not hold is not viewed.
+check "without Direct View a double-click on the medium's first study shows why it is not viewed" \
+  'xdotool mousemove 700 892 click --repeat 2 --delay 100 1 && wait_for "shows \"\$results_box\"" 100 &&
+   until_gone "$results_box" "press_on \"\$results_box\"" && running'
 
 echo "== the lists are kept"
 check "the three definitions are in the machine's settings" \
