@@ -224,7 +224,6 @@ public:
                                  static_cast<std::size_t>(Traits::kSampleBytes);
         if (store.GetLength() < need || size.cx < 2 || size.cy < 2) throw CVDrawingException(LE_DECOMPRESSION_FAILED);
 
-        const std::int32_t* entries = lut->GetEntries();
         // The LUT holds 2^bits stored entries: a value outside them (which
         // normalised samples never are) wraps instead of reading beyond.
         const std::int64_t first = lut->GetFirstValue(), mask = lut->GetEntryCount() - 1;
@@ -301,6 +300,7 @@ public:
                 return;
             }
         }
+        const std::int32_t* entries = lut->GetEntries();
         const auto look = [entries, first, mask](std::int64_t v) { return entries[(v - first) & mask]; };
         inBands([&](int from, int to, BYTE* row) {
             for (int r = from; r < to; ++r, row += stride) {

@@ -346,6 +346,78 @@ CSpreadOf<D> Spread(const std::int32_t* e, std::size_t n, D a, int shift, std::i
     return SpreadPlain(e, n, a, shift, limit);
 }
 
+// The entries a fit reads, as a table. Like CRunEntries, it tells an
+// entry, how many entries from the first on and from the last back equal
+// those, and the spread of the entries from one on.
+class CTableEntries {
+public:
+    CTableEntries(const std::int32_t* e, std::size_t count) : m_e(e), m_count(count) {}
+    std::int32_t operator[](std::size_t i) const { return m_e[i]; }
+    std::size_t LeadRun() const { return RunOf(m_e, m_count, m_e[0], true); }
+    std::size_t TailRun() const { return RunOf(m_e, m_count, m_e[m_count - 1], false); }
+    template <class D>
+    CSpreadOf<D> SpreadFrom(std::size_t from, std::size_t n, D a, int shift, std::int64_t limit) const {
+        return Spread(m_e + from, n, a, shift, limit);
+    }
+
+private:
+    const std::int32_t* m_e;
+    std::size_t m_count;
+};
+
+// The entries as the runs of one value they are made of, which answer as
+// the table would at the cost of the runs: within a run the d of its
+// entries, (e << shift) - a t, is a straight line in t, so its least and
+// greatest lie at the run's first and last entry. (In 32 bits they wrap as
+// the table's do.)
+class CRunEntries {
+public:
+    CRunEntries(const CLinearRamp::CRun* runs, std::size_t runCount, std::size_t count)
+        : m_runs(runs), m_n(runCount), m_count(count) {}
+    std::int32_t operator[](std::size_t i) const { return m_runs[RunAt(i)].value; }
+    std::size_t LeadRun() const {
+        std::size_t k = 0;
+        while (k + 1 < m_n && m_runs[k + 1].value == m_runs[0].value) ++k;
+        return End(k);
+    }
+    std::size_t TailRun() const {
+        std::size_t k = m_n - 1;
+        while (k > 0 && m_runs[k - 1].value == m_runs[m_n - 1].value) --k;
+        return m_count - m_runs[k].start;
+    }
+    template <class D>
+    CSpreadOf<D> SpreadFrom(std::size_t from, std::size_t n, D a, int shift, std::int64_t /*limit*/) const {
+        CSpreadOf<D> s;
+        if (n == 0) return s;
+        const auto d = [&](std::int32_t v, std::size_t t) {
+            return static_cast<D>((std::int64_t{v} << shift) - static_cast<std::int64_t>(a) * static_cast<std::int64_t>(t));
+        };
+        for (std::size_t k = RunAt(from); k < m_n && m_runs[k].start < from + n; ++k) {
+            const std::int32_t v = m_runs[k].value;
+            const std::size_t p = std::max<std::size_t>(m_runs[k].start, from), q = std::min(End(k), from + n);
+            s.eMin = std::min(s.eMin, v);
+            s.eMax = std::max(s.eMax, v);
+            for (const D x : {d(v, p - from), d(v, q - 1 - from)}) {
+                s.dMin = std::min(s.dMin, x);
+                s.dMax = std::max(s.dMax, x);
+            }
+        }
+        return s;
+    }
+
+private:
+    // The run that holds entry i, and the end of run k.
+    std::size_t RunAt(std::size_t i) const {
+        const auto* past = std::upper_bound(m_runs, m_runs + m_n, i,
+                                            [](std::size_t at, const CLinearRamp::CRun& r) { return at < r.start; });
+        return static_cast<std::size_t>(past - m_runs) - 1;
+    }
+    std::size_t End(std::size_t k) const { return k + 1 < m_n ? m_runs[k + 1].start : m_count; }
+
+    const CLinearRamp::CRun* m_runs;
+    std::size_t m_n, m_count;
+};
+
 } // namespace
 
 namespace {
@@ -399,20 +471,37 @@ bool FarFromSeed(std::int64_t seedSpread, std::int64_t range, std::int64_t one) 
 } // namespace
 
 std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t count, int first, double rise) {
-    if (!e || count == 0 || count > 65536 || (count & (count - 1)) != 0 || !std::isfinite(rise)) return std::nullopt;
+    if (!e || !Fits(count, rise)) return std::nullopt;
+    return FitOf(CTableEntries(e, count), count, first, rise);
+}
+
+std::optional<CLinearRamp> CLinearRamp::Fit(const CRun* runs, std::size_t runCount, std::size_t count, int first,
+                                            double rise) {
+    if (!runs || runCount == 0 || runs[0].start != 0 || !Fits(count, rise)) return std::nullopt;
+    for (std::size_t k = 1; k < runCount; ++k)
+        if (runs[k].start <= runs[k - 1].start || runs[k].start >= count) return std::nullopt;
+    return FitOf(CRunEntries(runs, runCount, count), count, first, rise);
+}
+
+bool CLinearRamp::Fits(std::size_t count, double rise) {
+    return count > 0 && count <= 65536 && (count & (count - 1)) == 0 && std::isfinite(rise);
+}
+
+template <class E>
+std::optional<CLinearRamp> CLinearRamp::FitOf(const E& e, std::size_t count, int first, double rise) {
     CLinearRamp ramp;
     ramp.m_first = static_cast<std::uint16_t>(first);
     ramp.m_mask = static_cast<std::uint16_t>(count - 1);
     // The rows keep entries of 16 bits, which the pixels are at most.
     // The flat ends: up to lo every entry is e[lo], from hi on every one e[hi].
-    const std::size_t lo = RunOf(e, count, e[0], true) - 1;
+    const std::size_t lo = e.LeadRun() - 1;
     if (lo + 1 == count) {
         if (e[0] < 0 || e[0] > 0xffff) return std::nullopt;
         ramp.m_b = e[0];
         ramp.m_yLo = ramp.m_yHi = static_cast<std::uint16_t>(e[0]);
         return ramp;
     }
-    const std::size_t hi = count - RunOf(e, count, e[count - 1], false);
+    const std::size_t hi = count - e.TailRun();
     if (hi <= lo || rise == 0 || std::min(e[lo], e[hi]) < 0 || std::max(e[lo], e[hi]) > 0xffff) return std::nullopt;
     const std::int64_t range = static_cast<std::int64_t>(hi - lo), rising = std::int64_t{e[hi]} - e[lo];
     ramp.m_lo = static_cast<std::uint16_t>(lo);
@@ -429,7 +518,6 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
     // for the precision costs one to three passes over its entries. A line
     // that overshoots the ends by a step asks for more room than the ends'
     // levels: a smaller shift is tried for it.
-    const std::int32_t* inner = e + lo + 1;
     const std::size_t n = hi - lo - 1;
     const std::int64_t top = std::max(std::abs(e[lo]), std::abs(e[hi]));
     bool cramped = false;
@@ -456,7 +544,7 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
             std::int64_t dMin = 1, dMax = 0;
             if (n > 0) {
                 // (The spread counts t from the first entry between the ends.)
-                const CSpread s = Spread(inner, n, static_cast<std::int32_t>(a), shift, one - 1);
+                const CSpread s = e.SpreadFrom(lo + 1, n, static_cast<std::int32_t>(a), shift, one - 1);
                 if (s.eMin < ramp.m_yLo || s.eMax > ramp.m_yHi) return std::nullopt;
                 dMin = std::int64_t{s.dMin} - a;
                 dMax = std::int64_t{s.dMax} - a;
@@ -489,8 +577,9 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
     return FitWide(ramp, e, lo, hi, rise);
 }
 
-std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int32_t* e, std::size_t lo,
-                                                std::size_t hi, double rise) {
+template <class E>
+std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const E& e, std::size_t lo, std::size_t hi,
+                                                double rise) {
     // The same search in 64 bits: a step of up to 31 bits over a shift of
     // up to 46 keeps (e << shift) and every a t + b below 2^63 for entries
     // of 16 bits and ramps of up to 2^16 entries.
@@ -504,7 +593,6 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int
     const double seedIdeal = std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift);
     const double seed = std::round(seedIdeal);
     std::int64_t seedSpread = -1;
-    const std::int32_t* inner = e + lo + 1;
     const std::size_t n = hi - lo - 1;
     // (Two flat ends side by side are whole steps, which 32 bits hold.)
     if (n == 0) return std::nullopt;
@@ -516,7 +604,7 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int
             continue;
         std::int64_t dMin = 1, dMax = 0;
         if (n > 0) {
-            const CSpreadWide s = Spread(inner, n, a, shift, one - 1);
+            const CSpreadWide s = e.SpreadFrom(lo + 1, n, a, shift, one - 1);
             if (s.eMin < ramp.m_yLo || s.eMax > ramp.m_yHi) return std::nullopt;
             dMin = s.dMin - a;
             dMax = s.dMax - a;

@@ -15,6 +15,16 @@ public:
     // the expected step per entry, only seeds the search (its sign comes
     // from the entries): a wrong one costs the ramp, never an entry.
     static std::optional<CLinearRamp> Fit(const std::int32_t* entries, std::size_t count, int first, double rise);
+    // Entries from start on, up to the next run's start or the last entry,
+    // of one value.
+    struct CRun {
+        std::uint32_t start;
+        std::int32_t value;
+    };
+    // The ramp Fit gives the count entries that runs make (the first from
+    // 0 on, in rising order), at the cost of the runs rather than the entries.
+    static std::optional<CLinearRamp> Fit(const CRun* runs, std::size_t runCount, std::size_t count, int first,
+                                          double rise);
 
     // The entry of a stored value, wrapped into the entries as the LUT's
     // own indexing does.
@@ -28,9 +38,15 @@ public:
 
 private:
     CLinearRamp() = default;
+    // Whether count entries and a seed rise may have a ramp at all.
+    static bool Fits(std::size_t count, double rise);
+    // The fit over entries of either form (a table, or runs).
+    template <class E>
+    static std::optional<CLinearRamp> FitOf(const E& entries, std::size_t count, int first, double rise);
     // The 64-bit form of the ramp between the flat ends lo and hi.
-    static std::optional<CLinearRamp> FitWide(CLinearRamp ramp, const std::int32_t* entries, std::size_t lo,
-                                              std::size_t hi, double rise);
+    template <class E>
+    static std::optional<CLinearRamp> FitWide(CLinearRamp ramp, const E& entries, std::size_t lo, std::size_t hi,
+                                              double rise);
 
     // entry(i) = clamp((m_a * (clamp(i, m_lo, m_hi) - m_lo) + m_b) >> m_shift,
     // m_yLo, m_yHi), i = (stored - m_first) & m_mask; no step leaves 32 bits.

@@ -146,12 +146,21 @@ __attribute__((optimize("O2", "tree-vectorize", "vect-cost-model=dynamic")))
 // the surface, where they are written as runs.
 constexpr std::int64_t kRunsFrom = 32;
 
+using CRuns = std::vector<CLinearRamp::CRun>;
+
+// Entries from start on are value, up to the next run (one of the same
+// value before it goes on).
+void AddRun(CRuns* runs, std::int32_t start, std::int32_t value) {
+    if (runs->empty() || runs->back().value != value) runs->push_back({static_cast<std::uint32_t>(start), value});
+}
+
 // Entries begin to end as runs of one level: the end of each run is
 // estimated from the line and then settled by the level itself (monotonic
 // in the index), a few steps either way and else by bisection, so that
 // every entry is the level that the loop of FillLinearAny would give it.
-void FillLinearRuns(std::int32_t* out, std::int32_t begin, std::int32_t end, double from, double step, double span,
-                    double n, std::int32_t flip) {
+// The runs are added to runs, for WriteRuns to write.
+void FindLinearRuns(std::int32_t begin, std::int32_t end, double from, double step, double span, double n,
+                    std::int32_t flip, CRuns* runs) {
     const auto high = static_cast<std::int32_t>(n);
     const auto level = [&](std::int32_t i) { return LinearLevel(i, from, step, span, n, high); };
     for (std::int32_t i = begin; i < end;) {
@@ -176,7 +185,7 @@ void FillLinearRuns(std::int32_t* out, std::int32_t begin, std::int32_t end, dou
             }
             j = hi;
         }
-        std::fill(out + i, out + j, flip < 0 ? y : flip - y);
+        AddRun(runs, i, flip < 0 ? y : flip - y);
         i = j;
     }
 }
@@ -186,11 +195,17 @@ void FillLinearRuns(std::int32_t* out, std::int32_t begin, std::int32_t end, dou
 // monotonically in its index (span > 0), so the level is monotonic too: the
 // entries of the first entry's level are a run from the start and those of
 // the last entry's a run to the end, found by bisection with the same
-// operations and written without a division each.
+// operations and written without a division each. Onto few grey levels
+// (an 8-bit surface under a 16-bit LUT) each level is a long run: its ends
+// are found without a division per entry, and the entries are then left to
+// the caller as those runs (WriteRuns); else they are written to out, and
+// runs holds none.
 void FillLinear(std::int32_t* out, std::size_t count, double from, double step, double span, double n,
-                std::int32_t flip) {
+                std::int32_t flip, CRuns* runs) {
     const auto entries = static_cast<std::int32_t>(count);
     std::int32_t begin = 0, end = entries;
+    std::int32_t firstLevel = 0, lastLevel = 0;
+    runs->clear();
     if (entries > 2 && std::isfinite(from) && std::isfinite(step) && span > 0 && std::isfinite(span)) {
         const auto high = static_cast<std::int32_t>(n);
         const auto level = [&](std::int32_t i) { return LinearLevel(i, from, step, span, n, high); };
@@ -214,24 +229,34 @@ void FillLinear(std::int32_t* out, std::size_t count, double from, double step, 
             }
             end = hi;
         }
-        std::fill(out, out + begin, flip < 0 ? first : flip - first);
-        std::fill(out + end, out + entries, flip < 0 ? last : flip - last);
+        firstLevel = flip < 0 ? first : flip - first;
+        lastLevel = flip < 0 ? last : flip - last;
     }
-    // Onto few grey levels (an 8-bit surface under a 16-bit LUT) each level
-    // is a long run: its ends are found and the run written without a
-    // division per entry.
-    if (end - begin >= kRunsFrom * (static_cast<std::int64_t>(n) + 1))
-        return FillLinearRuns(out, begin, end, from, step, span, n, flip);
+    if (end == begin || end - begin >= kRunsFrom * (static_cast<std::int64_t>(n) + 1)) {
+        if (begin > 0) AddRun(runs, 0, firstLevel);
+        FindLinearRuns(begin, end, from, step, span, n, flip, runs);
+        if (end < entries) AddRun(runs, end, lastLevel);
+        return;
+    }
+    std::fill(out, out + begin, firstLevel);
+    std::fill(out + end, out + entries, lastLevel);
 #if defined(__x86_64__) || defined(__i386__)
     if (NPixelVane::HasAvx2()) return FillLinearAvx2(out, begin, end, from, step, span, n, flip);
 #endif
     FillLinearPlain(out, begin, end, from, step, span, n, flip);
 }
 
+// The count entries that runs make.
+void WriteRuns(std::int32_t* out, std::size_t count, const CRuns& runs) {
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        std::fill(out + runs[k].start, out + (k + 1 < runs.size() ? runs[k + 1].start : count), runs[k].value);
+}
+
 } // namespace
 
 // Made once each, on first use, by whichever thread draws first.
 struct CVLUT::CDerived {
+    std::once_flag entriesOnce;
     std::once_flag rampOnce;
     std::optional<CLinearRamp> ramp;
     std::once_flag tableOnce[3];
@@ -252,14 +277,25 @@ ref_ptr<const CVLUT> CVLUT::Make(const CVImageContext* context, const CVSurface*
 CVLUT::CEntries CVLUT::TakeEntries() {
     CEntries entries = std::move(m_entries);
     m_count = 0;
+    m_runs.clear();
+    m_pending.store(false, std::memory_order_relaxed);
     m_derived = std::make_unique<CDerived>();
     return entries;
 }
 
+const std::int32_t* CVLUT::WriteEntries() const {
+    std::call_once(m_derived->entriesOnce, [this] {
+        WriteRuns(m_entries.data(), m_count, m_runs);
+        m_pending.store(false, std::memory_order_release);
+    });
+    return m_entries.data();
+}
+
 const CLinearRamp* CVLUT::GetRamp() const {
     std::call_once(m_derived->rampOnce, [this] {
-        if (m_rise != 0 && m_count > 0)
-            m_derived->ramp = CLinearRamp::Fit(m_entries.data(), m_count, m_first, m_rise);
+        if (m_rise == 0 || m_count == 0) return;
+        m_derived->ramp = m_runs.empty() ? CLinearRamp::Fit(GetEntries(), m_count, m_first, m_rise)
+                                         : CLinearRamp::Fit(m_runs.data(), m_runs.size(), m_count, m_first, m_rise);
     });
     return m_derived->ramp ? &*m_derived->ramp : nullptr;
 }
@@ -273,7 +309,7 @@ const P* CVLUT::GetPixelTable() const {
         // (j + first) & mask: two straight runs.
         table.resize(m_count);
         const std::size_t mask = m_count - 1, at = static_cast<std::size_t>(m_first) & mask;
-        const std::int32_t* e = m_entries.data();
+        const std::int32_t* e = GetEntries();
         for (std::size_t j = 0; j + at < m_count; ++j) table[j + at] = static_cast<P>(e[j]);
         for (std::size_t j = m_count - at; j < m_count; ++j) table[j + at - m_count] = static_cast<P>(e[j]);
     });
@@ -372,6 +408,7 @@ void CVLUT::Build(const CVSurface* surface) {
     const bool plainModality = !m_modality.GetTable();
     const double slope = m_modality.GetSlope(), intercept = m_modality.GetIntercept();
     const double top = std::clamp(Shape(function, 1, n), 0.0, n);
+    m_runs.clear();
     // A straight window over a rescaled ramp rises by the same step per
     // entry; a window without width steps the whole range at once.
     if ((function == WF_LINEAR || function == WF_LINEAR_EXACT) && plainModality)
@@ -380,7 +417,7 @@ void CVLUT::Build(const CVSurface* surface) {
         // The common case, a rescaled ramp through a straight window, kept
         // to a few operations per entry: a miss while levelling costs little.
         FillLinear(m_entries.data(), m_count, (m_first * slope + intercept - lower) * n, slope * n, span, n,
-                   invert ? static_cast<std::int32_t>(top) : -1);
+                   invert ? static_cast<std::int32_t>(top) : -1, &m_runs);
     } else {
     for (std::size_t i = 0; i < m_count; ++i) {
         const int u = m_first + static_cast<int>(i);
@@ -400,6 +437,17 @@ void CVLUT::Build(const CVSurface* surface) {
         const double y = std::clamp(Shape(function, t, n), 0.0, n);
         m_entries[i] = static_cast<std::int32_t>(invert ? top - y : y);
     }
+    }
+
+    // Entries left as runs are written when first asked for, unless the
+    // steps below change them: a window drawn by its ramp never needs them.
+    if (!m_runs.empty()) {
+        if (m_presentation || m_mode == eDisplayColor || m_mode == eDisplayPalette) {
+            WriteRuns(m_entries.data(), m_count, m_runs);
+            if (m_mode != eDisplayPalette) m_runs.clear();
+        } else {
+            m_pending.store(true, std::memory_order_relaxed);
+        }
     }
 
     if (m_presentation) {
@@ -425,6 +473,7 @@ void CVLUT::Build(const CVSurface* surface) {
     case eDisplayPalette: {
         const auto& map = surface->GetLUTToPalette();
         for (std::int32_t& e : std::span(m_entries.data(), m_count)) e = map[static_cast<std::size_t>(std::clamp(e, 0, 255))];
+        for (CLinearRamp::CRun& r : m_runs) r.value = map[static_cast<std::size_t>(std::clamp(r.value, 0, 255))];
         break;
     }
     default: break;

@@ -9,13 +9,15 @@
 #include "codec/codecmetadata.h"
 #include "modelcore/modalitylut.h"
 #include "modelcore/windowlevel.h"
+#include "pixelvane/linearramp.h"
 #include "pixelvane/surface.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CDLookupTable;
-class CLinearRamp;
 class CVImageContext;
 
 class CVLUT : public CRefObject {
@@ -30,13 +32,16 @@ public:
     // The stored value of the first entry: -2^(bits stored - 1) for signed data.
     int GetFirstValue() const { return m_first; }
     int GetEntryCount() const { return static_cast<int>(m_count); }
-    const std::int32_t* GetEntries() const { return m_entries.data(); }
+    // (Entries that Build left as runs are written on the first ask.)
+    const std::int32_t* GetEntries() const {
+        return m_pending.load(std::memory_order_acquire) ? WriteEntries() : m_entries.data();
+    }
     // The step between neighbouring entries along their straight stretch,
     // when they were made as a clamped straight line (0 when not): a seed
     // for the arithmetic that may stand in for the entries.
     double GetRise() const { return m_rise; }
     // The entry of a stored value inside the range.
-    std::int32_t operator[](int stored) const { return m_entries[static_cast<std::size_t>(stored - m_first)]; }
+    std::int32_t operator[](int stored) const { return GetEntries()[static_cast<std::size_t>(stored - m_first)]; }
 
     // Whether the LUT was built for this context on this surface.
     bool Matches(const CVImageContext* context, const CVSurface* surface) const;
@@ -54,7 +59,8 @@ public:
     template <class P>
     const P* GetPixelTable() const;
 
-    // Entries that are not value-initialised: every one is written once by Build.
+    // Entries that are not value-initialised: every one is written once, by
+    // Build or from its runs.
     class CEntries {
     public:
         CEntries() = default;
@@ -77,6 +83,8 @@ private:
     CVLUT(const CVImageContext* context, const CVSurface* surface);
     ~CVLUT() override;
     void Build(const CVSurface* surface);
+    // The entries written from m_runs, once.
+    const std::int32_t* WriteEntries() const;
     // The window function's value of x on 0..n.
     double Shape(EDWindowFunction function, double x, double n) const;
 
@@ -93,6 +101,12 @@ private:
     CEntries m_entries;
     std::size_t m_count = 0;
     double m_rise = 0;
+    // The runs of one value the entries are made of, when Build wrote
+    // them as runs (else none): a ramp is fitted to them rather than to
+    // every entry.
+    std::vector<CLinearRamp::CRun> m_runs;
+    // Whether the entries are still only those runs.
+    mutable std::atomic<bool> m_pending{false};
     struct CDerived;
     std::unique_ptr<CDerived> m_derived;
 };
