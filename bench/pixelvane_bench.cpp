@@ -235,6 +235,9 @@ void LumivueSameWindowToSurface16(benchmark::State& state) { WindowToSurface(sta
 // A rescale finer than a stored step: 16 stored values to one rescaled unit.
 constexpr double kFineSlope = 1.0 / 16;
 void LumivueFineSlopeWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, true, 0, kFineSlope); }
+void LumivueSameFineSlopeWindowToSurface16(benchmark::State& state) {
+    WindowToSurface(state, 16, false, 0, kFineSlope);
+}
 void LumivueNarrowWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, true, 80, 1); }
 void LumivueSameNarrowWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, false, 80, 1); }
 
@@ -396,6 +399,7 @@ BENCHMARK(DcmtkSetWindowOutput16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueWindowToSurface16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueSameWindowToSurface16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueFineSlopeWindowToSurface16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LumivueSameFineSlopeWindowToSurface16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DcmtkFineSlopeWindowOutput16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DcmtkSameWindowOutput16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueNarrowWindowToSurface16)->Unit(benchmark::kMicrosecond);

@@ -238,6 +238,11 @@ TEST(DibComputer, AStraightWindowDrawnWholeGivesTheLutsEntries) {
         {"a reversed palette", 12, false, PI_MONOCHROME2, 1, 0, 2000, 1000, Reversed, 1},
         // (Another window: the cache tells LUTs apart by window, not palette.)
         {"a scrambled palette", 12, false, PI_MONOCHROME2, 1, 0, 2001, 1000, Scrambled, 0},
+        // A rescale finer than a stored step leaves a 16-bit LUT as runs of
+        // one level, which a palette maps like the entries.
+        {"16 bits at a sixteenth a step", 16, false, PI_MONOCHROME2, 1.0 / 16, -1024, 500, 2500, Grey8, 1},
+        {"16 bits at a sixteenth a step, reversed", 16, false, PI_MONOCHROME1, 1.0 / 16, -1024, 800, 3000, Reversed, 1},
+        {"16 bits at a sixteenth a step, scrambled", 16, false, PI_MONOCHROME2, 1.0 / 16, -1024, 801, 3000, Scrambled, 0},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);

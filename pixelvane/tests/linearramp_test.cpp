@@ -105,6 +105,63 @@ TEST(LinearRamp, LongRampsOfSixteenBitsAreMadeInSixtyFourBits) {
         }
 }
 
+// The entries as runs of one value each, neighbours of the same value
+// kept apart every so often (split), as a maker of runs may leave them.
+std::vector<CLinearRamp::CRun> RunsOf(const std::vector<std::int32_t>& e, std::size_t split) {
+    std::vector<CLinearRamp::CRun> runs;
+    for (std::size_t i = 0; i < e.size(); ++i)
+        if (i == 0 || e[i] != e[i - 1] || (split > 0 && i % split == 0))
+            runs.push_back({static_cast<std::uint32_t>(i), e[i]});
+    return runs;
+}
+
+// Fitted to the runs the entries are made of, the ramp is the one fitted to
+// the entries themselves, made where that one is and giving every entry,
+// for short and long ramps, rising and falling, and entries off by one.
+TEST(LinearRamp, IsFittedToRunsAsToTheirEntries) {
+    struct CCase {
+        const char* name;
+        std::size_t count;
+        double start, width;
+        bool turned;
+        std::size_t offAt; // an entry moved by one, or none (0)
+        int first;
+    } const cases[] = {
+        {"12 bits", 4096, 1000, 1999, false, 0, 0},
+        {"12 bits falling", 4096, 1000, 1999, true, 0, -2048},
+        {"16 bits long", 65536, 1000, 49000, false, 0, 0},
+        {"16 bits long falling", 65536, 1000, 49000, true, 0, -32768},
+        {"16 bits short", 65536, 30000, 300, false, 0, 0},
+        {"off inside a level", 65536, 1000, 49000, false, 30000, 0},
+        {"off on a flat end", 65536, 1000, 49000, true, 60000, 0},
+        {"off at the ramp's first entry", 4096, 1000, 1999, false, 1001, 0},
+        {"off at the ramp's last entry", 4096, 1000, 1999, false, 2999, 0},
+        {"past the top", 4096, -5000, 1000, false, 0, 0},
+    };
+    for (const CCase& c : cases)
+        for (const std::size_t split : {std::size_t{0}, std::size_t{1000}}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", split " << split);
+            std::vector<std::int32_t> e = Window(c.count, c.start, c.width, c.turned);
+            if (c.offAt > 0) e[c.offAt] += e[c.offAt] == 255 ? -1 : 1;
+            const double rise = (c.turned ? -255 : 255) / c.width;
+            const auto runs = RunsOf(e, split);
+            const auto fromTable = CLinearRamp::Fit(e.data(), e.size(), c.first, rise);
+            const auto fromRuns = CLinearRamp::Fit(runs.data(), runs.size(), e.size(), c.first, rise);
+            ASSERT_EQ(fromRuns.has_value(), fromTable.has_value());
+            if (!fromRuns) continue;
+            int differ = 0;
+            for (std::size_t i = 0; i < e.size(); ++i)
+                differ += (*fromRuns)(c.first + static_cast<std::int64_t>(i)) != e[i];
+            EXPECT_EQ(differ, 0);
+        }
+    // Runs that do not make the entries from the first on, in order, make
+    // no ramp.
+    const std::vector<CLinearRamp::CRun> late = {{1, 0}, {100, 255}}, backwards = {{0, 0}, {200, 100}, {100, 255}},
+                                         beyond = {{0, 0}, {4096, 255}};
+    for (const auto* runs : {&late, &backwards, &beyond})
+        EXPECT_FALSE(CLinearRamp::Fit(runs->data(), runs->size(), 4096, 0, 255 / 100.0));
+}
+
 // Rows of every sample and pixel width give the entry of each sample, the
 // samples wrapped into the entries as the LUT's indexing does, with row
 // lengths that leave a remainder after the vector steps.
