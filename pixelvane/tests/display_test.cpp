@@ -240,9 +240,9 @@ TEST(DibComputer, AStraightWindowDrawnWholeGivesTheLutsEntries) {
         {"a scrambled palette", 12, false, PI_MONOCHROME2, 1, 0, 2001, 1000, Scrambled, 0},
         // A rescale finer than a stored step leaves a 16-bit LUT as runs of
         // one level, which a palette maps like the entries.
-        {"16 bits at a sixteenth a step", 16, false, PI_MONOCHROME2, 1.0 / 16, -1024, 500, 2500, Grey8, 1},
-        {"16 bits at a sixteenth a step, reversed", 16, false, PI_MONOCHROME1, 1.0 / 16, -1024, 800, 3000, Reversed, 1},
-        {"16 bits at a sixteenth a step, scrambled", 16, false, PI_MONOCHROME2, 1.0 / 16, -1024, 801, 3000, Scrambled, 0},
+        {"16 bits at a sixteenth a step", 16, false, PI_MONOCHROME2, 1.0 / 16, -1024, 8000, 40000, Grey8, 1},
+        {"16 bits at a sixteenth a step, reversed", 16, false, PI_MONOCHROME1, 1.0 / 16, -1024, 12800, 48000, Reversed, 1},
+        {"16 bits at a sixteenth a step, scrambled", 16, false, PI_MONOCHROME2, 1.0 / 16, -1024, 12801, 48000, Scrambled, 0},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,17 +269,24 @@ TEST(DibComputer, AStraightWindowDrawnWholeGivesTheLutsEntries) {
             EXPECT_EQ(ramp.has_value(), c.computed == 1);
         }
         const std::uint32_t pixelMask = c.surface == Grey12 || c.surface == Grey16 ? 0xFFFF : 0xFF;
-        int differ = 0, computedDiffer = 0;
+        // The LUT's own ramp, however it was fitted, is the one of its entries.
+        const CLinearRamp* own = lut->GetRamp();
+        if (lut->GetRise() != 0) {
+            EXPECT_EQ(own != nullptr, ramp.has_value());
+        }
+        int differ = 0, computedDiffer = 0, ownDiffer = 0;
         std::set<std::uint32_t> levels;
         for (int i = 0; i < count; ++i) {
             const std::int32_t entry = (*lut)[samples[static_cast<std::size_t>(i)]];
             const std::uint32_t pixel = surface->Pixel(i % columns, i / columns);
             differ += pixel != (static_cast<std::uint32_t>(entry) & pixelMask);
             if (ramp) computedDiffer += (*ramp)(samples[static_cast<std::size_t>(i)]) != entry;
+            if (own) ownDiffer += (*own)(samples[static_cast<std::size_t>(i)]) != entry;
             levels.insert(pixel);
         }
         EXPECT_EQ(differ, 0);
         EXPECT_EQ(computedDiffer, 0);
+        EXPECT_EQ(ownDiffer, 0);
         // Not one flat grey: the window's ramp is in the picture (a window
         // off the range shows one level, of the end it lies beyond).
         const bool offRange = c.centre < -count || c.centre > 2 * count;
