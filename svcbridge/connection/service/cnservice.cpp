@@ -3,7 +3,8 @@
 //   lumivue_cnservice <pipe> --database <pipe> --store <folder> --spool <folder> [--serial <number>]
 // It serves the connection protocol on its pipe (destinations, origins and
 // transmission parameters from the application key's "ConnectionService"
-// settings, the receive jobs, the progress events to every client), and
+// settings, the receive jobs, the transmissions of its persistent send
+// queue in <spool>/sendqueue.db, the progress events to every client), and
 // receives objects on the port of its transmission parameters into the
 // store's folders, which it gives to the database service on the other pipe.
 // It ends with its parent; at its start it first gives the database service
@@ -12,6 +13,7 @@
 #include "platform/signals.h"
 #include "svcbridge/connection/service/cnsession.h"
 #include "svcbridge/connection/service/cnsettings.h"
+#include "svcbridge/connection/service/cntransmissions.h"
 #include "svcbridge/connection/service/move/moveservice.h"
 #include "svcbridge/connection/service/storereceiver.h"
 
@@ -66,6 +68,17 @@ int main(int argc, char** argv) {
     static NCnService::CStoreReceiver receiver(
         {CString::FromUtf8(database), CString::FromUtf8(store), CString::FromUtf8(spool)}, &receives);
     receiver.AddPendingFolders();
+    // The transmission queue beside the spool's files; what a kill left
+    // running is queued again before the first client is served.
+    static std::unique_ptr<NCnService::CCnTransmissions> transmissions;
+    try {
+        transmissions = std::make_unique<NCnService::CCnTransmissions>(CString::FromUtf8(database),
+                                                                      CString::FromUtf8(spool), service.broadcast);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: the transmission queue cannot be opened: %s\n", argv[0], error.what());
+        return 3;
+    }
+    service.jobs.transmissions = transmissions.get();
     const NCnService::SReceiveSettings settings = NCnService::ReadReceiveSettings();
     if (settings.port != 0 && !receiver.Listen(settings.port)) {
         std::fprintf(stderr, "%s: port %u cannot be listened on\n", argv[0], settings.port);

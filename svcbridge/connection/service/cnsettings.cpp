@@ -180,6 +180,23 @@ SReceiveSettings ReadReceiveSettings() {
     return settings;
 }
 
+bool ReadRetrySeconds(const CGUID& destination, unsigned* seconds) {
+    CGKey app, list;
+    if (!app.OpenApp(CString(), false, false) || !list.OpenIfExists(app, kDestinationsKey)) return false;
+    RG<CString> names;
+    list.EnumSubKeys(&names);
+    for (const CString& name : names) {
+        CGKey entry;
+        CString uid;
+        if (!entry.Open(list, name) || !entry.GetTagCString(&uid, kUidValue) || CGUID(uid) != destination) continue;
+        DWORD value = 0;
+        if (!entry.GetTagDWORD(&value, L"RetrySeconds")) return false;
+        *seconds = value;
+        return true;
+    }
+    return false;
+}
+
 bool WriteDestination(CSCNDestination destination, CGUID* uid) {
     const CString label = destination.m_text1;
     return WriteRecord(kDestinationsKey, DestinationFields(), std::move(destination), label, uid);

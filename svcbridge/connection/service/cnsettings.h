@@ -29,6 +29,10 @@ std::vector<CSCNOrigin> ReadOrigins();
 CSCNTransmitParam ReadTransmitParam();
 SReceiveSettings ReadReceiveSettings();
 
+// The destination's "RetrySeconds" (the seconds between two tries, in
+// place of its "RetryMinutes"); false when it has none.
+bool ReadRetrySeconds(const CGUID& destination, unsigned* seconds);
+
 // Writes the record under its UID (a record without one gets a new UID,
 // returned); false when the key cannot be written.
 bool WriteDestination(CSCNDestination destination, CGUID* uid = nullptr);

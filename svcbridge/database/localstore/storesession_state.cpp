@@ -5,6 +5,8 @@
 
 #include "forwardia/autoroutemgr.h"
 #include "platform/ospath.h"
+#include "svcbridge/connection/cnclient.h"
+#include "svcbridge/connection/cntrigger.h"
 #include "svcbridge/database/compressionnames.h"
 #include "svcbridge/database/localstore/storecompress.h"
 #include "svcbridge/database/localstore/storework.h"
@@ -64,6 +66,22 @@ void TellChanged(SStore* store, const CGUID& study) {
     CSDB_EventChange change(CString(), CSDB_EventData::actionChange, study);
     if (StudyRow(store, study, &row)) FillBlocks(store, &change, row);
     Tell(store, &change);
+}
+
+// How long the trigger waits for the connection service to answer that
+// it took the trigger.
+constexpr int kConnectionServiceTimeoutMs = 10000;
+
+// The trigger to the connection service's auto-transmit, over its pipe;
+// false when it cannot be reached or does not take it.
+bool HandToConnectionService(const SCnTrigger& trigger) {
+    ref_ptr<CSCN_CIClient> client(new CSCN_CIClient());
+    if (client->Open(CSProtocol::typeNamedPipe, CSCN_CIClient::ReadPipeName().GetString(),
+                     kConnectionServiceTimeoutMs) != 1)
+        return false;
+    const bool taken = client->ModifyTransmission(MakeTriggerRecord(trigger));
+    client->Close();
+    return taken;
 }
 
 } // namespace
@@ -165,16 +183,18 @@ bool CLocalStoreSession::CompressStudy(CGUID study, CString name) {
 // auto-transmit protocols that apply to it now; none here (on a computer
 // that is not the service server, or without such a protocol) means
 // nothing is to be sent, which succeeds, also for a study that another
-// source keeps. A protocol that applies needs the connection service,
-// which does not run beside this store.
+// source keeps. A protocol that applies hands the trigger to the connection
+// service, whose queue sends the study; when it cannot be reached the
+// trigger fails with the code of the missing connection service.
 bool CLocalStoreSession::Trigger(CGUID study, const RG<CGUID>& uids, unsigned int kind, CGUID origin, bool) {
     if (kind == 0) return Done();
     if (!study.IsValid()) return Fail(kStoreErrorBadValue);
     CAutoRouteMgr routes;
     RG<CForwardiaProtocol*> applying;
     if (routes.Init()) routes.GetCurrentList(&applying, static_cast<EForwardiaTriggers>(kind), origin);
-    m_store->state.LogTrigger(study, kind, origin, uids, applying.IsEmpty());
-    return applying.IsEmpty() ? Done() : Fail(kStoreErrorNoConnectionService);
+    const bool handed = applying.IsEmpty() || HandToConnectionService({study, uids, kind, origin});
+    m_store->state.LogTrigger(study, kind, origin, uids, handed);
+    return handed ? Done() : Fail(kStoreErrorNoConnectionService);
 }
 
 bool CLocalStoreSession::OnImport(const CSDBImport&) { return Fail(kStoreErrorNoConnectionService); }

@@ -169,8 +169,9 @@ protected:
 };
 
 // The settings as the clients read them, a destination and an origin changed
-// by one client and read by another, the receive table, and the operations
-// on transmissions and imports, which this service answers as failures.
+// by one client and read by another, the receive table, the empty
+// transmission queue, and the imports, which this service answers as
+// failures.
 TEST_F(CnServiceTest, ServesItsSettingsAndRefusesTheJobsItDoesNotRun) {
     ref_ptr<CSCN_CIClient> a = Connect(), b = Connect();
     ASSERT_TRUE(a && b);
@@ -237,26 +238,39 @@ TEST_F(CnServiceTest, ServesItsSettingsAndRefusesTheJobsItDoesNotRun) {
     ASSERT_TRUE(b->GetOngoingReceiveSeq(&running));
     EXPECT_EQ(running.GetSize(), 0);
 
-    // Each operation on transmissions fails with the general failure.
+    // The transmission queue is empty: its queries answer nothing, and the
+    // operations on a job that is not there fail as not found.
     CSCNTransmission transmission;
     CSCNTransmitEventInfo info;
     RGQ<CSCNTransmissionShort> rows;
-    int count1 = 0, count2 = 0;
-    const std::vector<std::pair<const char*, std::function<bool()>>> refused{
-        {"ModifyTransmission", [&] { return a->ModifyTransmission(transmission); }},
-        {"GetTransmissionList", [&] { return a->GetTransmissionList(CNSvc_TT_Pending, &uids, &names); }},
-        {"GetTransmission", [&] { return a->GetTransmission(CNSvc_TT_Pending, uid, &transmission); }},
-        {"GetTransmissionSeq", [&] { return a->GetTransmissionSeq(CNSvc_TT_Completed, &rows); }},
-        {"GetTransmissionStatus", [&] { return a->GetTransmissionStatus(CNSvc_TT_Pending, &count1, &count2); }},
-        {"GetOngoingTransmList", [&] { return a->GetOngoingTransmList(&uids); }},
-        {"GetOngoingTransmission", [&] { return a->GetOngoingTransmission(uid, &info); }},
-        {"StopTransmReceive", [&] { return a->StopTransmReceive(CNSvc_ActivityType(2), uid); }},
-        {"UpdateForwardiaMgr", [&] { return a->UpdateForwardiaMgr(); }},
+    int count1 = -1, count2 = -1;
+    RG<CGUID> jobs;
+    RG<CString> jobNames;
+    struct SCase {
+        const char* name;
+        std::function<bool()> call;
+        bool answered;
     };
-    for (const auto& [name, call] : refused) {
-        EXPECT_FALSE(call()) << name;
-        EXPECT_EQ(a->GetError(), CSCN_CIServer::kGeneralFailure) << name;
+    const SCase calls[] = {
+        {"ModifyTransmission", [&] { return a->ModifyTransmission(transmission); }, false},
+        {"GetTransmissionList", [&] { return a->GetTransmissionList(CNSvc_TT_Pending, &jobs, &jobNames); }, true},
+        {"GetTransmission", [&] { return a->GetTransmission(CNSvc_TT_Pending, uid, &transmission); }, false},
+        {"GetTransmissionSeq", [&] { return a->GetTransmissionSeq(CNSvc_TT_Completed, &rows); }, true},
+        {"GetTransmissionStatus", [&] { return a->GetTransmissionStatus(CNSvc_TT_Pending, &count1, &count2); },
+         true},
+        {"GetOngoingTransmList", [&] { return a->GetOngoingTransmList(&jobs); }, true},
+        {"GetOngoingTransmission", [&] { return a->GetOngoingTransmission(uid, &info); }, false},
+        {"StopTransmReceive", [&] { return a->StopTransmReceive(CNSvc_ActivityType(2), uid); }, false},
+        {"UpdateForwardiaMgr", [&] { return a->UpdateForwardiaMgr(); }, true},
+    };
+    for (const SCase& c : calls) {
+        EXPECT_EQ(c.call(), c.answered) << c.name;
+        if (!c.answered) EXPECT_EQ(a->GetError(), 2u) << c.name;
     }
+    EXPECT_EQ(jobs.GetSize(), 0);
+    EXPECT_EQ(rows.GetSize(), 0);
+    EXPECT_EQ(count1, 0);
+    EXPECT_EQ(count2, 0);
     NDcm::CSet identifier;
     identifier.InsertValue(NDcm::tagStudyInstanceUID, L"1.2.3");
     EXPECT_NE(
@@ -264,8 +278,7 @@ TEST_F(CnServiceTest, ServesItsSettingsAndRefusesTheJobsItDoesNotRun) {
         0);
     a->Close();
     b->Close();
-    EXPECT_NE(ServiceLog().find("ModifyTransmission: this connection service sends nothing"), std::string::npos)
-        << ServiceLog();
+    EXPECT_NE(ServiceLog().find("ModifyTransmission: no destination has the UID"), std::string::npos) << ServiceLog();
     // The import goes to the node, which does not listen: its failure names it.
     EXPECT_NE(ServiceLog().find("C-MOVE from NODE to LVCN failed"), std::string::npos) << ServiceLog();
 }
@@ -441,6 +454,294 @@ TEST_F(CnServiceTest, KeepsEveryAcknowledgedObjectThroughAKill) {
         const std::set<std::string> stored = StoredInstances();
         return std::includes(stored.begin(), stored.end(), expected.begin(), expected.end());
     })) << ServiceLog();
+}
+
+// ---- sending ---------------------------------------------------------------
+
+// A client that counts the transmit events of each mode.
+class CTransmitClient : public CSCN_CIClient {
+public:
+    int Count(CSCNTransmitEventInfo::EMode mode) {
+        std::lock_guard guard(m_lock);
+        return m_counts[mode];
+    }
+
+protected:
+    bool OnEvent(const CSCNTransmitEventInfo& info) override {
+        {
+            std::lock_guard guard(m_lock);
+            ++m_counts[info.GetMode()];
+        }
+        return CSCN_CIClient::OnEvent(info);
+    }
+    using CSCN_CIClient::OnEvent;
+
+private:
+    std::mutex m_lock;
+    std::map<int, int> m_counts;
+};
+
+class CnServiceSendTest : public CnServiceTest {
+protected:
+    void SetUp() override {
+        CnServiceTest::SetUp();
+        m_scpDir = m_dir / "scp";
+        std::filesystem::create_directories(m_scpDir);
+        m_scpPort = NNetTest::FreePort();
+    }
+    void TearDown() override {
+        m_scp.reset();
+        CnServiceTest::TearDown();
+    }
+    void StartStorescp() {
+        m_scp = std::make_unique<NNetTest::CProcess>(
+            std::vector<std::string>{"env", "TCP_NODELAY=1", "storescp", "-aet", "STORESCP", "-od", m_scpDir,
+                                     std::to_string(m_scpPort)},
+            m_dir / "storescp.log");
+        ASSERT_TRUE(NNetTest::WaitListening(m_scpPort));
+    }
+    // As the start-up import of "registry.xml" writes a destination.
+    CGUID SetDestination(const wchar_t* name, DWORD retries = 2, DWORD retrySeconds = 0) {
+        const CGUID uid(CString(L"1.2.826.0.1.3680043.2.1125.19.") + CString::FromUtf8(std::to_string(++m_destinations)));
+        CGKey app, key;
+        EXPECT_TRUE(app.OpenApp(CString(), true, false) &&
+                    key.Open(app, CString(L"ConnectionService\\Destinations\\") + name, true));
+        EXPECT_TRUE(key.SetTagCString(L"UID", uid.ToString()) && key.SetTagCString(L"Name", name) &&
+                    key.SetTagCString(L"AETitle", L"STORESCP") && key.SetTagCString(L"HostName", L"127.0.0.1") &&
+                    key.SetTagDWORD(L"Port", m_scpPort) && key.SetTagDWORD(L"Retries", retries));
+        if (retrySeconds != 0) EXPECT_TRUE(key.SetTagDWORD(L"RetrySeconds", retrySeconds));
+        return uid;
+    }
+    // Images of pydicom received through storescu into the store; the
+    // studies' UIDs as the database service lists them.
+    std::vector<CGUID> ReceiveStudies(const std::string& source, std::size_t images) {
+        std::vector<CGUID> studies;
+        EXPECT_EQ(Send("'" + source + "'"), 0);
+        EXPECT_TRUE(NTest::WaitUntil([&] { return StoredInstances().size() == images; })) << ServiceLog();
+        ref_ptr<CSDB_Local_Client> client = OpenDatabase();
+        NDcm::CSet query;
+        query.InsertValue(kLevel, L"STUDY");
+        query.InsertValue(NDcm::tagStudyInstanceUID, CString());
+        RGQ<NDcm::CSet> results;
+        if (client && client->Query(query, &results, 0))
+            for (int i = 0; i < results.GetSize(); ++i)
+                studies.push_back(CGUID(results[i]->GetString(NDcm::tagStudyInstanceUID)));
+        if (client) client->Close();
+        std::sort(studies.begin(), studies.end(),
+                  [](const CGUID& x, const CGUID& y) { return x.ToString().ToUtf8() < y.ToString().ToUtf8(); });
+        return studies;
+    }
+    bool Submit(const wchar_t* destination, const CGUID& study) {
+        ref_ptr<CSCN_CIClient> client = Connect();
+        CSCNSubmitJob job;
+        job.m_destinations.Add(destination);
+        job.m_studyUid = study;
+        const bool submitted = client && client->SubmitJob(job);
+        if (client) client->Close();
+        return submitted;
+    }
+    // The rows of a table; empty when the service does not answer.
+    std::vector<CSCNTransmissionShort> Rows(CNSvc_TransmTblType table) {
+        std::vector<CSCNTransmissionShort> rows;
+        ref_ptr<CSCN_CIClient> client = Connect();
+        RGQ<CSCNTransmissionShort> seq;
+        if (client && client->GetTransmissionSeq(table, &seq))
+            for (int i = 0; i < seq.GetSize(); ++i) rows.push_back(*seq[i]);
+        if (client) client->Close();
+        return rows;
+    }
+    // What storescp holds compared with the sources; compare_received.py's
+    // exit code, its report in out.
+    int CompareSent(const std::string& files, std::string* out) {
+        return NTest::Run(std::string(kScripts) + "/compare_received.py --storescp '" + m_scpDir + "' " + files +
+                              " 2>&1",
+                          out);
+    }
+    std::set<std::string> ScpHolds() {
+        std::set<std::string> uids;
+        for (const auto& entry : std::filesystem::directory_iterator(m_scpDir)) {
+            const std::string name = entry.path().filename().string();
+            uids.insert(name.substr(name.find('.') + 1));
+        }
+        return uids;
+    }
+
+    std::string m_scpDir;
+    unsigned m_scpPort = 0;
+    int m_destinations = 0;
+    std::unique_ptr<NNetTest::CProcess> m_scp;
+};
+
+// A study of the store submitted through the client to a destination of
+// the settings reaches storescp whole, each object equal to its source;
+// the job's row, record and counts read back through the client, its
+// progress told to a client that listens.
+TEST_F(CnServiceSendTest, SendsASubmittedStudyToStorescp) {
+    ASSERT_NO_FATAL_FAILURE(StartStorescp());
+    SetDestination(L"SCP");
+    const std::string source = MakeImages(20, 1);
+    const std::vector<CGUID> studies = ReceiveStudies(source, 20);
+    ASSERT_EQ(studies.size(), 1u);
+    ref_ptr<CTransmitClient> listener = Connect<CTransmitClient>();
+    RG<CGUID> ongoing;
+    ASSERT_TRUE(listener && listener->GetOngoingTransmList(&ongoing));
+    ASSERT_TRUE(Submit(L"SCP", studies[0]));
+    ASSERT_TRUE(NTest::WaitUntil([&] { return Rows(CNSvc_TT_Completed).size() == 1; })) << ServiceLog();
+    const CSCNTransmissionShort row = Rows(CNSvc_TT_Completed)[0];
+    EXPECT_EQ(row.m_status, CNSvc_JobSent);
+    EXPECT_EQ(row.m_completion, 100);
+    EXPECT_EQ(row.m_value1, 20u);
+    EXPECT_EQ(row.m_value2, 0u);
+    EXPECT_EQ(row.m_value3, 20u);
+    std::string out;
+    EXPECT_EQ(CompareSent("'" + source + "'/*.dcm", &out), 0) << out;
+
+    ref_ptr<CSCN_CIClient> client = Connect();
+    ASSERT_TRUE(client);
+    RG<CGUID> uids;
+    RG<CString> names;
+    ASSERT_TRUE(client->GetTransmissionList(CNSvc_TT_Completed, &uids, &names));
+    ASSERT_EQ(uids.GetSize(), 1);
+    EXPECT_EQ(uids[0].ToString(), row.m_uid);
+    CSCNTransmission record;
+    ASSERT_TRUE(client->GetTransmission(CNSvc_TT_Completed, uids[0], &record));
+    EXPECT_EQ(record.m_studyUid, studies[0]);
+    EXPECT_EQ(record.m_imageUids.GetSize(), 20);
+    EXPECT_EQ(record.m_jobStatus, static_cast<std::uint32_t>(CNSvc_JobSent));
+    EXPECT_FALSE(client->GetTransmission(CNSvc_TT_Pending, uids[0], &record));
+    int jobs = -1, troubled = -1;
+    ASSERT_TRUE(client->GetTransmissionStatus(CNSvc_TT_Completed, &jobs, &troubled));
+    EXPECT_EQ(jobs, 1);
+    EXPECT_EQ(troubled, 0);
+    ASSERT_TRUE(client->GetTransmissionStatus(CNSvc_TT_Pending, &jobs, &troubled));
+    EXPECT_EQ(jobs, 0);
+    // A destination that the settings do not name is refused.
+    CSCNSubmitJob unknown;
+    unknown.m_destinations.Add(L"NOWHERE");
+    unknown.m_studyUid = studies[0];
+    EXPECT_FALSE(client->SubmitJob(unknown));
+    client->Close();
+    ASSERT_TRUE(NTest::WaitUntil([&] { return listener->Count(CSCNTransmitEventInfo::Ended) == 1; }));
+    EXPECT_EQ(listener->Count(CSCNTransmitEventInfo::Started), 1);
+    listener->Close();
+}
+
+// An auto-transmit protocol, keyed as the start-up configuration writes
+// it: a trigger it asks for that the database service gets sends the
+// study through the connection service's queue; one it does not ask for
+// sends nothing.
+TEST_F(CnServiceSendTest, AutoTransmitSendsTheStudyOfATrigger) {
+    ASSERT_NO_FATAL_FAILURE(StartStorescp());
+    const CGUID destination = SetDestination(L"SCP");
+    {
+        CGKey services, rule;
+        ASSERT_TRUE(services.OpenVestral(L"Services", true, false) &&
+                    services.SetTagCString(CSCN_CIClient::kPipeSetting, CString::FromUtf8(m_cnPipe)));
+        ASSERT_TRUE(rule.OpenVestral(L"Forwardia\\Save to SCP", true, false));
+        RG<CString> destinations;
+        destinations.Add(destination.ToString());
+        ASSERT_TRUE(rule.SetTagCString(L"Name", L"Save to SCP") && rule.SetTagDWORD(L"Trigger", 3) &&
+                    rule.SetTagDWORD(L"AllOrigins", 1) && rule.SetTagDWORD(L"TriggerActive", 1) &&
+                    rule.SetTagDWORD(L"Schedule", 0) && rule.SetTagRGCString(L"DestinationUIDs", destinations));
+    }
+    const std::string source = MakeImages(12, 2);
+    const std::vector<CGUID> studies = ReceiveStudies(source, 12);
+    ASSERT_EQ(studies.size(), 2u);
+    ref_ptr<CSDB_Local_Client> database = OpenDatabase();
+    ASSERT_TRUE(database);
+    // Kind 5 (after QC) no protocol asks for; 3 (save after viewing) one does.
+    EXPECT_TRUE(database->Trigger(studies[1], RG<CGUID>(), 5, CGUID(), false)) << database->GetError();
+    ASSERT_TRUE(database->Trigger(studies[0], RG<CGUID>(), 3, CGUID(), false)) << database->GetError();
+    database->Close();
+    ASSERT_TRUE(NTest::WaitUntil([&] { return Rows(CNSvc_TT_Completed).size() == 1; })) << ServiceLog();
+    const CSCNTransmissionShort row = Rows(CNSvc_TT_Completed)[0];
+    EXPECT_EQ(row.m_status, CNSvc_JobSent);
+    EXPECT_EQ(row.m_name, CString(L"Save to SCP"));
+    EXPECT_EQ(row.m_value1, 6u);
+    EXPECT_TRUE(Rows(CNSvc_TT_Pending).empty());
+    std::string out;
+    EXPECT_EQ(NTest::Run("cd '" + source + "' && " + std::string(kScripts) + "/compare_received.py --storescp '" +
+                             m_scpDir + "' $(grep -l '" + studies[0].ToString().ToUtf8() + "' *.dcm) 2>&1",
+                         &out),
+              0)
+        << out;
+    EXPECT_EQ(ScpHolds().size(), 6u);
+}
+
+// A destination that is down: the job waits for its next try, and is sent
+// once storescp comes up.
+TEST_F(CnServiceSendTest, AJobWaitsForADestinationThatIsDown) {
+    SetDestination(L"SCP", 1000, 1);
+    const std::string source = MakeImages(5, 1);
+    const std::vector<CGUID> studies = ReceiveStudies(source, 5);
+    ASSERT_EQ(studies.size(), 1u);
+    ASSERT_TRUE(Submit(L"SCP", studies[0]));
+    ASSERT_TRUE(NTest::WaitUntil([&] {
+        ref_ptr<CSCN_CIClient> client = Connect();
+        int jobs = 0, waiting = 0;
+        const bool read = client && client->GetTransmissionStatus(CNSvc_TT_Pending, &jobs, &waiting);
+        if (client) client->Close();
+        return read && jobs == 1 && waiting == 1;
+    })) << ServiceLog();
+    EXPECT_TRUE(Rows(CNSvc_TT_Completed).empty());
+    ASSERT_NO_FATAL_FAILURE(StartStorescp());
+    ASSERT_TRUE(NTest::WaitUntil([&] { return Rows(CNSvc_TT_Completed).size() == 1; })) << ServiceLog();
+    EXPECT_EQ(Rows(CNSvc_TT_Completed)[0].m_status, CNSvc_JobSent);
+    std::string out;
+    EXPECT_EQ(CompareSent("'" + source + "'/*.dcm", &out), 0) << out;
+}
+
+// The service killed while it sends, round after round: after each restart
+// every job is still listed, and a job listed as sent has every object at
+// storescp; in the end all are sent.
+TEST_F(CnServiceSendTest, LosesNoJobThroughKills) {
+    ASSERT_NO_FATAL_FAILURE(StartStorescp());
+    SetDestination(L"SCP", 1000, 1);
+    const std::string source = MakeImages(300, 3);
+    const std::vector<CGUID> studies = ReceiveStudies(source, 300);
+    ASSERT_EQ(studies.size(), 3u);
+    for (const CGUID& study : studies) ASSERT_TRUE(Submit(L"SCP", study));
+    const auto checkSent = [&] {
+        const std::set<std::string> held = ScpHolds();
+        std::size_t listed = 0;
+        for (CNSvc_TransmTblType table : {CNSvc_TT_Pending, CNSvc_TT_Completed}) {
+            ref_ptr<CSCN_CIClient> client = Connect();
+            ASSERT_TRUE(client);
+            RG<CGUID> uids;
+            RG<CString> names;
+            ASSERT_TRUE(client->GetTransmissionList(table, &uids, &names));
+            listed += static_cast<std::size_t>(uids.GetSize());
+            for (const CGUID& uid : uids) {
+                CSCNTransmission record;
+                ASSERT_TRUE(client->GetTransmission(table, uid, &record));
+                EXPECT_EQ(record.m_imageUids.GetSize(), 100);
+                if (record.m_jobStatus != CNSvc_JobSent) continue;
+                for (const CGUID& image : record.m_imageUids)
+                    EXPECT_EQ(held.count(image.ToString().ToUtf8()), 1u) << "reported sent: " << image.ToString().ToUtf8();
+            }
+            client->Close();
+        }
+        EXPECT_EQ(listed, 3u);
+    };
+    for (std::size_t round = 1; round <= 4; ++round) {
+        // Killed once storescp holds more than it did.
+        const std::size_t before = ScpHolds().size();
+        if (before >= 300) break;
+        ASSERT_TRUE(NTest::WaitUntil([&] { return ScpHolds().size() > before + 10 || ScpHolds().size() == 300; }))
+            << ServiceLog();
+        m_service->Kill(SIGKILL);
+        ASSERT_NE(m_service->Wait(NTest::kDeadlineMs), -1);
+        ASSERT_NO_FATAL_FAILURE(StartService());
+        ASSERT_NO_FATAL_FAILURE(checkSent());
+    }
+    ASSERT_TRUE(NTest::WaitUntil([&] {
+        const std::vector<CSCNTransmissionShort> rows = Rows(CNSvc_TT_Completed);
+        return rows.size() == 3 &&
+               std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.m_status == CNSvc_JobSent; });
+    })) << ServiceLog();
+    checkSent();
+    std::string out;
+    EXPECT_EQ(CompareSent("'" + source + "'/*.dcm", &out), 0) << out;
 }
 
 } // namespace cnservice_test

@@ -4,7 +4,9 @@ compare_received.py <store> <source file...>. The stored object is
 <store>/<Study Instance UID>/<SOP Instance UID>.dcm; both are dumped by
 DCMTK's dcmdump and must be equal but for the file meta information
 (group 0002, which the receiver writes anew: its own implementation UID,
-version and source AE title). Prints each difference; exit 1 on any."""
+version and source AE title). Prints each difference; exit 1 on any.
+compare_received.py --storescp <folder> <source file...> compares with what
+storescp wrote into one folder instead: "<modality>.<SOP Instance UID>"."""
 import os
 import subprocess
 import sys
@@ -20,12 +22,22 @@ def dumps(paths):
             for f in files]
 
 
+flat = sys.argv[1] == "--storescp"
+if flat:
+    sys.argv.pop(1)
 store, sources = sys.argv[1], sys.argv[2:]
+written = {}
+if flat:
+    for name in os.listdir(store):
+        written[name.split(".", 1)[-1]] = os.path.join(store, name)
 bad = 0
 pairs = []
 for source in sources:
     ds = pydicom.dcmread(source, stop_before_pixels=True)
-    stored = os.path.join(store, ds.StudyInstanceUID, ds.SOPInstanceUID + ".dcm")
+    if flat:
+        stored = written.get(ds.SOPInstanceUID, os.path.join(store, "*." + ds.SOPInstanceUID))
+    else:
+        stored = os.path.join(store, ds.StudyInstanceUID, ds.SOPInstanceUID + ".dcm")
     if os.path.exists(stored):
         pairs.append((source, stored))
     else:
