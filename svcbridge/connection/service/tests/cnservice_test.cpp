@@ -723,6 +723,7 @@ TEST_F(CnServiceSendTest, LosesNoJobThroughKills) {
         }
         EXPECT_EQ(listed, 3u);
     };
+    int cutShort = 0;
     for (std::size_t round = 1; round <= 4; ++round) {
         // Killed once storescp holds more than it did.
         const std::size_t before = ScpHolds().size();
@@ -730,6 +731,7 @@ TEST_F(CnServiceSendTest, LosesNoJobThroughKills) {
         ASSERT_TRUE(NTest::WaitUntil([&] { return ScpHolds().size() > before + 10 || ScpHolds().size() == 300; }))
             << ServiceLog();
         m_service->Kill(SIGKILL);
+        if (ScpHolds().size() < 300) ++cutShort;
         ASSERT_NE(m_service->Wait(NTest::kDeadlineMs), -1);
         ASSERT_NO_FATAL_FAILURE(StartService());
         ASSERT_NO_FATAL_FAILURE(checkSent());
@@ -740,6 +742,7 @@ TEST_F(CnServiceSendTest, LosesNoJobThroughKills) {
                std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.m_status == CNSvc_JobSent; });
     })) << ServiceLog();
     checkSent();
+    EXPECT_GE(cutShort, 1) << "every kill came after the last object";
     std::string out;
     EXPECT_EQ(CompareSent("'" + source + "'/*.dcm", &out), 0) << out;
 }
