@@ -10,6 +10,7 @@
 // It ends with its parent; at its start it first gives the database service
 // what a run before it received but could not hand over.
 #include "basecraft/guidgen.h"
+#include "forwardia/forwardiaprotocol.h"
 #include "platform/signals.h"
 #include "svcbridge/connection/service/cnsession.h"
 #include "svcbridge/connection/service/cnsettings.h"
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
         return 3;
     }
     service.jobs.transmissions = transmissions.get();
+    // A study received from a node is a trigger of its own.
+    receiver.SetStudyReceived([](const CGUID& study, const CGUID& origin) {
+        transmissions->OnTrigger(study, RG<CGUID>(), eForwardiaStudyReceived, origin);
+    });
     const NCnService::SReceiveSettings settings = NCnService::ReadReceiveSettings();
     if (settings.port != 0 && !receiver.Listen(settings.port)) {
         std::fprintf(stderr, "%s: port %u cannot be listened on\n", argv[0], settings.port);

@@ -58,7 +58,9 @@ protected:
     int Main() override {
         const int result = NDcm::CThrobSCP::Main();
         if (m_job.IsValid()) {
-            m_receiver->AddLater(m_folders, m_pending.string());
+            std::vector<CGUID> studies;
+            for (const auto& [study, folder] : m_studyFolders) studies.push_back(CGUID(CString(study.c_str())));
+            m_receiver->AddLater({m_folders, m_pending.string(), std::move(studies), m_origin});
             m_receiver->Receives()->End(m_job);
         }
         return result;
@@ -83,6 +85,7 @@ protected:
             result = check.Check(assoc);
             if (result.m_sourceAndReason == 0) {
                 name = origin.m_name;
+                m_origin = origin.m_uid;
                 break;
             }
         }
@@ -225,6 +228,8 @@ private:
 
     CStoreReceiver* m_receiver;
     CGUID m_job;
+    // The origin the peer is; empty for an unknown one.
+    CGUID m_origin;
     std::map<std::wstring, CString> m_studyFolders;
     std::vector<CString> m_folders;
     std::filesystem::path m_pending;
@@ -259,10 +264,10 @@ CStoreReceiver::~CStoreReceiver() {
     m_adder.join();
 }
 
-void CStoreReceiver::AddLater(std::vector<CString> folders, std::string note) {
+void CStoreReceiver::AddLater(SEnded ended) {
     {
         std::lock_guard guard(m_addLock);
-        m_toAdd.emplace_back(std::move(folders), std::move(note));
+        m_toAdd.push_back(std::move(ended));
     }
     m_addWake.notify_all();
 }
@@ -276,13 +281,16 @@ void CStoreReceiver::Add() {
         m_toAdd.clear();
         guard.unlock();
         std::vector<CString> folders;
-        for (const auto& [ended, note] : batch)
-            for (const CString& folder : ended)
+        for (const SEnded& ended : batch)
+            for (const CString& folder : ended.folders)
                 if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
         if (AddFolders(folders)) {
             std::error_code error;
-            for (const auto& [ended, note] : batch)
-                if (!note.empty()) std::filesystem::remove(note, error);
+            for (const SEnded& ended : batch)
+                if (!ended.note.empty()) std::filesystem::remove(ended.note, error);
+            if (m_studyReceived)
+                for (const SEnded& ended : batch)
+                    for (const CGUID& study : ended.studies) m_studyReceived(study, ended.origin);
         }
         guard.lock();
     }

@@ -14,12 +14,14 @@
 // are given to the database service at the next start.
 #pragma once
 
+#include "basecraft/guid.h"
 #include "basecraft/refobject.h"
 #include "platform/cstring.h"
 #include "svcbridge/connection/service/receivetable.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,11 +62,26 @@ public:
     CString NewSpoolName();
     // Adds each folder to the database service; false when one failed.
     bool AddFolders(const std::vector<CString>& folders);
+    // An ended association: the folders it filled, the note that lists
+    // them, the studies it sent and the origin it came from.
+    struct SEnded {
+        std::vector<CString> folders;
+        std::string note;
+        std::vector<CGUID> studies;
+        CGUID origin;
+    };
     // Hands an ended association's folders to the adding thread, which adds
     // each folder that associations ended meanwhile once (a study sent in
     // one association per object is indexed far fewer times than it has
-    // objects) and then removes their notes; a note stays when an add failed.
-    void AddLater(std::vector<CString> folders, std::string note);
+    // objects), then removes their notes and tells each study received; a
+    // note stays when an add failed.
+    void AddLater(SEnded ended);
+    // Told, on the adding thread, each study an association sent once the
+    // database service added it, with the sender's origin (empty for an
+    // unknown peer); set before Listen. Not for the studies of an
+    // association that a kill cut short.
+    using FStudyReceived = std::function<void(const CGUID& study, const CGUID& origin)>;
+    void SetStudyReceived(FStudyReceived received) { m_studyReceived = std::move(received); }
 
 private:
     void Serve();
@@ -79,7 +96,8 @@ private:
     std::atomic<unsigned> m_spoolCount{0};
     std::mutex m_addLock;
     std::condition_variable m_addWake;
-    std::vector<std::pair<std::vector<CString>, std::string>> m_toAdd;
+    std::vector<SEnded> m_toAdd;
+    FStudyReceived m_studyReceived;
     bool m_ending = false;
     std::thread m_adder;
 };

@@ -512,8 +512,9 @@ protected:
         if (retrySeconds != 0) EXPECT_TRUE(key.SetTagDWORD(L"RetrySeconds", retrySeconds));
         return uid;
     }
-    // Images of pydicom received through storescu into the store; the
-    // studies' UIDs as the database service lists them.
+    // Images of pydicom received through storescu into the store, until it
+    // holds that many in all; the studies' UIDs as the database service
+    // lists them.
     std::vector<CGUID> ReceiveStudies(const std::string& source, std::size_t images) {
         std::vector<CGUID> studies;
         EXPECT_EQ(Send("'" + source + "'"), 0);
@@ -626,46 +627,70 @@ TEST_F(CnServiceSendTest, SendsASubmittedStudyToStorescp) {
     listener->Close();
 }
 
-// An auto-transmit protocol, keyed as the start-up configuration writes
-// it: a trigger it asks for that the database service gets sends the
-// study through the connection service's queue; one it does not ask for
-// sends nothing.
-TEST_F(CnServiceSendTest, AutoTransmitSendsTheStudyOfATrigger) {
+// Auto-transmit protocols, keyed as the start-up configuration writes them:
+// a study received from the origin a protocol names is sent on, one from
+// another peer is not; a trigger that the database service gets for a
+// saved study sends it when a protocol asks for that kind, and nothing
+// when none does. Every job goes through the connection service's queue.
+TEST_F(CnServiceSendTest, AutoTransmitSendsTheStudiesItsProtocolsAskFor) {
     ASSERT_NO_FATAL_FAILURE(StartStorescp());
     const CGUID destination = SetDestination(L"SCP");
+    const CGUID origin(L"1.2.826.0.1.3680043.2.1125.19.2");
     {
-        CGKey services, rule;
+        CGKey app, ct, services;
+        ASSERT_TRUE(app.OpenApp(CString(), true, false) && ct.Open(app, L"ConnectionService\\Origins\\CT Room 1") &&
+                    ct.SetTagCString(L"UID", origin.ToString()));
         ASSERT_TRUE(services.OpenVestral(L"Services", true, false) &&
                     services.SetTagCString(CSCN_CIClient::kPipeSetting, CString::FromUtf8(m_cnPipe)));
-        ASSERT_TRUE(rule.OpenVestral(L"Forwardia\\Save to SCP", true, false));
-        RG<CString> destinations;
+        RG<CString> destinations, origins;
         destinations.Add(destination.ToString());
-        ASSERT_TRUE(rule.SetTagCString(L"Name", L"Save to SCP") && rule.SetTagDWORD(L"Trigger", 3) &&
-                    rule.SetTagDWORD(L"AllOrigins", 1) && rule.SetTagDWORD(L"TriggerActive", 1) &&
-                    rule.SetTagDWORD(L"Schedule", 0) && rule.SetTagRGCString(L"DestinationUIDs", destinations));
+        origins.Add(origin.ToString());
+        CGKey saved, received;
+        ASSERT_TRUE(saved.OpenVestral(L"Forwardia\\Save to SCP", true, false));
+        ASSERT_TRUE(saved.SetTagCString(L"Name", L"Save to SCP") && saved.SetTagDWORD(L"Trigger", 3) &&
+                    saved.SetTagDWORD(L"AllOrigins", 1) && saved.SetTagDWORD(L"TriggerActive", 1) &&
+                    saved.SetTagDWORD(L"Schedule", 0) && saved.SetTagRGCString(L"DestinationUIDs", destinations));
+        ASSERT_TRUE(received.OpenVestral(L"Forwardia\\CT to SCP", true, false));
+        ASSERT_TRUE(received.SetTagCString(L"Name", L"CT to SCP") && received.SetTagDWORD(L"Trigger", 1) &&
+                    received.SetTagRGCString(L"OriginUIDs", origins) && received.SetTagDWORD(L"TriggerActive", 1) &&
+                    received.SetTagDWORD(L"Schedule", 0) && received.SetTagRGCString(L"DestinationUIDs", destinations));
     }
+    // A study of a peer that is no origin first: its trigger goes before
+    // those of the origin's studies.
+    const std::string other = MakeImages(3, 1);
+    ASSERT_EQ(Send("'" + other + "'", "OTHER"), 0);
+    ASSERT_TRUE(NTest::WaitUntil([&] { return StoredInstances().size() == 3; })) << ServiceLog();
     const std::string source = MakeImages(12, 2);
-    const std::vector<CGUID> studies = ReceiveStudies(source, 12);
-    ASSERT_EQ(studies.size(), 2u);
+    std::vector<CGUID> studies = ReceiveStudies(source, 15);
+    ASSERT_EQ(studies.size(), 3u);
+    ASSERT_TRUE(NTest::WaitUntil([&] { return Rows(CNSvc_TT_Completed).size() == 2; })) << ServiceLog();
+    std::string out;
+    EXPECT_EQ(CompareSent("'" + source + "'/*.dcm", &out), 0) << out;
+    EXPECT_EQ(ScpHolds().size(), 12u);
+
+    std::filesystem::remove_all(m_scpDir);
+    std::filesystem::create_directories(m_scpDir);
     ref_ptr<CSDB_Local_Client> database = OpenDatabase();
     ASSERT_TRUE(database);
+    const auto ofOther = std::find_if(studies.begin(), studies.end(), [&](const CGUID& study) {
+        return NTest::Run("grep -lq '" + study.ToString().ToUtf8() + "' '" + other + "'/*.dcm") == 0;
+    });
+    ASSERT_NE(ofOther, studies.end());
     // Kind 5 (after QC) no protocol asks for; 3 (save after viewing) one does.
-    EXPECT_TRUE(database->Trigger(studies[1], RG<CGUID>(), 5, CGUID(), false)) << database->GetError();
-    ASSERT_TRUE(database->Trigger(studies[0], RG<CGUID>(), 3, CGUID(), false)) << database->GetError();
+    EXPECT_TRUE(database->Trigger(studies[0], RG<CGUID>(), 5, CGUID(), false)) << database->GetError();
+    ASSERT_TRUE(database->Trigger(*ofOther, RG<CGUID>(), 3, CGUID(), false)) << database->GetError();
     database->Close();
-    ASSERT_TRUE(NTest::WaitUntil([&] { return Rows(CNSvc_TT_Completed).size() == 1; })) << ServiceLog();
-    const CSCNTransmissionShort row = Rows(CNSvc_TT_Completed)[0];
-    EXPECT_EQ(row.m_status, CNSvc_JobSent);
-    EXPECT_EQ(row.m_name, CString(L"Save to SCP"));
-    EXPECT_EQ(row.m_value1, 6u);
+    ASSERT_TRUE(NTest::WaitUntil([&] { return Rows(CNSvc_TT_Completed).size() == 3; })) << ServiceLog();
+    std::map<std::string, std::vector<unsigned>> sent;
+    for (const CSCNTransmissionShort& row : Rows(CNSvc_TT_Completed)) {
+        EXPECT_EQ(row.m_status, CNSvc_JobSent) << row.m_name.ToUtf8();
+        sent[row.m_name.ToUtf8()].push_back(row.m_value1);
+    }
+    const std::map<std::string, std::vector<unsigned>> expected{{"CT to SCP", {6, 6}}, {"Save to SCP", {3}}};
+    EXPECT_EQ(sent, expected);
     EXPECT_TRUE(Rows(CNSvc_TT_Pending).empty());
-    std::string out;
-    EXPECT_EQ(NTest::Run("cd '" + source + "' && " + std::string(kScripts) + "/compare_received.py --storescp '" +
-                             m_scpDir + "' $(grep -l '" + studies[0].ToString().ToUtf8() + "' *.dcm) 2>&1",
-                         &out),
-              0)
-        << out;
-    EXPECT_EQ(ScpHolds().size(), 6u);
+    EXPECT_EQ(CompareSent("'" + other + "'/*.dcm", &out), 0) << out;
+    EXPECT_EQ(ScpHolds().size(), 3u);
 }
 
 // A destination that is down: the job waits for its next try, and is sent
