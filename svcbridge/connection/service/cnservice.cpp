@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     static std::unique_ptr<NCnService::CCnTransmissions> transmissions;
     try {
         transmissions = std::make_unique<NCnService::CCnTransmissions>(CString::FromUtf8(database),
-                                                                      CString::FromUtf8(spool), service.broadcast);
+                                                                       CString::FromUtf8(spool), service.broadcast);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: the transmission queue cannot be opened: %s\n", argv[0], error.what());
         return 3;

@@ -1,8 +1,8 @@
 #include "svcbridge/connection/service/cntransmissions.h"
 
 #include "basecraft/eventlog.h"
-#include "platform/ospath.h"
 #include "platform/lasterror.h"
+#include "platform/ospath.h"
 #include "svcbridge/connection/cntrigger.h"
 #include "svcbridge/connection/service/cnsettings.h"
 #include "svcbridge/connection/service/send/objectfile.h"
@@ -107,20 +107,20 @@ CCnTransmissions::CCnTransmissions(const CString& databasePipe, const CString& s
     NCnSend::SQueueStart start;
     m_queue = std::make_unique<NCnSend::CSendQueue>(spoolDir + L"/sendqueue.db", &start);
     m_auto = std::make_unique<NCnSend::CAutoTransmit>(
-        m_queue.get(), &FindDestination, [pipe = databasePipe](const CGUID& study, const RG<CGUID>& images,
-                                                               NCnSend::SJob* out) {
+        m_queue.get(), &FindDestination,
+        [pipe = databasePipe](const CGUID& study, const RG<CGUID>& images, NCnSend::SJob* out) {
             return FindStudyObjects(pipe, study, images, out);
         });
     m_auto->Reload();
     std::error_code error;
     std::filesystem::create_directories(NPlat::OsPath(spoolDir + L"/send"), error);
-    m_engine = std::make_unique<NCnSend::CSendEngine>(
-        m_queue.get(), spoolDir + L"/send", [sink = std::move(sink)](const CSCNTransmitEventInfo& info) {
-            if (!sink) return;
-            RG<unsigned char> block;
-            info.GetEventData(&block);
-            sink(CSCNTransmitEventInfo::kEventId, block);
-        });
+    m_engine = std::make_unique<NCnSend::CSendEngine>(m_queue.get(), spoolDir + L"/send",
+                                                      [sink = std::move(sink)](const CSCNTransmitEventInfo& info) {
+                                                          if (!sink) return;
+                                                          RG<unsigned char> block;
+                                                          info.GetEventData(&block);
+                                                          sink(CSCNTransmitEventInfo::kEventId, block);
+                                                      });
     m_engine->Start();
 }
 
@@ -190,7 +190,8 @@ bool CCnTransmissions::GetTransmission(CNSvc_TransmTblType table, CGUID uid, CSC
 }
 
 bool CCnTransmissions::GetTransmissionSeq(CNSvc_TransmTblType table, RGQ<CSCNTransmissionShort>* rows) {
-    for (const NCnSend::SJob& job : m_queue->Jobs(table, true)) rows->Add(std::make_unique<CSCNTransmissionShort>(NCnSend::ToShortRow(job)));
+    for (const NCnSend::SJob& job : m_queue->Jobs(table, true))
+        rows->Add(std::make_unique<CSCNTransmissionShort>(NCnSend::ToShortRow(job)));
     return true;
 }
 

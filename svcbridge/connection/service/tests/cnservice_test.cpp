@@ -37,16 +37,17 @@ namespace cnservice_test {
 constexpr NDcm::CTag kLevel{0x0008, 0x0052};
 const char kScripts[] = LV_CN_TEST_SCRIPTS;
 
-// A client that counts the receive events of each mode.
-class CEventClient : public CSCN_CIClient {
+// A client that counts the receive (or transmit) events of each mode.
+template <class Info>
+class CCountingClient : public CSCN_CIClient {
 public:
-    int Count(CSCNReceiveEventInfo::EMode mode) {
+    int Count(typename Info::EMode mode) {
         std::lock_guard guard(m_lock);
         return m_counts[mode];
     }
 
 protected:
-    bool OnEvent(const CSCNReceiveEventInfo& info) override {
+    bool OnEvent(const Info& info) override {
         {
             std::lock_guard guard(m_lock);
             ++m_counts[info.GetMode()];
@@ -59,6 +60,8 @@ private:
     std::mutex m_lock;
     std::map<int, int> m_counts;
 };
+using CEventClient = CCountingClient<CSCNReceiveEventInfo>;
+using CTransmitClient = CCountingClient<CSCNTransmitEventInfo>;
 
 class CnServiceTest : public CServiceRegistryTest {
 protected:
@@ -256,8 +259,7 @@ TEST_F(CnServiceTest, ServesItsSettingsAndRefusesTheJobsItDoesNotRun) {
         {"GetTransmissionList", [&] { return a->GetTransmissionList(CNSvc_TT_Pending, &jobs, &jobNames); }, true},
         {"GetTransmission", [&] { return a->GetTransmission(CNSvc_TT_Pending, uid, &transmission); }, false},
         {"GetTransmissionSeq", [&] { return a->GetTransmissionSeq(CNSvc_TT_Completed, &rows); }, true},
-        {"GetTransmissionStatus", [&] { return a->GetTransmissionStatus(CNSvc_TT_Pending, &count1, &count2); },
-         true},
+        {"GetTransmissionStatus", [&] { return a->GetTransmissionStatus(CNSvc_TT_Pending, &count1, &count2); }, true},
         {"GetOngoingTransmList", [&] { return a->GetOngoingTransmList(&jobs); }, true},
         {"GetOngoingTransmission", [&] { return a->GetOngoingTransmission(uid, &info); }, false},
         {"StopTransmReceive", [&] { return a->StopTransmReceive(CNSvc_ActivityType(2), uid); }, false},
@@ -265,7 +267,9 @@ TEST_F(CnServiceTest, ServesItsSettingsAndRefusesTheJobsItDoesNotRun) {
     };
     for (const SCase& c : calls) {
         EXPECT_EQ(c.call(), c.answered) << c.name;
-        if (!c.answered) EXPECT_EQ(a->GetError(), 2u) << c.name;
+        if (!c.answered) {
+            EXPECT_EQ(a->GetError(), 2u) << c.name;
+        }
     }
     EXPECT_EQ(jobs.GetSize(), 0);
     EXPECT_EQ(rows.GetSize(), 0);
@@ -458,29 +462,6 @@ TEST_F(CnServiceTest, KeepsEveryAcknowledgedObjectThroughAKill) {
 
 // ---- sending ---------------------------------------------------------------
 
-// A client that counts the transmit events of each mode.
-class CTransmitClient : public CSCN_CIClient {
-public:
-    int Count(CSCNTransmitEventInfo::EMode mode) {
-        std::lock_guard guard(m_lock);
-        return m_counts[mode];
-    }
-
-protected:
-    bool OnEvent(const CSCNTransmitEventInfo& info) override {
-        {
-            std::lock_guard guard(m_lock);
-            ++m_counts[info.GetMode()];
-        }
-        return CSCN_CIClient::OnEvent(info);
-    }
-    using CSCN_CIClient::OnEvent;
-
-private:
-    std::mutex m_lock;
-    std::map<int, int> m_counts;
-};
-
 class CnServiceSendTest : public CnServiceTest {
 protected:
     void SetUp() override {
@@ -494,22 +475,25 @@ protected:
         CnServiceTest::TearDown();
     }
     void StartStorescp() {
-        m_scp = std::make_unique<NNetTest::CProcess>(
-            std::vector<std::string>{"env", "TCP_NODELAY=1", "storescp", "-aet", "STORESCP", "-od", m_scpDir,
-                                     std::to_string(m_scpPort)},
-            m_dir / "storescp.log");
+        m_scp = std::make_unique<NNetTest::CProcess>(std::vector<std::string>{"env", "TCP_NODELAY=1", "storescp",
+                                                                              "-aet", "STORESCP", "-od", m_scpDir,
+                                                                              std::to_string(m_scpPort)},
+                                                     m_dir / "storescp.log");
         ASSERT_TRUE(NNetTest::WaitListening(m_scpPort));
     }
     // As the start-up import of "registry.xml" writes a destination.
     CGUID SetDestination(const wchar_t* name, DWORD retries = 2, DWORD retrySeconds = 0) {
-        const CGUID uid(CString(L"1.2.826.0.1.3680043.2.1125.19.") + CString::FromUtf8(std::to_string(++m_destinations)));
+        const CGUID uid(CString(L"1.2.826.0.1.3680043.2.1125.19.") +
+                        CString::FromUtf8(std::to_string(++m_destinations)));
         CGKey app, key;
         EXPECT_TRUE(app.OpenApp(CString(), true, false) &&
                     key.Open(app, CString(L"ConnectionService\\Destinations\\") + name, true));
         EXPECT_TRUE(key.SetTagCString(L"UID", uid.ToString()) && key.SetTagCString(L"Name", name) &&
                     key.SetTagCString(L"AETitle", L"STORESCP") && key.SetTagCString(L"HostName", L"127.0.0.1") &&
                     key.SetTagDWORD(L"Port", m_scpPort) && key.SetTagDWORD(L"Retries", retries));
-        if (retrySeconds != 0) EXPECT_TRUE(key.SetTagDWORD(L"RetrySeconds", retrySeconds));
+        if (retrySeconds != 0) {
+            EXPECT_TRUE(key.SetTagDWORD(L"RetrySeconds", retrySeconds));
+        }
         return uid;
     }
     // Images of pydicom received through storescu into the store, until it
@@ -554,9 +538,8 @@ protected:
     // What storescp holds compared with the sources; compare_received.py's
     // exit code, its report in out.
     int CompareSent(const std::string& files, std::string* out) {
-        return NTest::Run(std::string(kScripts) + "/compare_received.py --storescp '" + m_scpDir + "' " + files +
-                              " 2>&1",
-                          out);
+        return NTest::Run(
+            std::string(kScripts) + "/compare_received.py --storescp '" + m_scpDir + "' " + files + " 2>&1", out);
     }
     std::set<std::string> ScpHolds() {
         std::set<std::string> uids;
@@ -742,7 +725,8 @@ TEST_F(CnServiceSendTest, LosesNoJobThroughKills) {
                 EXPECT_EQ(record.m_imageUids.GetSize(), 100);
                 if (record.m_jobStatus != CNSvc_JobSent) continue;
                 for (const CGUID& image : record.m_imageUids)
-                    EXPECT_EQ(held.count(image.ToString().ToUtf8()), 1u) << "reported sent: " << image.ToString().ToUtf8();
+                    EXPECT_EQ(held.count(image.ToString().ToUtf8()), 1u)
+                        << "reported sent: " << image.ToString().ToUtf8();
             }
             client->Close();
         }
