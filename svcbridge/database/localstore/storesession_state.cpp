@@ -20,8 +20,8 @@ namespace {
 
 // The compressions a setting may name; a study's files are recompressed
 // into the one asked for it (storecompress.h).
-const wchar_t* const kCompressions[] = {L"NONE",    L"JPEG::LL",   L"JPEG:90", L"JPEG:80",
-                                        L"JPEG:50", L"JPEG2000LL", L"JPEG2000"};
+const wchar_t* const kCompressions[] = {L"NONE", L"JPEG::LL", L"JPEG:90", L"JPEG:80", L"JPEG:50",
+                                        L"JPEG2000LL", L"JPEG2000"};
 
 bool IsCompression(const CString& name) {
     for (const wchar_t* known : kCompressions)
@@ -150,7 +150,8 @@ bool CLocalStoreSession::CompressQuery(CString scope, CString, RG<CString>* name
 bool CLocalStoreSession::CompressSet(CString scope, CString name, bool automatic) {
     if (!IsCompression(name)) return Fail(kStoreErrorBadValue);
     const CString target = scope.IsEmpty() ? OpenedDatabase() : scope;
-    if (target.CompareNoCase(L"LOCAL") != 0 && !m_store->state.HasFolder(target)) return Fail(kStoreErrorUnknownFolder);
+    if (target.CompareNoCase(L"LOCAL") != 0 && !m_store->state.HasFolder(target))
+        return Fail(kStoreErrorUnknownFolder);
     m_store->state.SetCompression(target, name, automatic);
     return Done();
 }
