@@ -4,7 +4,8 @@
 // It serves the connection protocol on its pipe (destinations, origins and
 // transmission parameters from the application key's "ConnectionService"
 // settings, the receive jobs, the transmissions of its persistent send
-// queue in <spool>/sendqueue.db, the progress events to every client), and
+// queue in <spool>/sendqueue.db, the imports by C-MOVE, the progress events
+// to every client), and
 // receives objects on the port of its transmission parameters into the
 // store's folders, which it gives to the database service on the other pipe.
 // It ends with its parent; at its start it first gives the database service
