@@ -1,6 +1,7 @@
 // The maker of the icon images that a save adds to the directory records of
-// images: installed by the library that can draw them, none in a headless
-// program (whose saves then add no icons and keep the ones they find).
+// images: installed by the library that can draw them, or by a headless
+// program (plainicon.h); without one saves add no icons and keep the ones
+// they find.
 #pragma once
 
 #include "platform/geometry.h"

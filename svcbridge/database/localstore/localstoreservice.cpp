@@ -8,8 +8,10 @@
 // from the study folders beside the file when it is missing or damaged;
 // without one its index lives as long as the process. It serves the local
 // database protocol on the pipe until it is ended (SIGTERM), also when the
-// workstation ends without ending it.
+// workstation ends without ending it. The images it saves get icons drawn
+// without a display library.
 #include "basecraft/guidgen.h"
+#include "svcbridge/database/localstore/storeicons.h"
 #include "svcbridge/database/localstore/storeindex.h"
 #include "svcbridge/database/localstore/storesession.h"
 
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!NPlat::EndWithParent()) return 4;
+    NLocalStore::InstallIcons();
     const CString file = folders ? CString::FromUtf8(folders) : CString();
     if (folders && !NLocalStore::SetAsideWhenDamaged(file)) return 5;
     // Opened before the pipe is served: the first query sees every kept study.

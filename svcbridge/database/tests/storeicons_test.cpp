@@ -1,0 +1,167 @@
+// Icons of the images that the real service program saves: an update
+// request merges a change set into a stored study, and every image record
+// of the study's DICOMDIR then holds an icon of the settings' size, which
+// dcmdump shows and which agrees with the workstation's own icon of that
+// image. The images are pydicom's CT and MR slices, their UIDs set by
+// dcmodify, their media made by dcmmkdir.
+#include "basecraft/gkey.h"
+#include "basecraft/guidgen.h"
+#include "basecraft/ostreltick.h"
+#include "caseshelf/loadstrategy.h"
+#include "caseshelf/savestrategy.h"
+#include "caseshelf/tests/iconcompare.h"
+#include "modelcore/image.h"
+#include "modelcore/patient.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
+#include "pixelops/pixelops.h"
+#include "platform/localpipe.h"
+#include "svcbridge/database/localclient.h"
+#include "svcbridge/tests/registryroot.h"
+#include "tagstream/net/tests/netpeer.h"
+#include "tagstream/set.h"
+#include "testsupport/deadline.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Named: the unity build joins the tests' anonymous namespaces.
+namespace storeicons_test {
+
+const wchar_t* const kStudy = L"2.25.6100";
+
+class StoreIconsTest : public CServiceRegistryTest {
+protected:
+    void SetUp() override {
+        CServiceRegistryTest::SetUp();
+        // For the UIDs of the saves' transactions.
+        ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31338"));
+        // The icon size of the service settings, which the service reads.
+        CGKey key;
+        ASSERT_TRUE(key.OpenVestral(L"DICOM", true));
+        ASSERT_TRUE(key.SetTagCString(L"IconImages", L"(64,64)"));
+        std::filesystem::create_directories(Store());
+        m_pipe = "\\\\.\\pipe\\LvStoreIcons" + std::to_string(::getpid()) + "\\Database";
+        m_service = std::make_unique<NNetTest::CProcess>(
+            std::vector<std::string>{LV_STORE_SERVICE, m_pipe, "--serial", "31337", "--folders",
+                                     Store() + "/folders.db"},
+            m_dir / "service.log");
+        m_client = new CSDB_Local_Client(L"iconstest");
+        ASSERT_TRUE(NTest::WaitUntil([&] {
+            return m_client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(m_pipe).GetString(), 200) == 1;
+        }));
+    }
+    void TearDown() override {
+        if (m_client) m_client->Close();
+        m_service.reset();
+        CServiceRegistryTest::TearDown();
+    }
+    std::string Store() const { return m_dir / "store"; }
+
+    // A medium of one of pydicom's slices in the study, under new UIDs,
+    // read back as a study.
+    std::unique_ptr<CDPatient> Medium(const std::string& folder, const char* slice, const char* series,
+                                      const char* object) {
+        std::string pydicom, out;
+        EXPECT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) +
+                                 " -c 'import pydicom.data as d; print(d.get_testdata_file(\"" + slice + "\"))'",
+                             &pydicom),
+                  0);
+        while (!pydicom.empty() && pydicom.back() == '\n') pydicom.pop_back();
+        std::filesystem::create_directories(folder + "/SUB");
+        const std::string file = folder + "/SUB/I1";
+        EXPECT_EQ(NTest::Run("cp '" + pydicom + "' '" + file + "' && dcmodify -nb -q -i '(0020,000d)=" +
+                                 CString(kStudy).ToUtf8() + "' -i '(0020,000e)=" + series + "' -i '(0008,0018)=" +
+                                 object + "' '" + file + "' 2>&1 && cd '" + folder +
+                                 "' && dcmmkdir -q +id . SUB/I1 2>&1",
+                             &out),
+                  0)
+            << out;
+        return NCaseShelf::CLoadStrategy(CString::FromUtf8(folder), false, false).LoadForeign(CGUID(kStudy), {}, {});
+    }
+
+    std::string m_pipe;
+    std::unique_ptr<NNetTest::CProcess> m_service;
+    ref_ptr<CSDB_Local_Client> m_client;
+};
+
+// The icon items of the DICOMDIR as dcmdump shows them: the lines of each
+// Icon Image Sequence.
+std::vector<std::string> IconsShown(const std::string& dicomdir) {
+    std::string out;
+    EXPECT_EQ(NTest::Run("dcmdump -q '" + dicomdir + "' 2>&1", &out), 0) << out;
+    std::vector<std::string> icons;
+    std::string::size_type depth = std::string::npos;
+    for (const std::string& line : NTest::NonEmptyLines(out)) {
+        const std::string::size_type at = line.find('(');
+        if (at == std::string::npos) continue;
+        if (depth == std::string::npos) {
+            if (line.compare(at, 11, "(0088,0200)") == 0) {
+                depth = at;
+                icons.emplace_back();
+            }
+            continue;
+        }
+        // The sequence ends with its delimiter at its own depth.
+        if (at == depth && line.compare(at, 11, "(fffe,e0dd)") == 0) {
+            depth = std::string::npos;
+            continue;
+        }
+        icons.back() += line.substr(at, line.find('#') - at) + "\n";
+    }
+    return icons;
+}
+
+TEST_F(StoreIconsTest, ImagesSavedByAnUpdateCarryIconsLikeTheWorkstations) {
+    // The study as the store holds it, saved without icons.
+    const std::unique_ptr<CDPatient> stored = Medium(m_dir / "medium", "CT_small.dcm", "2.25.6101", "2.25.6102");
+    ASSERT_TRUE(stored);
+    const std::string folder = Store() + "/study";
+    ASSERT_TRUE(NCaseShelf::CSaveStrategy(CString::FromUtf8(folder), NCaseShelf::CSaveStrategy::typeStudy, CString())
+                    .SaveStudy(*stored->GetStudy(0), nullptr, COstrelTick()));
+    CGUID added;
+    ASSERT_TRUE(m_client->AddData(CString::FromUtf8(folder), RG<CGUID>(), CString(), true, &added));
+    ASSERT_EQ(IconsShown(folder + "/DICOMDIR").size(), 0u);
+
+    // A viewer's new MR series as a change set, also without icons.
+    const std::unique_ptr<CDPatient> extra = Medium(m_dir / "extra", "MR_small.dcm", "2.25.6103", "2.25.6104");
+    ASSERT_TRUE(extra);
+    extra->GetStudy(0)->GetSeries(0)->GetImage(0)->MarkCreated();
+    const std::string change = m_dir / "change";
+    NCaseShelf::CSaveStrategy changeSet(CString::FromUtf8(change), NCaseShelf::CSaveStrategy::typeChange, CString());
+    changeSet.SetMask(CBitMaskT<NDDicomIOD::EType>::FromBits(~0ul));
+    ASSERT_TRUE(changeSet.SaveStudy(*extra->GetStudy(0), nullptr, COstrelTick()));
+    ASSERT_TRUE(m_client->UpdateData(CGUID(kStudy), CString::FromUtf8(change))) << std::hex << m_client->GetError();
+
+    // Both image records now hold a 64 x 64 grey icon.
+    const std::vector<std::string> icons = IconsShown(folder + "/DICOMDIR");
+    ASSERT_EQ(icons.size(), 2u);
+    for (const std::string& icon : icons) {
+        SCOPED_TRACE(icon);
+        for (const char* line : {"(0028,0004) CS [MONOCHROME2]", "(0028,0010) US 64", "(0028,0011) US 64",
+                                 "(0028,0100) US 8", "(7fe0,0010) O"})
+            EXPECT_NE(icon.find(line), std::string::npos) << line;
+    }
+    // Each agrees with the icon the workstation draws of the stored image.
+    const std::unique_ptr<CDPatient> saved = NCaseShelf::CLoadStrategy(CString::FromUtf8(folder), false, true).LoadAll();
+    ASSERT_TRUE(saved);
+    const CDStudy* study = saved->GetStudy(0);
+    ASSERT_EQ(study->GetSeriesCount(), 2);
+    for (int s = 0; s < study->GetSeriesCount(); ++s) {
+        const CDImage* image = study->GetSeries(s)->GetImage(0);
+        SCOPED_TRACE(image->GetInstanceUID().ToString().ToUtf8());
+        const NDcm::CSet* icon = image->GetIconImageSet();
+        ASSERT_TRUE(icon);
+        const std::unique_ptr<NDcm::CSet> workstation = NPixelOps::CreateIconImageSet(image, CSize(64, 64));
+        ASSERT_TRUE(workstation);
+        EXPECT_TRUE(NTest::IconsAgree(*icon, *workstation));
+    }
+}
+
+} // namespace storeicons_test
