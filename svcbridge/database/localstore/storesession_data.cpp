@@ -9,6 +9,7 @@
 #include "svcbridge/database/localstore/storecompress.h"
 #include "svcbridge/database/localstore/storework.h"
 #include "svcbridge/generated/dbmessages.h"
+#include "tagstream/comparer.h"
 #include "tagstream/dicomdir.h"
 
 #include <algorithm>
@@ -56,6 +57,32 @@ bool DropFromDicomDir(const CString& folder, const std::set<std::wstring>& parts
     for (int i = top->GetChildCount() - 1; i >= 0; --i)
         if (goes(top->GetChild(i))) dir.RemoveNode(top->GetChild(i));
     return dir.Write();
+}
+
+// What the index holds of each study's series and objects, by study, as
+// text: a study whose text a rebuild changes changed on the disk.
+std::map<std::wstring, std::wstring> StudyContents(SStore* store) {
+    std::map<std::wstring, std::wstring> contents;
+    std::lock_guard guard(store->index.lock);
+    const struct {
+        const wchar_t* sql;
+        int columns;
+    } tables[] = {{L"SELECT StudyUid, Uid, Modality, Number, Description FROM Series ORDER BY StudyUid, Uid", 5},
+                  {L"SELECT StudyUid, SeriesUid, Uid, SopClass, TransferSyntax, Number, Frames, ImageType, Path "
+                   L"FROM Image ORDER BY StudyUid, Uid",
+                   9}};
+    for (const auto& [sql, columns] : tables) {
+        auto s = store->index.db.Prepare(sql);
+        while (s.Step()) {
+            std::wstring& text = contents[s.Text(0).GetString()];
+            for (int i = 1; i < columns; ++i) {
+                text += s.Text(i).GetString();
+                text += L'\x1';
+            }
+            text += L'\x2';
+        }
+    }
+    return contents;
 }
 
 } // namespace
@@ -219,22 +246,27 @@ bool CLocalStoreSession::ReplaceData(CString path, const RG<CGUID>& replaced, CS
 }
 
 bool CLocalStoreSession::StartMaintenance() {
-    // The studies as they were, for the event of each that goes.
+    // The studies as they were, for the event of each that goes or changes.
     struct SWas {
         CGUID study;
         std::unique_ptr<NDcm::CSet> row = std::make_unique<NDcm::CSet>();
     };
-    std::vector<SWas> before;
-    {
+    const auto studies = [this] {
+        std::vector<SWas> now;
         std::lock_guard guard(m_store->lock);
-        for (const auto& entry : m_store->folders) before.push_back({CGUID(CString(entry.first.c_str()))});
-    }
+        for (const auto& entry : m_store->folders) now.push_back({CGUID(CString(entry.first.c_str()))});
+        return now;
+    };
+    std::vector<SWas> before = studies();
     for (SWas& was : before)
         if (!StudyRow(m_store, was.study, was.row.get())) was.row.reset();
+    std::map<std::wstring, std::wstring> contents, rebuilt;
     {
         // No merge changes a folder while it is read.
         std::lock_guard merging(m_store->merging);
+        contents = StudyContents(m_store);
         RebuildStoreIndex(m_store);
+        rebuilt = StudyContents(m_store);
     }
     RecompressAllAsSet(m_store);
     for (const SWas& was : before) {
@@ -246,6 +278,23 @@ bool CLocalStoreSession::StartMaintenance() {
             std::lock_guard guard(m_store->lock);
             m_store->protectedStudies.erase(was.study.ToString().GetString());
         }
+        Tell(m_store, &change);
+    }
+    // The studies the folders brought anew are added, those whose row the
+    // folders changed (objects added or removed on the disk, other values)
+    // are changed, as the requests that change them tell it.
+    std::map<std::wstring, const NDcm::CSet*> rows;
+    for (const SWas& was : before) rows[was.study.ToString().GetString()] = was.row.get();
+    for (const SWas& is : studies()) {
+        if (!StudyRow(m_store, is.study, is.row.get())) continue;
+        const std::wstring uid = is.study.ToString().GetString();
+        const auto was = rows.find(uid);
+        if (was != rows.end() && was->second && NDcm::CComparer().IsEqualSet(*was->second, *is.row) &&
+            contents[uid] == rebuilt[uid])
+            continue;
+        CSDB_EventChange change(CString(), was == rows.end() ? CSDB_EventData::actionAdd : CSDB_EventData::actionChange,
+                                is.study);
+        FillBlocks(m_store, &change, *is.row);
         Tell(m_store, &change);
     }
     return Done();

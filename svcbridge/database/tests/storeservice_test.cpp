@@ -825,4 +825,51 @@ TEST_F(StoreServiceTest, TriggerNeedsTheConnectionServiceOnlyWhenAProtocolAsks) 
     EXPECT_TRUE(m_a->Trigger(study, uids, eForwardiaKeyImagesDefined, CGUID(), false));
 }
 
+// Maintenance tells every client what the folders brought: a study folder
+// that appeared on the disk is added, a study whose folder gained an image
+// behind the service's back is changed, one whose folder went is removed,
+// each once and with its data set; a study left as it was is not told.
+TEST_F(StoreServiceTest, MaintenanceTellsTheStudiesTheFoldersBroughtOrChanged) {
+    const std::string base = "1.2.826.0.1.3680043.2.1125.71.";
+    const CGUID same = Add(MakeStudy(base + "1"));
+    const std::string grownFolder = MakeStudy(base + "2");
+    const CGUID grown = Add(grownFolder);
+    const std::string goneFolder = MakeStudy(base + "3");
+    const CGUID gone = Add(goneFolder);
+    ASSERT_TRUE(m_b->WaitFor(OSTREL_EVENT_DB_CHANGED,
+                             [&](const auto& e) { return IsChange(e, CSDB_EventData::actionAdd, gone.ToString()); }));
+    const std::size_t before = m_b->Events().size();
+    MakeImage(grownFolder, base + "2", base + "2.1", 13);
+    std::filesystem::remove_all(goneFolder);
+    const CString appeared = CString::FromUtf8(base + "4");
+    MakeStudy(base + "4");
+    ASSERT_EQ(m_a->StartMaintenance(), 1);
+    EXPECT_EQ(Count(m_b.get(), L"IMAGE", {{NDcm::tagStudyInstanceUID, grown.ToString()}}), 5);
+    EXPECT_EQ(Count(m_b.get(), L"IMAGE", {{NDcm::tagStudyInstanceUID, appeared}}), 4);
+
+    struct SCase {
+        CString study;
+        CSDB_EventData::EAction action;
+    } const cases[] = {{grown.ToString(), CSDB_EventData::actionChange},
+                       {appeared, CSDB_EventData::actionAdd},
+                       {gone.ToString(), CSDB_EventData::actionRemove}};
+    for (const SCase& c : cases)
+        EXPECT_TRUE(m_b->WaitFor(OSTREL_EVENT_DB_CHANGED, [&](const auto& e) { return IsChange(e, c.action, c.study); }))
+            << c.study.ToUtf8();
+    // The events of one request come in the order they were sent, the
+    // studies' in the order of their UIDs: all have come now.
+    const std::vector<CEventClient::SEvent> events = m_b->Events();
+    for (const CString& study : {same.ToString(), grown.ToString(), appeared, gone.ToString()}) {
+        SCOPED_TRACE(study.ToUtf8());
+        std::vector<const CEventClient::SEvent*> told;
+        for (std::size_t i = before; i < events.size(); ++i)
+            if (events[i].id == OSTREL_EVENT_DB_CHANGED && events[i].data.size() >= 400 &&
+                std::string(reinterpret_cast<const char*>(events[i].data.data()) + 260) == study.ToUtf8())
+                told.push_back(&events[i]);
+        EXPECT_EQ(told.size(), study == same.ToString() ? 0u : 1u);
+        // With the study's data set behind the 400 bytes of the block.
+        for (const auto* event : told) EXPECT_GT(event->data.size(), 400u);
+    }
+}
+
 } // namespace storeservice_test
