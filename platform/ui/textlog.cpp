@@ -47,6 +47,8 @@ void TextLogAppendMenu(std::string* line, const HMENU__& menu) {
             continue;
         }
         *line += TextLogFlat(item.text);
+        const bool greyed = (item.flags & (MF_GRAYED | MF_DISABLED)) != 0, checked = (item.flags & MF_CHECKED) != 0;
+        if (greyed || checked) *line += greyed && checked ? "{greyed,checked}" : greyed ? "{greyed}" : "{checked}";
         if (item.popup) {
             *line += '[';
             TextLogAppendMenu(line, *item.popup);
@@ -73,11 +75,14 @@ void TextLogAppendChildren(std::string* line, CWnd* parent, int* shown) {
 
 bool TextLogEnabled() { return TextLogPath() != nullptr; }
 
-void TextLogMenu(const HMENU__& menu) {
-    if (!TextLogEnabled()) return;
+std::string TextLogMenuLine(const HMENU__& menu) {
     std::string line = "menu";
     TextLogAppendMenu(&line, menu);
-    TextLogLine(line);
+    return line;
+}
+
+void TextLogMenu(const HMENU__& menu) {
+    if (TextLogEnabled()) TextLogLine(TextLogMenuLine(menu));
 }
 
 void TextLogWindow(const char* kind, CWnd* wnd) {

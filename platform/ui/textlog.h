@@ -7,6 +7,7 @@
 #include "platform/cstring.h"
 #include "platform/geometry.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,11 @@ namespace NUi {
 // Whether the texts are written at all.
 bool TextLogEnabled();
 // "menu" and the menu's item texts, "|" between them ("-" a separator,
-// submenus in brackets).
+// submenus in brackets, a greyed or checked item's state in braces after
+// its text: "&Grid{greyed,checked}").
 void TextLogMenu(const HMENU__& menu);
+// The line that TextLogMenu writes for the menu.
+std::string TextLogMenuLine(const HMENU__& menu);
 // KIND ("dialog", "page"), the title the user sees (a dialog's caption,
 // empty without a caption bar; a page's tab), how many child windows show
 // and the texts of the labels and buttons among them, "|" between them.
