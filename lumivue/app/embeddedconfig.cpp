@@ -118,7 +118,9 @@ bool WriteDicomSettings() {
 }
 
 // The study statuses a study moves through, each "Study Status ID\text":
-// the value names set their order.
+// the value names set their order. Users may choose which of them each
+// module sets (the preference sheets' "Study statuses" page, shown only
+// where the installation allows it).
 bool WriteStudyStatuses() {
     static const wchar_t* const kStatuses[][2] = {{L"1", L"CREATED\\Unread"},
                                                   {L"2", L"READ\\Read"},
@@ -127,7 +129,9 @@ bool WriteStudyStatuses() {
     CGKey statuses;
     bool ok = statuses.OpenVestral(L"StudyStatuses\\DICOM", true);
     for (const auto& [name, status] : kStatuses) ok = ok && statuses.SetTagCString(name, status);
-    return ok;
+    CGKey permissions;
+    return ok && permissions.OpenVestral(L"StudyStatuses", true) &&
+           permissions.SetTagBool(L"AllowUserStatusPerm", true);
 }
 
 // The application key's list of the modules the defaults have offered:
