@@ -215,6 +215,12 @@ import -window root "$LV_XVFB_OUT/worklists_node_screen.png"
 echo "== a failed View of a node's study leaves the empty viewer open"
 check "a double-click on the node's first study shows why it is not viewed" \
   'xdotool mousemove 700 892 click --repeat 2 --delay 100 1 && wait_for "shows \"\$results_box\"" 100'
+# While the box is up the frames take no input: more double-clicks on the
+# row start no second load, and the box stays the only one.
+boxes() { xdotool search --onlyvisible --name "$results_box" 2>/dev/null | wc -l; }
+for again in 1 2 3; do xdotool mousemove 700 892 click --repeat 2 --delay 80 1; done
+check "more double-clicks on the row while it shows open no second box" \
+  '! wait_for "[ \$(boxes) -gt 1 ]" 25 && [ "$(boxes)" = 1 ]'
 check "the box closes" 'until_gone "$results_box" "press_on \"\$results_box\""'
 # The pane's popup opens only once the viewer has handled what the failed
 # load left it (a modal exit question would hold it back).
