@@ -30,19 +30,22 @@ here=$(cd "$(dirname "$0")" && pwd)
 # closes it with the key CLOSE (- leaves it open for the next step). OPEN
 # is "menu TITLE|ITEM" (the item of a menu-bar menu, texts as the menus
 # have them), "keys KEYS" (the keys in the window the step before left
-# open) or "modal NAME" (the window the step before left open, NAME, is
+# open), "here" (that window as it is: on the page it was left at) or
+# "modal NAME" (the window the step before left open, NAME, is
 # modal: the menu bars of both monitors' frames open nothing under it).
 steps() {
   cat <<'EOF'
-menu &Viewer|&Configure Viewer...;^Viewer Configuration$;viewer_config;10;-
+menu &Viewer|&Configure Viewer...;^Viewer Configuration$;viewer_config;11;-
+here;^Viewer Configuration$;viewer_statuses;-;-
 modal ^Viewer Configuration$;-;-;-;Escape
 menu &Viewer|&Hanging Protocols...;^Hanging protocols \(Viewer\)$;hp_manager;-;-
 keys alt+n;^Hanging-protocol editor \(Viewer\)$;hp_editor;-;Escape
 keys Escape;-;-;-;-
 menu &Viewer|&Calibrate Monitors...;^15042$;calibration;-;Escape
-menu &Viewer|Direct View from &Origin...;^Direct View;-;-;Escape
-menu &Reports|Reporting &Configuration...;^Reports Configuration$;reports_config;3;Escape
-menu &Tools|&Preferences...;^User preferences$;-;-;Escape
+menu &Viewer|Direct View from &Origin...;^Direct View;direct_view;-;Escape
+menu &Reports|Reporting &Configuration...;^Reports Configuration$;reports_config;3;-
+here;^Reports Configuration$;reports_config_last;-;Escape
+menu &Tools|&Preferences...;^User preferences$;preferences;-;Escape
 EOF
 }
 # The popups: where a right-click opens one (left monitor): the viewing
@@ -180,6 +183,7 @@ run_step() {
       xdotool windowfocus --sync "$held" 2>/dev/null
       xdotool key ${open#keys }
       ;;
+    here) ;;
   esac
   if [ "$name" = - ]; then
     timed "$open closes its window" '! xdotool search --onlyvisible --name "$held_name"'
@@ -201,6 +205,9 @@ run_step() {
 
 end_program() {
   close_window main_window
+  # What the Image menu changed in the study open is saved first.
+  wait_for 'xdotool search --onlyvisible --name "^(Lumivue|Save Data)$"'
+  xdotool search --onlyvisible --name "^Save Data$" >/dev/null 2>&1 && press_on "^Save Data$"
   wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
   press_on "^Lumivue$"
   wait_for finished || { fail "the program did not end"; kill "$pid"; }
@@ -218,6 +225,7 @@ app='Software\Ostrel\Lumivue\8.0'
 registry_set "$root/user/registry.db" "HKEY_CURRENT_USER\\$app\\Modules\\Viewing\\DirectView" Enabled 4 1
 
 echo "== every menu of the menu bar"
+tour_from=$(now_ms)
 export LV_UI_TEXTLOG="$texts"
 start
 wait_viewer
@@ -232,42 +240,93 @@ for needed in '&Viewer' '&Reports'; do
   check "the menu bar has $needed" 'last_of titles | grep -q " $needed|"'
 done
 
-echo "== the Study menu's items, one by one"
-# Each item of the menu (not its submenus, nor Close Viewer, which ends the
-# viewer) is chosen; a window it opens is closed with Escape; then the
-# program must still answer: the menu opens again.
-top_items() {
-  last_of menu | cut -f1 | tr '|' '\n' | tail -n +2 | awk '{
+# The entries of the top level of the menu of a "menu" line, one a line:
+# KIND STATE TEXT, tab between them, KIND "item" or "submenu", STATE
+# "greyed" or "on" (separators left out).
+entries() {
+  printf '%s\n' "$1" | tr '|' '\n' | tail -n +2 | awk '{
     opened = gsub(/\[/, "["); closed = gsub(/\]/, "]")
-    if (depth == 0 && !opened && $0 != "-") print
+    if (depth == 0 && $0 != "-") {
+      text = $0; sub(/\[.*$/, "", text); state = ""
+      if (match(text, /\{[a-z,]*\}$/)) { state = substr(text, RSTART + 1, RLENGTH - 2); text = substr(text, 1, RSTART - 1) }
+      print (opened ? "submenu" : "item") "\t" (state ~ /greyed/ ? "greyed" : "on") "\t" text
+    }
     depth += opened - closed
   }'
 }
-open_title '&Study' && study_items=$(top_items | grep -vx '&Close Viewer')
+# The texts of the entries of that kind that are not greyed.
+enabled() { entries "$1" | awk -F'\t' -v kind="$2" '$1 == kind && $2 == "on" { print $3 }'; }
+# open_menu TITLE SUBMENU: the menu-bar menu TITLE, and in it the submenu
+# SUBMENU ("-" none); true once the texts of the last are written.
+open_menu() {
+  first_click "$1" || open_title "$1" || return 1
+  [ "$2" = - ] && return 0
+  before=$(lines)
+  click_item "$2" || return 1
+  timed "the submenu $1|$2" 'since "$before" | grep -q "^items"'
+}
+# After a drawing tool was chosen the first click on the menu bar ends the
+# tool and opens nothing: the menu opens at the next (named as slow).
+first_click() {
+  [ -n "$(centre_of "$(last_of titles)" "$1")" ] || return 1
+  before=$(lines)
+  set -- $(centre_of "$(last_of titles)" "$1") "$1"
+  xdotool mousemove "$1" "$2" click 1
+  wait_for 'since "$before" | grep -q "^items"' 15 && return 0
+  echo "  the menu $3 after $after: the first click opened nothing" >>"$slow"
+  return 1
+}
+close_menus() {
+  while [ "$(windows | wc -l)" -gt "$1" ]; do
+    close_popup
+    wait_for '[ "$(windows | wc -l)" -le "$1" ]' 10 && break
+  done
+}
+# run_items TITLE SUBMENU: each item that the input names, one a line, of
+# the menu-bar menu TITLE (of its submenu SUBMENU) is chosen; a window it
+# opens is closed with Escape, and so is a mode it starts (a drawing tool
+# waits for the mouse); then the program must still answer: the menu
+# opens again for the next item, and once more after the last.
+run_items() {
+  title=$1 submenu=$2 after="the start"
+  while IFS= read -r item; do
+    [ -n "$item" ] || continue
+    before_windows=$(windows | wc -l)
+    open_menu "$title" "$submenu" ||
+      { close_menus "$before_windows"; echo "FAILED: the program does not answer after $after"; continue; }
+    menus=$(($(windows | wc -l) - before_windows))
+    click_item "$item" || { close_menus "$before_windows"; continue; }
+    after="$title|$submenu|$item"
+    # A chosen item closes the menus; a window it opens then shows beside
+    # the frames. (A menu still open: the item was greyed by the one before.)
+    wait_for '[ "$(windows | wc -l)" -lt $((before_windows + menus)) ]' 10
+    tries=0
+    while [ "$(windows | wc -l)" -gt "$before_windows" ] && [ $tries -lt 4 ]; do
+      xdotool windowfocus --sync "$(windows | tail -1)" 2>/dev/null
+      xdotool key Escape
+      wait_for '[ "$(windows | wc -l)" -le "$before_windows" ]' 25
+      tries=$((tries + 1))
+    done
+    [ "$(windows | wc -l)" -le "$before_windows" ] || fail "the window of $after does not close"
+    xdotool windowfocus --sync "$(main_window)" 2>/dev/null
+    xdotool key Escape
+    running && echo "ok: $after"
+  done
+  if running && { first_click "$title" || open_title "$title"; }; then
+    echo "ok: the program answers after $after"
+    close_menus 2
+  else
+    echo "FAILED: the program does not answer after $after"
+  fi
+}
+
+echo "== the Study menu's items, one by one"
+# Not its submenus, nor Close Viewer, which ends the viewer; nor the
+# greyed ones, which do nothing.
+open_title '&Study' && study_items=$(enabled "$(last_of menu)" item | grep -vx '&Close Viewer')
 close_popup
 timed "the menu &Study closes" '[ "$(windows | wc -l)" -le 2 ]'
-printf '%s\n' "$study_items" | while IFS= read -r item; do
-  [ -n "$item" ] || continue
-  before_windows=$(windows | wc -l)
-  open_title '&Study' || break
-  click_item "$item" || { close_popup; continue; }
-  # A chosen item closes the menu (a greyed one leaves it open); a window it
-  # opens then shows beside the two frames.
-  wait_for '[ "$(windows | wc -l)" -ne $((before_windows + 1)) ]' 10
-  opened_now=$(windows | tail -1)
-  if [ "$(windows | wc -l)" -gt "$before_windows" ]; then
-    xdotool windowfocus --sync "$opened_now" 2>/dev/null
-    xdotool key Escape
-    timed "the window of Study|$item closes" '[ "$(windows | wc -l)" -le "$before_windows" ]'
-  fi
-  if running && open_title '&Study'; then
-    echo "ok: Study|$item, and the program answers"
-    close_popup
-    timed "the menu &Study closes" '[ "$(windows | wc -l)" -le "$before_windows" ]'
-  else
-    echo "FAILED: the program does not answer after Study|$item"
-  fi
-done | tee "$LV_XVFB_OUT/study.txt"
+printf '%s\n' "$study_items" | run_items '&Study' - | tee "$LV_XVFB_OUT/study.txt"
 failures=$((failures + $(grep -c "^FAILED" "$LV_XVFB_OUT/study.txt")))
 
 echo "== the popups"
@@ -276,6 +335,7 @@ for place in $popups; do
   xdotool mousemove "${place%,*}" "${place#*,}" click 3
   if timed "the popup at $place" 'since "$before" | grep -q "^items"'; then
     echo "ok: a popup at $place: $(last_of menu | cut -c1-100)..."
+    [ "$place" = 600,400 ] && shot "$(windows | tail -1)" popup_viewport
     close_popup
     timed "the popup at $place closes" '[ "$(windows | wc -l)" -le 2 ]'
   fi
@@ -294,6 +354,7 @@ xdotool mousemove 700 892 click 3
 if timed "the popup over the study" 'since "$before" | grep -q "^items"'; then
   if [ -n "$(centre_of "$(last_of items)" "$report_item")" ]; then
     echo "ok: it offers the study's report"
+    shot "$(windows | tail -1)" popup_study
     click_item "$report_item" &&
       timed "$report_item shows the study's reports" '[ -n "$(window_named "$reports_window")" ]' && {
       xdotool windowfocus --sync "$(window_named "$reports_window")" 2>/dev/null
@@ -323,12 +384,38 @@ echo "== the connection service"
 check "the connection service runs as the program's child" 'pgrep -P "$pid" -f /lumivue_cnservice >/dev/null'
 check "nothing logged that the connection service could not be reached" \
   '! grep -q "Could not connect to Connection Service" "$root/log/workstation.log"'
+echo "== the Image menu's submenus, each one's first enabled item on the study open"
+# (Every item of every submenu takes minutes under the sanitizers.)
+xdotool mousemove 700 892 click --repeat 2 --delay 80 1
+# Its image and corner texts in the left viewport, as the program tests
+# of the viewer see them.
+viewport_shows_study() {
+  import -window root -crop 968x754+4+60 +repage "$LV_XVFB_OUT/viewport.png" &&
+    apart "$LV_XVFB_OUT/viewport.png" "$here/shots/study_opened.png" && [ "$n" -le 100 ]
+}
+check "a double-click on its row opens the study" 'wait_for viewport_shows_study 60'
+shot root study_open
+open_title '&Image' && image_submenus=$(enabled "$(last_of menu)" submenu)
+close_menus 2
+printf '%s\n' "$image_submenus" | while IFS= read -r submenu; do
+  [ -n "$submenu" ] || continue
+  open_menu '&Image' "$submenu" && items=$(enabled "$(last_of menu)" item | head -1)
+  close_menus 2
+  printf '%s\n' "$items" | run_items '&Image' "$submenu"
+done | tee "$LV_XVFB_OUT/image.txt"
+failures=$((failures + $(grep -c "^FAILED" "$LV_XVFB_OUT/image.txt")))
+check "the Image menu's submenus' items ran" '[ "$(grep -c "^ok: &Image|" "$LV_XVFB_OUT/image.txt")" -ge 10 ]'
+echo "  ($(grep -c "^ok: &Image|" "$LV_XVFB_OUT/image.txt") items of the Image menu ran at $(($(now_ms) - tour_from)) ms)"
 
 echo "== what was shown"
 # A raw key: a text that is an "ids..." name or a bare number (3 digits or more).
-raw=$(cut -f2,4 "$texts" | tr '\t|[]' '\n\n\n\n' | sed 's/&//g' | grep -Ex 'ids[A-Za-z0-9_]*|[0-9]{3,}' | sort -u)
+# (A menu item's state in braces after its text is the log's, not shown.)
+raw=$(cut -f2,4 "$texts" | tr '\t|[]' '\n\n\n\n' | sed 's/&//g; s/{[a-z,]*}$//' |
+  grep -Ex 'ids[A-Za-z0-9_]*|[0-9]{3,}' | sort -u)
 check "no text is a raw resource key" '[ -z "$raw" ]' || true
 [ -n "$raw" ] && echo "$raw" | sed 's/^/  raw: /'
+check "the viewer's configuration has its Study statuses page on a fresh data root" \
+  'grep -q "^page	Study statuses	" "$texts"'
 blank=$(awk -F'\t' '$1 == "page" && $3 == 0 { print $2 }' "$texts" | sort -u)
 check "no page is blank" '[ -z "$blank" ]'
 [ -n "$blank" ] && echo "$blank" | sed 's/^/  blank: /'
