@@ -318,6 +318,59 @@ TEST(UiCore, ModalDialogDisablesEveryShownTopLevelWindowUntilItEnds) {
     for (auto w = frames.rbegin(); w != frames.rend(); ++w) (*w)->DestroyWindow();
 }
 
+// Counts the mouse and key input it gets.
+class CInputProbe : public CWnd {
+public:
+    int inputs = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_LBUTTONDBLCLK || message == WM_KEYDOWN) ++inputs;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// While its top-level window is disabled (a modal box holds the frame) a
+// child takes no mouse or key input, however deep it lies: a double-click
+// on a list row under the box starts nothing. A child that is disabled on
+// its own in an enabled frame is left to its handlers, and a top-level
+// window beside the disabled one still takes input.
+TEST(UiCore, WindowsOfADisabledTopLevelWindowTakeNoMouseOrKeyInput) {
+    CTestApp app;
+    CTestFrame* frame = MakeFrame(app);
+    CWnd pane;
+    ASSERT_TRUE(pane.Create(WC_WND, L"Pane", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), frame, 1));
+    CInputProbe row, own, beside;
+    ASSERT_TRUE(row.Create(WC_WND, L"Row", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &pane, 2));
+    ASSERT_TRUE(own.Create(WC_WND, L"Own", WS_CHILD | WS_VISIBLE | WS_DISABLED, CRect(0, 30, 100, 50), &pane, 3));
+    ASSERT_TRUE(beside.CreateEx(0, WC_WND, L"Beside", WS_POPUP | WS_VISIBLE, CRect(700, 0, 800, 100), nullptr, 0));
+    const auto deliver = [](CWnd& to, UINT message) {
+        MSG msg{};
+        msg.hwnd = to.m_hWnd;
+        msg.message = message;
+        msg.wParam = message == WM_KEYDOWN ? 0x28 : MK_LBUTTON;
+        msg.lParam = MAKELPARAM(5, 5);
+        NUi::DeliverInput(msg);
+    };
+    struct Case {
+        bool frameEnabled;
+        CInputProbe* to;
+        int taken; // of a double-click and a key
+    } cases[] = {
+        {true, &row, 2}, {false, &row, 0}, {true, &own, 2}, {false, &own, 0}, {false, &beside, 2},
+    };
+    for (const Case& c : cases) {
+        frame->EnableWindow(c.frameEnabled);
+        c.to->inputs = 0;
+        deliver(*c.to, WM_LBUTTONDBLCLK);
+        deliver(*c.to, WM_KEYDOWN);
+        CString name;
+        c.to->GetWindowText(name);
+        EXPECT_EQ(c.to->inputs, c.taken) << name.ToUtf8() << ", frame enabled " << c.frameEnabled;
+    }
+    frame->EnableWindow(TRUE);
+    beside.DestroyWindow();
+    frame->DestroyWindow();
+}
+
 TEST(UiCore, DialogUnitsFollowTheFontsBaseUnits) {
     CDialogTemplate t = TestTemplate();
     const CSize base = NUi::GetDialogBaseUnits(t);

@@ -302,7 +302,27 @@ void OnPeerFocusOut(HWND hwnd) {
     Send(hwnd, WM_KILLFOCUS, 0, 0);
 }
 
+namespace {
+// Whether the window lies in a top-level window that is disabled (a modal
+// run holds it, or its owner disabled it).
+bool InDisabledTopLevel(HWND hwnd) {
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    for (int depth = 0; wnd && depth < 256; ++depth) {
+        if (!(wnd->GetStyle() & WS_CHILD)) return !wnd->IsWindowEnabled();
+        wnd = wnd->GetParent();
+    }
+    return false;
+}
+bool IsMouseOrKey(UINT message) {
+    return (message >= WM_KEYDOWN && message <= WM_SYSCHAR + 2) || (message >= WM_MOUSEMOVE && message <= 0x020E);
+}
+} // namespace
+
 bool DeliverInput(const MSG& msg) {
+    // The mouse and the keys reach no window of a disabled top-level
+    // window: a frame under a modal box starts nothing (a double-click on
+    // a list row no second box).
+    if (IsMouseOrKey(msg.message) && InDisabledTopLevel(msg.hwnd)) return true;
     t_lastInput = msg;
     t_hasInput = true;
     MSG copy = msg;
