@@ -221,6 +221,8 @@ boxes() { xdotool search --onlyvisible --name "$results_box" 2>/dev/null | wc -l
 for again in 1 2 3; do xdotool mousemove 700 892 click --repeat 2 --delay 80 1; done
 check "more double-clicks on the row while it shows open no second box" \
   '! wait_for "[ \$(boxes) -gt 1 ]" 25 && [ "$(boxes)" = 1 ]'
+[ "$(boxes)" = 1 ] ||
+  { echo "  $(boxes) boxes show (worklists_boxes.png)"; import -window root "$LV_XVFB_OUT/worklists_boxes.png"; }
 check "the box closes" 'until_gone "$results_box" "press_on \"\$results_box\""'
 # The pane's popup opens only once the viewer has handled what the failed
 # load left it (a modal exit question would hold it back).
