@@ -276,48 +276,57 @@ first_click() {
   echo "  the menu $3 after $after: the first click opened nothing" >>"$slow"
   return 1
 }
+# Escape in each open menu (or window) beyond the first N windows, the
+# newest first.
 close_menus() {
-  while [ "$(windows | wc -l)" -gt "$1" ]; do
+  tries=0
+  while [ "$(windows | wc -l)" -gt "$1" ] && [ $tries -lt 6 ]; do
+    open_now=$(windows | wc -l)
     close_popup
-    wait_for '[ "$(windows | wc -l)" -le "$1" ]' 10 && break
+    wait_for '[ "$(windows | wc -l)" -lt "$open_now" ]' 10
+    tries=$((tries + 1))
   done
 }
-# run_items TITLE SUBMENU: each item that the input names, one a line, of
-# the menu-bar menu TITLE (of its submenu SUBMENU) is chosen; a window it
+# choose ITEM WHAT WINDOWS: the item of the menu that opened last is
+# chosen, with WINDOWS windows shown before the menus opened; a window it
 # opens is closed with Escape, and so is a mode it starts (a drawing tool
-# waits for the mouse); then the program must still answer: the menu
-# opens again for the next item, and once more after the last.
-run_items() {
-  title=$1 submenu=$2 after="the start"
-  while IFS= read -r item; do
-    [ -n "$item" ] || continue
-    before_windows=$(windows | wc -l)
-    open_menu "$title" "$submenu" ||
-      { close_menus "$before_windows"; echo "FAILED: the program does not answer after $after"; continue; }
-    menus=$(($(windows | wc -l) - before_windows))
-    click_item "$item" || { close_menus "$before_windows"; continue; }
-    after="$title|$submenu|$item"
-    # A chosen item closes the menus; a window it opens then shows beside
-    # the frames. (A menu still open: the item was greyed by the one before.)
-    wait_for '[ "$(windows | wc -l)" -lt $((before_windows + menus)) ]' 10
-    tries=0
-    while [ "$(windows | wc -l)" -gt "$before_windows" ] && [ $tries -lt 4 ]; do
-      xdotool windowfocus --sync "$(windows | tail -1)" 2>/dev/null
-      xdotool key Escape
-      wait_for '[ "$(windows | wc -l)" -le "$before_windows" ]' 25
-      tries=$((tries + 1))
-    done
-    [ "$(windows | wc -l)" -le "$before_windows" ] || fail "the window of $after does not close"
-    xdotool windowfocus --sync "$(main_window)" 2>/dev/null
-    xdotool key Escape
-    running && echo "ok: $after"
-  done
-  if running && { first_click "$title" || open_title "$title"; }; then
+# waits for the mouse). $after names it then.
+choose() {
+  shown=$3
+  menus=$(($(windows | wc -l) - shown))
+  click_item "$1" || { close_menus "$shown"; return 1; }
+  after=$2
+  # A chosen item closes the menus; a window it opens then shows beside
+  # the frames. (A menu still open: the item was greyed by the one before.)
+  wait_for '[ "$(windows | wc -l)" -lt $((shown + menus)) ]' 10
+  close_menus "$shown"
+  [ "$(windows | wc -l)" -le "$shown" ] || fail "the window of $after does not close"
+  xdotool windowfocus --sync "$(main_window)" 2>/dev/null
+  xdotool key Escape
+  running && echo "ok: $after"
+}
+# answers TITLE: the menu-bar menu opens (the program still answers after
+# $after) and closes.
+answers() {
+  if running && { first_click "$1" || open_title "$1"; }; then
     echo "ok: the program answers after $after"
     close_menus 2
   else
     echo "FAILED: the program does not answer after $after"
   fi
+}
+# run_items TITLE: each item that the input names, one a line, of the
+# menu-bar menu is chosen; then the program must still answer: the menu
+# opens again for the next item, and once more after the last.
+run_items() {
+  after="the start"
+  while IFS= read -r item; do
+    [ -n "$item" ] || continue
+    before_windows=$(windows | wc -l)
+    open_menu "$1" - || { close_menus "$before_windows"; echo "FAILED: the program does not answer after $after"; continue; }
+    choose "$item" "$1|$item" "$before_windows"
+  done
+  answers "$1"
 }
 
 echo "== the Study menu's items, one by one"
@@ -326,7 +335,7 @@ echo "== the Study menu's items, one by one"
 open_title '&Study' && study_items=$(enabled "$(last_of menu)" item | grep -vx '&Close Viewer')
 close_popup
 timed "the menu &Study closes" '[ "$(windows | wc -l)" -le 2 ]'
-printf '%s\n' "$study_items" | run_items '&Study' - | tee "$LV_XVFB_OUT/study.txt"
+printf '%s\n' "$study_items" | run_items '&Study' | tee "$LV_XVFB_OUT/study.txt"
 failures=$((failures + $(grep -c "^FAILED" "$LV_XVFB_OUT/study.txt")))
 
 echo "== the popups"
@@ -386,6 +395,7 @@ check "nothing logged that the connection service could not be reached" \
   '! grep -q "Could not connect to Connection Service" "$root/log/workstation.log"'
 echo "== the Image menu's submenus, each one's first enabled item on the study open"
 # (Every item of every submenu takes minutes under the sanitizers.)
+echo "  (at $(($(now_ms) - tour_from)) ms)"
 xdotool mousemove 700 892 click --repeat 2 --delay 80 1
 # Its image and corner texts in the left viewport, as the program tests
 # of the viewer see them.
@@ -397,12 +407,17 @@ check "a double-click on its row opens the study" 'wait_for viewport_shows_study
 shot root study_open
 open_title '&Image' && image_submenus=$(enabled "$(last_of menu)" submenu)
 close_menus 2
-printf '%s\n' "$image_submenus" | while IFS= read -r submenu; do
+after="the study's opening"
+printf '%s\n' "$image_submenus" | { while IFS= read -r submenu; do
   [ -n "$submenu" ] || continue
-  open_menu '&Image' "$submenu" && items=$(enabled "$(last_of menu)" item | head -1)
-  close_menus 2
-  printf '%s\n' "$items" | run_items '&Image' "$submenu"
-done | tee "$LV_XVFB_OUT/image.txt"
+  open_menu '&Image' "$submenu" || { close_menus 2; echo "FAILED: the program does not answer after $after"; continue; }
+  item=$(enabled "$(last_of menu)" item | head -1)
+  if [ -n "$item" ]; then
+    choose "$item" "&Image|$submenu|$item" 2
+  else
+    close_menus 2
+  fi
+done; answers '&Image'; } | tee "$LV_XVFB_OUT/image.txt"
 failures=$((failures + $(grep -c "^FAILED" "$LV_XVFB_OUT/image.txt")))
 check "the Image menu's submenus' items ran" '[ "$(grep -c "^ok: &Image|" "$LV_XVFB_OUT/image.txt")" -ge 10 ]'
 echo "  ($(grep -c "^ok: &Image|" "$LV_XVFB_OUT/image.txt") items of the Image menu ran at $(($(now_ms) - tour_from)) ms)"
