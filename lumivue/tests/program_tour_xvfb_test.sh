@@ -10,9 +10,12 @@
 # raw resource key ("ids..." or a bare number) nor any page blank. The key
 # screens are compared with their pictures in shots/ (LV_UPDATE_REFERENCE=1
 # writes them). With the DCMTK study in the store, the worklist pane's
-# popup over its row offers the study's report, which opens. The
-# connection service runs beside the store's, and nothing waited for it in
-# vain. Then the program ends in order and nothing crashed.
+# popup over its row offers the study's report, which opens. The study is
+# opened, and each submenu of the Image menu opens over it and runs its
+# first item that the menu's log does not give as greyed. The connection
+# service runs beside the store's, and nothing waited for it in vain. Then
+# the program ends in order (what the items changed saved) and nothing
+# crashed.
 set -u
 program=$1
 reports=$2
@@ -254,7 +257,9 @@ entries() {
     depth += opened - closed
   }'
 }
-# The texts of the entries of that kind that are not greyed.
+# The texts of the entries of that kind: all of them, or those that are
+# not greyed.
+all_of() { entries "$1" | awk -F'\t' -v kind="$2" '$1 == kind { print $3 }'; }
 enabled() { entries "$1" | awk -F'\t' -v kind="$2" '$1 == kind && $2 == "on" { print $3 }'; }
 # open_menu TITLE SUBMENU: the menu-bar menu TITLE, and in it the submenu
 # SUBMENU ("-" none); true once the texts of the last are written.
@@ -330,9 +335,9 @@ run_items() {
 }
 
 echo "== the Study menu's items, one by one"
-# Not its submenus, nor Close Viewer, which ends the viewer; nor the
-# greyed ones, which do nothing.
-open_title '&Study' && study_items=$(enabled "$(last_of menu)" item | grep -vx '&Close Viewer')
+# Not its submenus, nor Close Viewer, which ends the viewer; a greyed one
+# leaves the menu open.
+open_title '&Study' && study_items=$(all_of "$(last_of menu)" item | grep -vx '&Close Viewer')
 close_popup
 timed "the menu &Study closes" '[ "$(windows | wc -l)" -le 2 ]'
 printf '%s\n' "$study_items" | run_items '&Study' | tee "$LV_XVFB_OUT/study.txt"
