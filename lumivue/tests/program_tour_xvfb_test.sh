@@ -11,11 +11,11 @@
 # screens are compared with their pictures in shots/ (LV_UPDATE_REFERENCE=1
 # writes them). With the DCMTK study in the store, the worklist pane's
 # popup over its row offers the study's report, which opens. The study is
-# opened, and each submenu of the Image menu opens over it and runs its
-# first item that the menu's log does not give as greyed. The connection
-# service runs beside the store's, and nothing waited for it in vain. Then
-# the program ends in order (what the items changed saved) and nothing
-# crashed.
+# opened, and each submenu of the Image menu opens over it and runs each
+# item that the menu's log does not give as greyed (of drawing tools the
+# first only). The connection service runs beside the store's, and nothing
+# waited for it in vain. Then the program ends in order (what the items
+# changed saved) and nothing crashed.
 set -u
 program=$1
 reports=$2
@@ -279,6 +279,7 @@ first_click() {
   xdotool mousemove "$1" "$2" click 1
   wait_for 'since "$before" | grep -q "^items"' 15 && return 0
   echo "  the menu $3 after $after: the first click opened nothing" >>"$slow"
+  tool=1
   return 1
 }
 # Escape in each open menu (or window) beyond the first N windows, the
@@ -398,8 +399,7 @@ echo "== the connection service"
 check "the connection service runs as the program's child" 'pgrep -P "$pid" -f /lumivue_cnservice >/dev/null'
 check "nothing logged that the connection service could not be reached" \
   '! grep -q "Could not connect to Connection Service" "$root/log/workstation.log"'
-echo "== the Image menu's submenus, each one's first enabled item on the study open"
-# (Every item of every submenu takes minutes under the sanitizers.)
+echo "== the Image menu's submenus, each enabled item on the study open"
 echo "  (at $(($(now_ms) - tour_from)) ms)"
 xdotool mousemove 700 892 click --repeat 2 --delay 80 1
 # Its image and corner texts in the left viewport, as the program tests
@@ -416,15 +416,26 @@ after="the study's opening"
 printf '%s\n' "$image_submenus" | { while IFS= read -r submenu; do
   [ -n "$submenu" ] || continue
   open_menu '&Image' "$submenu" || { close_menus 2; echo "FAILED: the program does not answer after $after"; continue; }
-  item=$(enabled "$(last_of menu)" item | head -1)
-  if [ -n "$item" ]; then
+  items=$(enabled "$(last_of menu)" item)
+  close_menus 2
+  chosen=0
+  for item in $(printf '%s\n' "$items" | tr ' ' '~'); do
+    item=$(printf '%s' "$item" | tr '~' ' ')
+    tool=0
+    open_menu '&Image' "$submenu" || { close_menus 2; echo "FAILED: the program does not answer after $after"; continue; }
+    # A submenu whose item started a drawing tool holds more of them: the
+    # tour draws nothing, and each would only wait for the mouse.
+    if [ "$tool" = 1 ] && [ $chosen -gt 0 ]; then
+      close_menus 2
+      echo "  $submenu: its other drawing tools are left"
+      break
+    fi
     choose "$item" "&Image|$submenu|$item" 2
-  else
-    close_menus 2
-  fi
+    chosen=$((chosen + 1))
+  done
 done; answers '&Image'; } | tee "$LV_XVFB_OUT/image.txt"
 failures=$((failures + $(grep -c "^FAILED" "$LV_XVFB_OUT/image.txt")))
-check "the Image menu's submenus' items ran" '[ "$(grep -c "^ok: &Image|" "$LV_XVFB_OUT/image.txt")" -ge 10 ]'
+check "the Image menu's submenus' items ran" '[ "$(grep -c "^ok: &Image|" "$LV_XVFB_OUT/image.txt")" -ge 30 ]'
 echo "  ($(grep -c "^ok: &Image|" "$LV_XVFB_OUT/image.txt") items of the Image menu ran at $(($(now_ms) - tour_from)) ms)"
 
 echo "== what was shown"
