@@ -313,8 +313,12 @@ bool InDisabledTopLevel(HWND hwnd) {
     }
     return false;
 }
+// The key messages run from WM_KEYDOWN to 0x0108 (the dead characters
+// and the system's among them), the mouse's client-area messages from
+// WM_MOUSEMOVE to the horizontal wheel (0x020E).
 bool IsMouseOrKey(UINT message) {
-    return (message >= WM_KEYDOWN && message <= WM_SYSCHAR + 2) || (message >= WM_MOUSEMOVE && message <= 0x020E);
+    constexpr UINT kLastKey = 0x0108, kLastMouse = 0x020E;
+    return (message >= WM_KEYDOWN && message <= kLastKey) || (message >= WM_MOUSEMOVE && message <= kLastMouse);
 }
 } // namespace
 
