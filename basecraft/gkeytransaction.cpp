@@ -16,25 +16,45 @@ void LogNotStored(int id, const CString& key, const wchar_t* what, const CString
 
 } // namespace
 
-CGKeyTransaction::CGKeyTransaction(CGKey& key) : m_name(key.GetName()) {
-    if (m_name.IsEmpty()) m_name = CGRegKey::NameFromHKeyRoot(key.m_keyWrite.GetHandleRoot());
+bool CGKeyTransaction::Begin(CGKey& key, SPart* part) {
     if (!key.CheckWriteKey()) {
         LogNotStored(10592, m_name, L"settings cannot be changed", L"the key is not open for writing");
-        return;
+        return false;
     }
     const HKEY handle = key.m_keyWrite.GetHandle();
     if (!handle) {
         // A configuration document in place of the registry.
-        m_undo = key.m_keyWrite.KeepForUndo();
-        m_active = true;
-        return;
+        part->undo = key.m_keyWrite.KeepForUndo();
+        return true;
     }
-    const LONG rc = NPlat::RegBeginTransaction(handle, &m_txn);
+    const LONG rc = NPlat::RegBeginTransaction(handle, &part->txn);
     if (rc != ERROR_SUCCESS) {
         LogNotStored(10592, m_name, L"settings cannot be changed", NGUtil::StrError(static_cast<DWORD>(rc)));
+        return false;
+    }
+    return true;
+}
+
+CGKeyTransaction::CGKeyTransaction(CGKey& key) : m_name(key.GetName()) {
+    if (m_name.IsEmpty()) m_name = CGRegKey::NameFromHKeyRoot(key.m_keyWrite.GetHandleRoot());
+    m_active = Begin(key, &m_first);
+}
+
+CGKeyTransaction::CGKeyTransaction(CGKey& first, CGKey& second) : CGKeyTransaction(first) {
+    if (!m_active) return;
+    if (!Begin(second, &m_second)) {
+        Rollback();
         return;
     }
-    m_active = true;
+    if (!m_first.txn || !m_second.txn) return;
+    // Two layer files: the second's change is recorded for the first's
+    // commit. On one file the second nests in the first.
+    const LONG rc = NPlat::RegPairTransactions(m_first.txn, m_second.txn);
+    m_paired = rc == ERROR_SUCCESS;
+    if (!m_paired && rc != ERROR_INVALID_PARAMETER) {
+        LogNotStored(10592, m_name, L"settings cannot be changed", NGUtil::StrError(static_cast<DWORD>(rc)));
+        Rollback();
+    }
 }
 
 CGKeyTransaction::~CGKeyTransaction() {
@@ -44,12 +64,19 @@ CGKeyTransaction::~CGKeyTransaction() {
 bool CGKeyTransaction::Commit() {
     if (!m_active) return false;
     m_active = false;
-    if (!m_txn) {
-        m_undo.reset();
-        return true;
+    LONG rc = ERROR_SUCCESS;
+    if (m_paired) {
+        rc = NPlat::RegCommitTransactionPair(m_first.txn, m_second.txn);
+        m_first.txn = m_second.txn = nullptr;
+    } else {
+        // The inner one first; after a failure the rest is undone.
+        for (SPart* part : {&m_second, &m_first}) {
+            if (part->txn && rc == ERROR_SUCCESS) rc = NPlat::RegCommitTransaction(part->txn);
+            else if (part->txn) NPlat::RegRollbackTransaction(part->txn);
+            part->txn = nullptr;
+            part->undo.reset();
+        }
     }
-    const LONG rc = NPlat::RegCommitTransaction(m_txn);
-    m_txn = nullptr;
     if (rc == ERROR_SUCCESS) return true;
     LogNotStored(10596, m_name, L"settings not changed", NGUtil::StrError(static_cast<DWORD>(rc)));
     return false;
@@ -58,18 +85,23 @@ bool CGKeyTransaction::Commit() {
 void CGKeyTransaction::Rollback() {
     if (!m_active) return;
     m_active = false;
-    if (!m_txn) {
-        if (!m_undo) {
-            LogNotStored(10596, m_name, L"settings changed in part", L"a change failed");
-            return;
+    bool whole = true;
+    for (SPart* part : {&m_second, &m_first}) {
+        if (part->txn) {
+            NPlat::RegRollbackTransaction(part->txn);
+            part->txn = nullptr;
+        } else if (part->undo) {
+            part->undo->Restore();
+            part->undo.reset();
+        } else if (part == &m_first) {
+            // A configuration document without a copy to put back.
+            whole = false;
         }
-        m_undo->Restore();
-        m_undo.reset();
-        LogNotStored(10596, m_name, L"settings not changed", L"a change failed; the stored settings stay as they were");
+    }
+    if (!whole) {
+        LogNotStored(10596, m_name, L"settings changed in part", L"a change failed");
         return;
     }
-    NPlat::RegRollbackTransaction(m_txn);
-    m_txn = nullptr;
     LogNotStored(10596, m_name, L"settings not changed", L"a change failed; the stored settings stay as they were");
 }
 

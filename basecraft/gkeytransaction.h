@@ -9,6 +9,12 @@
 // the registry, the transaction keeps a copy of the key's element (holding
 // the document from other threads until it ends) and a rollback puts it
 // back; the document is written whole when it is saved.
+//
+// A save that writes both layers (a machine key and a user's key) takes one
+// transaction over both keys: its commit stores the change of both layers or
+// of neither, also when the process is killed between the two files'
+// commits (the machine layer's commit carries a redo record of the user
+// layer's change, finished when the layers are next opened).
 #pragma once
 
 #include "platform/cstring.h"
@@ -23,6 +29,9 @@ class CGKeyTransaction {
 public:
     // Begins at once; when it cannot (logged) IsActive is false.
     explicit CGKeyTransaction(CGKey& key);
+    // Over two keys, usually in the two layers (machine key first): stored
+    // in both or in neither.
+    CGKeyTransaction(CGKey& first, CGKey& second);
     // Rolls back what was not committed.
     ~CGKeyTransaction();
     CGKeyTransaction(const CGKeyTransaction&) = delete;
@@ -38,9 +47,19 @@ public:
     bool End(bool ok);
 
 private:
+    // One key's part: a transaction of its layer, or a copy of its
+    // document's element.
+    struct SPart {
+        HREGTXN txn = nullptr;
+        std::unique_ptr<CConfigurationUndo> undo;
+    };
+    bool Begin(CGKey& key, SPart* part);
+
     CString m_name;
-    HREGTXN m_txn = nullptr;
-    // A configuration document's key as the transaction began.
-    std::unique_ptr<CConfigurationUndo> m_undo;
+    SPart m_first;
+    // The second key's, in a transaction over two keys.
+    SPart m_second;
+    // Whether the two are transactions of two layer files, committed as one.
+    bool m_paired = false;
     bool m_active = false;
 };

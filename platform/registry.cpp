@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <random>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -76,6 +77,9 @@ struct HREGTXN__ {
     bool stateTold = false;
     bool stateKnown = false;
     NPlat::CRegReadCache::CToken state{};
+    // What the transaction changes, recorded from its beginning on for a
+    // commit together with a transaction on the other layer.
+    sqlite3_session* session = nullptr;
 };
 
 struct HKEY__ {
@@ -567,6 +571,99 @@ void SetUpConnection(CRegHive& hive) {
     hive.hasSchema = QuerySchema(db);
 }
 
+// ---- saves spanning two layer files ----------------------------------------------
+//
+// A save that changes both layers commits the two files one after the other,
+// the first with a redo record of the second's change (table lv_redo: the
+// change set of the second file's transaction, with a pair id). The second
+// file's transaction also stores the pair id (table lv_pairs). Once the first
+// file's commit is stored the save counts as made: when the second commit
+// does not follow (a kill, a power cut), the next opening of the first file,
+// or the next save spanning both, finds a redo record whose id the second
+// file lacks and applies its change set there, with the id, in one commit. A
+// redo record whose id the second file holds is done and is removed.
+
+bool HasTable(sqlite3* db, const char* name) {
+    CStmt s(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?");
+    s.Bind(1, std::string(name));
+    return s.Step() && s.Int(0) > 0;
+}
+
+bool HasPairId(sqlite3* db, sqlite3_int64 id) {
+    if (!HasTable(db, "lv_pairs")) return false;
+    CStmt s(db, "SELECT 1 FROM lv_pairs WHERE id=?");
+    s.Bind(1, id);
+    return s.Step();
+}
+
+// The redo records' rows changed since are taken as the record has them.
+int ReplaceOnConflict(void*, int conflict, sqlite3_changeset_iter*) {
+    return conflict == SQLITE_CHANGESET_DATA || conflict == SQLITE_CHANGESET_CONFLICT ? SQLITE_CHANGESET_REPLACE
+                                                                                       : SQLITE_CHANGESET_OMIT;
+}
+
+struct SRedo {
+    sqlite3_int64 id = 0;
+    std::string file;
+    std::string changes;
+};
+
+std::vector<SRedo> PendingRedo(sqlite3* db) {
+    std::vector<SRedo> pending;
+    if (!HasTable(db, "lv_redo")) return pending;
+    CStmt s(db, "SELECT id, file, changes FROM lv_redo ORDER BY rowid");
+    while (s.Step()) {
+        const auto* p = static_cast<const char*>(Sqlite().column_blob(s.Get(), 2));
+        pending.push_back({s.Int(0), s.Text(1),
+                           std::string(p ? p : "", static_cast<std::size_t>(Sqlite().column_bytes(s.Get(), 2)))});
+    }
+    return pending;
+}
+
+// Applies a redo record to the other file on db, inside its transaction,
+// unless it is there already.
+void ApplyRedo(sqlite3* other, const SRedo& redo) {
+    if (HasPairId(other, redo.id)) return;
+    Exec(other, "CREATE TABLE IF NOT EXISTS lv_pairs(id INTEGER PRIMARY KEY)");
+    const int rc = Sqlite().changeset_apply(other, static_cast<int>(redo.changes.size()),
+                                            const_cast<char*>(redo.changes.data()), nullptr, ReplaceOnConflict,
+                                            nullptr);
+    if (rc != SQLITE_OK) Throw(other, rc);
+    CStmt mark(other, "INSERT OR IGNORE INTO lv_pairs(id) VALUES(?)");
+    mark.Bind(1, redo.id);
+    mark.Step();
+}
+
+void DropRedo(sqlite3* db, sqlite3_int64 id) {
+    CStmt s(db, "DELETE FROM lv_redo WHERE id=?");
+    s.Bind(1, id);
+    s.Step();
+}
+
+// Finishes the saves spanning two files whose first commit the file on db
+// holds: each redo record is applied to its file on a connection of its
+// own, then removed. One that cannot be applied now stays for the next time.
+void FinishPairedCommits(sqlite3* db) {
+    for (const SRedo& redo : PendingRedo(db)) {
+        sqlite3* other = nullptr;
+        if (Sqlite().open_v2(redo.file.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            Sqlite().close_v2(other);
+            continue;
+        }
+        bool applied = false;
+        try {
+            SetUpAnyConnection(other);
+            CTxn t(other, true);
+            ApplyRedo(other, redo);
+            t.Commit();
+            applied = true;
+        } catch (const CDbError&) {
+        }
+        CloseConnection(other);
+        if (applied) DropRedo(db, redo.id);
+    }
+}
+
 std::mutex& CacheLock() {
     static std::mutex m;
     return m;
@@ -670,6 +767,7 @@ LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_
     hive->ino = st.st_ino;
     try {
         SetUpConnection(*hive);
+        if (!hive->readOnly) FinishPairedCommits(hive->db);
     } catch (const CDbError& e) {
         return e.code;
     }
@@ -855,6 +953,7 @@ std::string SavepointSql(const char* verb, int depth) { return std::string(verb)
 // of a commit that did not store.
 void EndAt(HREGTXN__* txn, bool commit, LONG* result) noexcept {
     sqlite3* db = txn->db;
+    if (txn->session) Sqlite().session_delete(txn->session);
     if (txn->passthrough) {
         auto& open = ThreadTxns().open;
         open.erase(std::find(open.begin(), open.end(), txn));
@@ -1115,6 +1214,12 @@ void OpenRegistryFiles() {
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
         CTarget target;
         ResolveForRead(root, &target);
+        if (!target.hive || target.hive->readOnly) continue;
+        Guarded([&]() -> LONG {
+            CUse use(*target.hive, true);
+            FinishPairedCommits(use.Db());
+            return 0;
+        });
     }
 }
 
@@ -1498,5 +1603,88 @@ LONG End(HREGTXN txn, bool commit) {
 LONG RegCommitTransaction(HREGTXN txn) { return End(txn, true); }
 
 LONG RegRollbackTransaction(HREGTXN txn) { return End(txn, false); }
+
+LONG RegPairTransactions(HREGTXN first, HREGTXN second) {
+    return Guarded([&]() -> LONG {
+        if (!first || !second || first == second || first->read || second->read || first->depth > 0 ||
+            second->depth > 0 || first->passthrough || second->passthrough || first->hive == second->hive ||
+            second->session)
+            return EINVAL;
+        const auto& open = ThreadTxns().open;
+        if (std::find(open.begin(), open.end(), first) == open.end() ||
+            std::find(open.begin(), open.end(), second) == open.end())
+            return EINVAL;
+        if (const int rc = Sqlite().session_create(second->db, "main", &second->session); rc != SQLITE_OK) {
+            second->session = nullptr;
+            return MapSqlite(second->db, rc);
+        }
+        if (const int rc = Sqlite().session_attach(second->session, nullptr); rc != SQLITE_OK) return MapSqlite(second->db, rc);
+        // A save of a killed process that its first commit stored comes
+        // first; applied inside this pair, it is stored with this save.
+        for (const SRedo& redo : PendingRedo(first->db)) {
+            if (redo.file != second->hive->path) continue;
+            ApplyRedo(second->db, redo);
+            DropRedo(first->db, redo.id);
+        }
+        return 0;
+    });
+}
+
+LONG RegCommitTransactionPair(HREGTXN first, HREGTXN second) {
+    if (!first || !second || !second->session || !IsInnermost(first) || !IsInnermost(second)) return Fail(EINVAL);
+    LONG result = Guarded([&]() -> LONG {
+        sqlite3_int64 id = 0;
+        {
+            std::random_device random;
+            id = static_cast<sqlite3_int64>((static_cast<std::uint64_t>(random()) << 31) ^ random()) & 0x7FFFFFFFFFFFLL;
+        }
+        // The second file keeps the ids of the saves whose redo records
+        // the first still holds, and this save's.
+        Exec(second->db, "CREATE TABLE IF NOT EXISTS lv_pairs(id INTEGER PRIMARY KEY)");
+        std::string kept = "DELETE FROM lv_pairs WHERE id NOT IN (";
+        for (const SRedo& redo : PendingRedo(first->db)) kept += std::to_string(redo.id) + ",";
+        kept += std::to_string(id) + ")";
+        Exec(second->db, kept.c_str());
+        {
+            CStmt mark(second->db, "INSERT INTO lv_pairs(id) VALUES(?)");
+            mark.Bind(1, id);
+            mark.Step();
+        }
+        int size = 0;
+        void* changes = nullptr;
+        if (const int rc = Sqlite().session_changeset(second->session, &size, &changes); rc != SQLITE_OK)
+            return MapSqlite(second->db, rc);
+        const std::string record(static_cast<const char*>(changes), static_cast<std::size_t>(size));
+        Sqlite().free(changes);
+        Exec(first->db, "CREATE TABLE IF NOT EXISTS lv_redo(id INTEGER PRIMARY KEY, file TEXT NOT NULL, changes BLOB NOT NULL)");
+        CStmt redo(first->db, "INSERT INTO lv_redo(id, file, changes) VALUES(?, ?, ?)");
+        redo.Bind(1, id).Bind(2, second->hive->path).BindBlob(3, record);
+        redo.Step();
+        return 0;
+    });
+    if (result) {
+        EndAt(second, false, &result);
+        EndAt(first, false, &result);
+        return Fail(result);
+    }
+    // The save is made once the first file's commit is stored.
+    const std::shared_ptr<CRegHive> firstHive = first->hive;
+    EndAt(first, true, &result);
+    if (result) {
+        LONG ignored = 0;
+        EndAt(second, false, &ignored);
+        return Fail(result);
+    }
+    LONG second_result = 0;
+    EndAt(second, true, &second_result);
+    // The redo record is done with, or else applied now (or at the next
+    // opening of the first file).
+    Guarded([&]() -> LONG {
+        CUse use(*firstHive, true);
+        FinishPairedCommits(use.Db());
+        return 0;
+    });
+    return 0;
+}
 
 } // namespace NPlat

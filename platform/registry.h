@@ -75,7 +75,8 @@ namespace NPlat {
 
 bool IsPredefinedKey(HKEY key);
 // Opens the machine's and the user's layer files where they exist, as the
-// first key read in each would; they stay open for the process's keys.
+// first key read in each would; they stay open for the process's keys. A
+// save spanning both that a killed process left half-way is finished.
 void OpenRegistryFiles();
 // A layer file that was found damaged when it was opened: renamed to
 // keptAs (platform/damagedfile.h), a fresh layer in its place.
@@ -122,8 +123,8 @@ CString RegFileOfRoot(HKEY root);
 // processes. Its commit makes all of it visible and durable at once, or, on
 // an error, none of it. The layer's writers wait for it meanwhile (up to the
 // busy time-out, after which they fail with EBUSY); readers see the state
-// before it. One transaction covers one layer file: the machine layer and a
-// user's layer are never changed together.
+// before it. One transaction covers one layer file; a save that changes the
+// machine layer and a user's layer together pairs two of them (below).
 //
 // A transaction begun by the same thread on the same layer while one is open
 // nests in it: its commit hands its changes to the outer one, its rollback
@@ -149,5 +150,20 @@ LONG RegBeginReadTransaction(HKEY key, HREGTXN* txn);
 LONG RegCommitTransaction(HREGTXN txn);
 // Ends the transaction, undoing its changes.
 LONG RegRollbackTransaction(HREGTXN txn);
+
+// Pairs two outermost transactions of this thread on the two layer files,
+// just begun (second's changes are recorded from now on), for a save that is
+// stored in both or in neither: RegCommitTransactionPair commits them as one.
+// The first file's commit carries a redo record of the second's change, so
+// that a process killed between the two commits leaves a save that the next
+// opening of the first file (OpenRegistryFiles) or the next pair finishes in
+// the second file. Readers of the second file meanwhile see it as before the
+// save. A save of a killed process found unfinished is finished inside this
+// pair. Either is rolled back on its own as usual.
+LONG RegPairTransactions(HREGTXN first, HREGTXN second);
+// Commits a pair: 0 when the save is stored (in both files, or in the first
+// with its redo record when the second's commit fails), else the error with
+// neither changed. Both transactions end either way.
+LONG RegCommitTransactionPair(HREGTXN first, HREGTXN second);
 
 } // namespace NPlat
