@@ -599,7 +599,7 @@ bool HasPairId(sqlite3* db, sqlite3_int64 id) {
 // The redo records' rows changed since are taken as the record has them.
 int ReplaceOnConflict(void*, int conflict, sqlite3_changeset_iter*) {
     return conflict == SQLITE_CHANGESET_DATA || conflict == SQLITE_CHANGESET_CONFLICT ? SQLITE_CHANGESET_REPLACE
-                                                                                       : SQLITE_CHANGESET_OMIT;
+                                                                                      : SQLITE_CHANGESET_OMIT;
 }
 
 struct SRedo {
@@ -625,9 +625,9 @@ std::vector<SRedo> PendingRedo(sqlite3* db) {
 void ApplyRedo(sqlite3* other, const SRedo& redo) {
     if (HasPairId(other, redo.id)) return;
     Exec(other, "CREATE TABLE IF NOT EXISTS lv_pairs(id INTEGER PRIMARY KEY)");
-    const int rc = Sqlite().changeset_apply(other, static_cast<int>(redo.changes.size()),
-                                            const_cast<char*>(redo.changes.data()), nullptr, ReplaceOnConflict,
-                                            nullptr);
+    const int rc =
+        Sqlite().changeset_apply(other, static_cast<int>(redo.changes.size()), const_cast<char*>(redo.changes.data()),
+                                 nullptr, ReplaceOnConflict, nullptr);
     if (rc != SQLITE_OK) Throw(other, rc);
     CStmt mark(other, "INSERT OR IGNORE INTO lv_pairs(id) VALUES(?)");
     mark.Bind(1, redo.id);
@@ -658,6 +658,7 @@ void FinishPairedCommits(sqlite3* db) {
             t.Commit();
             applied = true;
         } catch (const CDbError&) {
+            // Left for the next opening.
         }
         CloseConnection(other);
         if (applied) DropRedo(db, redo.id);
@@ -1618,7 +1619,8 @@ LONG RegPairTransactions(HREGTXN first, HREGTXN second) {
             second->session = nullptr;
             return MapSqlite(second->db, rc);
         }
-        if (const int rc = Sqlite().session_attach(second->session, nullptr); rc != SQLITE_OK) return MapSqlite(second->db, rc);
+        if (const int rc = Sqlite().session_attach(second->session, nullptr); rc != SQLITE_OK)
+            return MapSqlite(second->db, rc);
         // A save of a killed process that its first commit stored comes
         // first; applied inside this pair, it is stored with this save.
         for (const SRedo& redo : PendingRedo(first->db)) {
@@ -1656,7 +1658,8 @@ LONG RegCommitTransactionPair(HREGTXN first, HREGTXN second) {
             return MapSqlite(second->db, rc);
         const std::string record(static_cast<const char*>(changes), static_cast<std::size_t>(size));
         Sqlite().free(changes);
-        Exec(first->db, "CREATE TABLE IF NOT EXISTS lv_redo(id INTEGER PRIMARY KEY, file TEXT NOT NULL, changes BLOB NOT NULL)");
+        Exec(first->db,
+             "CREATE TABLE IF NOT EXISTS lv_redo(id INTEGER PRIMARY KEY, file TEXT NOT NULL, changes BLOB NOT NULL)");
         CStmt redo(first->db, "INSERT INTO lv_redo(id, file, changes) VALUES(?, ?, ?)");
         redo.Bind(1, id).Bind(2, second->hive->path).BindBlob(3, record);
         redo.Step();

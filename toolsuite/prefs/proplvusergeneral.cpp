@@ -2,6 +2,7 @@
 
 #include "basecraft/fileutils.h"
 #include "basecraft/gkey.h"
+#include "basecraft/gkeytransaction.h"
 #include "basecraft/rgr.h"
 #include "basecraft/userinfo.h"
 #include "paneforge/framework/configoption.h"
@@ -40,11 +41,13 @@ bool HasLockTag(const CGKey& parent) {
     return permissions.OpenIfExists(parent, kPermissions) && permissions.ExistsTag(kCustomizeUI);
 }
 
-void WriteLockTag(const CGKey& parent, bool locked) {
+bool WriteLockTag(const CGKey& parent, bool locked) {
     CGKey permissions;
-    if (!permissions.Open(parent, kPermissions, true)) return;
-    if (locked) permissions.SetBOOL(kCustomizeUI, TRUE);
-    else permissions.DeleteTag(kCustomizeUI);
+    if (!permissions.Open(parent, kPermissions, true)) return false;
+    if (locked) return permissions.SetBOOL(kCustomizeUI, TRUE) != 0;
+    // A lock that is not there is no failure.
+    permissions.DeleteTag(kCustomizeUI);
+    return true;
 }
 
 } // namespace
@@ -110,10 +113,18 @@ void CPropLVUserGeneral::ReadLocks() {
 
 void CPropLVUserGeneral::WriteLocks() const {
     CGKey root, app;
-    if (OpenUserRoot(&root)) WriteLockTag(root, m_bUserLock);
+    if (!OpenUserRoot(&root)) return;
     // A user without administrator rights cannot write the machine layer:
-    // the key refuses, and nothing else happens.
-    if (OpenAppKey(&app, true)) WriteLockTag(app, m_bMachineLock);
+    // the key refuses, and only the user's lock is written. Else the two
+    // locks are stored together or not at all.
+    if (!OpenAppKey(&app, true)) {
+        WriteLockTag(root, m_bUserLock);
+        return;
+    }
+    CGKeyTransaction txn(app, root);
+    bool ok = txn.IsActive() && WriteLockTag(root, m_bUserLock);
+    ok = ok && WriteLockTag(app, m_bMachineLock);
+    txn.End(ok);
 }
 
 void CPropLVUserGeneral::DoDataExchange(CDataExchange* dx) {
