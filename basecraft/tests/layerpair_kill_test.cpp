@@ -66,6 +66,14 @@ std::vector<int> Generations(bool check) {
     return g;
 }
 
+// A save of the whole list anew, above every generation so far: a save cut
+// short before it must not come back over it.
+void SaveAnew() {
+    static int generation = 0;
+    generation += 1000;
+    ASSERT_TRUE(SaveBoth(std::vector<int>(kEntries, generation)));
+}
+
 } // namespace layerpair
 
 namespace {
@@ -74,23 +82,37 @@ using layerpair::Generations;
 using layerpair::kEntries;
 using layerpair::SaveBoth;
 
+// What finishes a save cut between the layers before the list is read: a
+// program's start, or (in a process that has the layers open) its next
+// save over both layers.
+struct SFinish {
+    const char* name;
+    void (*finish)();
+};
+const SFinish kFinishes[] = {
+    {"opening the layers", [] { NPlat::OpenRegistryFiles(); }},
+    {"the next save over both layers", layerpair::SaveAnew},
+};
+
 class LayerPairSaves : public NTest::CRegistryTest {};
 
 } // namespace
 
 TEST_F(LayerPairSaves, KilledAtRandomMomentsBothLayersAreFromTheSameSave) {
     ASSERT_TRUE(SaveBoth(std::vector<int>(kEntries, 0)));
-    NTest::KillWhileSaving(
-        NTest::Figure(40, 100), 150,
-        [] {
-            return NTest::SListSaver{[] { return Generations(false); },
-                                     [](const std::vector<int>& g, int) { SaveBoth(g); }};
-        },
-        [] {
-            // As a program starts: a save cut between the layers is finished.
-            NPlat::OpenRegistryFiles();
-            return Generations(true);
-        });
+    for (const SFinish& finish : kFinishes) {
+        SCOPED_TRACE(finish.name);
+        NTest::KillWhileSaving(
+            NTest::Figure(40, 100), 150,
+            [] {
+                return NTest::SListSaver{[] { return Generations(false); },
+                                         [](const std::vector<int>& g, int) { SaveBoth(g); }};
+            },
+            [&finish] {
+                finish.finish();
+                return Generations(true);
+            });
+    }
     for (const std::string& file : {MachineFile(), UserFile()}) {
         std::string out;
         ASSERT_EQ(NTest::Run("sqlite3 '" + file + "' 'PRAGMA integrity_check'", &out), 0) << file;
