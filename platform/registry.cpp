@@ -1678,10 +1678,11 @@ LONG RegCommitTransactionPair(HREGTXN first, HREGTXN second) {
         EndAt(second, false, &ignored);
         return Fail(result);
     }
-    LONG second_result = 0;
-    EndAt(second, true, &second_result);
-    // The redo record is done with, or else applied now (or at the next
-    // opening of the first file).
+    // Whether the second commit is stored or not, the save is: the redo
+    // record is done with, or else applied now (or at the next opening of
+    // the first file).
+    LONG secondResult = 0;
+    EndAt(second, true, &secondResult);
     Guarded([&]() -> LONG {
         CUse use(*firstHive, true);
         FinishPairedCommits(use.Db());
