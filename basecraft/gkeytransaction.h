@@ -13,7 +13,7 @@
 // A save that writes both layers (a machine key and a user's key) takes one
 // transaction over both keys: its commit stores the change of both layers or
 // of neither, also when the process is killed between the two files'
-// commits (the machine layer's commit carries a redo record of the user
+// commits (the user layer's commit carries a redo record of the machine
 // layer's change, finished when the layers are next opened).
 #pragma once
 

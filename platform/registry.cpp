@@ -20,6 +20,7 @@
 #include <new>
 #include <random>
 #include <set>
+#include <utility>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,8 @@ void CloseConnection(sqlite3* db);
 
 struct CRegHive {
     std::string path;
+    // A user's layer (its file is its owner's alone).
+    bool userLayer = false;
     // The file opened, to tell when another one has taken its path.
     dev_t dev = 0;
     ino_t ino = 0;
@@ -574,14 +577,15 @@ void SetUpConnection(CRegHive& hive) {
 // ---- saves spanning two layer files ----------------------------------------------
 //
 // A save that changes both layers commits the two files one after the other,
-// the first with a redo record of the second's change (table lv_redo: the
-// change set of the second file's transaction, with a pair id). The second
-// file's transaction also stores the pair id (table lv_pairs). Once the first
-// file's commit is stored the save counts as made: when the second commit
-// does not follow (a kill, a power cut), the next opening of the first file,
-// or the next save spanning both, finds a redo record whose id the second
-// file lacks and applies its change set there, with the id, in one commit. A
-// redo record whose id the second file holds is done and is removed.
+// the first (the user's layer, see PairRoles) with a redo record of the
+// second's change (table lv_redo: the change set of the second file's
+// transaction, with a pair id). The second file's transaction also stores
+// the pair id (table lv_pairs). Once the first file's commit is stored the
+// save counts as made: when the second commit does not follow (a kill, a
+// power cut), the next opening of the first file, or the next save spanning
+// both, finds a redo record whose id the second file lacks and applies its
+// change set there, with the id, in one commit. A redo record whose id the
+// second file holds is done and is removed.
 
 bool HasTable(sqlite3* db, const char* name) {
     CStmt s(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?");
@@ -757,6 +761,7 @@ LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_
     if (!SqliteApi()) return ELIBACC;
     auto hive = std::make_shared<CRegHive>();
     hive->path = path;
+    hive->userLayer = userLayer;
     hive->pid = ::getpid();
     hive->cache = std::make_unique<CRegReadCache>(path);
     const int rc =
@@ -1605,9 +1610,25 @@ LONG RegCommitTransaction(HREGTXN txn) { return End(txn, true); }
 
 LONG RegRollbackTransaction(HREGTXN txn) { return End(txn, false); }
 
-LONG RegPairTransactions(HREGTXN first, HREGTXN second) {
+namespace {
+
+// The transaction of a pair whose commit carries the redo record, and the
+// one whose change it records: the user's layer carries it, so that the
+// user's settings never lie in the machine's file, which others may read.
+std::pair<HREGTXN, HREGTXN> PairRoles(HREGTXN first, HREGTXN second) {
+    if (second->hive->userLayer && !first->hive->userLayer) return {second, first};
+    return {first, second};
+}
+
+} // namespace
+
+LONG RegPairTransactions(HREGTXN firstTxn, HREGTXN secondTxn) {
     return Guarded([&]() -> LONG {
-        if (!first || !second || first == second || first->read || second->read || first->depth > 0 ||
+        if (!firstTxn || !secondTxn) return EINVAL;
+        const std::pair<HREGTXN, HREGTXN> roles = PairRoles(firstTxn, secondTxn);
+        HREGTXN first = roles.first;
+        HREGTXN second = roles.second;
+        if (first == second || first->read || second->read || first->depth > 0 ||
             second->depth > 0 || first->passthrough || second->passthrough || first->hive == second->hive ||
             second->session)
             return EINVAL;
@@ -1632,8 +1653,12 @@ LONG RegPairTransactions(HREGTXN first, HREGTXN second) {
     });
 }
 
-LONG RegCommitTransactionPair(HREGTXN first, HREGTXN second) {
-    if (!first || !second || !second->session || !IsInnermost(first) || !IsInnermost(second)) return Fail(EINVAL);
+LONG RegCommitTransactionPair(HREGTXN firstTxn, HREGTXN secondTxn) {
+    if (!firstTxn || !secondTxn) return Fail(EINVAL);
+    const std::pair<HREGTXN, HREGTXN> roles = PairRoles(firstTxn, secondTxn);
+    HREGTXN first = roles.first;
+    HREGTXN second = roles.second;
+    if (!second->session || !IsInnermost(first) || !IsInnermost(second)) return Fail(EINVAL);
     LONG result = Guarded([&]() -> LONG {
         sqlite3_int64 id = 0;
         {

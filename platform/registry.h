@@ -152,14 +152,15 @@ LONG RegCommitTransaction(HREGTXN txn);
 LONG RegRollbackTransaction(HREGTXN txn);
 
 // Pairs two outermost transactions of this thread on the two layer files,
-// just begun (second's changes are recorded from now on), for a save that is
-// stored in both or in neither: RegCommitTransactionPair commits them as one.
-// The first file's commit carries a redo record of the second's change, so
-// that a process killed between the two commits leaves a save that the next
-// opening of the first file (OpenRegistryFiles) or the next pair finishes in
-// the second file. Readers of the second file meanwhile see it as before the
-// save. A save of a killed process found unfinished is finished inside this
-// pair. Either is rolled back on its own as usual.
+// just begun (changes are recorded from now on), for a save that is stored
+// in both or in neither: RegCommitTransactionPair commits them as one. The
+// user layer's file commits first and carries a redo record of the machine
+// layer's change, so that a process killed between the two commits leaves a
+// save that the next opening of the user's file (OpenRegistryFiles) or the
+// next pair finishes in the machine's. Readers of the machine layer
+// meanwhile see it as before the save. A save of a killed process found
+// unfinished is finished inside this pair. Either is rolled back on its own
+// as usual.
 LONG RegPairTransactions(HREGTXN first, HREGTXN second);
 // Commits a pair: 0 when the save is stored (in both files, or in the first
 // with its redo record when the second's commit fails), else the error with

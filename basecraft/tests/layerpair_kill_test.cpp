@@ -4,7 +4,9 @@
 // at random moments; after each kill the next opening of the store finds
 // both layers from the same save, never the machine layer of one save and
 // the user layer of another. Every entry also holds the sum of the whole
-// list's generations, so that layers of two saves disagree.
+// list's generations, so that layers of two saves disagree. Both ways of
+// finishing a save cut between the layers are tried: a process's start and
+// the next save over both layers of a process that has them open.
 #include "basecraft/gkey.h"
 #include "basecraft/gkeytransaction.h"
 #include "basecraft/tests/killedsaves.h"
@@ -13,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -108,7 +112,14 @@ TEST_F(LayerPairSaves, KilledAtRandomMomentsBothLayersAreFromTheSameSave) {
                 return NTest::SListSaver{[] { return Generations(false); },
                                          [](const std::vector<int>& g, int) { SaveBoth(g); }};
             },
-            [&finish] {
+            [&finish, this] {
+                // The user's entries never reach the machine's file, which
+                // others may read: not even as a save not yet finished.
+                for (const std::string& file : {MachineFile(), MachineFile() + "-wal"}) {
+                    std::ifstream in(file, std::ios::binary);
+                    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                    EXPECT_EQ(bytes.find(layerpair::EntryName(1).ToUtf8()), std::string::npos) << file;
+                }
                 finish.finish();
                 return Generations(true);
             });
