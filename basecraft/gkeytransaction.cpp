@@ -47,8 +47,10 @@ CGKeyTransaction::CGKeyTransaction(CGKey& first, CGKey& second) : CGKeyTransacti
         return;
     }
     if (!m_first.txn || !m_second.txn) return;
-    // Two layer files: the second's change is recorded for the first's
-    // commit. On one file the second nests in the first.
+    // Two layer files: committed as one, the user layer's commit carrying a
+    // redo record of the machine layer's change. On one file (or inside
+    // another transaction of a layer) the second nests and the two commit
+    // in turn.
     const LONG rc = NPlat::RegPairTransactions(m_first.txn, m_second.txn);
     m_paired = rc == ERROR_SUCCESS;
     if (!m_paired && rc != ERROR_INVALID_PARAMETER) {
