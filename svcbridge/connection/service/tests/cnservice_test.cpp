@@ -699,59 +699,62 @@ TEST_F(CnServiceSendTest, AJobWaitsForADestinationThatIsDown) {
     EXPECT_EQ(CompareSent("'" + source + "'/*.dcm", &out), 0) << out;
 }
 
-// The service killed while it sends, round after round: after each restart
-// every job is still listed, and a job listed as sent has every object at
-// storescp; in the end all are sent.
+// The service killed while it sends, twenty rounds, each kill once storescp
+// holds an object more than before it (a job running, others queued): after
+// each restart every job is still listed, and a job listed as sent has every
+// object at storescp; in the end all are sent.
 TEST_F(CnServiceSendTest, LosesNoJobThroughKills) {
+    constexpr std::size_t kStudies = 3, kPerStudy = 80, kImages = kStudies * kPerStudy, kRounds = 20;
     ASSERT_NO_FATAL_FAILURE(StartStorescp());
     SetDestination(L"SCP", 1000, 1);
-    const std::string source = MakeImages(300, 3);
-    const std::vector<CGUID> studies = ReceiveStudies(source, 300);
-    ASSERT_EQ(studies.size(), 3u);
+    const std::string source = MakeImages(int(kImages), int(kStudies));
+    const std::vector<CGUID> studies = ReceiveStudies(source, kImages);
+    ASSERT_EQ(studies.size(), kStudies);
     for (const CGUID& study : studies) ASSERT_TRUE(Submit(L"SCP", study));
+    // The tables are read one after the other while the jobs go on: a job
+    // may be listed as pending and then as done, and storescp is looked at
+    // after the jobs reported sent were read.
     const auto checkSent = [&] {
-        const std::set<std::string> held = ScpHolds();
-        std::size_t listed = 0;
+        std::set<std::string> listed, sent;
         for (CNSvc_TransmTblType table : {CNSvc_TT_Pending, CNSvc_TT_Completed}) {
             ref_ptr<CSCN_CIClient> client = Connect();
             ASSERT_TRUE(client);
             RG<CGUID> uids;
             RG<CString> names;
             ASSERT_TRUE(client->GetTransmissionList(table, &uids, &names));
-            listed += static_cast<std::size_t>(uids.GetSize());
             for (const CGUID& uid : uids) {
+                listed.insert(uid.ToString().ToUtf8());
                 CSCNTransmission record;
                 ASSERT_TRUE(client->GetTransmission(table, uid, &record));
-                EXPECT_EQ(record.m_imageUids.GetSize(), 100);
+                EXPECT_EQ(record.m_imageUids.GetSize(), int(kPerStudy));
                 if (record.m_jobStatus != CNSvc_JobSent) continue;
-                for (const CGUID& image : record.m_imageUids)
-                    EXPECT_EQ(held.count(image.ToString().ToUtf8()), 1u)
-                        << "reported sent: " << image.ToString().ToUtf8();
+                for (const CGUID& image : record.m_imageUids) sent.insert(image.ToString().ToUtf8());
             }
             client->Close();
         }
-        EXPECT_EQ(listed, 3u);
+        EXPECT_EQ(listed.size(), kStudies);
+        const std::set<std::string> held = ScpHolds();
+        for (const std::string& image : sent) EXPECT_EQ(held.count(image), 1u) << "reported sent: " << image;
     };
-    int cutShort = 0;
-    for (std::size_t round = 1; round <= 4; ++round) {
-        // Killed once storescp holds more than it did.
+    std::size_t kills = 0, cutShort = 0;
+    for (; kills < kRounds; ++kills) {
         const std::size_t before = ScpHolds().size();
-        if (before >= 300) break;
-        ASSERT_TRUE(NTest::WaitUntil([&] { return ScpHolds().size() > before + 10 || ScpHolds().size() == 300; }))
-            << ServiceLog();
+        if (before >= kImages) break;
+        ASSERT_TRUE(NTest::WaitUntil([&] { return ScpHolds().size() > before; })) << ServiceLog();
         m_service->Kill(SIGKILL);
-        if (ScpHolds().size() < 300) ++cutShort;
+        if (ScpHolds().size() < kImages) ++cutShort;
         ASSERT_NE(m_service->Wait(NTest::kDeadlineMs), -1);
         ASSERT_NO_FATAL_FAILURE(StartService());
         ASSERT_NO_FATAL_FAILURE(checkSent());
     }
     ASSERT_TRUE(NTest::WaitUntil([&] {
         const std::vector<CSCNTransmissionShort> rows = Rows(CNSvc_TT_Completed);
-        return rows.size() == 3 &&
+        return rows.size() == kStudies &&
                std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.m_status == CNSvc_JobSent; });
     })) << ServiceLog();
     checkSent();
-    EXPECT_GE(cutShort, 1) << "every kill came after the last object";
+    EXPECT_EQ(kills, kRounds) << "every object was sent before the last kill";
+    EXPECT_GE(cutShort, kRounds - 1) << "kills came after the last object";
     std::string out;
     EXPECT_EQ(CompareSent("'" + source + "'/*.dcm", &out), 0) << out;
 }
