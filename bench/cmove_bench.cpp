@@ -5,7 +5,16 @@
 // prints the ratio ours / movescu. Both ends are the same processes for
 // both, so the ratio shows what the SCU itself costs on top of Orthanc's
 // sending and storescp's writing.
+//
+// Then the same study imported into the store through the connection
+// service (lumivue_cnservice asked by its client's ImportData, the move's
+// destination its own AE title, beside the real database service), each
+// iteration into an empty store, timed from the request until the database
+// service lists all 500 images, against movescu moving it to storescp.
+#include "basecraft/gkey.h"
+#include "svcbridge/connection/cnclient.h"
 #include "svcbridge/connection/service/move/moveimport.h"
+#include "svcbridge/database/localclient.h"
 #include "tagstream/net/tests/netpeer.h"
 #include "tagstream/tags.h"
 
@@ -19,6 +28,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -32,6 +42,8 @@ struct SPeers {
     std::unique_ptr<NNetTest::CStoreScp> receiver;
     std::unique_ptr<NNetTest::CProcess> orthanc;
     unsigned orthancPort = 0;
+    // The connection service's port, known to Orthanc as "LVCN".
+    unsigned servicePort = NNetTest::FreePort();
     std::string failure;
 
     SPeers() {
@@ -84,8 +96,9 @@ struct SPeers {
                      "\"%s/orthanc\", \"DicomAet\": \"ORTHANC\", \"DicomPort\": %u, \"HttpServerEnabled\": false, "
                      "\"DicomCheckCalledAet\": false, \"RemoteAccessAllowed\": false, \"DicomAlwaysAllowStore\": "
                      "true, \"DicomAlwaysAllowMove\": true, \"Plugins\": [], \"DicomModalities\": {\"lvdest\": "
-                     "[\"LVDEST\", \"127.0.0.1\", %u], \"lumivue\": [\"LUMIVUE\", \"127.0.0.1\", 104]}}\n",
-                     dir.c_str(), dir.c_str(), orthancPort, receiver->m_port);
+                     "[\"LVDEST\", \"127.0.0.1\", %u], \"lumivue\": [\"LUMIVUE\", \"127.0.0.1\", 104], "
+                     "\"lvcn\": [\"LVCN\", \"127.0.0.1\", %u]}}\n",
+                     dir.c_str(), dir.c_str(), orthancPort, receiver->m_port, servicePort);
         std::fclose(config);
         orthanc = std::make_unique<NNetTest::CProcess>(
             std::vector<std::string>{"/usr/sbin/Orthanc", dir + "/orthanc.json"}, dir + "/orthanc.log");
@@ -188,6 +201,93 @@ void BM_Movescu_OrthancToStorescp(benchmark::State& state) {
         &g_movescu);
 }
 
+// The images the database service lists; -1 when it does not answer.
+int ListedImages(const std::string& pipe) {
+    ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(CString()));
+    if (!client->OpenOstrelConnection(CString::FromUtf8(pipe), 2000)) return -1;
+    NDcm::CSet query;
+    query.InsertValue(NDcm::CTag(0x0008, 0x0052), L"IMAGE");
+    query.InsertValue(NDcm::tagSOPInstanceUID, CString());
+    RGQ<NDcm::CSet> results;
+    const int count = client->Query(query, &results, 0) ? results.GetSize() : -1;
+    client->Close();
+    return count;
+}
+
+template <class Condition>
+bool Within(Condition condition, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+double g_import = 0;
+
+void BM_CnServiceImport_OrthancIntoStore(benchmark::State& state) {
+    SPeers& peers = Peers();
+    if (!peers.failure.empty()) return state.SkipWithError(peers.failure.c_str());
+    ::setenv("LUMIVUE_ROOT", (peers.dir + "/root").c_str(), 1);
+    {
+        CGKey app, service, origin;
+        if (!app.OpenApp(CString(), true, false) || !service.Open(app, L"ConnectionService", true) ||
+            !service.SetTagCString(L"AETitle", L"LVCN") || !service.SetTagDWORD(L"Port", peers.servicePort) ||
+            !origin.Open(app, L"ConnectionService\\Origins\\Orthanc", true) ||
+            !origin.SetTagCString(L"Name", L"Orthanc") || !origin.SetTagCString(L"AETitle", L"ORTHANC") ||
+            !origin.SetTagCString(L"HostName", L"") || !origin.SetTagDWORD(L"Port", peers.orthancPort))
+            return state.SkipWithError("the settings cannot be written");
+    }
+    NDcm::CSet identifier;
+    identifier.InsertValue(NDcm::CTag(0x0008, 0x0052), L"STUDY");
+    identifier.InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(kStudy));
+    double total = 0;
+    int round = 0;
+    for (auto _ : state) {
+        // An empty store and fresh services, not timed.
+        const std::string root = peers.dir + "/import" + std::to_string(++round);
+        const std::string store = root + "/store";
+        std::filesystem::create_directories(store);
+        const std::string tag = std::to_string(::getpid()) + "_" + std::to_string(round);
+        const std::string dbPipe = "\\\\.\\pipe\\LvImportBench" + tag + "\\Database";
+        const std::string cnPipe = "\\\\.\\pipe\\LvImportBench" + tag + "\\Connect";
+        auto database = std::make_unique<NNetTest::CProcess>(
+            std::vector<std::string>{LV_DB_SERVICE, dbPipe, "--folders", store + "/folders.db"}, root + "/database.log");
+        auto service = std::make_unique<NNetTest::CProcess>(
+            std::vector<std::string>{LV_CN_SERVICE, cnPipe, "--database", dbPipe, "--store", store, "--spool",
+                                     root + "/spool"},
+            root + "/service.log");
+        ref_ptr<CSCN_CIClient> client;
+        const bool up = Within(
+            [&] {
+                client = ref_ptr<CSCN_CIClient>(new CSCN_CIClient());
+                return client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(cnPipe).GetString(), 2000) == 1 &&
+                       ListedImages(dbPipe) == 0 && NNetTest::WaitListening(peers.servicePort, 100);
+            },
+            std::chrono::seconds(60));
+        if (!up) return state.SkipWithError(("the services did not start: see " + root).c_str());
+        const auto start = std::chrono::steady_clock::now();
+        const CGUID job(CString(L"1.2.826.0.1.3680043.2.1125.204.") + CString::FromUtf8(std::to_string(round)));
+        const bool moved = client->ImportData(L"ORTHANC", L"127.0.0.1", peers.orthancPort, L"LVCN",
+                                              NDcm::CCommandRQ::EPriority(0), identifier, job)
+                               .GetValue() == 0;
+        const bool listed =
+            moved && Within([&] { return ListedImages(dbPipe) == kImages; }, std::chrono::seconds(120));
+        const double seconds = Seconds(start);
+        state.SetIterationTime(seconds);
+        total += seconds;
+        client->Close();
+        if (!listed) return state.SkipWithError(("the import did not bring the whole study: see " + root).c_str());
+        service.reset();
+        database.reset();
+        std::error_code error;
+        std::filesystem::remove_all(root, error);
+    }
+    g_import = total / double(state.iterations());
+    state.counters["images_per_s"] = double(kImages) / g_import;
+}
+
 void BM_Ratio_OursToMovescu(benchmark::State& state) {
     for (auto _ : state) {
     }
@@ -200,10 +300,18 @@ void BM_Ratio_OursToMovescu(benchmark::State& state) {
     state.counters["ratio"] = g_ours / g_movescu;
     std::printf("C-MOVE of %d images from Orthanc to storescp: ours %.3f s, movescu %.3f s, ratio %.2f\n", kImages,
                 g_ours, g_movescu, g_ours / g_movescu);
+    if (g_import > 0) {
+        state.counters["import_s"] = g_import;
+        state.counters["import_ratio"] = g_import / g_movescu;
+        std::printf("Import of %d images from Orthanc into the store (listed by the database service): %.3f s, "
+                    "movescu + storescp %.3f s, ratio %.2f\n",
+                    kImages, g_import, g_movescu, g_import / g_movescu);
+    }
 }
 
 BENCHMARK(BM_CnMoveScu_OrthancToStorescp)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Movescu_OrthancToStorescp)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CnServiceImport_OrthancIntoStore)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ratio_OursToMovescu)->Iterations(1);
 
 } // namespace
