@@ -30,6 +30,10 @@
 #include <com/sun/star/script/provider/XScriptProvider.hpp>
 #include <com/sun/star/script/provider/XScriptProviderSupplier.hpp>
 #include <com/sun/star/awt/PosSize.hpp>
+#include <com/sun/star/awt/SystemDependentXWindow.hpp>
+#include <com/sun/star/awt/XSystemDependentWindowPeer.hpp>
+#include <com/sun/star/awt/XTopWindow.hpp>
+#include <com/sun/star/lang/SystemDependent.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/text/XFormField.hpp>
 #include <com/sun/star/text/XText.hpp>
@@ -46,6 +50,8 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <osl/file.hxx>
 #include <rtl/ustring.hxx>
+
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -291,6 +297,26 @@ bool IsFormText(const Reference<text::XFormField>& mark) {
 #pragma GCC diagnostic pop
 }
 
+// Puts another program's window at the top of the X stacking order.
+void RaiseOnX(const Reference<awt::XWindow>& window) {
+    Reference<awt::XSystemDependentWindowPeer> peer(window, UNO_QUERY);
+    if (!peer.is()) return;
+    awt::SystemDependentXWindow handle;
+    const Any any = peer->getWindowHandle(Sequence<sal_Int8>(16), lang::SystemDependent::SYSTEM_XWINDOW);
+    sal_Int64 number = 0;
+    if (any >>= number) handle.WindowHandle = number; else any >>= handle;
+    fprintf(stderr, "DBG raise %llx type %s\n", (unsigned long long)handle.WindowHandle, OUStringToOString(any.getValueTypeName(), RTL_TEXTENCODING_UTF8).getStr());
+    if (handle.WindowHandle == 0) return;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(connection)) {
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection, static_cast<xcb_window_t>(handle.WindowHandle), XCB_CONFIG_WINDOW_STACK_MODE,
+                             &above);
+        xcb_flush(connection);
+    }
+    xcb_disconnect(connection);
+}
+
 class CDocument;
 
 class CField : public NPlat::IWriterField {
@@ -377,7 +403,12 @@ public:
             if (!window.is()) return;
             if (show) window->setPosSize(x, y, width, height, awt::PosSize::POSSIZE);
             window->setVisible(show);
-            if (show) window->setFocus();
+            if (!show) return;
+            // Over the program's windows, which may have been raised since:
+            // there need be no window manager to keep it there, and Writer
+            // raises its window only through one.
+            RaiseOnX(window);
+            window->setFocus();
         } catch (const uno::Exception& error) {
             Fail(error);
         }

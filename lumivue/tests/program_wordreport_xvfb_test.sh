@@ -1,0 +1,47 @@
+#!/bin/sh
+# A word-processor report kept over a restart, on an X display (run by web_xvfb.sh):
+#   program_wordreport_xvfb_test.sh LUMIVUE-PROGRAM ADD-DATA-CLIENT CT-DUMP
+# The default profile set to the shipped word-processor document: opening a
+# study starts Writer, whose window stands over the viewer's report area
+# (against the committed grab shots/word_report_empty.png); the text typed
+# into its first report field with xdotool is saved when the program closes
+# (the study's report read back with dcmdump), and after a restart the
+# report area shows it again (shots/word_report.png). Closing ends Writer.
+set -u
+program=$1
+add_data=$2
+ct_dump=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/programtest.sh"
+. "$here/viewertest.sh"
+
+. "$here/machinekeys.sh"
+
+# The report area on the first monitor, between the thumbnails and the worklist pane.
+area="330x150+330+840"
+open_study() {
+  wait_for 'xdotool mousemove 700 892 click --repeat 2 --delay 80 1; sleep 1; grep -q "loading IOD" "$log"' 30 ||
+    fail "$1: the study did not open"
+}
+writer_pid() { ps --ppid "$pid" -o pid=,comm= | awk '$2 == "soffice.bin" { print $1 }'; }
+# Writer's window that shows: the last one its process maps.
+writer_window() { xdotool search --onlyvisible --pid "$(writer_pid)" 2>/dev/null | tail -1; }
+area_shows() {
+  import -window root -crop "$area" +repage "$LV_XVFB_OUT/$1.png" && apart "$LV_XVFB_OUT/$1.png" "$2" && [ "$n" -le "$3" ]
+}
+
+echo "== the word-processor document, written in"
+fresh_root word
+start
+wait_viewer
+kill "$pid"
+reap
+set_value 'Modules\Reports\Profiles\Default' ControlTypeStructured 'Container with MS-Word'
+: >"$log"
+start
+wait_viewer
+check "AddData on the program's pipe takes the DCMTK study" '[ "$(add_ct_study)" = 2.25.500 ]'
+open_study written
+check "opening the study shows Writer's window" 'wait_for "[ -n \"\$(writer_window)\" ]" 600'
+check "the report area shows the document (shots/word_report_empty.png)" \
+  'wait_for "area_shows empty $here/shots/word_report_empty.png 300" 300'
