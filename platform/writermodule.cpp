@@ -51,7 +51,7 @@
 #include <osl/file.hxx>
 #include <rtl/ustring.hxx>
 
-#include <xcb/xcb.h>
+#include "xkeepabove.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -297,24 +297,21 @@ bool IsFormText(const Reference<text::XFormField>& mark) {
 #pragma GCC diagnostic pop
 }
 
-// Puts another program's window at the top of the X stacking order.
-void RaiseOnX(const Reference<awt::XWindow>& window) {
+// The X window behind Writer's window, 0 when it has none.
+std::uint32_t XWindowOf(const Reference<awt::XWindow>& window) {
     Reference<awt::XSystemDependentWindowPeer> peer(window, UNO_QUERY);
-    if (!peer.is()) return;
+    if (!peer.is()) return 0;
     awt::SystemDependentXWindow handle;
     const Any any = peer->getWindowHandle(Sequence<sal_Int8>(16), lang::SystemDependent::SYSTEM_XWINDOW);
     sal_Int64 number = 0;
     if (any >>= number) handle.WindowHandle = number; else any >>= handle;
-    fprintf(stderr, "DBG raise %llx type %s\n", (unsigned long long)handle.WindowHandle, OUStringToOString(any.getValueTypeName(), RTL_TEXTENCODING_UTF8).getStr());
-    if (handle.WindowHandle == 0) return;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (!xcb_connection_has_error(connection)) {
-        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(connection, static_cast<xcb_window_t>(handle.WindowHandle), XCB_CONFIG_WINDOW_STACK_MODE,
-                             &above);
-        xcb_flush(connection);
-    }
-    xcb_disconnect(connection);
+    return static_cast<std::uint32_t>(handle.WindowHandle);
+}
+
+// Writer's shown window, above ours whenever ours are mapped or restacked.
+NPlat::CXKeepAbove& KeptAbove() {
+    static NPlat::CXKeepAbove keeper;
+    return keeper;
 }
 
 class CDocument;
@@ -342,6 +339,7 @@ public:
     explicit CDocument(Reference<text::XTextDocument> document) : m_document(std::move(document)) {}
     ~CDocument() override {
         const std::lock_guard guard(g_lock);
+        KeptAbove().Forget(m_xWindow);
         try {
             Reference<util::XCloseable> closeable(m_document, UNO_QUERY);
             if (closeable.is()) closeable->close(true);
@@ -403,12 +401,12 @@ public:
             if (!window.is()) return;
             if (show) window->setPosSize(x, y, width, height, awt::PosSize::POSSIZE);
             window->setVisible(show);
-            if (!show) return;
-            // Over the program's windows, which may have been raised since:
-            // there need be no window manager to keep it there, and Writer
-            // raises its window only through one.
-            RaiseOnX(window);
-            window->setFocus();
+            // Over the program's main window, which may be mapped anew or
+            // raised later: there need be no window manager to keep it there,
+            // and Writer raises its window only through one.
+            if (show) m_xWindow = XWindowOf(window);
+            KeptAbove().Keep(show ? m_xWindow : 0);
+            if (show) window->setFocus();
         } catch (const uno::Exception& error) {
             Fail(error);
         }
@@ -495,6 +493,7 @@ private:
     }
 
     Reference<text::XTextDocument> m_document;
+    std::uint32_t m_xWindow = 0;
     std::vector<OUString> m_fields;
 };
 
