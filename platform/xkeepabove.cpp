@@ -129,14 +129,10 @@ void CXKeepAbove::Run() {
         if (!keptTop) return;
         if (const xcb_window_t ours = screen.TopmostOurs()) screen.PutAbove(keptTop, ours);
     };
+    // The replies that restacking waits for may bring events along, kept in
+    // the connection's queue: the queue is emptied before each wait.
+    bool again = false;
     while (!m_stop && !xcb_connection_has_error(c)) {
-        pollfd fds[] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) continue;
-        bool again = false;
-        if (fds[1].revents & POLLIN) {
-            char bytes[64];
-            if (read(m_wake[0], bytes, sizeof bytes) > 0) again = true;
-        }
         while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
             const std::uint8_t type = event->response_type & 0x7f;
             xcb_window_t window = 0;
@@ -145,7 +141,17 @@ void CXKeepAbove::Run() {
             if (window && window != keptTop && window != m_window) again = true;
             std::free(event);
         }
-        if (again && !m_stop) restack();
+        if (again) {
+            again = false;
+            restack();
+            continue;
+        }
+        pollfd fds[] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) continue;
+        if (fds[1].revents & POLLIN) {
+            char bytes[64];
+            if (read(m_wake[0], bytes, sizeof bytes) > 0) again = true;
+        }
     }
     xcb_disconnect(c);
 }
