@@ -19,7 +19,7 @@ template <class T> using TReply = std::unique_ptr<T, SFree>;
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     TReply<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 class CScreen {
