@@ -15,23 +15,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 . "$here/machinekeys.sh"
 
-# The report area on the first monitor, between the thumbnails and the worklist pane.
-area="330x150+330+840"
-open_study() {
-  wait_for 'xdotool mousemove 700 892 click --repeat 2 --delay 80 1; sleep 1; grep -q "loading IOD" "$log"' 30 ||
-    fail "$1: the study did not open"
-}
+. "$here/reportarea.sh"
 writer_pid() { ps --ppid "$pid" -o pid=,comm= | awk '$2 == "soffice.bin" { print $1 }'; }
 # Writer's window that shows: the last one its process maps.
 writer_window() { xdotool search --onlyvisible --pid "$(writer_pid)" 2>/dev/null | tail -1; }
-area_shows() {
-  import -window root -crop "$area" +repage "$LV_XVFB_OUT/$1.png" && apart "$LV_XVFB_OUT/$1.png" "$2" && [ "$n" -le "$3" ]
-}
-# The area grabbed now differs from the empty document's grab.
-typed_shows() {
-  import -window root -crop "$area" +repage "$LV_XVFB_OUT/typed.png" &&
-    apart "$LV_XVFB_OUT/typed.png" "$LV_XVFB_OUT/empty.png" && [ "$n" -gt 50 ]
-}
 
 echo "== the word-processor document, written in"
 fresh_root word
@@ -52,7 +39,7 @@ check "the report area shows the document (shots/word_report_empty.png)" \
 xdotool mousemove 480 957 click 1
 sleep 0.5
 xdotool type --delay 30 "Kept over a restart"
-check "the typed text shows" 'wait_for typed_shows 50'
+check "the typed text shows" 'wait_for "typed_shows empty" 50'
 writer=$(writer_pid)
 close_window viewer_window
 wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
