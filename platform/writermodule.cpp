@@ -404,9 +404,13 @@ public:
             // Over the program's main window, which may be mapped anew or
             // raised later: there need be no window manager to keep it there,
             // and Writer raises its window only through one.
-            if (show) m_xWindow = XWindowOf(window);
-            KeptAbove().Keep(show ? m_xWindow : 0);
-            if (show) window->setFocus();
+            if (!show) {
+                KeptAbove().Forget(m_xWindow);
+                return;
+            }
+            m_xWindow = XWindowOf(window);
+            KeptAbove().Keep(m_xWindow);
+            window->setFocus();
         } catch (const uno::Exception& error) {
             Fail(error);
         }
