@@ -161,8 +161,12 @@ bool CLoadItem::LoadStudy(CSelectionCreator* creator, CString* error, IRisList* 
     std::unique_ptr<CDStudyLoader> loader;
     if (shared && !pacs && !archive) loader = storeLoader();
     if (!loader) {
-        if (list)
+        if (list) {
             loader = list->CreateStudyLoader(m_study.get());
+            // A node's placeholder loader reads nothing: the study is
+            // imported instead.
+            if (loader && !loader->IsValid()) loader.reset();
+        }
         else if (!shared)
             return false;
         else if (pacs || archive)

@@ -32,6 +32,7 @@
 #include "tagstream/tags.h"
 #include "tasklane/lists/metalistlvwl.h"
 #include "tasklane/lists/worklist.h"
+#include "tasklane/sources/clientdicom.h"
 #include "tasklane/sources/source.h"
 #include "testsupport/tempdir.h"
 #include "viewing/core/loaditem.h"
@@ -245,6 +246,50 @@ TEST_F(ViewerStudyLoad, AStudyWithoutALocalCopyLoadsOnlyThroughDirectView) {
                                                       Text(NViewRes::kTextNoConnection),
                                                       Text(NViewRes::kTextImportOnSave)}));
     EXPECT_TRUE(m_audit.empty()) << "nothing loaded yet";
+}
+
+// A list whose study loader is a DICOM node's placeholder, which reads
+// nothing.
+class CNodeList : public CWorklist {
+public:
+    using CWorklist::CWorklist;
+    std::unique_ptr<CDStudyLoader> CreateStudyLoader(ref_ptr<IRisBase>) override {
+        return std::make_unique<CDStudyLoaderDummy>();
+    }
+};
+
+// A node's study under Direct View: its list's placeholder loader is no
+// loader, so the study, locked, is to be imported from the retrieve AE
+// title; without the title it fails.
+TEST_F(ViewerStudyLoad, ANodesStudyBehindAPlaceholderLoaderIsImportedUnderDirectView) {
+    ref_ptr<CMetaListItemLVWL> definition(new CMetaListItemLVWL());
+    ref_ptr<CNodeList> list(new CNodeList(*definition));
+    RGR<IRisBase> selection;
+    const ref_ptr<IRisStudy> study = RisStudy("1.2.826.0.1.3680043.156.98");
+    selection.Add(study.get());
+    for (const bool titled : {false, true}) {
+        SCOPED_TRACE(titled ? "with a retrieve AE title" : "without one");
+        CGKey directView;
+        ASSERT_TRUE(directView.Open(CViewModuleInfo::Instance()->GetKeyUser(), L"DirectView", true));
+        ASSERT_TRUE(directView.SetTagCString(L"RetrieveAETitle", titled ? L"ORTHWL" : L""));
+        ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host()));
+        RGQ<CLoadItem> items;
+        CReportedTexts result;
+        NViewLoad::BuildLoadItems(selection, &items, &result, true, false);
+        ASSERT_EQ(items.GetSize(), 1);
+        CLoadItem* item = items[0];
+        item->Execute(nullptr, &result, list.get());
+        if (!titled) {
+            EXPECT_FALSE(item->m_study) << "failed and reset";
+            EXPECT_EQ(result.texts, std::vector<std::string>{Text(NViewRes::kTextNoConnection)});
+            continue;
+        }
+        EXPECT_FALSE(item->m_patient);
+        EXPECT_TRUE(item->m_importOnSave);
+        EXPECT_NE(item->m_writeLock, nullptr);
+        EXPECT_TRUE(item->CreateImportCommand(nullptr)) << "the viewer queues its import";
+        EXPECT_EQ(result.texts, std::vector<std::string>{Text(NViewRes::kTextImportOnSave)});
+    }
 }
 
 // A study that holds only a presentation state (made by DCMTK's dcmpsmk)
