@@ -69,6 +69,8 @@ void BM_ConnectionServiceIntoStore(benchmark::State& state) {
     ::setenv("LUMIVUE_ROOT", (root + "/root").c_str(), 1);
     const unsigned port = NNetTest::FreePort();
     {
+        // The workstation's application key, which the service reads.
+        CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
         CGKey app, service;
         if (!app.OpenApp(CString(), true, false) || !service.Open(app, L"ConnectionService", true) ||
             !service.SetTagCString(L"AETitle", L"LVCN") || !service.SetTagDWORD(L"Port", port))

@@ -10,6 +10,7 @@
 // store's folders, which it gives to the database service on the other pipe.
 // It ends with its parent; at its start it first gives the database service
 // what a run before it received but could not hand over.
+#include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
 #include "forwardia/forwardiaprotocol.h"
 #include "platform/signals.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!NPlat::EndWithParent()) return 4;
+    // The workstation's application key, where its settings are kept.
+    CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
     static NCnService::SService service;
     static ref_ptr<NCnService::CCnListener> listener;
     service.broadcast = [](unsigned long id, const RG<unsigned char>& block) {

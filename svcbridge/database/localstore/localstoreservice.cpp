@@ -10,6 +10,7 @@
 // database protocol on the pipe until it is ended (SIGTERM), also when the
 // workstation ends without ending it. The images it saves get icons drawn
 // without a display library.
+#include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
 #include "svcbridge/database/localstore/storeicons.h"
 #include "svcbridge/database/localstore/storeindex.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!NPlat::EndWithParent()) return 4;
+    // The workstation's application key, where its settings are kept.
+    CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
     NLocalStore::InstallIcons();
     const CString file = folders ? CString::FromUtf8(folders) : CString();
     if (folders && !NLocalStore::SetAsideWhenDamaged(file)) return 5;

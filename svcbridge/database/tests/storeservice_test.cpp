@@ -3,6 +3,7 @@
 // and the query/retrieve protocol goes to it through the clients of the
 // workstation, over studies made by DCMTK's dump2dcm; the replies, the
 // events other clients get and what lies on disk are checked.
+#include "basecraft/gkey.h"
 #include "forwardia/autoroutemgr.h"
 #include "platform/localpipe.h"
 #include "svcbridge/coremessages.h"
@@ -89,6 +90,8 @@ class StoreServiceTest : public CServiceRegistryTest {
 protected:
     void SetUp() override {
         CServiceRegistryTest::SetUp();
+        // The keys the workstation and the service program use.
+        CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
         m_store = m_dir / "store";
         std::filesystem::create_directories(m_store);
         m_pipe = "\\\\.\\pipe\\LvStoreService" + std::to_string(::getpid()) + "\\Database";

@@ -67,6 +67,8 @@ class CnServiceTest : public CServiceRegistryTest {
 protected:
     void SetUp() override {
         CServiceRegistryTest::SetUp();
+        // The keys the workstation and the service program use.
+        CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
         m_store = m_dir / "store";
         m_spool = m_dir / "spool";
         std::filesystem::create_directories(m_store);
