@@ -8,9 +8,9 @@
 
 void NLocalStore::InstallIcons() {
     NCaseShelf::SetIconMaker(&NCaseShelf::MakePlainIcon);
-    // A data root without its DICOM settings yet (the service starts before
-    // the workstation's first defaults are written) draws no icons, and that
-    // is no error of the service's.
+    // Settings without the DICOM key (a data root set up by hand) give no
+    // icon size: the saves draw no icons, and that is no error of the
+    // service's.
     CGKey dicom;
     if (!dicom.OpenVestral(L"DICOM", false, false)) return;
     dicom.Close();
