@@ -40,6 +40,8 @@ class StoreIconsTest : public CServiceRegistryTest {
 protected:
     void SetUp() override {
         CServiceRegistryTest::SetUp();
+        // The keys the workstation and the service program use.
+        CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
         // For the UIDs of the saves' transactions.
         ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31338"));
         // The icon size of the service settings, which the service reads.
