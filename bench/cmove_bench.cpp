@@ -230,6 +230,8 @@ void BM_CnServiceImport_OrthancIntoStore(benchmark::State& state) {
     SPeers& peers = Peers();
     if (!peers.failure.empty()) return state.SkipWithError(peers.failure.c_str());
     ::setenv("LUMIVUE_ROOT", (peers.dir + "/root").c_str(), 1);
+    // The keys the workstation and the service programs use.
+    CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
     {
         CGKey app, service, origin;
         if (!app.OpenApp(CString(), true, false) || !service.Open(app, L"ConnectionService", true) ||
