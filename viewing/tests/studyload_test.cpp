@@ -37,6 +37,7 @@
 #include "testsupport/tempdir.h"
 #include "viewing/core/loaditem.h"
 #include "viewing/core/selectioncreator.h"
+#include "viewing/core/viewcommandimport.h"
 #include "viewing/core/viewload.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/core/viewres.h"
