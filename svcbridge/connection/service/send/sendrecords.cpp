@@ -39,10 +39,13 @@ CSCNTransmission ToTransmission(const SJob& job) {
     CSCNTransmission t;
     t.m_uid = job.m_uid;
     t.m_text1 = job.m_destination.m_name;
+    // The destination part reads as a destination record does: AE title,
+    // host, port and the transfer syntaxes it takes, separated by "\".
     t.m_text3 = job.m_destination.m_calledAe;
-    t.m_text4 = job.m_destination.m_callingAe;
-    t.m_text7 = job.m_destination.m_host;
+    t.m_text4 = job.m_destination.m_host;
     t.m_number10 = job.m_destination.m_port;
+    for (const CGUID& syntax : job.m_destination.m_transferSyntaxes)
+        t.m_text7 += (t.m_text7.IsEmpty() ? CString() : CString(L"\\")) + syntax.ToString();
     t.m_destinationUid = job.m_destination.m_uid;
     t.m_submissionTime = job.m_submitted;
     t.m_sendTime = job.m_nextTry;

@@ -194,6 +194,9 @@ TEST(SendQueue, TablesCountsAndRowsFollowTheJobs) {
     EXPECT_EQ(ToShortRow(waiting[0]).m_completion, 50);
     const CSCNTransmission record = ToTransmission(waiting[0]);
     EXPECT_EQ(record.m_text3, CString(L"PACS"));
+    // Host and syntaxes where a destination record keeps them.
+    EXPECT_EQ(record.m_text4, CString(L"127.0.0.1"));
+    EXPECT_EQ(record.m_text7, CString(L"1.2.840.10008.1.2.4.50\\1.2.840.10008.1.2.1"));
     EXPECT_EQ(record.m_imageUids.GetSize(), 2);
     EXPECT_EQ(record.m_jobStatus, std::uint32_t(CNSvc_JobSubmitted));
     std::int64_t due = 0;
