@@ -12,8 +12,9 @@
 # writes them). With the DCMTK study in the store, the worklist pane's
 # popup over its row offers the study's report, which opens. The study is
 # opened, and each submenu of the Image menu opens over it and runs each
-# item that the menu's log does not give as greyed (of drawing tools the
-# first only). The connection service runs beside the store's, and nothing
+# item that the menu's log does not give as greyed, each drawing tool too
+# (the tour draws nothing: the next click on the menu bar ends the tool and
+# opens the menu). The connection service runs beside the store's, and nothing
 # waited for it in vain. Then the program ends in order (what the items
 # changed saved) and nothing crashed.
 set -u
@@ -270,16 +271,22 @@ open_menu() {
   click_item "$2" || return 1
   timed "the submenu $1|$2" 'since "$before" | grep -q "^items"'
 }
-# After a drawing tool was chosen the first click on the menu bar ends the
-# tool and opens nothing: the menu opens at the next (named as slow).
+# The first click on the menu bar opens the menu, also after a drawing tool
+# was chosen (the click ends the tool's wait in the viewport and opens the
+# menu all the same); a first click that opens nothing fails, and a second
+# one carries the tour on.
 first_click() {
   [ -n "$(centre_of "$(last_of titles)" "$1")" ] || return 1
   before=$(lines)
   set -- $(centre_of "$(last_of titles)" "$1") "$1"
   xdotool mousemove "$1" "$2" click 1
-  wait_for 'since "$before" | grep -q "^items"' 15 && return 0
-  echo "  the menu $3 after $after: the first click opened nothing" >>"$slow"
-  tool=1
+  since=$(now_ms)
+  if wait_for 'since "$before" | grep -q "^items"' 150; then
+    took=$(($(now_ms) - since))
+    [ "$took" -gt 2000 ] && echo "  the menu $3 after $after: ${took} ms" >>"$slow"
+    return 0
+  fi
+  fail "the menu $3 after $after: the first click opened nothing"
   return 1
 }
 # Escape in each open menu (or window) beyond the first N windows, the
@@ -418,24 +425,22 @@ printf '%s\n' "$image_submenus" | { while IFS= read -r submenu; do
   open_menu '&Image' "$submenu" || { close_menus 2; echo "FAILED: the program does not answer after $after"; continue; }
   items=$(enabled "$(last_of menu)" item)
   close_menus 2
-  chosen=0
+  echo "  items of $submenu: $(printf '%s\n' "$items" | grep -c .)"
   for item in $(printf '%s\n' "$items" | tr ' ' '~'); do
     item=$(printf '%s' "$item" | tr '~' ' ')
-    tool=0
     open_menu '&Image' "$submenu" || { close_menus 2; echo "FAILED: the program does not answer after $after"; continue; }
-    # A submenu whose item started a drawing tool holds more of them: the
-    # tour draws nothing, and each would only wait for the mouse.
-    if [ "$tool" = 1 ] && [ $chosen -gt 0 ]; then
-      close_menus 2
-      echo "  $submenu: its other drawing tools are left"
-      break
-    fi
     choose "$item" "&Image|$submenu|$item" 2
-    chosen=$((chosen + 1))
   done
 done; answers '&Image'; } | tee "$LV_XVFB_OUT/image.txt"
 failures=$((failures + $(grep -c "^FAILED" "$LV_XVFB_OUT/image.txt")))
 check "the Image menu's submenus' items ran" '[ "$(grep -c "^ok: &Image|" "$LV_XVFB_OUT/image.txt")" -ge 30 ]'
+# Each submenu's enabled items all ran, its drawing tools (Annotations,
+# Mask) one after another too.
+short=$(awk -F': ' '/^  items of / { sub(/^  items of /, "", $1); want[$1] = $2 }
+  /^ok: &Image\|/ { split($0, part, "|"); got[part[2]]++ }
+  END { for (s in want) if (got[s] + 0 != want[s]) print s ": " got[s] + 0 " of " want[s] }' "$LV_XVFB_OUT/image.txt")
+check "every enabled item of each submenu of the Image menu ran" '[ -z "$short" ]'
+[ -n "$short" ] && echo "$short" | sed 's/^/  ran: /'
 echo "  ($(grep -c "^ok: &Image|" "$LV_XVFB_OUT/image.txt") items of the Image menu ran at $(($(now_ms) - tour_from)) ms)"
 
 echo "== what was shown"

@@ -586,6 +586,115 @@ TEST_F(LayerOnX, AMenuSetBeforeShowingLeavesTheRightClientArea) {
     ExpectGrabMatches(CRect(60, 80, 460, 380), "menu_before_show");
 }
 
+// A frame that counts the openings of its menu bar's menus.
+class CMenuCountFrame : public CFrameWnd {
+public:
+    int menuOpenings = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_INITMENUPOPUP) ++menuOpenings;
+        return CFrameWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A child that holds the capture with no button pressed, as a drawing tool
+// does while it waits for its first click, and records the presses it gets;
+// when it ends there, a press outside it ends the wait and frees the mouse.
+class CWaitingTool : public CWnd {
+public:
+    bool endsOnPressOutside = true;
+    std::vector<CPoint> presses, releases;
+    bool movedOutside = false;
+
+protected:
+    void OnLButtonDown(UINT, CPoint point) {
+        presses.push_back(point);
+        CRect client;
+        GetClientRect(&client);
+        if (endsOnPressOutside && !client.PtInRect(point)) ReleaseCapture();
+    }
+    void OnLButtonUp(UINT, CPoint point) { releases.push_back(point); }
+    void OnMouseMove(UINT, CPoint point) {
+        CRect client;
+        GetClientRect(&client);
+        if (!client.PtInRect(point)) movedOutside = true;
+    }
+    void PostNcDestroy() override { delete this; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CWaitingTool, CWnd)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+END_MESSAGE_MAP()
+
+// A click on a menu-bar title while a child holds the capture reaches the
+// child first; when the child gives the capture up on it, the same click
+// opens the menu (the first click, not a second one); while the child keeps
+// the capture, the click was the child's alone.
+TEST_F(LayerOnX, AClickThatEndsACaptureOpensTheMenuUnderIt) {
+    auto* frame = new CMenuCountFrame;
+    ASSERT_TRUE(frame->Create(nullptr, L"Capture menu probe", WS_OVERLAPPEDWINDOW, CRect(60, 80, 460, 380)));
+    CMenu menu;
+    ASSERT_TRUE(menu.CreateMenu());
+    auto file = std::make_unique<CMenu>();
+    file->CreatePopupMenu();
+    file->AppendMenu(MF_STRING, 100, L"Open");
+    menu.AppendMenu(MF_POPUP, std::move(file), L"File");
+    frame->SetMenu(&menu);
+    menu.Detach();
+    auto* tool = new CWaitingTool;
+    ASSERT_TRUE(tool->Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), frame, 1));
+    frame->ShowWindow(SW_SHOW);
+    WaitMapped(L"Capture menu probe");
+    CPoint origin(0, 0);
+    frame->ClientToScreen(&origin);
+    ASSERT_GT(origin.y, 80) << "no menu bar";
+    // The title "File" lies at the left end of the bar, above the client
+    // area; each case clicks another point of it (two clicks at one point
+    // would make a double click).
+    const struct {
+        bool endsOnPressOutside;
+        bool menuOpens;
+        int x;
+    } cases[] = {{false, false, 8}, {true, true, 22}};
+    for (const auto& c : cases) {
+        const std::string title = std::to_string(origin.x + c.x) + " " + std::to_string(origin.y - 8);
+        SCOPED_TRACE(c.endsOnPressOutside ? "the tool ends on the click" : "the tool keeps the capture");
+        tool->endsOnPressOutside = c.endsOnPressOutside;
+        tool->presses.clear();
+        tool->releases.clear();
+        frame->menuOpenings = 0;
+        Xdotool("mousemove " + std::to_string(origin.x + 150) + " " + std::to_string(origin.y + 100));
+        tool->movedOutside = false;
+        tool->SetCapture();
+        // The tool holds the mouse once a move over the menu bar reaches it.
+        ASSERT_TRUE(Pump([&] {
+            Xdotool("mousemove " + title);
+            Xdotool("mousemove_relative 1 0");
+            return tool->movedOutside;
+        })) << "the capture never took the mouse";
+        Xdotool("click 1");
+        ASSERT_TRUE(Pump([&] { return !tool->presses.empty(); })) << "the tool never had the press";
+        EXPECT_LT(tool->presses[0].y, 0) << "the press lay above the tool, on the menu bar";
+        if (c.menuOpens) {
+            EXPECT_TRUE(Pump([&] { return frame->menuOpenings > 0; })) << "the first click opened no menu";
+        } else {
+            // The release follows the press to the tool: the click is over.
+            ASSERT_TRUE(Pump([&] { return !tool->releases.empty(); }));
+            EXPECT_EQ(frame->menuOpenings, 0);
+        }
+        EXPECT_EQ(tool->presses.size(), 1u);
+        EXPECT_EQ(CWnd::GetCapture() == tool, !c.endsOnPressOutside);
+        ReleaseCapture();
+    }
+    // The menu that opened last closes with Escape (it has the keyboard).
+    Xdotool("key Escape");
+    Pump([] { return false; }, 0.2);
+}
+
 TEST_F(LayerOnX, TimersTickWhileAPopupMenuIsOpen) {
     CRecorder wnd;
     wnd.keep = [](const MSG&) { return false; };

@@ -353,6 +353,30 @@ bool FirstReport(QEvent::Type type, const QMouseEvent& mouse) {
 
 namespace {
 
+// Whether the press reached the widget only because it holds the mouse
+// grab: the pointer lies outside it and no other button is held (a window
+// that waits for a first click, as a drawing tool does, not a drag).
+bool GrabbedPress(const QWidget* widget, const QMouseEvent& mouse) {
+    return widget && QWidget::mouseGrabber() == widget && mouse.buttons() == mouse.button() &&
+           !widget->rect().contains(mouse.position().toPoint());
+}
+
+// A window that held the capture has given it up on a press outside it
+// (the tool's mode ended there): the press goes on to what lies under the
+// pointer, as it would have gone without the capture, so that a click on a
+// menu bar's title opens its menu at once. While a window still holds the
+// capture, or a popup shows, the press was that window's alone.
+void PassOnFreedPress(const QWidget* holder, const QMouseEvent& mouse) {
+    if (CWnd::GetCapture() || QWidget::mouseGrabber() || QApplication::activePopupWidget()) return;
+    const QPointF global = mouse.globalPosition();
+    QWidget* under = QApplication::widgetAt(global.toPoint());
+    if (!under || under == holder) return;
+    QMouseEvent press(mouse.type(), under->mapFromGlobal(global), global, mouse.button(), mouse.buttons(),
+                      mouse.modifiers(), mouse.pointingDevice());
+    press.setTimestamp(mouse.timestamp());
+    QApplication::sendEvent(under, &press);
+}
+
 // The pointer rested over the window: the tip of the tool there shows near
 // it and stays while the pointer is inside the tool's area; Qt takes it
 // away when the pointer leaves that area or the widget, or a button is
@@ -393,7 +417,11 @@ bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event) {
         if (!message) return false;
         if (FirstReport(event->type(), *mouse) && event->type() != QEvent::MouseButtonRelease)
             AskForCursor(hwnd, message, widget);
-        return DeliverMouse(hwnd, message, *mouse);
+        const bool grabbed = event->type() != QEvent::MouseButtonRelease && GrabbedPress(widget, *mouse);
+        QPointer<QWidget> holder(widget);
+        const bool taken = DeliverMouse(hwnd, message, *mouse);
+        if (grabbed) PassOnFreedPress(holder.data(), *mouse);
+        return taken;
     }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
