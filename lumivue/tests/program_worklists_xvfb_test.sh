@@ -313,10 +313,15 @@ view_fails() {
 }
 mv "$medium/IMAGES/IM2" "$peers/IM2"
 medium_sums >"$peers/medium.sums"
-# The record of the missing file is shown, without pixels; the log names the file.
+# The record of the missing file is shown without pixels: its viewport
+# says on black that the image cannot be drawn, and the log names the file.
 check "the second study, its file gone, opens with the missing file named in the log" \
   'xdotool mousemove 700 908 click --repeat 2 --delay 100 1 &&
    wait_for "grep -q \"IMAGES/IM2: cannot open file\" \"\$log\"" 100 && running'
+check "its viewport tells that the image cannot be drawn (shots/worklists_media_missing.png)" \
+  'wait_for "region_is $viewport worklists_media_missing.png 100" 60'
+import -window root "$LV_XVFB_OUT/worklists_media_missing_screen.png"
+check "the log tells why: the image has no pixels to draw" 'grep -q "Empty image (0 pixels to draw)" "$log"'
 check "the first study still opens" 'xdotool mousemove 700 892 click --repeat 2 --delay 100 1 &&
   wait_for "region_is $viewport worklists_media_study.png 100" 60'
 cp "$medium/DICOMDIR" "$peers/DICOMDIR.good"
