@@ -555,18 +555,24 @@ ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
-TEST_F(LayerOnX, AMenuSetBeforeShowingLeavesTheRightClientArea) {
-    auto* frame = new CSolidFrame;
-    ASSERT_TRUE(frame->Create(nullptr, L"Menu probe", WS_OVERLAPPEDWINDOW, CRect(60, 80, 460, 380)));
+// Gives the frame its menu bar: the menu "File" with the item "Open", and
+// the item "Help" beside it when asked.
+void GiveFileMenu(CFrameWnd* frame, bool help) {
     CMenu menu;
     ASSERT_TRUE(menu.CreateMenu());
     auto file = std::make_unique<CMenu>();
     file->CreatePopupMenu();
     file->AppendMenu(MF_STRING, 100, L"Open");
     menu.AppendMenu(MF_POPUP, std::move(file), L"File");
-    menu.AppendMenu(MF_STRING, 101, L"Help");
+    if (help) menu.AppendMenu(MF_STRING, 101, L"Help");
     frame->SetMenu(&menu);
     menu.Detach();
+}
+
+TEST_F(LayerOnX, AMenuSetBeforeShowingLeavesTheRightClientArea) {
+    auto* frame = new CSolidFrame;
+    ASSERT_TRUE(frame->Create(nullptr, L"Menu probe", WS_OVERLAPPEDWINDOW, CRect(60, 80, 460, 380)));
+    GiveFileMenu(frame, true);
     frame->ShowWindow(SW_SHOW);
     std::string id;
     ASSERT_TRUE(Pump([&] {
@@ -637,14 +643,7 @@ END_MESSAGE_MAP()
 TEST_F(LayerOnX, AClickThatEndsACaptureOpensTheMenuUnderIt) {
     auto* frame = new CMenuCountFrame;
     ASSERT_TRUE(frame->Create(nullptr, L"Capture menu probe", WS_OVERLAPPEDWINDOW, CRect(60, 80, 460, 380)));
-    CMenu menu;
-    ASSERT_TRUE(menu.CreateMenu());
-    auto file = std::make_unique<CMenu>();
-    file->CreatePopupMenu();
-    file->AppendMenu(MF_STRING, 100, L"Open");
-    menu.AppendMenu(MF_POPUP, std::move(file), L"File");
-    frame->SetMenu(&menu);
-    menu.Detach();
+    GiveFileMenu(frame, false);
     auto* tool = new CWaitingTool;
     ASSERT_TRUE(tool->Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), frame, 1));
     frame->ShowWindow(SW_SHOW);
