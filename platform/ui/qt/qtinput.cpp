@@ -367,7 +367,7 @@ bool GrabbedPress(const QWidget* widget, const QMouseEvent& mouse) {
 // menu bar's title opens its menu at once. While a window still holds the
 // capture, or a popup shows, the press was that window's alone.
 void PassOnFreedPress(const QWidget* holder, const QMouseEvent& mouse) {
-    if (CWnd::GetCapture() || QWidget::mouseGrabber() || QApplication::activePopupWidget()) return;
+    if (HasPending() || CWnd::GetCapture() || QWidget::mouseGrabber() || QApplication::activePopupWidget()) return;
     const QPointF global = mouse.globalPosition();
     QWidget* under = QApplication::widgetAt(global.toPoint());
     if (!under || under == holder) return;
