@@ -142,6 +142,28 @@ template <class S, bool kFirst>
     *out = i > high ? high : i;
 }
 
+// Sixteen levels of 16 bits written as pixels of type P, each cut to P.
+template <class P>
+[[gnu::always_inline]] inline void PutPixels(const IndexVec& v, unsigned char* out) {
+    if constexpr (sizeof(P) == 1) {
+        // The low byte of each (rather than a saturating pack of the
+        // levels masked first).
+        // (In two steps, each half's bytes first and then the halves, as
+        // the vector units shuffle.)
+        typedef std::uint8_t Bytes __attribute__((vector_size(kLanes * 2)));
+        typedef std::uint64_t Words __attribute__((vector_size(kLanes * 2)));
+        typedef std::uint64_t Pixels __attribute__((vector_size(kLanes)));
+        const auto bytes = reinterpret_cast<Bytes>(v);
+        const auto halves = reinterpret_cast<Words>(__builtin_shufflevector(
+            bytes, bytes, 0, 2, 4, 6, 8, 10, 12, 14, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 16, 18,
+            20, 22, 24, 26, 28, 30));
+        const Pixels p = __builtin_shufflevector(halves, halves, 0, 2);
+        std::memcpy(out, &p, sizeof p);
+    } else {
+        std::memcpy(out, &v, sizeof v);
+    }
+}
+
 // Sixteen pixels at a time in the compiler's vectors, the same steps as
 // operator() lane by lane. The indices are worked on in pairs: each 32-bit
 // lane holds an even and an odd pixel's, so that the products need no
@@ -155,15 +177,18 @@ struct CRowParams {
     int shift;
     // The wide form's 32-bit parts, and its whole 64-bit step and start.
     std::uint32_t al, ah, rl, rh;
-    std::int32_t q;
+    std::uint16_t q;
     std::uint32_t wideA;
     std::uint64_t wideB;
 };
 
 template <class S, class P, bool kFirst, bool kClamp>
-[[gnu::always_inline]] inline void RampRow(const S* samples, int count, unsigned char* out, const CRowParams& r,
+[[gnu::always_inline]] inline void RampRow(const S* samples, int count, unsigned char* out, const CRowParams& params,
                                           std::int32_t a, std::int32_t b) {
-    typedef P PixelVec __attribute__((vector_size(kLanes * sizeof(P))));
+    // (A copy of the parameters: the pixels written through out may alias
+    // any object, so the members of a reference would be read again on
+    // every step.)
+    const CRowParams r = params;
     typedef std::int32_t PairVec __attribute__((vector_size(kLanes * 2)));
     typedef std::uint32_t UPairVec __attribute__((vector_size(kLanes * 2)));
     const IndexVec low = IndexVec{} + r.lo, high = IndexVec{} + r.hi;
@@ -179,12 +204,14 @@ template <class S, class P, bool kFirst, bool kClamp>
         PairVec even = reinterpret_cast<PairVec>((pair & 0xffffu) * ua + ub) >> shift;
         PairVec odd = reinterpret_cast<PairVec>((pair >> 16) * ua + ub) >> shift;
         if constexpr (kClamp) {
-            even = even < yLo ? yLo : even > yHi ? yHi : even;
-            odd = odd < yLo ? yLo : odd > yHi ? yHi : odd;
+            // (Each bound on its own: a greatest and a least of lanes.)
+            even = even < yLo ? yLo : even;
+            even = even > yHi ? yHi : even;
+            odd = odd < yLo ? yLo : odd;
+            odd = odd > yHi ? yHi : odd;
         }
         const auto y = reinterpret_cast<IndexVec>(reinterpret_cast<UPairVec>(even) | reinterpret_cast<UPairVec>(odd) << 16);
-        const PixelVec p = __builtin_convertvector(y, PixelVec);
-        std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
+        PutPixels<P>(y, out + static_cast<std::size_t>(c) * sizeof(P));
     }
     for (; c < count; ++c) {
         const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - r.first) & r.mask);
@@ -214,23 +241,27 @@ void RampRowPlain(const S* samples, int count, unsigned char* out, const CRowPar
 }
 
 // The wide form, sixteen pixels at a time. Where 32-bit products are one
-// instruction (kSplit, AVX2) in 32-bit steps: with A = ah 2^16 + al and B =
-// q 2^shift + rh 2^16 + rl (0 <= rh < 2^(shift - 16)), (A t + B) >> shift =
-// q + ((ah t + rh + ((al t + rl) >> 16)) >> (shift - 16)), where al t + rl
-// stays below 2^32 and the sum below 2^31 + 2^30 + 2^16 for terms t of 16
-// bits; as in the 32-bit form, each 32-bit lane holds an even and an odd
-// pixel's term. Else in 64 bits: four 64-bit lanes at a time, each holding
-// four terms, each cut out, multiplied (32 by 16 bits), shifted and put
-// back in its place (B wraps there, to the same line). Either way the
-// results fall back into pixel order.
+// instruction (kSplit, AVX2) in 32-bit steps, on the index i itself (the
+// line a i + b', rising or falling): with a = ah 2^16 + al and b' = q 2^shift
+// + rh 2^16 + rl modulo 2^48 (q the lower level, yLo), (a i + b') >> shift
+// = q + ((ah i + rh + ((al i + rl) >> 16)) >> (shift - 16)), where al i + rl
+// stays below 2^32 for indices of 16 bits and the sum, which may wrap on the
+// way, lies below 2^32 wherever the line is asked, between the levels, which
+// the fit keeps within 2^32 >> (shift - 16) of each other. As in the 32-bit
+// form, each 32-bit lane holds an even and an odd pixel's index, and the
+// sums shifted, below 16 bits, fall back into pixel order before q is added
+// to all sixteen at once. Else in 64 bits on t = clamp(i) - lo rising or hi -
+// clamp(i) falling: four 64-bit lanes at a time, each holding four terms,
+// each cut out, multiplied (32 by 16 bits), shifted and put back in its
+// place (B wraps there, to the same line).
 template <class V>
-[[gnu::always_inline]] inline void WideLine(const V& t, const CRowParams& r, V* y) {
-    *y = (((((t * r.al + r.rl) >> 16) + t * r.ah + r.rh) >> (r.shift - 16)) + static_cast<std::uint32_t>(r.q));
+[[gnu::always_inline]] inline void WideLine(const V& t, const CRowParams& r, int shift, V* y) {
+    *y = (((t * r.al + r.rl) >> 16) + t * r.ah + r.rh) >> shift;
 }
 
 template <class S, class P, bool kFirst, bool kFalling, bool kClamp, bool kSplit>
-[[gnu::always_inline]] inline void WideRow(const S* samples, int count, unsigned char* out, const CRowParams& r) {
-    typedef P PixelVec __attribute__((vector_size(kLanes * sizeof(P))));
+[[gnu::always_inline]] inline void WideRow(const S* samples, int count, unsigned char* out, const CRowParams& params) {
+    const CRowParams r = params; // (as in RampRow)
     typedef std::uint32_t UPairVec __attribute__((vector_size(kLanes * 2)));
     typedef std::uint64_t QuadVec __attribute__((vector_size(kLanes * 2)));
     const QuadVec wa = QuadVec{} + r.wideA, wb = QuadVec{} + r.wideB, cut = QuadVec{} + 0xffffu;
@@ -242,29 +273,24 @@ template <class S, class P, bool kFirst, bool kFalling, bool kClamp, bool kSplit
     const std::uint16_t in0 = kClamp ? lo + 1 : lo, in1 = kClamp ? hi - 1 : hi;
     const IndexVec inLow = IndexVec{} + in0, inHigh = IndexVec{} + in1;
     const IndexVec eLo = IndexVec{} + r.eLo, eHi = IndexVec{} + r.eHi;
-    const auto term = [lo, hi, in0, in1](std::uint16_t i) {
-        i = std::clamp(i, in0, in1);
-        return static_cast<std::uint32_t>(kFalling ? hi - i : i - lo);
-    };
     int c = 0;
     for (; c + kLanes <= count; c += kLanes) {
         IndexVec i;
         Indices<S, kFirst>(samples + c, r.first, r.mask, low, high, &i);
-        IndexVec t = i;
+        IndexVec x = i;
         if constexpr (kClamp) {
-            t = t < inLow ? inLow : t;
-            t = t > inHigh ? inHigh : t;
+            x = x < inLow ? inLow : x;
+            x = x > inHigh ? inHigh : x;
         }
-        t = kFalling ? high - t : t - low;
         IndexVec v;
         if constexpr (kSplit) {
-            const auto pair = reinterpret_cast<UPairVec>(t);
+            const auto pair = reinterpret_cast<UPairVec>(x);
             UPairVec even, odd;
-            WideLine<UPairVec>(pair & 0xffffu, r, &even);
-            WideLine<UPairVec>(pair >> 16, r, &odd);
-            v = reinterpret_cast<IndexVec>(even | odd << 16);
+            WideLine<UPairVec>(pair & 0xffffu, r, shift - 16, &even);
+            WideLine<UPairVec>(pair >> 16, r, shift - 16, &odd);
+            v = reinterpret_cast<IndexVec>(even | odd << 16) + r.q;
         } else {
-            const auto quad = reinterpret_cast<QuadVec>(t);
+            const auto quad = reinterpret_cast<QuadVec>(kFalling ? high - x : x - low);
             QuadVec y = ((quad & cut) * wa + wb) >> shift;
             y |= (((quad >> 16) & cut) * wa + wb) >> shift << 16;
             y |= (((quad >> 32) & cut) * wa + wb) >> shift << 32;
@@ -275,25 +301,25 @@ template <class S, class P, bool kFirst, bool kFalling, bool kClamp, bool kSplit
             v = i == low ? eLo : v;
             v = i == high ? eHi : v;
         }
-        const PixelVec p = __builtin_convertvector(v, PixelVec);
-        std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
+        PutPixels<P>(v, out + static_cast<std::size_t>(c) * sizeof(P));
     }
     for (; c < count; ++c) {
         const auto i = std::clamp(
             static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - r.first) & r.mask), lo, hi);
         std::uint32_t line;
-        WideLine(term(i), r, &line);
-        auto y = static_cast<std::int32_t>(line);
+        WideLine<std::uint32_t>(std::clamp(i, in0, in1), r, shift - 16, &line);
+        auto y = static_cast<std::int32_t>(line + r.q);
         if constexpr (kClamp) y = i == lo ? r.eLo : i == hi ? r.eHi : y;
         const P p = static_cast<P>(y);
         std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
     }
 }
 
+// (The 32-bit parts run on the index itself, whichever way the ramp goes.)
 template <class S, class P, bool kFirst, bool kSplit>
 [[gnu::always_inline]] inline void WideRowOf(const S* samples, int count, unsigned char* out, const CRowParams& r,
                                              bool falling, bool clamp) {
-    if (falling) {
+    if (falling && !kSplit) {
         if (clamp) WideRow<S, P, kFirst, true, true, kSplit>(samples, count, out, r);
         else WideRow<S, P, kFirst, true, false, kSplit>(samples, count, out, r);
     } else {
@@ -587,6 +613,10 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const E& e, st
     if (rising == 0) return std::nullopt;
     int shift = 46;
     while (shift > 0 && std::ldexp(std::abs(rise), shift) >= static_cast<double>(INT_MAX)) --shift;
+    // The rows' sums above the lower level, (line - (yLo << shift)) >> 16,
+    // stay within 32 bits: at most 2^32 >> (shift - 16) levels apart.
+    const std::int64_t levels = std::int64_t{ramp.m_yHi} - ramp.m_yLo + 1;
+    while (shift > 16 && (levels << (shift - 16)) > (std::int64_t{1} << 32)) --shift;
     // The rows take the first 16 bits of the shift in their low part; a
     // step too steep for that spans few entries, which 32 bits serve.
     if (shift < 16) return std::nullopt;
@@ -620,15 +650,18 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const E& e, st
         // between them, where it meets the entries, so lies within 16 bits.
         ramp.m_clamp = Level(*b, shift) != e[lo] || Level(a * range + *b, shift) != e[hi];
         // Falling, a t + b = |a| (range - t) + (b + a range). B may be below
-        // 0 when the ends are clamped: q is then negative, and the line
-        // between the ends at least 0.
+        // 0 when the ends are clamped, and so may the rest above the lower
+        // level (its parts then wrap), but the line between the ends is at
+        // least that level.
         const std::int64_t wideB = a < 0 ? *b + a * range : *b;
-        const std::int64_t q = Level(wideB, shift), rest = wideB - q * (std::int64_t{1} << shift);
-        ramp.m_al = static_cast<std::uint32_t>(wideA & 0xffff);
-        ramp.m_ah = static_cast<std::uint32_t>(wideA >> 16);
+        // The 32-bit parts run on the index i, a i + (b - a lo), rising or
+        // falling, modulo 2^48: the sums come out right modulo 2^32.
+        const auto step = static_cast<std::uint64_t>(a) & ((std::uint64_t{1} << 48) - 1);
+        const std::int64_t rest = *b - a * static_cast<std::int64_t>(lo) - (std::int64_t{ramp.m_yLo} << shift);
+        ramp.m_al = static_cast<std::uint32_t>(step & 0xffff);
+        ramp.m_ah = static_cast<std::uint32_t>(step >> 16);
         ramp.m_rl = static_cast<std::uint32_t>(rest & 0xffff);
         ramp.m_rh = static_cast<std::uint32_t>(rest >> 16);
-        ramp.m_q = static_cast<std::int32_t>(q);
         ramp.m_wideA = static_cast<std::uint32_t>(wideA);
         ramp.m_wideB = static_cast<std::uint64_t>(wideB);
         return ramp;
@@ -642,9 +675,8 @@ std::int32_t CLinearRamp::operator()(std::int64_t stored) const {
     if (m_wide) {
         // The ends' own levels, when clamped: the line only between them.
         if (m_clamp && (i == m_lo || i == m_hi)) return (i == m_lo) != m_falling ? m_yLo : m_yHi;
-        const auto t = static_cast<std::uint32_t>(m_falling ? m_hi - i : i - m_lo);
-        return static_cast<std::int32_t>(
-            ((((t * m_al + m_rl) >> 16) + t * m_ah + m_rh) >> (m_shift - 16)) + static_cast<std::uint32_t>(m_q));
+        const std::uint32_t x = i;
+        return static_cast<std::int32_t>(((((x * m_al + m_rl) >> 16) + x * m_ah + m_rh) >> (m_shift - 16)) + m_yLo);
     }
     const std::int32_t y = (m_a * (i - m_lo) + m_b) >> m_shift;
     return m_clamp ? std::clamp<std::int32_t>(y, m_yLo, m_yHi) : y;
@@ -655,7 +687,7 @@ void CLinearRamp::Row(const S* samples, int count, unsigned char* out) const {
     // The levels at lo and hi: the lower one first unless the ramp falls.
     const std::uint16_t eLo = m_falling ? m_yHi : m_yLo, eHi = m_falling ? m_yLo : m_yHi;
     const CRowParams r{m_first, m_mask, m_lo, m_hi, m_yLo, m_yHi, eLo,  eHi,  m_shift,
-                       m_al,    m_ah,   m_rl, m_rh, m_q,  m_wideA, m_wideB};
+                       m_al,    m_ah,   m_rl, m_rh, m_yLo, m_wideA, m_wideB};
     if (m_wide) {
 #if defined(__x86_64__) || defined(__i386__)
         if (NPixelVane::HasAvx2()) {

@@ -63,8 +63,10 @@ private:
     // line with a step A of 31 bits and m_shift of 16 to 46, t = clamp(i) -
     // m_lo rising or m_hi - clamp(i) falling, so that every term is
     // positive (A = m_wideA; B = m_wideB, which may wrap below 0). It is
-    // also kept in 32-bit parts, A = m_ah 2^16 + m_al and B = m_q 2^m_shift
-    // + m_rh 2^16 + m_rl, for machines whose 32-bit products are cheap.
+    // also kept as the same line over i itself in 32-bit parts, a i + b'
+    // with a = m_ah 2^16 + m_al and b' = m_yLo 2^m_shift + m_rh 2^16 + m_rl
+    // modulo 2^48 (a falls when the ramp does), for machines whose 32-bit
+    // products are cheap.
     // Clamped, the wide form gives the ends their levels by index instead,
     // and asks the line only between them, where it stays within 16 bits
     // (onto 16-bit pixels, a line past 65535 at an end would not).
@@ -72,5 +74,4 @@ private:
     std::uint32_t m_wideA = 0;
     std::uint64_t m_wideB = 0;
     std::uint32_t m_al = 0, m_ah = 0, m_rl = 0, m_rh = 0;
-    std::int32_t m_q = 0;
 };

@@ -294,6 +294,65 @@ TEST(DibComputer, AStraightWindowDrawnWholeGivesTheLutsEntries) {
     }
 }
 
+// Levelling by the mouse moves a window a little at a time, and each window
+// gets the arithmetic that fits it: over a 16-bit frame that holds every
+// stored value once, each of a run of windows as levelling makes them
+// (narrow ones between whole values at slope 1, wide ones at slopes 2 and
+// 1/16, turned over by MONOCHROME1 and signed, onto 8- and 16-bit pixels)
+// draws every pixel as the LUT's entry of its sample.
+TEST(DibComputer, EveryWindowOfALevellingDrawsTheLutsEntries) {
+    struct CCase {
+        const char* name;
+        bool isSigned;
+        EPhotoInterp pi;
+        double slope;
+        bool narrow; // a width of 80 whose centre moves by 0.08, else a wide window whose low end moves by 1
+        EVDisplayMode mode;
+    } const cases[] = {
+        {"narrow at slope 1", false, PI_MONOCHROME2, 1, true, eDisplayStaticGray},
+        {"narrow, signed, turned over", true, PI_MONOCHROME1, 1, true, eDisplayStaticGray},
+        {"wide at slope 2", false, PI_MONOCHROME2, 2, false, eDisplayStaticGray},
+        {"wide at slope 1/16", false, PI_MONOCHROME2, 1.0 / 16, false, eDisplayStaticGray},
+        {"wide at slope 1/16, turned over", false, PI_MONOCHROME1, 1.0 / 16, false, eDisplayStaticGray},
+        {"wide at slope 1/16, signed", true, PI_MONOCHROME2, 1.0 / 16, false, eDisplayStaticGray},
+        {"wide at slope 1/16 onto 16-bit pixels", false, PI_MONOCHROME2, 1.0 / 16, false, eDisplayGray16},
+        {"narrow onto 16-bit pixels, turned over", false, PI_MONOCHROME1, 1, true, eDisplayGray16},
+    };
+    constexpr int kSide = 256, kCount = kSide * kSide;
+    constexpr double kIntercept = -1024;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int first = c.isSigned ? -kCount / 2 : 0;
+        std::vector<int> samples;
+        for (int i = 0; i < kCount; ++i) samples.push_back(first + static_cast<int>((i * 40503u) % kCount));
+        auto image = NTest::GreyImage(samples, 16, c.isSigned, c.pi, nullptr, kSide);
+        image->InsertValue(NDcm::CTag(0x0028, 0x1053), CString::FromUtf8(std::to_string(c.slope)));
+        image->InsertValue(NDcm::CTag(0x0028, 0x1052), CString::FromUtf8(std::to_string(kIntercept)));
+        ref_ptr<NTest::CFakeLoader> loader;
+        auto context = Context(image.get(), 40, 80, 1, QUALITY_REPLICATION, &loader);
+        NTest::CBufferSurface surface(c.mode, CSize(kSide, kSide));
+        surface.SetImageContext(context.get());
+        const std::uint32_t pixelMask = c.mode == eDisplayGray16 ? 0xFFFF : 0xFF;
+        const double lowest = first * c.slope + kIntercept, top = (first + kCount - 1) * c.slope + kIntercept;
+        int windows = 0, computed = 0, differ = 0;
+        for (int step = 0; step < 1000; step += 13, ++windows) {
+            CDMinMaxPrime bounds = CDMinMaxPrime::FromCW(40 + 0.08 * step, 80);
+            if (!c.narrow) bounds = CDMinMaxPrime(lowest + step, lowest + (top - lowest) * 0.75);
+            context->SetWindowLevel(CDWindowLevel(bounds, WF_LINEAR, 1, 0, WT_USER, L"W"));
+            surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, 0, kSide, kSide));
+            const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(context.get(), &surface);
+            computed += lut->GetRamp() != nullptr;
+            for (int i = 0; i < kCount; ++i) {
+                const std::uint32_t entry = static_cast<std::uint32_t>((*lut)[samples[static_cast<std::size_t>(i)]]);
+                differ += surface.Pixel(i % kSide, i / kSide) != (entry & pixelMask);
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        // Most windows are drawn by their arithmetic.
+        EXPECT_GT(computed, windows / 2);
+    }
+}
+
 // A VOI LUT item of 16-bit entries over the stored values from first on.
 ref_ptr<const CDLookupTable> VoiTable(int first, const std::vector<unsigned>& entries) {
     NDcm::CSet item;
