@@ -128,8 +128,10 @@ CSpreadOf<D> SpreadPlain(const std::int32_t* e, std::size_t n, D a, int shift, s
 typedef std::uint16_t IndexVec __attribute__((vector_size(kLanes * 2)));
 
 // The entries' indices of kLanes samples, clamped to the ramp (the vectors
-// by reference: a function without AVX may not pass them by value).
-template <class S, bool kFirst>
+// by reference: a function without AVX may not pass them by value). Without
+// kMask the samples are unsigned and the entries cover their type: nothing
+// to wrap.
+template <class S, bool kFirst, bool kMask = true>
 [[gnu::always_inline]] inline void Indices(const S* samples, std::uint16_t first, std::uint16_t mask,
                                            const IndexVec& low, const IndexVec& high, IndexVec* out) {
     typedef S SampleVec __attribute__((vector_size(kLanes * sizeof(S))));
@@ -137,7 +139,7 @@ template <class S, bool kFirst>
     std::memcpy(&s, samples, sizeof s);
     IndexVec i = __builtin_convertvector(s, IndexVec);
     if constexpr (kFirst) i -= first;
-    i &= mask;
+    if constexpr (kMask) i &= mask;
     i = i < low ? low : i;
     *out = i > high ? high : i;
 }
@@ -254,12 +256,15 @@ void RampRowPlain(const S* samples, int count, unsigned char* out, const CRowPar
 // clamp(i) falling: four 64-bit lanes at a time, each holding four terms,
 // each cut out, multiplied (32 by 16 bits), shifted and put back in its
 // place (B wraps there, to the same line).
-template <class V>
+template <class V, bool kLean = false>
 [[gnu::always_inline]] inline void WideLine(const V& t, const CRowParams& r, int shift, V* y) {
-    *y = (((t * r.al + r.rl) >> 16) + t * r.ah + r.rh) >> shift;
+    if constexpr (kLean) *y = (((t * r.al) >> 16) + t * r.ah + r.rh) >> shift;
+    else *y = (((t * r.al + r.rl) >> 16) + t * r.ah + r.rh) >> shift;
 }
 
-template <class S, class P, bool kFirst, bool kFalling, bool kClamp, bool kSplit>
+// kLean (32-bit parts only): the line has no low part rl and no lower level q
+// to add.
+template <class S, class P, bool kFirst, bool kMask, bool kFalling, bool kClamp, bool kSplit, bool kLean>
 [[gnu::always_inline]] inline void WideRow(const S* samples, int count, unsigned char* out, const CRowParams& params) {
     const CRowParams r = params; // (as in RampRow)
     typedef std::uint32_t UPairVec __attribute__((vector_size(kLanes * 2)));
@@ -276,7 +281,7 @@ template <class S, class P, bool kFirst, bool kFalling, bool kClamp, bool kSplit
     int c = 0;
     for (; c + kLanes <= count; c += kLanes) {
         IndexVec i;
-        Indices<S, kFirst>(samples + c, r.first, r.mask, low, high, &i);
+        Indices<S, kFirst, kMask>(samples + c, r.first, r.mask, low, high, &i);
         IndexVec x = i;
         if constexpr (kClamp) {
             x = x < inLow ? inLow : x;
@@ -286,9 +291,10 @@ template <class S, class P, bool kFirst, bool kFalling, bool kClamp, bool kSplit
         if constexpr (kSplit) {
             const auto pair = reinterpret_cast<UPairVec>(x);
             UPairVec even, odd;
-            WideLine<UPairVec>(pair & 0xffffu, r, shift - 16, &even);
-            WideLine<UPairVec>(pair >> 16, r, shift - 16, &odd);
-            v = reinterpret_cast<IndexVec>(even | odd << 16) + r.q;
+            WideLine<UPairVec, kLean>(pair & 0xffffu, r, shift - 16, &even);
+            WideLine<UPairVec, kLean>(pair >> 16, r, shift - 16, &odd);
+            v = reinterpret_cast<IndexVec>(even | odd << 16);
+            if constexpr (!kLean) v += r.q;
         } else {
             const auto quad = reinterpret_cast<QuadVec>(kFalling ? high - x : x - low);
             QuadVec y = ((quad & cut) * wa + wb) >> shift;
@@ -316,23 +322,38 @@ template <class S, class P, bool kFirst, bool kFalling, bool kClamp, bool kSplit
 }
 
 // (The 32-bit parts run on the index itself, whichever way the ramp goes.)
-template <class S, class P, bool kFirst, bool kSplit>
+template <class S, class P, bool kFirst, bool kMask, bool kSplit, bool kLean>
 [[gnu::always_inline]] inline void WideRowOf(const S* samples, int count, unsigned char* out, const CRowParams& r,
                                              bool falling, bool clamp) {
     if (falling && !kSplit) {
-        if (clamp) WideRow<S, P, kFirst, true, true, kSplit>(samples, count, out, r);
-        else WideRow<S, P, kFirst, true, false, kSplit>(samples, count, out, r);
+        if (clamp) WideRow<S, P, kFirst, kMask, true, true, kSplit, kLean>(samples, count, out, r);
+        else WideRow<S, P, kFirst, kMask, true, false, kSplit, kLean>(samples, count, out, r);
     } else {
-        if (clamp) WideRow<S, P, kFirst, false, true, kSplit>(samples, count, out, r);
-        else WideRow<S, P, kFirst, false, false, kSplit>(samples, count, out, r);
+        if (clamp) WideRow<S, P, kFirst, kMask, false, true, kSplit, kLean>(samples, count, out, r);
+        else WideRow<S, P, kFirst, kMask, false, false, kSplit, kLean>(samples, count, out, r);
     }
 }
 
+// The 32-bit parts also spare the mask of samples whose whole type the
+// entries cover, and the low part and lower level where the line has none.
 template <class S, class P, bool kSplit>
 [[gnu::always_inline]] inline void WideRowAny(const S* samples, int count, unsigned char* out, const CRowParams& r,
                                               bool falling, bool clamp) {
-    if (r.first != 0) WideRowOf<S, P, true, kSplit>(samples, count, out, r, falling, clamp);
-    else WideRowOf<S, P, false, kSplit>(samples, count, out, r, falling, clamp);
+    if constexpr (kSplit) {
+        const bool whole = std::is_unsigned_v<S> && r.mask >= std::numeric_limits<S>::max();
+        if (r.rl == 0 && r.q == 0) {
+            if (r.first != 0) WideRowOf<S, P, true, true, true, true>(samples, count, out, r, falling, clamp);
+            else if (whole) WideRowOf<S, P, false, false, true, true>(samples, count, out, r, falling, clamp);
+            else WideRowOf<S, P, false, true, true, true>(samples, count, out, r, falling, clamp);
+        } else {
+            if (r.first != 0) WideRowOf<S, P, true, true, true, false>(samples, count, out, r, falling, clamp);
+            else if (whole) WideRowOf<S, P, false, false, true, false>(samples, count, out, r, falling, clamp);
+            else WideRowOf<S, P, false, true, true, false>(samples, count, out, r, falling, clamp);
+        }
+    } else {
+        if (r.first != 0) WideRowOf<S, P, true, true, false, false>(samples, count, out, r, falling, clamp);
+        else WideRowOf<S, P, false, true, false, false>(samples, count, out, r, falling, clamp);
+    }
 }
 
 // (Without SSE4.1 a 32-bit product takes several instructions: the 64-bit
@@ -448,15 +469,16 @@ private:
 
 namespace {
 
-// The least intercept b of a line with step a from the lower flat end's
-// last entry (t = 0, level eLo) to the upper one's first (t = range, level
-// eHi), both fixed-point numbers of shift bits, that meets the entries
-// between them exactly, their d = (e << shift) - a t spanning dMin..dMax
-// (nothing between when dMin > dMax), and the ends up to the clamp to their
-// levels: rising, at most eLo at 0 and at least eHi at range, falling the
-// other way round.
-std::optional<std::int64_t> InterceptFor(std::int64_t eLo, std::int64_t eHi, std::int64_t range, std::int64_t a,
-                                         int shift, std::int64_t dMin, std::int64_t dMax) {
+// The least and the greatest intercept b of a line with step a from the
+// lower flat end's last entry (t = 0, level eLo) to the upper one's first
+// (t = range, level eHi), both fixed-point numbers of shift bits, that meets
+// the entries between them exactly, their d = (e << shift) - a t spanning
+// dMin..dMax (nothing between when dMin > dMax), and the ends up to the
+// clamp to their levels: rising, at most eLo at 0 and at least eHi at range,
+// falling the other way round. Every b between them does.
+std::optional<std::pair<std::int64_t, std::int64_t>> InterceptsFor(std::int64_t eLo, std::int64_t eHi,
+                                                                   std::int64_t range, std::int64_t a, int shift,
+                                                                   std::int64_t dMin, std::int64_t dMax) {
     const std::int64_t one = std::int64_t{1} << shift;
     std::int64_t low = std::numeric_limits<std::int64_t>::min(), high = std::numeric_limits<std::int64_t>::max();
     if (dMin <= dMax) {
@@ -471,7 +493,14 @@ std::optional<std::int64_t> InterceptFor(std::int64_t eLo, std::int64_t eHi, std
         high = std::min(high, eHi * one + one - 1 - a * range);
     }
     if (low > high) return std::nullopt;
-    return low;
+    return std::pair(low, high);
+}
+
+// The least of them.
+std::optional<std::int64_t> InterceptFor(std::int64_t eLo, std::int64_t eHi, std::int64_t range, std::int64_t a,
+                                         int shift, std::int64_t dMin, std::int64_t dMax) {
+    const auto b = InterceptsFor(eLo, eHi, range, a, shift, dMin, dMax);
+    return b ? std::optional(b->first) : std::nullopt;
 }
 
 // floor(v / 2^shift).
@@ -640,8 +669,13 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const E& e, st
             dMax = s.dMax - a;
             if (a == static_cast<std::int64_t>(seed)) seedSpread = dMax - dMin;
         }
-        const auto b = InterceptFor(e[lo], e[hi], range, a, shift, dMin, dMax);
-        if (!b) continue;
+        const auto bounds = InterceptsFor(e[lo], e[hi], range, a, shift, dMin, dMax);
+        if (!bounds) continue;
+        // Any of them gives every entry: the first whose line over the index,
+        // a i + (b - a lo), has no low part spares the rows an addition.
+        std::optional<std::int64_t> b = bounds->first;
+        const std::int64_t lean = bounds->first + ((a * static_cast<std::int64_t>(lo) - bounds->first) & 0xffff);
+        if (lean <= bounds->second) b = lean;
         ramp.m_shift = shift;
         ramp.m_wide = true;
         ramp.m_falling = a < 0;
