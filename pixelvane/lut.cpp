@@ -163,30 +163,43 @@ void FindLinearRuns(std::int32_t begin, std::int32_t end, double from, double st
                     std::int32_t flip, CRuns* runs) {
     const auto high = static_cast<std::int32_t>(n);
     const auto level = [&](std::int32_t i) { return LinearLevel(i, from, step, span, n, high); };
+    // (The estimate of a run's end only guides the search, so it may
+    // multiply where the levels divide.)
+    const double perStep = 1 / step;
+    // Each level is asked once where it can: the level past one run begins
+    // the next.
+    std::int32_t y = begin < end ? level(begin) : 0;
     for (std::int32_t i = begin; i < end;) {
-        const std::int32_t y = level(i);
         // The line leaves level y where it reaches y + 1 (rising) or drops
         // below y (falling).
-        const double edge = ((step > 0 ? y + 1.0 : static_cast<double>(y)) * span - from) / step;
+        const double edge = ((step > 0 ? y + 1.0 : static_cast<double>(y)) * span - from) * perStep;
         double guess = step > 0 ? std::ceil(edge) : std::floor(edge) + 1;
         if (!(guess > i + 1)) guess = i + 1;
         if (!(guess < end)) guess = end;
         auto j = static_cast<std::int32_t>(guess);
         // j: the first index past the run, once level(j - 1) == y and
-        // (j == end or level(j) != y).
+        // (j == end or level(j) != y); before and at are those two levels.
+        const auto past = [&](std::int32_t k) { return k < end ? level(k) : y + 1; };
         int steps = 0;
-        while (j > i + 1 && level(j - 1) != y && ++steps < 4) --j;
-        while (j < end && level(j) == y && ++steps < 8) ++j;
-        if (level(j - 1) != y || (j < end && level(j) == y)) {
+        std::int32_t before = level(j - 1);
+        while (j > i + 1 && before != y && ++steps < 4) before = level(--j - 1);
+        std::int32_t at = past(j);
+        while (j < end && at == y && ++steps < 8) {
+            before = at;
+            at = past(++j);
+        }
+        if (before != y || (j < end && at == y)) {
             std::int32_t lo = i, hi = end; // level(lo) == y; hi is past the run
             while (hi - lo > 1) {
                 const std::int32_t mid = lo + (hi - lo) / 2;
                 (level(mid) == y ? lo : hi) = mid;
             }
             j = hi;
+            at = past(j);
         }
         AddRun(runs, i, flip < 0 ? y : flip - y);
         i = j;
+        y = at;
     }
 }
 
