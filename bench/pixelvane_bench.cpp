@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <memory>
@@ -138,12 +139,24 @@ CDWindowLevel OurWindow(const CWindow& w) {
 // The linear VOI function of the standard over the rescaled value x, cut to
 // whole grey levels: min at or below c - 1/2 - (w - 1) / 2, max above
 // c - 1/2 + (w - 1) / 2, a straight line between, whatever the slope of the
-// rescale before it.
+// rescale before it. Worked out exactly, in integers, from the values the
+// doubles hold (each a whole multiple of 2^-80 here): with N = 2x - 2c + w
+// and D = 2 (w - 1), 0 for N <= 0, the top for N > D, else floor(top N /
+// D). (The same formula in doubles rounds a level off here and there where
+// the line meets a whole level.)
 int StandardLinear(double x, const CWindow& w) {
-    const double top = 255;
-    if (x <= w.centre - 0.5 - (w.width - 1) / 2) return 0;
-    if (x > w.centre - 0.5 + (w.width - 1) / 2) return static_cast<int>(top);
-    return static_cast<int>(std::floor(((x - (w.centre - 0.5)) / (w.width - 1) + 0.5) * top));
+    constexpr int top = 255;
+    constexpr int kFraction = 80;
+    const auto exact = [](double v) {
+        const double scaled = std::ldexp(v, kFraction);
+        if (scaled != std::floor(scaled) || std::abs(scaled) >= 0x1p100) std::abort();
+        return static_cast<__int128>(scaled);
+    };
+    const __int128 n = 2 * exact(x) - 2 * exact(w.centre) + exact(w.width);
+    const __int128 d = 2 * (exact(w.width) - exact(1));
+    if (n <= 0) return 0;
+    if (n > d) return top;
+    return static_cast<int>(top * n / d);
 }
 
 // Our pixels beside DCMTK's getOutputData(8) for the same frame and window:
