@@ -6,5 +6,9 @@
 namespace NPixelVane {
 
 bool HasAvx2();
+// Whether HasAvx2 may say so where the processor has it: yes until turned
+// off, so that the paths of processors without it can be run on one that
+// has it.
+void AllowAvx2(bool allowed);
 
 } // namespace NPixelVane

@@ -1,5 +1,6 @@
 // The arithmetic that stands in for a straight window's LUT: it is made only
 // when it gives every entry, and its rows give what it answers per value.
+#include "pixelvane/cpu.h"
 #include "pixelvane/linearramp.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,16 @@
 #include <vector>
 
 namespace {
+
+// The vector paths of processors with AVX2 and without, whichever this one
+// is, for as long as it lives.
+class CPaths {
+public:
+    explicit CPaths(bool avx2) { NPixelVane::AllowAvx2(avx2); }
+    ~CPaths() { NPixelVane::AllowAvx2(true); }
+    CPaths(const CPaths&) = delete;
+    CPaths& operator=(const CPaths&) = delete;
+};
 
 // A window over count entries from start to start + width, rising to 255
 // (falling from it when turned over).
@@ -78,31 +89,35 @@ TEST(LinearRamp, IsMadeOnlyWhenItGivesEveryEntry) {
 // A wide window over 16 stored bits rises by 255 levels over tens of
 // thousands of entries: a step finer than 32 bits hold. The ramp is still
 // made, rising and falling, unsigned and signed, and gives every entry, by
-// value and in rows; an entry off by one still finds none.
+// value and in rows (with AVX2 and without); an entry off by one still finds
+// none.
 TEST(LinearRamp, LongRampsOfSixteenBitsAreMadeInSixtyFourBits) {
-    for (const bool turned : {false, true})
-        for (const int first : {0, -32768}) {
-            SCOPED_TRACE(testing::Message() << (turned ? "falling" : "rising") << ", first " << first);
-            const std::vector<std::int32_t> window = Window(65536, 1000, 49000, turned);
-            const double rise = (turned ? -255 : 255) / 49000.0;
-            const auto ramp = CLinearRamp::Fit(window.data(), window.size(), first, rise);
-            ASSERT_TRUE(ramp);
-            int differ = 0;
-            for (int i = 0; i < 65536; ++i) differ += (*ramp)(first + i) != window[static_cast<std::size_t>(i)];
-            EXPECT_EQ(differ, 0);
-            std::vector<std::uint16_t> samples(65536 + 5);
-            for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint16_t>(i * 40503u);
-            std::vector<unsigned char> out(samples.size() + 1, 0xAB);
-            ramp->Row<std::uint16_t, std::uint8_t>(samples.data(), static_cast<int>(samples.size()), out.data());
-            differ = 0;
-            for (std::size_t i = 0; i < samples.size(); ++i)
-                differ += out[i] != static_cast<unsigned char>((*ramp)(samples[i]));
-            EXPECT_EQ(differ, 0);
-            EXPECT_EQ(out.back(), 0xAB);
-            std::vector<std::int32_t> off = window;
-            off[30000] += turned ? 1 : -1;
-            EXPECT_FALSE(CLinearRamp::Fit(off.data(), off.size(), first, rise));
-        }
+    for (const bool avx2 : {true, false})
+        for (const bool turned : {false, true})
+            for (const int first : {0, -32768}) {
+                const CPaths paths(avx2);
+                SCOPED_TRACE(testing::Message() << (turned ? "falling" : "rising") << ", first " << first
+                                                << (avx2 ? "" : ", without AVX2"));
+                const std::vector<std::int32_t> window = Window(65536, 1000, 49000, turned);
+                const double rise = (turned ? -255 : 255) / 49000.0;
+                const auto ramp = CLinearRamp::Fit(window.data(), window.size(), first, rise);
+                ASSERT_TRUE(ramp);
+                int differ = 0;
+                for (int i = 0; i < 65536; ++i) differ += (*ramp)(first + i) != window[static_cast<std::size_t>(i)];
+                EXPECT_EQ(differ, 0);
+                std::vector<std::uint16_t> samples(65536 + 5);
+                for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint16_t>(i * 40503u);
+                std::vector<unsigned char> out(samples.size() + 1, 0xAB);
+                ramp->Row<std::uint16_t, std::uint8_t>(samples.data(), static_cast<int>(samples.size()), out.data());
+                differ = 0;
+                for (std::size_t i = 0; i < samples.size(); ++i)
+                    differ += out[i] != static_cast<unsigned char>((*ramp)(samples[i]));
+                EXPECT_EQ(differ, 0);
+                EXPECT_EQ(out.back(), 0xAB);
+                std::vector<std::int32_t> off = window;
+                off[30000] += turned ? 1 : -1;
+                EXPECT_FALSE(CLinearRamp::Fit(off.data(), off.size(), first, rise));
+            }
 }
 
 // The entries as runs of one value each, neighbours of the same value
@@ -224,7 +239,8 @@ std::vector<std::int32_t> LutWindow(int bits, int first, double low, double span
 // them, and the long ramps of 16 stored bits) is still computed, its value
 // clamped to the ends' levels. The rows, in vectors, give the entry of every
 // sample, the edge values of both signednesses among them, onto 8- and
-// 16-bit pixels, as the scalar arithmetic and the table do.
+// 16-bit pixels, as the scalar arithmetic and the table do, with AVX2 and
+// without.
 TEST(LinearRamp, WindowsOvershootingTheirEndsAreComputedAndClamped) {
     struct CCase {
         const char* name;
@@ -260,52 +276,55 @@ TEST(LinearRamp, WindowsOvershootingTheirEndsAreComputedAndClamped) {
     // value in a scrambled order, so that each vector mixes both ends.
     std::vector<int> values = {0, 1, 65535, 65534, 32767, 32768, -32768, -32767, -1};
     for (int i = 0; i < 65536; ++i) values.push_back(static_cast<int>((static_cast<unsigned>(i) * 40503u) & 0xffff));
-    for (const CCase& c : cases)
-        for (const bool turned : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.name << (turned ? ", turned" : ""));
-            const std::vector<std::int32_t> e = LutWindow(c.bits, c.first, c.low, c.span, c.top, turned);
-            const double rise = (turned ? -1 : 1) * c.top / c.span;
-            const auto ramp = CLinearRamp::Fit(e.data(), e.size(), c.first, rise);
-            if (c.computed) {
-                ASSERT_TRUE(ramp);
-            } else if (!ramp) {
-                continue;
+    for (const bool avx2 : {true, false})
+        for (const CCase& c : cases)
+            for (const bool turned : {false, true}) {
+                const CPaths paths(avx2);
+                SCOPED_TRACE(testing::Message()
+                             << c.name << (turned ? ", turned" : "") << (avx2 ? "" : ", without AVX2"));
+                const std::vector<std::int32_t> e = LutWindow(c.bits, c.first, c.low, c.span, c.top, turned);
+                const double rise = (turned ? -1 : 1) * c.top / c.span;
+                const auto ramp = CLinearRamp::Fit(e.data(), e.size(), c.first, rise);
+                if (c.computed) {
+                    ASSERT_TRUE(ramp);
+                } else if (!ramp) {
+                    continue;
+                }
+                const int mask = (1 << c.bits) - 1;
+                const auto entry = [&](int stored) { return e[static_cast<std::size_t>((stored - c.first) & mask)]; };
+                int differ = 0;
+                for (int i = 0; i < (1 << c.bits); ++i) differ += (*ramp)(c.first + i) != entry(c.first + i);
+                EXPECT_EQ(differ, 0);
+                // 16-bit samples as stored: unsigned, or signed from the same bits.
+                std::vector<std::uint16_t> asUnsigned;
+                std::vector<std::int16_t> asSigned;
+                for (const int v : values) {
+                    asUnsigned.push_back(static_cast<std::uint16_t>(v));
+                    asSigned.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
+                }
+                const int count = static_cast<int>(values.size());
+                std::vector<std::uint8_t> out8(values.size() + 1, 0xAB);
+                std::vector<std::uint8_t> out16(values.size() * 2 + 1, 0xAB);
+                int differ8 = 0, differ16 = 0;
+                if (c.first < 0) {
+                    ramp->Row<std::int16_t, std::uint8_t>(asSigned.data(), count, out8.data());
+                    ramp->Row<std::int16_t, std::uint16_t>(asSigned.data(), count, out16.data());
+                } else {
+                    ramp->Row<std::uint16_t, std::uint8_t>(asUnsigned.data(), count, out8.data());
+                    ramp->Row<std::uint16_t, std::uint16_t>(asUnsigned.data(), count, out16.data());
+                }
+                for (std::size_t k = 0; k < values.size(); ++k) {
+                    const int stored = c.first < 0 ? asSigned[k] : asUnsigned[k];
+                    std::uint16_t p16;
+                    std::memcpy(&p16, out16.data() + 2 * k, 2);
+                    differ8 += out8[k] != static_cast<std::uint8_t>(entry(stored));
+                    differ16 += p16 != static_cast<std::uint16_t>(entry(stored));
+                }
+                EXPECT_EQ(differ8, 0);
+                EXPECT_EQ(differ16, 0);
+                EXPECT_EQ(out8.back(), 0xAB);
+                EXPECT_EQ(out16.back(), 0xAB);
             }
-            const int mask = (1 << c.bits) - 1;
-            const auto entry = [&](int stored) { return e[static_cast<std::size_t>((stored - c.first) & mask)]; };
-            int differ = 0;
-            for (int i = 0; i < (1 << c.bits); ++i) differ += (*ramp)(c.first + i) != entry(c.first + i);
-            EXPECT_EQ(differ, 0);
-            // 16-bit samples as stored: unsigned, or signed from the same bits.
-            std::vector<std::uint16_t> asUnsigned;
-            std::vector<std::int16_t> asSigned;
-            for (const int v : values) {
-                asUnsigned.push_back(static_cast<std::uint16_t>(v));
-                asSigned.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
-            }
-            const int count = static_cast<int>(values.size());
-            std::vector<std::uint8_t> out8(values.size() + 1, 0xAB);
-            std::vector<std::uint8_t> out16(values.size() * 2 + 1, 0xAB);
-            int differ8 = 0, differ16 = 0;
-            if (c.first < 0) {
-                ramp->Row<std::int16_t, std::uint8_t>(asSigned.data(), count, out8.data());
-                ramp->Row<std::int16_t, std::uint16_t>(asSigned.data(), count, out16.data());
-            } else {
-                ramp->Row<std::uint16_t, std::uint8_t>(asUnsigned.data(), count, out8.data());
-                ramp->Row<std::uint16_t, std::uint16_t>(asUnsigned.data(), count, out16.data());
-            }
-            for (std::size_t k = 0; k < values.size(); ++k) {
-                const int stored = c.first < 0 ? asSigned[k] : asUnsigned[k];
-                std::uint16_t p16;
-                std::memcpy(&p16, out16.data() + 2 * k, 2);
-                differ8 += out8[k] != static_cast<std::uint8_t>(entry(stored));
-                differ16 += p16 != static_cast<std::uint16_t>(entry(stored));
-            }
-            EXPECT_EQ(differ8, 0);
-            EXPECT_EQ(differ16, 0);
-            EXPECT_EQ(out8.back(), 0xAB);
-            EXPECT_EQ(out16.back(), 0xAB);
-        }
 }
 
 } // namespace
