@@ -15,6 +15,7 @@
 #include "svcbridge/database/localstore/storeicons.h"
 #include "svcbridge/database/localstore/storeindex.h"
 #include "svcbridge/database/localstore/storesession.h"
+#include "svcbridge/database/localstore/updatefolders.h"
 
 #include "platform/signals.h"
 
@@ -58,12 +59,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the study index cannot be used: %s\n", folders, error.what());
         return 5;
     }
+    // The folders the settings name by their macros, the work folder's among them.
+    CGKey::AddFolderExpands();
+    store->workFolder = NLocalStore::ReadWorkFolder();
     NLocalStore::SIndexStart start;
     if (!NLocalStore::OpenStoreIndex(store.get(), &start)) return 5;
+    // The merged update folders that a kill left before their removal.
+    const long long leftUpdates = NLocalStore::RemoveLeftMergedUpdates(store.get());
     if (folders)
-        std::fprintf(stderr, "%s: %s: %lld studies, %lld unfinished changes ended, %lld gone studies dropped\n",
+        std::fprintf(stderr,
+                     "%s: %s: %lld studies, %lld unfinished changes ended, %lld gone studies dropped,"
+                     " %lld merged update folders removed\n",
                      folders, start.rebuilt ? "index made anew from the study folders" : "index opened", start.studies,
-                     start.ended, start.dropped);
+                     start.ended, start.dropped, leftUpdates);
     ref_ptr<NLocalStore::CLocalStoreService> listener(
         new NLocalStore::CLocalStoreService(CString::FromUtf8(argv[1]), store.get()));
     store->listener = listener.get();

@@ -177,6 +177,8 @@ void CreateStoreTables(NPlat::CSqliteDb* db) {
     // A folder change begun and not yet ended ("change" or "remove").
     db->Exec("CREATE TABLE IF NOT EXISTS Pending (StudyUid TEXT PRIMARY KEY, Path TEXT NOT NULL, Kind TEXT NOT NULL)");
     db->Exec("CREATE TABLE IF NOT EXISTS Meta (Key TEXT PRIMARY KEY, Value TEXT)");
+    // A client's update folder merged and not yet removed (updatefolders.h).
+    db->Exec("CREATE TABLE IF NOT EXISTS MergedUpdate (Path TEXT PRIMARY KEY)");
 }
 
 } // namespace

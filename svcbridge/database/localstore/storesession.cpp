@@ -9,6 +9,7 @@
 #include "svcbridge/database/localstore/storecompress.h"
 #include "svcbridge/database/localstore/storequerysession.h"
 #include "svcbridge/database/localstore/storework.h"
+#include "svcbridge/database/localstore/updatefolders.h"
 #include "tagstream/sequence.h"
 #include "tagstream/strm.h"
 #include "tagstream/value.h"
@@ -163,6 +164,7 @@ bool CLocalStoreSession::AddData(CString path, const RG<CGUID>&, CString databas
 bool CLocalStoreSession::UpdateData(CGUID study, CString updateFile) {
     CString folder;
     if (!GetFilename(study, &folder)) return Fail(kStoreErrorUnknownStudy);
+    CString removable;
     {
         // Two updates merged into one folder at once would lose one.
         std::lock_guard merging(m_store->merging);
@@ -173,9 +175,14 @@ bool CLocalStoreSession::UpdateData(CGUID study, CString updateFile) {
         // folder too: the index follows the folder either way.
         MarkFolderChange(m_store, study, folder);
         const bool merged = NCaseShelf::MergeFiles(folder, &update, true, nullptr);
+        // Marked for removal before the index takes the merge: a kill from
+        // here on leaves the next start to remove it, never to merge it again.
+        if (merged) removable = RemovableUpdateFolder(m_store, updateFile);
+        if (!removable.IsEmpty()) MarkMergedUpdate(m_store, removable);
         IndexStudyFolder(m_store, folder);
         if (!merged) return Fail(kStoreErrorFiles);
     }
+    if (!removable.IsEmpty()) RemoveMergedUpdate(m_store, removable);
     RecompressAsSet(m_store, study);
     NDcm::CSet row;
     CSDB_EventChange change(CString(), CSDB_EventData::actionChange, study);

@@ -45,6 +45,10 @@ struct SStore {
     // memory, and the folder it lies in, which holds the study folders.
     const CString indexFile;
     const CString root;
+    // The workstation's work folder, below which the clients write the
+    // update folders that the service removes once merged (updatefolders.h);
+    // empty: none is removed.
+    CString workFolder;
 
     explicit SStore(const CString& file = CString());
 };
@@ -65,7 +69,9 @@ protected:
     bool AddData(CString path, const RG<CGUID>& uids, CString database, bool flag, CGUID* added) override;
     bool DeleteData(CGUID study, const RG<CGUID>& parts) override;
     bool SetStudyData(CGUID study, const NDcm::CSet& set) override;
-    // Merges the change set into the study's folder and indexes it again.
+    // Merges the change set into the study's folder and indexes it again;
+    // a merged change set's folder below the work folder goes from the disk,
+    // one that failed stays for its owner.
     bool UpdateData(CGUID study, CString updateFile) override;
     bool GetFilename(CGUID study, CString* folder) override;
     bool GetWriteLock(CGUID study, CString requester, CString user, CString computer, EDB_LockType type,

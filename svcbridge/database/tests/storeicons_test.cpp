@@ -69,7 +69,7 @@ protected:
     // A medium of one of pydicom's slices in the study, under new UIDs,
     // read back as a study.
     std::unique_ptr<CDPatient> Medium(const std::string& folder, const char* slice, const char* series,
-                                      const char* object) {
+                                      const char* object, const wchar_t* studyUid = kStudy) {
         std::string pydicom, out;
         EXPECT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) +
                                  " -c 'import pydicom.data as d; print(d.get_testdata_file(\"" + slice + "\"))'",
@@ -79,14 +79,40 @@ protected:
         std::filesystem::create_directories(folder + "/SUB");
         const std::string file = folder + "/SUB/I1";
         EXPECT_EQ(NTest::Run("cp '" + pydicom + "' '" + file + "' && dcmodify -nb -q -i '(0020,000d)=" +
-                                 CString(kStudy).ToUtf8() + "' -i '(0020,000e)=" + series + "' -i '(0008,0018)=" +
+                                 CString(studyUid).ToUtf8() + "' -i '(0020,000e)=" + series + "' -i '(0008,0018)=" +
                                  object + "' '" + file + "' 2>&1 && cd '" + folder +
                                  "' && dcmmkdir -q +id . SUB/I1 2>&1",
                              &out),
                   0)
             << out;
-        return NCaseShelf::CLoadStrategy(CString::FromUtf8(folder), false, false).LoadForeign(CGUID(kStudy), {}, {});
+        return NCaseShelf::CLoadStrategy(CString::FromUtf8(folder), false, false).LoadForeign(CGUID(studyUid), {}, {});
     }
+    // The CT study stored in the store's folder and added.
+    std::string StoreStudy() {
+        const std::unique_ptr<CDPatient> stored = Medium(m_dir / "medium", "CT_small.dcm", "2.25.6101", "2.25.6102");
+        EXPECT_TRUE(stored);
+        const std::string folder = Store() + "/study";
+        EXPECT_TRUE(stored && NCaseShelf::CSaveStrategy(CString::FromUtf8(folder),
+                                                        NCaseShelf::CSaveStrategy::typeStudy, CString())
+                                  .SaveStudy(*stored->GetStudy(0), nullptr, COstrelTick()));
+        CGUID added;
+        EXPECT_TRUE(m_client->AddData(CString::FromUtf8(folder), RG<CGUID>(), CString(), true, &added));
+        return folder;
+    }
+    // A viewer's new MR object of the study as a change set in the folder.
+    void WriteChangeSet(const std::string& folder, const char* object, const wchar_t* studyUid = kStudy) {
+        const std::unique_ptr<CDPatient> extra =
+            Medium(m_dir / (std::string("extra") + object), "MR_small.dcm", "2.25.6103", object, studyUid);
+        ASSERT_TRUE(extra);
+        extra->GetStudy(0)->GetSeries(0)->GetImage(0)->MarkCreated();
+        NCaseShelf::CSaveStrategy changeSet(CString::FromUtf8(folder), NCaseShelf::CSaveStrategy::typeChange,
+                                            CString());
+        changeSet.SetMask(CBitMaskT<NDDicomIOD::EType>::FromBits(~0ul));
+        ASSERT_TRUE(changeSet.SaveStudy(*extra->GetStudy(0), nullptr, COstrelTick()));
+    }
+    // The workstation's work folder, which the service reads from the
+    // settings of the data root.
+    std::string Work() const { return m_dir / "root/WORK"; }
 
     std::string m_pipe;
     std::unique_ptr<NNetTest::CProcess> m_service;
@@ -122,13 +148,8 @@ std::vector<std::string> IconsShown(const std::string& dicomdir) {
 
 TEST_F(StoreIconsTest, ImagesSavedByAnUpdateCarryIconsLikeTheWorkstations) {
     // The study as the store holds it, saved without icons.
-    const std::unique_ptr<CDPatient> stored = Medium(m_dir / "medium", "CT_small.dcm", "2.25.6101", "2.25.6102");
-    ASSERT_TRUE(stored);
-    const std::string folder = Store() + "/study";
-    ASSERT_TRUE(NCaseShelf::CSaveStrategy(CString::FromUtf8(folder), NCaseShelf::CSaveStrategy::typeStudy, CString())
-                    .SaveStudy(*stored->GetStudy(0), nullptr, COstrelTick()));
-    CGUID added;
-    ASSERT_TRUE(m_client->AddData(CString::FromUtf8(folder), RG<CGUID>(), CString(), true, &added));
+    const std::string folder = StoreStudy();
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(IconsShown(folder + "/DICOMDIR").size(), 0u);
 
     // A viewer's new MR series as a change set, also without icons.
@@ -164,6 +185,92 @@ TEST_F(StoreIconsTest, ImagesSavedByAnUpdateCarryIconsLikeTheWorkstations) {
         ASSERT_TRUE(workstation);
         EXPECT_TRUE(NTest::IconsAgree(*icon, *workstation));
     }
+}
+
+} // namespace storeicons_test
+
+namespace storeicons_test {
+
+// The viewer's update request: the client writes the change set into a new
+// folder of its work folder and the service removes that folder once the
+// change set is merged, so the work folder does not fill up study by study.
+TEST_F(StoreIconsTest, AMergedUpdateFolderOfTheWorkFolderGoes) {
+    StoreStudy();
+    ASSERT_FALSE(HasFailure());
+    const std::unique_ptr<CDPatient> extra = Medium(m_dir / "extra", "MR_small.dcm", "2.25.6103", "2.25.6104");
+    ASSERT_TRUE(extra);
+    extra->GetStudy(0)->GetSeries(0)->GetImage(0)->MarkCreated();
+    const std::string viewing = Work() + "/Viewing";
+    std::filesystem::create_directories(viewing);
+    ASSERT_TRUE(m_client->UpdateData(extra->GetStudy(0), CString::FromUtf8(viewing), ~0ul))
+        << std::hex << m_client->GetError();
+    EXPECT_TRUE(std::filesystem::is_empty(viewing));
+    const std::unique_ptr<CDPatient> saved =
+        NCaseShelf::CLoadStrategy(CString::FromUtf8(Store() + "/study"), false, true).LoadAll();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->GetStudy(0)->GetSeriesCount(), 2);
+}
+
+// Update folders that stay on the disk: one whose change set did not merge
+// (its owner's work is not lost), and every folder that is not a change set
+// the client made for the request below the work folder, whatever the
+// request names.
+TEST_F(StoreIconsTest, AnUpdateFolderStaysUnlessMergedFromBelowTheWorkFolder) {
+    const std::string study = StoreStudy();
+    ASSERT_FALSE(HasFailure());
+    namespace fs = std::filesystem;
+    const std::string viewing = Work() + "/Viewing";
+    fs::create_directories(viewing);
+    // A study the viewer made anew and added from its own work folder.
+    const std::string made = viewing + "/2.25.6300";
+    {
+        const std::unique_ptr<CDPatient> patient =
+            Medium(m_dir / "made", "MR_small.dcm", "2.25.6301", "2.25.6303", L"2.25.6302");
+        ASSERT_TRUE(patient);
+        ASSERT_TRUE(NCaseShelf::CSaveStrategy(CString::FromUtf8(made), NCaseShelf::CSaveStrategy::typeStudy,
+                                              CString())
+                        .SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick()));
+        CGUID added;
+        ASSERT_TRUE(m_client->AddData(CString::FromUtf8(made), RG<CGUID>(), CString(), true, &added));
+    }
+    const struct {
+        const char* what;
+        // Where the change set is written, and the path the request names.
+        std::string written, named;
+        const wchar_t* studyOfChange;
+        const wchar_t* updated;
+        bool merges;
+    } cases[] = {
+        {"a change set of another study", viewing + "/2.25.6201", viewing + "/2.25.6201", L"2.25.6299", kStudy,
+         false},
+        {"a folder outside the work folder", m_dir / "outside/2.25.6202", m_dir / "outside/2.25.6202", kStudy,
+         kStudy, true},
+        {"a path that leaves the work folder", m_dir / "outside/2.25.6203",
+         viewing + "/../../../outside/2.25.6203", kStudy, kStudy, true},
+        {"a link in the work folder to a folder outside", m_dir / "outside/2.25.6204", viewing + "/2.25.6205",
+         kStudy, kStudy, true},
+        {"a folder not named by a UID", viewing + "/change", viewing + "/change", kStudy, kStudy, true},
+        {"a study's own folder in the work folder", made, made, L"2.25.6302", L"2.25.6302", true},
+        {"the study's folder in the store", study, study, kStudy, kStudy, true},
+    };
+    int object = 6400;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool ownFolder = c.written == made || c.written == study;
+        const std::string uid = "2.25." + std::to_string(++object);
+        if (!ownFolder) ASSERT_NO_FATAL_FAILURE(WriteChangeSet(c.written, uid.c_str(), c.studyOfChange));
+        if (c.named != c.written && c.named.find("..") == std::string::npos)
+            fs::create_directory_symlink(c.written, c.named);
+        const bool merged = m_client->UpdateData(CGUID(c.updated), CString::FromUtf8(c.named));
+        // A study's folder merged into itself may or may not take.
+        if (c.merges && !ownFolder) EXPECT_TRUE(merged) << std::hex << m_client->GetError();
+        if (!c.merges) EXPECT_FALSE(merged);
+        EXPECT_TRUE(fs::exists(c.written + "/DICOMDIR"));
+        EXPECT_TRUE(fs::exists(c.named));
+    }
+    // The stored studies are whole.
+    for (const std::string& folder : {study, made})
+        EXPECT_TRUE(NCaseShelf::CLoadStrategy(CString::FromUtf8(folder), false, true).LoadAll()) << folder;
 }
 
 } // namespace storeicons_test

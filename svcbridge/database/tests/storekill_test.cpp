@@ -91,17 +91,6 @@ protected:
             ASSERT_EQ(NTest::Run("dcmodify -nb -q -m '(0008,0018)=2.25.8000" + std::to_string(i) + "' " + file), 0);
         }
         ASSERT_EQ(NTest::Run("cd '" + m_extra.Path() + "' && dcmmkdir -q +id . SUB/*"), 0);
-        const std::unique_ptr<CDPatient> extra =
-            NCaseShelf::CLoadStrategy(CString::FromUtf8(m_extra.Path()), false, false).LoadForeign(kStudy, {}, {});
-        ASSERT_TRUE(extra);
-        // New objects, as a viewer's additions are.
-        for (int i = 0; i < extra->GetStudy(0)->GetSeries(0)->GetImageCount(); ++i)
-            extra->GetStudy(0)->GetSeries(0)->GetImage(i)->MarkCreated();
-        NCaseShelf::CSaveStrategy change(CString::FromUtf8(ChangeSet()), NCaseShelf::CSaveStrategy::typeChange,
-                                         CString());
-        // Objects of every kind that the change set brings.
-        change.SetMask(CBitMaskT<NDDicomIOD::EType>::FromBits(~0ul));
-        ASSERT_TRUE(change.SaveStudy(*extra->GetStudy(0), nullptr, COstrelTick()));
         // The replacement, as another program's folder would bring it.
         fs::copy(LV_MOVE_MEDIUM, m_replacement.Path(), fs::copy_options::recursive);
         std::string gradient;
@@ -123,12 +112,36 @@ protected:
     std::string Folder() const { return Store() + "/study"; }
     std::string ReplacementFolder() const { return Store() + "/replacement"; }
     std::string Log() const { return m_root / "service.log"; }
-    std::string ChangeSet() const { return m_root / "change"; }
+    // The viewer's work folder under the service's data root.
+    std::string Viewing() const { return m_root / "root/WORK/Viewing"; }
+
+    // The update as a change set our store writes, in a new folder of the
+    // viewer's work folder, as the viewer leaves it for each save: the
+    // service removes it once merged.
+    bool MakeChangeSet() {
+        m_changeSet = Viewing() + "/2.25.9" + std::to_string(++m_changeSets);
+        const std::unique_ptr<CDPatient> extra =
+            NCaseShelf::CLoadStrategy(CString::FromUtf8(m_extra.Path()), false, false).LoadForeign(kStudy, {}, {});
+        if (!extra) {
+            ADD_FAILURE() << "the update's objects were not read";
+            return false;
+        }
+        // New objects, as a viewer's additions are.
+        for (int i = 0; i < extra->GetStudy(0)->GetSeries(0)->GetImageCount(); ++i)
+            extra->GetStudy(0)->GetSeries(0)->GetImage(i)->MarkCreated();
+        NCaseShelf::CSaveStrategy change(CString::FromUtf8(m_changeSet), NCaseShelf::CSaveStrategy::typeChange,
+                                         CString());
+        // Objects of every kind that the change set brings.
+        change.SetMask(CBitMaskT<NDDicomIOD::EType>::FromBits(~0ul));
+        if (change.SaveStudy(*extra->GetStudy(0), nullptr, COstrelTick())) return true;
+        ADD_FAILURE() << "our store did not write the change set";
+        return false;
+    }
 
     // The service started on the index of the store, its error output into
     // the log; the client's session to it once it answers.
     void Start() {
-        const std::string command = "exec '" + std::string(LV_DB_SERVICE) + "' '" + kPipe +
+        const std::string command = "LUMIVUE_ROOT='" + (m_root / "root") + "' exec '" + std::string(LV_DB_SERVICE) + "' '" + kPipe +
                                     "' --serial 31337 --folders '" + Store() + "/folders.db' 2>>'" + Log() + "'";
         m_service = NSessionTest::Spawn({"sh", "-c", command});
         ASSERT_GT(m_service, 0);
@@ -286,7 +299,8 @@ protected:
     };
     const SStep m_steps[kStates] = {
         {"add", [&] { return SaveStudyFolder(); }, [&] { return AddStudyFolder(); }},
-        {"update", [] { return true; }, [&] { return m_client->UpdateData(kStudy, CString::FromUtf8(ChangeSet())); }},
+        {"update", [&] { return MakeChangeSet(); },
+         [&] { return m_client->UpdateData(kStudy, CString::FromUtf8(m_changeSet)); }},
         {"partial deletion", [] { return true; },
          [&] {
              RG<CGUID> parts;
@@ -309,6 +323,9 @@ protected:
     NTest::CTempDir m_root, m_extra, m_replacement;
     std::set<std::string> m_replacementObjects;
     std::unique_ptr<CDPatient> m_study;
+    // The last change set made, and how many were.
+    std::string m_changeSet;
+    int m_changeSets = 0;
     pid_t m_service = -1;
     ref_ptr<CSDB_Local_Client> m_client;
 };
@@ -323,6 +340,8 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
     // The kills each change has had.
     int kills[kStates]{};
     int round = 0;
+    // Whether the last round's change was an update that the kill cut.
+    bool updateCut = false;
     const auto killed = [&] { return std::all_of(kills, kills + kStates, [](int k) { return k == kKills; }); };
     for (; round < kMostRounds && !killed(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -364,6 +383,12 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
             EXPECT_FALSE(fs::exists(ReplacementFolder())) << "a removed study's folder stays";
         }
         EXPECT_TRUE(found == state || found == Next(state)) << "state " << state << " became " << found;
+        // An update cut before its merge leaves its change set for another
+        // try; a merged one's may stay only when the kill came between the
+        // merge and its mark (too short a time to hit), never to be merged
+        // again.
+        if (updateCut && found == kStored)
+            EXPECT_TRUE(fs::exists(m_changeSet + "/DICOMDIR")) << "an update that did not merge lost its folder";
         state = found;
 
         const EState from = state;
@@ -381,6 +406,8 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
                 took[from] =
                     std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
             ASSERT_TRUE(answered) << NTest::ReadFile(Log());
+            // A merged update's folder is gone by the answer.
+            if (from == kStored) EXPECT_FALSE(fs::exists(m_changeSet)) << m_changeSet;
         } else {
             // Somewhere in the change: the files' copy, the reading, the
             // recompressed files' writing and renaming, the transaction or the
@@ -394,6 +421,7 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
         CloseClient();
         // An answered change is kept; one that was not is kept or not.
         if (answered) state = Next(from);
+        updateCut = from == kStored && !answered;
     }
     ASSERT_NO_FATAL_FAILURE(Start());
     const SSeen seen = Seen();
@@ -416,29 +444,43 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
 // removed study's folder taken off the disk.
 TEST_F(StoreKillTest, AChangeCutShortIsEndedAtTheNextStart) {
     const std::string index = Store() + "/folders.db";
+    // The update merged into the folder as the service merges it, after
+    // its change mark.
+    const auto merge = [&] {
+        ASSERT_TRUE(MakeChangeSet());
+        ASSERT_EQ(NTest::Run("sqlite3 '" + index + "' \"INSERT INTO Pending VALUES ('2.25.500', '" + Folder() +
+                             "', 'change')\""),
+                  0);
+        NCaseShelf::CTempDataFileName update;
+        static_cast<CString&>(update) = CString::FromUtf8(m_changeSet);
+        ASSERT_TRUE(NCaseShelf::MergeFiles(CString::FromUtf8(Folder()), &update, true, nullptr));
+    };
     const struct {
         const char* what;
         // Makes the state a kill between folder and index leaves.
         std::function<void()> cut;
         EState after;
+        // Whether the update's folder is there after the start: kept when
+        // the kill came before its mark (it is not merged again), removed
+        // when after.
+        bool changeSetStays;
     } cases[] = {
-        {"an update merged into the folder",
+        {"an update merged into the folder", merge, kGrown, true},
+        {"an update merged and marked for its folder's removal",
          [&] {
-             ASSERT_EQ(NTest::Run("sqlite3 '" + index + "' \"INSERT INTO Pending VALUES ('2.25.500', '" + Folder() +
-                                  "', 'change')\""),
+             ASSERT_NO_FATAL_FAILURE(merge());
+             ASSERT_EQ(NTest::Run("sqlite3 '" + index + "' \"INSERT INTO MergedUpdate VALUES ('" +
+                                  fs::canonical(m_changeSet).string() + "')\""),
                        0);
-             NCaseShelf::CTempDataFileName update;
-             static_cast<CString&>(update) = CString::FromUtf8(ChangeSet());
-             ASSERT_TRUE(NCaseShelf::MergeFiles(CString::FromUtf8(Folder()), &update, true, nullptr));
          },
-         kGrown},
+         kGrown, false},
         {"a partial deletion that took the study's last objects",
          [&] {
              ASSERT_EQ(NTest::Run("sqlite3 '" + index + "' \"INSERT INTO Pending VALUES ('2.25.500', '" + Folder() +
                                   "', 'change')\" && find '" + Folder() + "' -type f -delete"),
                        0);
          },
-         kNone},
+         kNone, true},
         {"a removal committed, its folder still there",
          [&] {
              ASSERT_EQ(NTest::Run("sqlite3 '" + index +
@@ -448,7 +490,7 @@ TEST_F(StoreKillTest, AChangeCutShortIsEndedAtTheNextStart) {
                                   Folder() + "', 'remove'); COMMIT\""),
                        0);
          },
-         kNone},
+         kNone, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -456,6 +498,15 @@ TEST_F(StoreKillTest, AChangeCutShortIsEndedAtTheNextStart) {
         if (Indexed().empty()) {
             ASSERT_TRUE(Change(kNone));
         }
+        // An earlier case's growth undone: each update merges anew.
+        if (Indexed() != Objects(kStored)) {
+            Kill();
+            CloseClient();
+            ASSERT_TRUE(SaveStudyFolder());
+            ASSERT_NO_FATAL_FAILURE(Start());
+            ASSERT_TRUE(AddStudyFolder());
+        }
+        m_changeSet.clear();
         Kill();
         CloseClient();
         ASSERT_NO_FATAL_FAILURE(c.cut());
@@ -463,6 +514,7 @@ TEST_F(StoreKillTest, AChangeCutShortIsEndedAtTheNextStart) {
         EXPECT_EQ(Indexed(), Objects(c.after));
         EXPECT_EQ(OnDisk(), Objects(c.after));
         EXPECT_EQ(fs::exists(Folder()), c.after != kNone);
+        if (!m_changeSet.empty()) EXPECT_EQ(fs::exists(m_changeSet), c.changeSetStays);
         Kill();
         CloseClient();
         const std::vector<std::string> lines = NTest::NonEmptyLines(NTest::ReadFile(Log()));
