@@ -30,7 +30,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -76,6 +78,10 @@ struct SSeen {
 class StoreKillTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A data root of the test's own, whose work folder the service
+        // takes its update folders from.
+        if (const char* root = std::getenv("LUMIVUE_ROOT")) m_oldRoot = root;
+        ::setenv("LUMIVUE_ROOT", (m_root / "root").c_str(), 1);
         // Our store's saves name their objects with the installation's UIDs.
         ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337"));
         fs::create_directories(Store());
@@ -107,6 +113,10 @@ protected:
     void TearDown() override {
         if (m_client) m_client->Close();
         NSessionTest::Stop(m_service);
+        if (m_oldRoot)
+            ::setenv("LUMIVUE_ROOT", m_oldRoot->c_str(), 1);
+        else
+            ::unsetenv("LUMIVUE_ROOT");
     }
     std::string Store() const { return m_root / "store"; }
     std::string Folder() const { return Store() + "/study"; }
@@ -141,7 +151,7 @@ protected:
     // The service started on the index of the store, its error output into
     // the log; the client's session to it once it answers.
     void Start() {
-        const std::string command = "LUMIVUE_ROOT='" + (m_root / "root") + "' exec '" + std::string(LV_DB_SERVICE) + "' '" + kPipe +
+        const std::string command = "exec '" + std::string(LV_DB_SERVICE) + "' '" + kPipe +
                                     "' --serial 31337 --folders '" + Store() + "/folders.db' 2>>'" + Log() + "'";
         m_service = NSessionTest::Spawn({"sh", "-c", command});
         ASSERT_GT(m_service, 0);
@@ -326,6 +336,7 @@ protected:
     // The last change set made, and how many were.
     std::string m_changeSet;
     int m_changeSets = 0;
+    std::optional<std::string> m_oldRoot;
     pid_t m_service = -1;
     ref_ptr<CSDB_Local_Client> m_client;
 };
