@@ -222,7 +222,11 @@ TEST_F(StoreIconsTest, AnUpdateFolderStaysUnlessMergedFromBelowTheWorkFolder) {
     const std::string viewing = Work() + "/Viewing";
     fs::create_directories(viewing);
     // A study the viewer made anew and added from its own work folder.
-    const std::string made = viewing + "/2.25.6300";
+    // A study the viewer made anew and added from its own work folder,
+    // inside a folder that also holds a change set.
+    const std::string holder = viewing + "/2.25.6206";
+    ASSERT_NO_FATAL_FAILURE(WriteChangeSet(holder, "2.25.6390"));
+    const std::string made = holder + "/2.25.6300";
     {
         const std::unique_ptr<CDPatient> patient =
             Medium(m_dir / "made", "MR_small.dcm", "2.25.6301", "2.25.6303", L"2.25.6302");
@@ -239,32 +243,36 @@ TEST_F(StoreIconsTest, AnUpdateFolderStaysUnlessMergedFromBelowTheWorkFolder) {
         std::string written, named;
         const wchar_t* studyOfChange;
         const wchar_t* updated;
-        bool merges;
+        // Whether the update merges: 1 yes, 0 no, -1 either (a study's
+        // folder merged into itself).
+        int merges;
     } cases[] = {
-        {"a change set of another study", viewing + "/2.25.6201", viewing + "/2.25.6201", L"2.25.6299", kStudy,
-         false},
+        {"a change set of another study", viewing + "/2.25.6201", viewing + "/2.25.6201", L"2.25.6299", kStudy, 0},
         {"a folder outside the work folder", m_dir / "outside/2.25.6202", m_dir / "outside/2.25.6202", kStudy,
-         kStudy, true},
+         kStudy, 1},
         {"a path that leaves the work folder", m_dir / "outside/2.25.6203",
-         viewing + "/../../../outside/2.25.6203", kStudy, kStudy, true},
+         viewing + "/../../../outside/2.25.6203", kStudy, kStudy, 1},
         {"a link in the work folder to a folder outside", m_dir / "outside/2.25.6204", viewing + "/2.25.6205",
-         kStudy, kStudy, true},
-        {"a folder not named by a UID", viewing + "/change", viewing + "/change", kStudy, kStudy, true},
-        {"a study's own folder in the work folder", made, made, L"2.25.6302", L"2.25.6302", true},
-        {"the study's folder in the store", study, study, kStudy, kStudy, true},
+         kStudy, kStudy, 1},
+        {"a folder not named by a UID", viewing + "/change", viewing + "/change", kStudy, kStudy, 1},
+        {"a change set's folder that holds a study's folder", holder, holder, kStudy, kStudy, 1},
+        {"a study's own folder in the work folder", made, made, L"2.25.6302", L"2.25.6302", -1},
+        {"the study's folder in the store", study, study, kStudy, kStudy, -1},
     };
     int object = 6400;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const bool ownFolder = c.written == made || c.written == study;
+        const bool there = c.written == holder || c.written == made || c.written == study;
         const std::string uid = "2.25." + std::to_string(++object);
-        if (!ownFolder) ASSERT_NO_FATAL_FAILURE(WriteChangeSet(c.written, uid.c_str(), c.studyOfChange));
+        if (!there) {
+            ASSERT_NO_FATAL_FAILURE(WriteChangeSet(c.written, uid.c_str(), c.studyOfChange));
+        }
         if (c.named != c.written && c.named.find("..") == std::string::npos)
             fs::create_directory_symlink(c.written, c.named);
         const bool merged = m_client->UpdateData(CGUID(c.updated), CString::FromUtf8(c.named));
-        // A study's folder merged into itself may or may not take.
-        if (c.merges && !ownFolder) EXPECT_TRUE(merged) << std::hex << m_client->GetError();
-        if (!c.merges) EXPECT_FALSE(merged);
+        if (c.merges != -1) {
+            EXPECT_EQ(merged, c.merges == 1) << std::hex << m_client->GetError();
+        }
         EXPECT_TRUE(fs::exists(c.written + "/DICOMDIR"));
         EXPECT_TRUE(fs::exists(c.named));
     }

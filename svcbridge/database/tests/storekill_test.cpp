@@ -398,8 +398,9 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
         // try; a merged one's may stay only when the kill came between the
         // merge and its mark (too short a time to hit), never to be merged
         // again.
-        if (updateCut && found == kStored)
+        if (updateCut && found == kStored) {
             EXPECT_TRUE(fs::exists(m_changeSet + "/DICOMDIR")) << "an update that did not merge lost its folder";
+        }
         state = found;
 
         const EState from = state;
@@ -418,7 +419,9 @@ TEST_F(StoreKillTest, AKillAtAnyMomentLeavesTheIndexAndTheFoldersAgreeing) {
                     std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin);
             ASSERT_TRUE(answered) << NTest::ReadFile(Log());
             // A merged update's folder is gone by the answer.
-            if (from == kStored) EXPECT_FALSE(fs::exists(m_changeSet)) << m_changeSet;
+            if (from == kStored) {
+                EXPECT_FALSE(fs::exists(m_changeSet)) << m_changeSet;
+            }
         } else {
             // Somewhere in the change: the files' copy, the reading, the
             // recompressed files' writing and renaming, the transaction or the
@@ -525,7 +528,9 @@ TEST_F(StoreKillTest, AChangeCutShortIsEndedAtTheNextStart) {
         EXPECT_EQ(Indexed(), Objects(c.after));
         EXPECT_EQ(OnDisk(), Objects(c.after));
         EXPECT_EQ(fs::exists(Folder()), c.after != kNone);
-        if (!m_changeSet.empty()) EXPECT_EQ(fs::exists(m_changeSet), c.changeSetStays);
+        if (!m_changeSet.empty()) {
+            EXPECT_EQ(fs::exists(m_changeSet), c.changeSetStays);
+        }
         Kill();
         CloseClient();
         const std::vector<std::string> lines = NTest::NonEmptyLines(NTest::ReadFile(Log()));
