@@ -46,7 +46,7 @@ bool Send(unsigned port, const char* calledAe) {
 bool Listens(unsigned port, const char* calledAe) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
-        const std::string command = "TCP_NODELAY=1 echoscu -aec " + std::string(calledAe) + " localhost " +
+        const std::string command = "TCP_NODELAY=1 echoscu -aet MODALITY -aec " + std::string(calledAe) + " localhost " +
                                     std::to_string(port) + " >/dev/null 2>&1";
         if (std::system(command.c_str()) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -69,11 +69,14 @@ void BM_ConnectionServiceIntoStore(benchmark::State& state) {
     ::setenv("LUMIVUE_ROOT", (root + "/root").c_str(), 1);
     const unsigned port = NNetTest::FreePort();
     {
-        // The workstation's application key, which the service reads.
+        // The workstation's application key, which the service reads: the
+        // sender is an origin of its settings.
         CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
-        CGKey app, service;
+        CGKey app, service, origin;
         if (!app.OpenApp(CString(), true, false) || !service.Open(app, L"ConnectionService", true) ||
-            !service.SetTagCString(L"AETitle", L"LVCN") || !service.SetTagDWORD(L"Port", port))
+            !service.SetTagCString(L"AETitle", L"LVCN") || !service.SetTagDWORD(L"Port", port) ||
+            !origin.Open(app, L"ConnectionService\\Origins\\Modality", true) ||
+            !origin.SetTagCString(L"Name", L"Modality") || !origin.SetTagCString(L"AETitle", L"MODALITY"))
             return state.SkipWithError("the settings cannot be written");
     }
     const std::string tag = std::to_string(::getpid());

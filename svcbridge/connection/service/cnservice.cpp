@@ -12,6 +12,7 @@
 // what a run before it received but could not hand over.
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
+#include "basecraft/logstream.h"
 #include "forwardia/forwardiaprotocol.h"
 #include "platform/signals.h"
 #include "svcbridge/connection/service/cnsession.h"
@@ -59,6 +60,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!NPlat::EndWithParent()) return 4;
+    // Its warnings too on the standard error, with its errors: a peer
+    // refused, a send that will be tried again, which an administrator must see.
+    g_logstrm.SetLevel(CGLogStream::HIGH);
+    g_logstrm.SetType(CGLogStream::TRACE);
     // The workstation's application key, where its settings are kept.
     CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
     static NCnService::SService service;

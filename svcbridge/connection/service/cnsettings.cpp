@@ -176,7 +176,7 @@ SReceiveSettings ReadReceiveSettings() {
     settings.port = param.m_number3;
     CGKey app, key;
     if (app.OpenApp(CString(), false, false) && key.OpenIfExists(app, kSettingsKey))
-        settings.acceptUnknown = key.GetTagDWORD(L"AcceptUnknownOrigins", 1) != 0;
+        settings.acceptUnknown = key.GetTagDWORD(L"AcceptUnknownOrigins", 0) != 0;
     return settings;
 }
 

@@ -15,11 +15,11 @@ namespace NCnService {
 extern const wchar_t* const kSettingsKey;
 
 // The service's own AE title, host and port, and whether peers that are no
-// origin may send.
+// origin may send (only when the settings say so).
 struct SReceiveSettings {
     CString aeTitle;
     unsigned port = 0;
-    bool acceptUnknown = true;
+    bool acceptUnknown = false;
 };
 
 std::vector<CSCNDestination> ReadDestinations();

@@ -120,10 +120,15 @@ protected:
         ASSERT_TRUE(origin.SetTagCString(L"Name", name) && origin.SetTagCString(L"AETitle", aeTitle) &&
                     origin.SetTagCString(L"HostName", host) && origin.SetTagDWORD(L"Port", port));
     }
-    static void SetAcceptUnknown(bool accept) {
+    // The value 1 or 0, or none (kUnset) for the service's default.
+    static constexpr int kUnset = -1;
+    static void SetAcceptUnknown(int accept) {
         CGKey app, service;
-        ASSERT_TRUE(app.OpenApp(CString(), true, false) && service.Open(app, L"ConnectionService", true) &&
-                    service.SetTagDWORD(L"AcceptUnknownOrigins", accept ? 1 : 0));
+        ASSERT_TRUE(app.OpenApp(CString(), true, false) && service.Open(app, L"ConnectionService", true));
+        if (accept == kUnset)
+            service.DeleteTag(L"AcceptUnknownOrigins");
+        else
+            ASSERT_TRUE(service.SetTagDWORD(L"AcceptUnknownOrigins", static_cast<DWORD>(accept)));
     }
     // The SOP Instance UIDs the database service lists at the image level.
     std::set<std::string> StoredInstances() {
@@ -346,19 +351,22 @@ TEST_F(CnServiceTest, ReceivesAStudySentOneAssociationPerObject) {
 
 // Who may send, as the settings say: the called AE title must be the
 // service's, an origin's AE title only from its host, other AE titles only
-// while unknown origins are accepted.
+// where the settings accept unknown origins, which they do not unless told.
+// A refused peer hears that its calling AE title is not recognized, and the
+// service logs why.
 TEST_F(CnServiceTest, AcceptsPeersAsTheSettingsSay) {
     SetOrigin(L"Elsewhere", L"FARAWAY", L"192.0.2.7", 104);
     const std::string source = MakeImages(1, 1);
     struct SCase {
         const char* calling;
         const char* called;
-        bool acceptUnknown;
+        int acceptUnknown;
         bool accepted;
     };
     const SCase cases[] = {
-        {"MODALITY", "LVCN", false, true}, {"OTHER", "LVCN", false, false},   {"OTHER", "LVCN", true, true},
-        {"FARAWAY", "LVCN", true, false},  {"modality", "LVCN", false, true}, {"MODALITY", "NOTME", true, false},
+        {"MODALITY", "LVCN", 0, true},       {"OTHER", "LVCN", 0, false},        {"OTHER", "LVCN", 1, true},
+        {"FARAWAY", "LVCN", 1, false},       {"modality", "LVCN", 0, true},      {"MODALITY", "NOTME", 1, false},
+        {"MODALITY", "LVCN", kUnset, true},  {"STRANGER", "LVCN", kUnset, false},
     };
     int accepted = 0;
     for (const SCase& c : cases) {
@@ -371,6 +379,12 @@ TEST_F(CnServiceTest, AcceptsPeersAsTheSettingsSay) {
         }
         accepted += c.accepted ? 1 : 0;
     }
+    // The last, an unknown AE title under the default: rejected for its
+    // calling AE title, and logged.
+    const std::string log = m_dir / "storescu.log";
+    EXPECT_NE(NTest::ReadFile(log).find("Calling AE Title Not Recognized"), std::string::npos) << NTest::ReadFile(log);
+    EXPECT_NE(ServiceLog().find("STRANGER@"), std::string::npos) << ServiceLog();
+    EXPECT_NE(ServiceLog().find("refused, no origin of this AE title and host"), std::string::npos) << ServiceLog();
     // One receive job per accepted association, none for the refused.
     ASSERT_TRUE(NTest::WaitUntil([&] {
         ref_ptr<CSCN_CIClient> client = Connect();
@@ -640,8 +654,10 @@ TEST_F(CnServiceSendTest, AutoTransmitSendsTheStudiesItsProtocolsAskFor) {
                     received.SetTagRGCString(L"OriginUIDs", origins) && received.SetTagDWORD(L"TriggerActive", 1) &&
                     received.SetTagDWORD(L"Schedule", 0) && received.SetTagRGCString(L"DestinationUIDs", destinations));
     }
-    // A study of a peer that is no origin first: its trigger goes before
-    // those of the origin's studies.
+    // A study of a peer that is no origin first (the settings accept
+    // unknown origins): its trigger goes before those of the origin's
+    // studies.
+    SetAcceptUnknown(1);
     const std::string other = MakeImages(3, 1);
     ASSERT_EQ(Send("'" + other + "'", "OTHER"), 0);
     ASSERT_TRUE(NTest::WaitUntil([&] { return StoredInstances().size() == 3; })) << ServiceLog();
