@@ -11,6 +11,7 @@
 #include "tagstream/pixeldata.h"
 #include "tagstream/sequence.h"
 #include "tagstream/tags.h"
+#include "testsupport/datasetdump.h"
 #include "testsupport/dcmqrscp.h"
 #include "testsupport/deadline.h"
 
@@ -72,42 +73,6 @@ std::vector<CFileFacts> PydicomFiles() {
         if (Facts(path, &facts)) files.push_back(facts);
     }
     return files;
-}
-
-// The data set part of dcmdump's listing, without what only its encoding
-// decides, which storescu changes as it sends: group lengths, defined or
-// undefined lengths of sequences and items with their delimiters, value
-// lengths (it pads some texts anew), and the trailing padding of a file;
-// empty when dcmdump cannot read the file.
-std::string DataSetDump(const std::string& path) {
-    std::string out;
-    // Texts in UTF-8 where DCMTK converts their character set, else as they are.
-    if (NTest::Run("dcmdump -q +uc +U8 '" + path + "' 2>&1", &out) != 0 &&
-        NTest::Run("dcmdump -q +uc '" + path + "' 2>&1", &out) != 0)
-        return std::string();
-    std::istringstream lines(out);
-    std::string line, kept;
-    bool inDataSet = false;
-    while (std::getline(lines, line)) {
-        if (line.rfind("# Dicom-Data-Set", 0) == 0) {
-            inDataSet = true;
-            std::getline(lines, line); // the transfer syntax
-            continue;
-        }
-        if (!inDataSet || line.find(",0000) UL") != std::string::npos ||
-            line.find("(fffe,e00d)") != std::string::npos || line.find("(fffe,e0dd)") != std::string::npos ||
-            line.find("(fffc,fffc)") != std::string::npos)
-            continue;
-        for (const char* form : {"(Sequence with", "(Item with"}) {
-            const std::size_t at = line.find(form);
-            if (at != std::string::npos) line = line.substr(0, at) + form;
-        }
-        const std::size_t length = line.rfind(" # ");
-        const std::size_t comma = line.find(',', length == std::string::npos ? line.size() : length);
-        if (length != std::string::npos && comma != std::string::npos) line.erase(length + 3, comma - length - 3);
-        kept += line + "\n";
-    }
-    return kept;
 }
 
 // How many times the text stands in the log.
@@ -250,9 +215,9 @@ TEST(DcmtkPeers, StorescuSendsEveryPydicomFile) {
         SCOPED_TRACE(sent[i]);
         EXPECT_EQ(stored[i].substr(stored[i].size() - 4), ".dcm");
         const std::string copy = folder.m_dir + "/" + stored[i];
-        const std::string dump = DataSetDump(copy);
+        const std::string dump = NTest::DataSetDump(copy, NTest::EDumpOf::kSentByStorescu);
         EXPECT_FALSE(dump.empty());
-        EXPECT_EQ(dump, DataSetDump(sent[i]));
+        EXPECT_EQ(dump, NTest::DataSetDump(sent[i], NTest::EDumpOf::kSentByStorescu));
         const auto original =
             std::find_if(files.begin(), files.end(), [&](const CFileFacts& f) { return f.m_path == sent[i]; });
         ASSERT_NE(original, files.end());
@@ -325,7 +290,7 @@ TEST(DcmtkPeers, RequesterStoresFiftyFilesIntoStorescp) {
         const CFileFacts& f = files[i % files.size()];
         if (!assoc->SelectPresCtxt(f.m_sopClass, RG<CGUID>{f.m_transferSyntax}))
             continue; // storescp has no codec for it
-        const std::string dump = DataSetDump(f.m_path);
+        const std::string dump = NTest::DataSetDump(f.m_path, NTest::EDumpOf::kSentByStorescu);
         if (dump.empty()) continue; // nothing to compare with
         auto file = std::make_shared<CFile>();
         ASSERT_TRUE(file->Open(CString::FromUtf8(f.m_path), CFile::modeRead));
@@ -343,7 +308,7 @@ TEST(DcmtkPeers, RequesterStoresFiftyFilesIntoStorescp) {
     EXPECT_TRUE(assoc->Release());
     std::multiset<std::string> storedDumps;
     for (const std::string& name : NTest::ListDir(dir / "store"))
-        storedDumps.insert(DataSetDump(dir / "store/" + name));
+        storedDumps.insert(NTest::DataSetDump(dir / "store/" + name, NTest::EDumpOf::kSentByStorescu));
     EXPECT_EQ(storedDumps.size(), 50u);
     EXPECT_TRUE(storedDumps == sentDumps);
 }
@@ -572,7 +537,8 @@ TEST(DcmtkPeers, StorescuSendsWhatPeersMake) {
     ASSERT_EQ(stored.size(), files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i].m_path);
-        EXPECT_EQ(DataSetDump(folder.m_dir + "/" + stored[i]), DataSetDump(files[i].m_path));
+        EXPECT_EQ(NTest::DataSetDump(folder.m_dir + "/" + stored[i], NTest::EDumpOf::kSentByStorescu),
+                  NTest::DataSetDump(files[i].m_path, NTest::EDumpOf::kSentByStorescu));
     }
     std::string out;
     ASSERT_EQ(NTest::Run("dcmdjpeg " + folder.m_dir + "/" + stored[0] + " " + (dir / "decoded.dcm") + " 2>&1", &out), 0)

@@ -65,8 +65,9 @@ TEST_F(SendPeers, AQueuedJobArrivesAtStorescpEqualToItsSources) {
         EXPECT_EQ(job.m_objects[i].m_status, 0);
         const std::string received = Received(Store(), job.m_objects[i].m_sopInstance);
         ASSERT_FALSE(received.empty());
-        EXPECT_FALSE(DataSetDump(files[i]).empty());
-        EXPECT_EQ(DataSetDump(received), DataSetDump(files[i]));
+        EXPECT_FALSE(NTest::DataSetDump(files[i], NTest::EDumpOf::kWritten).empty());
+        EXPECT_EQ(NTest::DataSetDump(received, NTest::EDumpOf::kWritten),
+                  NTest::DataSetDump(files[i], NTest::EDumpOf::kWritten));
     }
     engine.reset();
     std::lock_guard guard(m_eventLock);
@@ -258,7 +259,9 @@ TEST_F(AutoTransmitPeers, AnAutoTransmitRuleSendsAStudyToStorescp) {
     EXPECT_TRUE(job.m_studyUid == study);
     EXPECT_EQ(job.m_name, CString(L"To storescp"));
     for (std::size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(DataSetDump(Received(m_dir / "store", job.m_objects[i].m_sopInstance)), DataSetDump(files[i]));
+        EXPECT_EQ(
+            NTest::DataSetDump(Received(m_dir / "store", job.m_objects[i].m_sopInstance), NTest::EDumpOf::kWritten),
+            NTest::DataSetDump(files[i], NTest::EDumpOf::kWritten));
     ASSERT_TRUE(queue.Get(jobs[1], &job));
     EXPECT_EQ(job.m_name, CString(L"Later"));
     EXPECT_EQ(job.m_state, jobQueued);

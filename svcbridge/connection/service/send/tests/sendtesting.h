@@ -1,11 +1,12 @@
 // Test support for the sending: pydicom's files, jobs of files, DCMTK's
-// storescp on a port of the test's choosing, the data set part of dcmdump's
-// listing and pixel differences measured by pydicom.
+// storescp on a port of the test's choosing, a file's transfer syntax and
+// pixel differences measured by pydicom.
 #pragma once
 
 #include "netpeer.h"
 #include "svcbridge/connection/service/send/objectfile.h"
 #include "svcbridge/connection/service/send/sendjob.h"
+#include "testsupport/datasetdump.h"
 #include "testsupport/deadline.h"
 #include "testsupport/tempdir.h"
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,31 +82,6 @@ inline std::string Received(const std::string& folder, const CGUID& sopInstance)
         if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             return folder + "/" + name;
     return std::string();
-}
-
-// dcmdump's listing of the data set, without what only its encoding
-// decides and storescp changes as it writes the file: group lengths, the
-// lengths of sequences and items with their delimiters, and the trailing
-// padding; empty when dcmdump cannot read the file.
-inline std::string DataSetDump(const std::string& path) {
-    std::string out;
-    if (path.empty() || NTest::Run("dcmdump -q '" + path + "' 2>&1", &out) != 0) return std::string();
-    std::istringstream lines(out);
-    std::string line, kept;
-    bool inDataSet = false;
-    while (std::getline(lines, line)) {
-        if (line.rfind("# Dicom-Data-Set", 0) == 0) inDataSet = true;
-        if (!inDataSet || line.find(",0000) UL") != std::string::npos ||
-            line.find("(fffe,e00d)") != std::string::npos || line.find("(fffe,e0dd)") != std::string::npos ||
-            line.find("(fffc,fffc)") != std::string::npos)
-            continue;
-        for (const char* form : {"(Sequence with", "(Item with"}) {
-            const std::size_t at = line.find(form);
-            if (at != std::string::npos) line = line.substr(0, at) + form;
-        }
-        kept += line + "\n";
-    }
-    return kept;
 }
 
 // The transfer syntax UID of a file as dcmdump reads it.
