@@ -285,6 +285,11 @@ bool CSDB_QR_Server::ServeImport(const OSTREL_ID* request, unsigned long length)
                       message.m_text7.GetText(), message.m_text8.GetText(), message.m_text9.GetText()};
     import.m_numbers = {message.m_number1.GetValue(), message.m_number2.GetValue(), message.m_number3.GetValue(),
                         message.m_number4.GetValue()};
+    // Where the workstation's import puts them: the receiving AE title
+    // first, the patient's name second, the transfer mode last.
+    import.m_receivingAETitle = import.m_texts[0];
+    import.m_patientName = import.m_texts[1];
+    import.m_transferMode = import.m_numbers[3];
     return OnImport(import);
 }
 

@@ -2,10 +2,8 @@
 
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
+#include "svcbridge/connection/randomuid.h"
 #include "tagstream/net/scpaccess.h"
-
-#include <random>
-#include <string>
 
 namespace NCnService {
 
@@ -83,13 +81,8 @@ bool WriteFields(CGKey& key, const SFields<T>& fields, const T& record) {
 
 CGUID NewUid() {
     CGUID uid = CGUID::GenerateUID(OSTREL_UID_DATA_DESTINATION);
-    if (uid.IsValid()) return uid;
     // Without the installation's serial number: a UID from a random number.
-    std::random_device device;
-    std::string digits = "2.25.";
-    digits += std::to_string(1 + device() % 9);
-    for (int i = 0; i < 4; ++i) digits += std::to_string(100000000 + device() % 900000000).substr(1);
-    return CGUID(CString::FromUtf8(digits));
+    return uid.IsValid() ? uid : RandomUid();
 }
 
 namespace {

@@ -24,8 +24,10 @@ bool CQueryStoreSession::OnQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* resul
     return QueryStore(m_store, m_database, query, results);
 }
 
-bool CQueryStoreSession::OnImport(const CSDBImport&) {
-    NPlat::SetLastError(kStoreErrorNoConnectionService);
+bool CQueryStoreSession::OnImport(const CSDBImport& import) {
+    const unsigned long error = ImportThroughConnectionService(import);
+    if (error == 0) return true;
+    NPlat::SetLastError(static_cast<DWORD>(error));
     return false;
 }
 

@@ -7,6 +7,10 @@
 #include "platform/ospath.h"
 #include "svcbridge/connection/cnclient.h"
 #include "svcbridge/connection/cntrigger.h"
+#include "svcbridge/connection/randomuid.h"
+#include "svcbridge/database/dataimporter.h"
+#include "svcbridge/database/dbimport.h"
+#include "svcbridge/database/importidentifier.h"
 #include "svcbridge/database/compressionnames.h"
 #include "svcbridge/database/localstore/storecompress.h"
 #include "svcbridge/database/localstore/storework.h"
@@ -68,23 +72,69 @@ void TellChanged(SStore* store, const CGUID& study) {
     Tell(store, &change);
 }
 
-// How long the trigger waits for the connection service to answer that
-// it took the trigger.
+// How long a trigger or an import waits for the connection service to
+// take its session.
 constexpr int kConnectionServiceTimeoutMs = 10000;
+
+// A session to the connection service over its pipe; null when it cannot
+// be reached.
+ref_ptr<CSCN_CIClient> OpenConnectionService() {
+    ref_ptr<CSCN_CIClient> client(new CSCN_CIClient());
+    if (client->Open(CSProtocol::typeNamedPipe, CSCN_CIClient::ReadPipeName().GetString(),
+                     kConnectionServiceTimeoutMs) != 1)
+        return ref_ptr<CSCN_CIClient>();
+    return client;
+}
 
 // The trigger to the connection service's auto-transmit, over its pipe;
 // false when it cannot be reached or does not take it.
 bool HandToConnectionService(const SCnTrigger& trigger) {
-    ref_ptr<CSCN_CIClient> client(new CSCN_CIClient());
-    if (client->Open(CSProtocol::typeNamedPipe, CSCN_CIClient::ReadPipeName().GetString(),
-                     kConnectionServiceTimeoutMs) != 1)
-        return false;
+    ref_ptr<CSCN_CIClient> client = OpenConnectionService();
+    if (!client) return false;
     const bool taken = client->ModifyTransmission(MakeTriggerRecord(trigger));
     client->Close();
     return taken;
 }
 
+// The connection service's origin of the AE title (compared without regard
+// to case); false when it has none or cannot list them.
+bool FindOrigin(CSCN_CIClient* client, const CString& aeTitle, CSCNOrigin* origin) {
+    RG<CGUID> uids;
+    RG<CString> names, texts2, texts3, aeTitles;
+    if (aeTitle.IsEmpty() || !client->GetOriginList(&uids, &names, &texts2, &texts3, &aeTitles)) return false;
+    for (int i = 0; i < aeTitles.GetSize() && i < uids.GetSize(); ++i)
+        if (aeTitles[i].CompareNoCase(aeTitle.GetString()) == 0) return client->GetOrigin(uids[i], origin);
+    return false;
+}
+
 } // namespace
+
+unsigned long ImportThroughConnectionService(const CSDBImport& import) {
+    ref_ptr<CSCN_CIClient> client = OpenConnectionService();
+    if (!client) return kStoreErrorNoConnectionService;
+    CSCNTransmitParam param;
+    CSCNOrigin origin;
+    NDcm::CSet identifier;
+    CString source = import.m_texts[kImportSourceText];
+    const bool known = client->GetTransmissionParam(&param) && FindOrigin(client.get(), source.Trim(), &origin);
+    if (!known || origin.m_hostName.IsEmpty() || origin.m_port == 0 ||
+        !NSvcBridge::BuildImportIdentifier(import, &identifier)) {
+        client->Close();
+        return kStoreErrorBadValue;
+    }
+    // Unless the request names another, the service's own AE title
+    // receives, and so the store.
+    const CString receiving = import.m_receivingAETitle.IsEmpty() ? param.m_text1 : import.m_receivingAETitle;
+    const NDcm::CStatus status = client->ImportData(
+        origin.m_aeTitle, origin.m_hostName, origin.m_port, receiving,
+        CSDB_QR_Client::CDataImporter::PriorityOf(import.m_transferMode), identifier, RandomUid());
+    client->Close();
+    // A cancelled import ends as the request's success, as the connection
+    // service answers it.
+    constexpr unsigned long kCancelled = 0xFE00;
+    const unsigned long code = static_cast<unsigned long>(status.GetValue());
+    return code == kCancelled ? 0 : code;
+}
 
 bool CLocalStoreSession::SetStatus(CGUID study, CString status) {
     if (!Stored(m_store, study)) return Fail(kStoreErrorUnknownStudy);
@@ -197,7 +247,10 @@ bool CLocalStoreSession::Trigger(CGUID study, const RG<CGUID>& uids, unsigned in
     return handed ? Done() : Fail(kStoreErrorNoConnectionService);
 }
 
-bool CLocalStoreSession::OnImport(const CSDBImport&) { return Fail(kStoreErrorNoConnectionService); }
+bool CLocalStoreSession::OnImport(const CSDBImport& import) {
+    const unsigned long error = ImportThroughConnectionService(import);
+    return error == 0 ? Done() : Fail(static_cast<unsigned int>(error));
+}
 
 bool MeasureDiskSpace(SStore* store, const CString& folder, unsigned long* totalMb, unsigned long* freeMb,
                       unsigned long* storeMb, unsigned long* studies) {

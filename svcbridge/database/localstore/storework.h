@@ -37,6 +37,19 @@ void TellNewImagesOfLocked(SStore* store, const std::vector<SNewObject>& added, 
 // The databases a client may open: the local one, then each folder.
 void ListDatabases(SStore* store, RGQ<CSDatabase>* databases);
 bool IsDatabase(SStore* store, const CString& name);
+// An import request of a session handed on to the connection service,
+// which moves what the request describes from the node to the receiving AE
+// title (its first text, else the service's own AE title, whose objects
+// reach the store). The node is the connection service's origin of the AE
+// title in the request's eighth text; the origin gives its host and port.
+// Blocks until the import has ended; 0 when it succeeded or was cancelled,
+// else the error the request's answer carries: that of the missing
+// connection service when it cannot be reached, a bad value when it has no
+// such origin (or none with a host and port) or the request describes
+// nothing to import, else the node's or the service's status.
+constexpr int kImportSourceText = 7;
+unsigned long ImportThroughConnectionService(const CSDBImport& import);
+
 // The disk's size and free room in MB for the folder (empty or not a path
 // here: the store's), what the study folders take in MB, how many studies.
 bool MeasureDiskSpace(SStore* store, const CString& folder, unsigned long* totalMb, unsigned long* freeMb,

@@ -1,8 +1,8 @@
 #include "svcbridge/connection/service/send/sendqueue.h"
 
 #include "platform/sqlitedb.h"
+#include "svcbridge/connection/randomuid.h"
 
-#include <random>
 
 namespace NCnSend {
 
@@ -73,19 +73,6 @@ SJob ReadJob(const NPlat::CSqliteStmt& s) {
     job.m_ended = s.Int(23);
     job.m_error = s.Text(24);
     return job;
-}
-
-// A UID of the 2.25 root from 128 random bits, for a job given none.
-CGUID NewJobUid() {
-    std::random_device device;
-    unsigned __int128 value = 0;
-    for (int i = 0; i < 4; ++i) value = value << 32 | device();
-    std::wstring digits;
-    do {
-        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + static_cast<int>(value % 10)));
-        value /= 10;
-    } while (value != 0);
-    return CGUID(CString(L"2.25.") + digits.c_str());
 }
 
 // One transaction; rolled back when an exception leaves it.
@@ -163,7 +150,7 @@ void CSendQueue::Open(SQueueStart* start) {
 }
 
 CGUID CSendQueue::Submit(SJob job) {
-    if (!job.m_uid.IsValid()) job.m_uid = NewJobUid();
+    if (!job.m_uid.IsValid()) job.m_uid = RandomUid();
     std::lock_guard guard(m_lock);
     CTransaction transaction(m_db.get());
     {

@@ -10,10 +10,13 @@
 #include "svcbridge/connection/cnserver.h"
 #include "svcbridge/database/localclient.h"
 #include "svcbridge/tests/childprocess.h"
+#include "svcbridge/generated/dbmessages.h"
 #include "svcbridge/tests/registryroot.h"
+#include "svcbridge/tests/sessiontesting.h"
 #include "tagstream/net/tests/netpeer.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "testsupport/dcmqrscp.h"
 #include "testsupport/deadline.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +428,95 @@ TEST_F(CnServiceTest, RefusesAnObjectItCannotStore) {
         << ServiceLog();
     EXPECT_FALSE(std::filesystem::exists(m_dir / "outside"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_store).parent_path() / "outside"));
+}
+
+// The database service's own import request, handed on to this service:
+// the study moved by C-MOVE from dcmqrscp, an origin of the settings named
+// by its AE title in the request's eighth text, lands in the store equal to
+// its sources, through either protocol of the database service. An AE title
+// that no origin has is a bad value; without the connection service the
+// request fails with the code of the missing connection service.
+TEST_F(CnServiceTest, HandsTheDatabaseServicesImportRequestOn) {
+    const std::string source = MakeImages(6, 2);
+    const unsigned qrPort = NNetTest::FreePort();
+    NTest::WriteFile(m_dir / "qr.cfg", NTest::DcmqrscpConfig(qrPort, m_dir / "qrdb",
+                                                             "lvcn = (LVCN, 127.0.0.1, " + std::to_string(m_port) +
+                                                                 ")\n"));
+    std::filesystem::create_directories(m_dir / "qrdb");
+    NNetTest::CProcess qrscp({"dcmqrscp", "-v", "-c", m_dir / "qr.cfg"}, m_dir / "dcmqrscp.log");
+    std::string out;
+    ASSERT_TRUE(NNetTest::WaitListening(qrPort));
+    ASSERT_EQ(NTest::Run("storescu -aec QRSCP 127.0.0.1 " + std::to_string(qrPort) + " '" + source + "'/*.dcm 2>&1",
+                         &out),
+              0)
+        << out;
+    SetOrigin(L"Archive", L"QRSCP", L"127.0.0.1", qrPort);
+    {
+        CGKey services;
+        ASSERT_TRUE(services.OpenVestral(L"Services", true, false) &&
+                    services.SetTagCString(CSCN_CIClient::kPipeSetting, CString::FromUtf8(m_cnPipe)));
+    }
+    // The two studies' UIDs, each with its files.
+    std::map<std::string, std::vector<std::string>> studies;
+    for (const std::string& name : NTest::ListDir(source)) {
+        const std::string file = source + "/" + name;
+        ASSERT_EQ(NTest::Run("dcmdump -q -s +P 0020,000d '" + file + "' | sed 's/.*\\[\\(.*\\)\\].*/\\1/'", &out),
+                  0);
+        studies[out.substr(0, out.find_first_of("\r\n"))].push_back(file);
+    }
+    ASSERT_EQ(studies.size(), 2u);
+    // The code of the request's answer.
+    const auto import = [&](const wchar_t* protocol, const std::string& study, const wchar_t* node) {
+        CDMOD_Import_01 request;
+        request.m_uid = CString::FromUtf8(study);
+        request.m_text8 = CString(node);
+        OSTREL_ID* raw = nullptr;
+        EXPECT_TRUE(request.Write(&raw));
+        COstrelBlock block(raw);
+        ref_ptr<NSessionTest::CTestClient> client(new NSessionTest::CTestClient(protocol, 4));
+        if (client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(m_dbPipe).GetString(), 10000) != 1)
+            return 0xDEADul;
+        OSTREL_ID* reply = nullptr;
+        const bool sent = client->SendMsg(block.get(), &reply, INFINITE_TICK);
+        COstrelBlock answer(reply);
+        client->Close();
+        CDMOD_Return_01 ret;
+        unsigned long length = reply ? reply->GetLength() : 0;
+        if (!sent || !reply || std::memcmp(reply->code, "Retu", 4) != 0 || !ret.Read(reply, &length, nullptr))
+            return 0xDEADul;
+        return static_cast<unsigned long>(ret.m_value.GetValue());
+    };
+    constexpr unsigned long kBadValue = 0x20000104, kNoConnectionService = 0x20000107;
+    const std::string first = studies.begin()->first, second = studies.rbegin()->first;
+    struct SCase {
+        const wchar_t* protocol;
+        const std::string& study;
+        const wchar_t* node;
+        bool serviceRuns;
+        unsigned long answer;
+    };
+    const SCase cases[] = {
+        {L"OSTREL-DBS-QR", first, L"QRSCP", true, 0},
+        {L"OSTREL-DBS-QR", second, L"NOSUCHNODE", true, kBadValue},
+        {L"OSTREL-DBS-LOCAL", second, L"qrscp", true, 0},
+        {L"OSTREL-DBS-QR", second, L"QRSCP", false, kNoConnectionService},
+    };
+    std::size_t imported = 0;
+    for (const SCase& c : cases) {
+        if (!c.serviceRuns) m_service.reset();
+        EXPECT_EQ(import(c.protocol, c.study, c.node), c.answer)
+            << CString(c.protocol).ToUtf8() << " from " << CString(c.node).ToUtf8() << ": " << ServiceLog();
+        if (c.answer != 0) continue;
+        imported += studies[c.study].size();
+        ASSERT_TRUE(NTest::WaitUntil([&] { return StoredInstances().size() == imported; }))
+            << StoredInstances().size() << ServiceLog() << NTest::ReadFile(m_dir / "dcmqrscp.log");
+        std::string files;
+        for (const std::string& file : studies[c.study]) files += " '" + file + "'";
+        EXPECT_EQ(NTest::Run(std::string(kScripts) + "/compare_received.py '" + m_store + "'" + files + " 2>&1", &out),
+                  0)
+            << out;
+    }
+    EXPECT_EQ(StudyCount(), 2);
 }
 
 // The service killed while storescu sends: every object storescu saw
