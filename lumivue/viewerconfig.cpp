@@ -95,6 +95,11 @@ bool ImportElement(const CString& mediumRoot, const CString& fileName, const wch
     }
 }
 
+CString& LoadedDocument() {
+    static CString document;
+    return document;
+}
+
 } // namespace
 
 bool ImportViewerConfiguration(const CString& mediumRoot) {
@@ -103,6 +108,7 @@ bool ImportViewerConfiguration(const CString& mediumRoot) {
         NGEventLog::LogIf(NGEventLog::Information, -1, NGEventLog::CMessage(L"Error loading registry.xml file"));
         return false;
     }
+    LoadedDocument() = registry;
     if (!ImportWindowPresets(mediumRoot, L"window_presets.xml"))
         NGEventLog::LogIf(NGEventLog::Information, -1, NGEventLog::CMessage(L"Error loading window_presets.xml file"));
     if (!ImportPopupMenuExcludes(mediumRoot, L"popupmenu.xml"))
@@ -110,6 +116,8 @@ bool ImportViewerConfiguration(const CString& mediumRoot) {
     SetupViewerSources(mediumRoot);
     return true;
 }
+
+CString LoadedConfigurationDocument() { return LoadedDocument(); }
 
 bool ImportWindowPresets(const CString& mediumRoot, const CString& fileName) {
     return ImportElement(mediumRoot, fileName, L"//presets", L"WINDOW LEVELS", L"window level presets");

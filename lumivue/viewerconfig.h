@@ -14,6 +14,9 @@ namespace NLVStartup {
 // mediumRoot: the medium's mount point. False when "registry.xml" cannot be
 // made the configuration source; nothing else is then imported.
 bool ImportViewerConfiguration(const CString& mediumRoot);
+// The "registry.xml" that ImportViewerConfiguration made the configuration
+// source, as the service programs are to load it too; empty when none.
+CString LoadedConfigurationDocument();
 // Whether an installed viewer is marked on this machine (a string
 // "PROGRAMDIR", empty or not, below its machine key).
 bool IsViewerInstalled();

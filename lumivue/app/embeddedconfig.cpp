@@ -4,6 +4,7 @@
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/process.h"
+#include "lumivue/viewerconfig.h"
 #include "platform/cruntime.h"
 #include "platform/damagedfile.h"
 #include "platform/folders.h"
@@ -248,6 +249,22 @@ void StopChild(std::unique_ptr<CGProcess>* process) {
     process->reset();
 }
 
+// The signed configuration document this process reads its keys from, for
+// a service program to load and verify at its start, so that it reads the
+// same keys; empty when the keys come from the configuration store.
+// A medium's folder may hold any character: the path goes in double
+// quotes, its quotes and backslashes escaped.
+CString ConfigDocumentArgument() {
+    const CString document = NLVStartup::LoadedConfigurationDocument();
+    if (document.IsEmpty()) return CString();
+    std::wstring quoted = L" --config \"";
+    for (wchar_t c : document.Str()) {
+        if (c == L'"' || c == L'\\') quoted += L'\\';
+        quoted += c;
+    }
+    return CString(quoted + L"\"");
+}
+
 // An installation of its own: the UIDs of what it creates carry the
 // number, so two installations must not draw the same one.
 CString NewSerialNumber() {
@@ -347,7 +364,7 @@ bool CLocalStoreService::Start(const CString& programDir) {
     const CString store = NPlat::DataRootDir() + L"/store";
     std::error_code error;
     std::filesystem::create_directories(store.ToUtf8(), error);
-    command += L" --folders '" + store + L"/folders.db'";
+    command += L" --folders '" + store + L"/folders.db'" + ConfigDocumentArgument();
     // A damaged list is put aside by the service: a copy that was not
     // there before this start is its.
     m_studyList = store + L"/folders.db";
@@ -392,6 +409,7 @@ bool CConnectionService::Start(const CString& programDir) {
                       root + L"/store' --spool '" + spool + L"'";
     const CString serial = ReadSerialNumber();
     if (CGUidGenerator::IsValidNumber(serial)) command += L" --serial " + serial;
+    command += ConfigDocumentArgument();
     m_process = std::make_unique<CGProcess>(command, programDir, false);
     if (!m_process->Start(true) ||
         !WaitUntilAnswers(m_process.get(), [&pipe] { return ConnectionPipeAnswers(pipe); })) {

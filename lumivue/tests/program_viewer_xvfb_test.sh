@@ -80,6 +80,11 @@ wait_for '[ -n "$(viewer_log)" ] && grep -q "Main has thread ID" "$(viewer_log)"
   fail "the viewer did not start"
 log=$(viewer_log)
 check "the drive is locked, then the start goes on" 'in_order "LV_START|The drive $medium is locked|Workstation started"'
+# The services read the medium's keys as the program does: each is started
+# with its signed registry.xml, which it verifies itself.
+started_with_document() { pgrep -P "$pid" -af "/$1" | grep -qF -- "--config $medium/"; }
+check "the database and connection services are started with the medium's registry.xml" \
+  'wait_for "started_with_document lumivue_dbservice && started_with_document lumivue_cnservice" 150'
 # The worklist pane ("Local Studies", first monitor) is the medium's list:
 # its one row is the medium's study (the data root's store holds none),
 # as the local store's list shows the same study in the program's test.

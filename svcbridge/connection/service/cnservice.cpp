@@ -1,6 +1,7 @@
 // The connection service, the program the workstation starts as its own
 // child beside the database service:
 //   lumivue_cnservice <pipe> --database <pipe> --store <folder> --spool <folder> [--serial <number>]
+//                     [--config <file>]
 // It serves the connection protocol on its pipe (destinations, origins and
 // transmission parameters from the application key's "ConnectionService"
 // settings, the receive jobs, the transmissions of its persistent send
@@ -9,12 +10,15 @@
 // receives objects on the port of its transmission parameters into the
 // store's folders, which it gives to the database service on the other pipe.
 // It ends with its parent; at its start it first gives the database service
-// what a run before it received but could not hand over.
+// what a run before it received but could not hand over. With a
+// configuration document (the signed "registry.xml" the workstation reads)
+// it reads its settings from there.
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/logstream.h"
 #include "forwardia/forwardiaprotocol.h"
 #include "platform/signals.h"
+#include "svcbridge/configdocument.h"
 #include "svcbridge/connection/service/cnsession.h"
 #include "svcbridge/connection/service/cnsettings.h"
 #include "svcbridge/connection/service/cntransmissions.h"
@@ -29,7 +33,9 @@
 namespace {
 
 int Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s <pipe> --database <pipe> --store <folder> --spool <folder> [--serial <number>]\n",
+    std::fprintf(stderr,
+                 "usage: %s <pipe> --database <pipe> --store <folder> --spool <folder> [--serial <number>]"
+                 " [--config <file>]\n",
                  program);
     return 2;
 }
@@ -42,6 +48,7 @@ int main(int argc, char** argv) {
     const char* store = nullptr;
     const char* spool = nullptr;
     const char* serial = nullptr;
+    const char* config = nullptr;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--database") == 0)
             database = argv[i + 1];
@@ -51,6 +58,8 @@ int main(int argc, char** argv) {
             spool = argv[i + 1];
         else if (std::strcmp(argv[i], "--serial") == 0)
             serial = argv[i + 1];
+        else if (std::strcmp(argv[i], "--config") == 0)
+            config = argv[i + 1];
         else
             return Usage(argv[0]);
     }
@@ -66,6 +75,7 @@ int main(int argc, char** argv) {
     g_logstrm.SetType(CGLogStream::TRACE);
     // The workstation's application key, where its settings are kept.
     CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
+    if (config) NSvcBridge::LoadConfigDocument(argv[0], config);
     static NCnService::SService service;
     static ref_ptr<NCnService::CCnListener> listener;
     service.broadcast = [](unsigned long id, const RG<unsigned char>& block) {

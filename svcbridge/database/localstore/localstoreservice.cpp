@@ -1,6 +1,6 @@
 // The local study store's database service, the program the workstation
 // starts as its own child when it runs on its embedded configuration:
-//   lumivue_dbservice <pipe> [--serial <number>] [--folders <file>]
+//   lumivue_dbservice <pipe> [--serial <number>] [--folders <file>] [--config <file>]
 // With the installation's serial number it makes the UIDs an update of a
 // stored study needs; without one it refuses updates. With a folders file
 // it keeps its index there (the studies, their objects and folders), opens
@@ -9,9 +9,11 @@
 // without one its index lives as long as the process. It serves the local
 // database protocol on the pipe until it is ended (SIGTERM), also when the
 // workstation ends without ending it. The images it saves get icons drawn
-// without a display library.
+// without a display library. With a configuration document (the signed
+// "registry.xml" the workstation reads) it reads its keys from there.
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
+#include "svcbridge/configdocument.h"
 #include "svcbridge/database/localstore/storeicons.h"
 #include "svcbridge/database/localstore/storeindex.h"
 #include "svcbridge/database/localstore/storesession.h"
@@ -26,7 +28,7 @@
 namespace {
 
 int Usage(const char* program) {
-    std::fprintf(stderr, "usage: %s <pipe> [--serial <number>] [--folders <file>]\n", program);
+    std::fprintf(stderr, "usage: %s <pipe> [--serial <number>] [--folders <file>] [--config <file>]\n", program);
     return 2;
 }
 
@@ -36,9 +38,11 @@ int main(int argc, char** argv) {
     if (argc < 2 || argc % 2 != 0) return Usage(argv[0]);
     const char* serial = nullptr;
     const char* folders = nullptr;
+    const char* config = nullptr;
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--serial") == 0) serial = argv[i + 1];
         else if (std::strcmp(argv[i], "--folders") == 0) folders = argv[i + 1];
+        else if (std::strcmp(argv[i], "--config") == 0) config = argv[i + 1];
         else return Usage(argv[0]);
     }
     if (serial && !CGUID::InitGenerator(OSTREL_UID_APPL_DATABASE, CString::FromUtf8(serial))) {
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
     if (!NPlat::EndWithParent()) return 4;
     // The workstation's application key, where its settings are kept.
     CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
+    if (config) NSvcBridge::LoadConfigDocument(argv[0], config);
     NLocalStore::InstallIcons();
     const CString file = folders ? CString::FromUtf8(folders) : CString();
     if (folders && !NLocalStore::SetAsideWhenDamaged(file)) return 5;

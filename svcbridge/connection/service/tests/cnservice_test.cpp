@@ -5,6 +5,7 @@
 // and what lies in the store is compared with dcmdump and asked of the
 // database service.
 #include "basecraft/gkey.h"
+#include "basecraft/xmlutil.h"
 #include "platform/localpipe.h"
 #include "svcbridge/connection/cnclient.h"
 #include "svcbridge/connection/cnserver.h"
@@ -18,6 +19,8 @@
 #include "tagstream/tags.h"
 #include "testsupport/dcmqrscp.h"
 #include "testsupport/deadline.h"
+
+#include "xmlsign_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +86,7 @@ protected:
         ASSERT_TRUE(app.OpenApp(CString(), true, false) && service.Open(app, L"ConnectionService", true));
         ASSERT_TRUE(service.SetTagCString(L"AETitle", L"LVCN") && service.SetTagDWORD(L"Port", m_port));
         SetOrigin(L"CT Room 1", L"MODALITY", L"", 104);
-        m_database = std::make_unique<NNetTest::CProcess>(
-            std::vector<std::string>{LV_DB_SERVICE, m_dbPipe, "--folders", m_store + "/folders.db"},
-            m_dir / "database.log");
-        ASSERT_TRUE(NTest::WaitUntil([&] { return bool(OpenDatabase()); }));
+        ASSERT_NO_FATAL_FAILURE(StartDatabase());
         ASSERT_NO_FATAL_FAILURE(StartService());
     }
     void TearDown() override {
@@ -94,10 +94,11 @@ protected:
         m_database.reset();
         CServiceRegistryTest::TearDown();
     }
-    void StartService() {
-        m_service = std::make_unique<NNetTest::CProcess>(std::vector<std::string>{LV_CN_SERVICE, m_cnPipe, "--database",
-                                                                                  m_dbPipe, "--store", m_store,
-                                                                                  "--spool", m_spool},
+    void StartService(const std::vector<std::string>& more = {}) {
+        std::vector<std::string> command{LV_CN_SERVICE, m_cnPipe, "--database", m_dbPipe,
+                                         "--store",     m_store,  "--spool",    m_spool};
+        command.insert(command.end(), more.begin(), more.end());
+        m_service = std::make_unique<NNetTest::CProcess>(command,
                                                          m_dir / ("service" + std::to_string(++m_starts) + ".log"));
         ASSERT_TRUE(NTest::WaitUntil([&] { return bool(Connect()); })) << ServiceLog();
     }
@@ -167,6 +168,35 @@ protected:
                   0)
             << out;
         return folder;
+    }
+    // The database service's answer to an import request of the study
+    // from the node, sent by the protocol; 0xDEAD when there is none.
+    unsigned long ImportRequest(const wchar_t* protocol, const std::string& study, const wchar_t* node) {
+        CDMOD_Import_01 request;
+        request.m_uid = CString::FromUtf8(study);
+        request.m_text8 = CString(node);
+        OSTREL_ID* raw = nullptr;
+        EXPECT_TRUE(request.Write(&raw));
+        COstrelBlock block(raw);
+        ref_ptr<NSessionTest::CTestClient> client(new NSessionTest::CTestClient(protocol, 4));
+        if (client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(m_dbPipe).GetString(), 10000) != 1)
+            return 0xDEAD;
+        OSTREL_ID* reply = nullptr;
+        const bool sent = client->SendMsg(block.get(), &reply, INFINITE_TICK);
+        COstrelBlock answer(reply);
+        client->Close();
+        CDMOD_Return_01 ret;
+        unsigned long length = reply ? reply->GetLength() : 0;
+        if (!sent || !reply || std::memcmp(reply->code, "Retu", 4) != 0 || !ret.Read(reply, &length, nullptr))
+            return 0xDEAD;
+        return static_cast<unsigned long>(ret.m_value.GetValue());
+    }
+    static constexpr unsigned long kBadValue = 0x20000104, kNoConnectionService = 0x20000107;
+    void StartDatabase(const std::vector<std::string>& more = {}) {
+        std::vector<std::string> command{LV_DB_SERVICE, m_dbPipe, "--folders", m_store + "/folders.db"};
+        command.insert(command.end(), more.begin(), more.end());
+        m_database = std::make_unique<NNetTest::CProcess>(command, m_dir / "database.log");
+        ASSERT_TRUE(NTest::WaitUntil([&] { return bool(OpenDatabase()); }));
     }
     // storescu's exit code; its log in the file when one is named.
     int Send(const std::string& files, const std::string& callingAe = "MODALITY", const std::string& calledAe = "LVCN",
@@ -465,28 +495,6 @@ TEST_F(CnServiceTest, HandsTheDatabaseServicesImportRequestOn) {
         studies[out.substr(0, out.find_first_of("\r\n"))].push_back(file);
     }
     ASSERT_EQ(studies.size(), 2u);
-    // The code of the request's answer.
-    const auto import = [&](const wchar_t* protocol, const std::string& study, const wchar_t* node) {
-        CDMOD_Import_01 request;
-        request.m_uid = CString::FromUtf8(study);
-        request.m_text8 = CString(node);
-        OSTREL_ID* raw = nullptr;
-        EXPECT_TRUE(request.Write(&raw));
-        COstrelBlock block(raw);
-        ref_ptr<NSessionTest::CTestClient> client(new NSessionTest::CTestClient(protocol, 4));
-        if (client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(m_dbPipe).GetString(), 10000) != 1)
-            return 0xDEADul;
-        OSTREL_ID* reply = nullptr;
-        const bool sent = client->SendMsg(block.get(), &reply, INFINITE_TICK);
-        COstrelBlock answer(reply);
-        client->Close();
-        CDMOD_Return_01 ret;
-        unsigned long length = reply ? reply->GetLength() : 0;
-        if (!sent || !reply || std::memcmp(reply->code, "Retu", 4) != 0 || !ret.Read(reply, &length, nullptr))
-            return 0xDEADul;
-        return static_cast<unsigned long>(ret.m_value.GetValue());
-    };
-    constexpr unsigned long kBadValue = 0x20000104, kNoConnectionService = 0x20000107;
     const std::string first = studies.begin()->first, second = studies.rbegin()->first;
     struct SCase {
         const wchar_t* protocol;
@@ -504,7 +512,7 @@ TEST_F(CnServiceTest, HandsTheDatabaseServicesImportRequestOn) {
     std::size_t imported = 0;
     for (const SCase& c : cases) {
         if (!c.serviceRuns) m_service.reset();
-        EXPECT_EQ(import(c.protocol, c.study, c.node), c.answer)
+        EXPECT_EQ(ImportRequest(c.protocol, c.study, c.node), c.answer)
             << CString(c.protocol).ToUtf8() << " from " << CString(c.node).ToUtf8() << ": " << ServiceLog();
         if (c.answer != 0) continue;
         imported += studies[c.study].size();
@@ -517,6 +525,86 @@ TEST_F(CnServiceTest, HandsTheDatabaseServicesImportRequestOn) {
             << out;
     }
     EXPECT_EQ(StudyCount(), 2);
+}
+
+// A signed configuration document, as the workstation loads "registry.xml"
+// and hands it to its services, that alone names the service's AE title, its
+// port and an origin: the service started with it reads its settings from
+// there and takes what that origin sends, and no longer knows the origin of
+// the configuration store. A document whose signature does not hold is not
+// read: the service keeps to the configuration store, where the document's
+// origin is unknown and refused.
+TEST_F(CnServiceTest, ReadsItsSettingsFromTheSignedDocumentItIsStartedWith) {
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<registry>\n"
+                             "<key name=\"HKLM\"><key name=\"SOFTWARE\"><key name=\"OSTREL\"><key name=\"LUMIVUE\">"
+                             "<key name=\"8.0\"><key name=\"CONNECTIONSERVICE\">\n"
+                             "  <tag name=\"aetitle\" type=\"1\">LVDOC</tag>\n"
+                             "  <tag name=\"port\" type=\"4\">" +
+                             FormatString(L"%08x", m_port).ToUtf8() +
+                             "</tag>\n"
+                             "  <key name=\"ORIGINS\"><key name=\"DOC CT\">\n"
+                             "    <tag name=\"name\" type=\"1\">Doc CT</tag>\n"
+                             "    <tag name=\"aetitle\" type=\"1\">DOCCT</tag>\n"
+                             "  </key></key>\n"
+                             "</key></key></key>\n"
+                             "<key name=\"VESTRAL\"><key name=\"8.0\"><key name=\"SERVICES\">\n"
+                             "  <tag name=\"connectclientinterface\" type=\"1\">" +
+                             m_cnPipe +
+                             "</tag>\n"
+                             "</key></key></key></key></key></key>\n<signature code=\"\"/>\n</registry>\n";
+    const std::string document = m_dir / "registry.xml";
+    NTest::WriteFile(document, text);
+    IXMLDOMDocument2Ptr parsed = NGXml::CreateDocumentX(CString::FromUtf8(document), false, false, false);
+    ASSERT_NO_FATAL_FAILURE(NTest::SignDocument(parsed));
+    const std::string code = NGXml::GetAttribute(parsed->selectSingleNode(L"//signature"), L"code").ToUtf8();
+    std::string signedText = text;
+    signedText.replace(signedText.find("code=\"\""), 7, "code=\"" + code + "\"");
+    NTest::WriteFile(document, signedText);
+    // The same but for the origin's name.
+    std::string tamperedText = signedText;
+    tamperedText.replace(tamperedText.find(">Doc CT<"), 8, ">Doc CX<");
+    const std::string tampered = m_dir / "tampered.xml";
+    NTest::WriteFile(tampered, tamperedText);
+
+    // The database service reads the document too: only the document names
+    // this connection service's pipe, which its import request then reaches
+    // (and is told that no origin has the AE title).
+    m_database.reset();
+    ASSERT_NO_FATAL_FAILURE(StartDatabase({"--config", document}));
+    EXPECT_EQ(ImportRequest(L"OSTREL-DBS-QR", "1.2.826.0.1.3680043.2.1125.204.1", L"NOSUCHNODE"), kBadValue)
+        << NTest::ReadFile(m_dir / "database.log");
+
+    const std::string source = MakeImages(1, 1);
+    struct SCase {
+        std::string document;
+        const char* aeTitle;
+        const char* calling;
+        bool accepted;
+    };
+    const SCase cases[] = {
+        {document, "LVDOC", "DOCCT", true},
+        {document, "LVDOC", "MODALITY", false},
+        {tampered, "LVCN", "DOCCT", false},
+        {tampered, "LVCN", "MODALITY", true},
+    };
+    std::string started;
+    for (const SCase& c : cases) {
+        if (started != c.document) {
+            m_service.reset();
+            ASSERT_NO_FATAL_FAILURE(StartService({"--config", c.document}));
+            started = c.document;
+        }
+        ref_ptr<CSCN_CIClient> client = Connect();
+        CSCNTransmitParam param;
+        ASSERT_TRUE(client && client->GetTransmissionParam(&param));
+        client->Close();
+        EXPECT_EQ(param.m_text1, CString::FromUtf8(c.aeTitle)) << c.document;
+        const std::string log = m_dir / "storescu.log";
+        EXPECT_EQ(Send("'" + source + "'", c.calling, c.aeTitle, log) == 0, c.accepted)
+            << c.document << ", " << c.calling << ": " << NTest::ReadFile(log) << ServiceLog();
+    }
+    EXPECT_NE(ServiceLog().find("tampered.xml cannot be loaded or verified"), std::string::npos) << ServiceLog();
+    EXPECT_EQ(StoredInstances().size(), 1u);
 }
 
 // The service killed while storescu sends: every object storescu saw
