@@ -46,8 +46,8 @@ bool Send(unsigned port, const char* calledAe) {
 bool Listens(unsigned port, const char* calledAe) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
-        const std::string command = "TCP_NODELAY=1 echoscu -aet MODALITY -aec " + std::string(calledAe) + " localhost " +
-                                    std::to_string(port) + " >/dev/null 2>&1";
+        const std::string command = "TCP_NODELAY=1 echoscu -aet MODALITY -aec " + std::string(calledAe) +
+                                    " localhost " + std::to_string(port) + " >/dev/null 2>&1";
         if (std::system(command.c_str()) == 0) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

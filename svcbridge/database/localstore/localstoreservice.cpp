@@ -40,10 +40,14 @@ int main(int argc, char** argv) {
     const char* folders = nullptr;
     const char* config = nullptr;
     for (int i = 2; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--serial") == 0) serial = argv[i + 1];
-        else if (std::strcmp(argv[i], "--folders") == 0) folders = argv[i + 1];
-        else if (std::strcmp(argv[i], "--config") == 0) config = argv[i + 1];
-        else return Usage(argv[0]);
+        if (std::strcmp(argv[i], "--serial") == 0)
+            serial = argv[i + 1];
+        else if (std::strcmp(argv[i], "--folders") == 0)
+            folders = argv[i + 1];
+        else if (std::strcmp(argv[i], "--config") == 0)
+            config = argv[i + 1];
+        else
+            return Usage(argv[0]);
     }
     if (serial && !CGUID::InitGenerator(OSTREL_UID_APPL_DATABASE, CString::FromUtf8(serial))) {
         std::fprintf(stderr, "%s: %s is no serial number\n", argv[0], serial);

@@ -8,10 +8,10 @@
 #include "svcbridge/connection/cnclient.h"
 #include "svcbridge/connection/cntrigger.h"
 #include "svcbridge/connection/randomuid.h"
+#include "svcbridge/database/compressionnames.h"
 #include "svcbridge/database/dataimporter.h"
 #include "svcbridge/database/dbimport.h"
 #include "svcbridge/database/importidentifier.h"
-#include "svcbridge/database/compressionnames.h"
 #include "svcbridge/database/localstore/storecompress.h"
 #include "svcbridge/database/localstore/storework.h"
 
@@ -111,13 +111,15 @@ bool FindOrigin(CSCN_CIClient* client, const CString& aeTitle, CSCNOrigin* origi
 
 unsigned long ImportThroughConnectionService(const CSDBImport& import) {
     ref_ptr<CSCN_CIClient> client = OpenConnectionService();
-    if (!client) return kStoreErrorNoConnectionService;
     CSCNTransmitParam param;
+    if (!client || !client->GetTransmissionParam(&param)) {
+        if (client) client->Close();
+        return kStoreErrorNoConnectionService;
+    }
     CSCNOrigin origin;
     NDcm::CSet identifier;
     CString source = import.m_texts[kImportSourceText];
-    const bool known = client->GetTransmissionParam(&param) && FindOrigin(client.get(), source.Trim(), &origin);
-    if (!known || origin.m_hostName.IsEmpty() || origin.m_port == 0 ||
+    if (!FindOrigin(client.get(), source.Trim(), &origin) || origin.m_hostName.IsEmpty() || origin.m_port == 0 ||
         !NSvcBridge::BuildImportIdentifier(import, &identifier)) {
         client->Close();
         return kStoreErrorBadValue;
@@ -125,9 +127,9 @@ unsigned long ImportThroughConnectionService(const CSDBImport& import) {
     // Unless the request names another, the service's own AE title
     // receives, and so the store.
     const CString receiving = import.m_receivingAETitle.IsEmpty() ? param.m_text1 : import.m_receivingAETitle;
-    const NDcm::CStatus status = client->ImportData(
-        origin.m_aeTitle, origin.m_hostName, origin.m_port, receiving,
-        CSDB_QR_Client::CDataImporter::PriorityOf(import.m_transferMode), identifier, RandomUid());
+    const NDcm::CStatus status =
+        client->ImportData(origin.m_aeTitle, origin.m_hostName, origin.m_port, receiving,
+                           CSDB_QR_Client::CDataImporter::PriorityOf(import.m_transferMode), identifier, RandomUid());
     client->Close();
     // A cancelled import ends as the request's success, as the connection
     // service answers it.

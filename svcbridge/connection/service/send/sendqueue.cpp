@@ -3,7 +3,6 @@
 #include "platform/sqlitedb.h"
 #include "svcbridge/connection/randomuid.h"
 
-
 namespace NCnSend {
 
 namespace {

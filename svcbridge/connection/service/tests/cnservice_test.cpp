@@ -10,8 +10,8 @@
 #include "svcbridge/connection/cnclient.h"
 #include "svcbridge/connection/cnserver.h"
 #include "svcbridge/database/localclient.h"
-#include "svcbridge/tests/childprocess.h"
 #include "svcbridge/generated/dbmessages.h"
+#include "svcbridge/tests/childprocess.h"
 #include "svcbridge/tests/registryroot.h"
 #include "svcbridge/tests/sessiontesting.h"
 #include "tagstream/net/tests/netpeer.h"
@@ -98,8 +98,8 @@ protected:
         std::vector<std::string> command{LV_CN_SERVICE, m_cnPipe, "--database", m_dbPipe,
                                          "--store",     m_store,  "--spool",    m_spool};
         command.insert(command.end(), more.begin(), more.end());
-        m_service = std::make_unique<NNetTest::CProcess>(command,
-                                                         m_dir / ("service" + std::to_string(++m_starts) + ".log"));
+        m_service =
+            std::make_unique<NNetTest::CProcess>(command, m_dir / ("service" + std::to_string(++m_starts) + ".log"));
         ASSERT_TRUE(NTest::WaitUntil([&] { return bool(Connect()); })) << ServiceLog();
     }
     std::string ServiceLog() const { return NTest::ReadFile(m_dir / ("service" + std::to_string(m_starts) + ".log")); }
@@ -179,8 +179,7 @@ protected:
         EXPECT_TRUE(request.Write(&raw));
         COstrelBlock block(raw);
         ref_ptr<NSessionTest::CTestClient> client(new NSessionTest::CTestClient(protocol, 4));
-        if (client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(m_dbPipe).GetString(), 10000) != 1)
-            return 0xDEAD;
+        if (client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(m_dbPipe).GetString(), 10000) != 1) return 0xDEAD;
         OSTREL_ID* reply = nullptr;
         const bool sent = client->SendMsg(block.get(), &reply, INFINITE_TICK);
         COstrelBlock answer(reply);
@@ -397,9 +396,9 @@ TEST_F(CnServiceTest, AcceptsPeersAsTheSettingsSay) {
         bool accepted;
     };
     const SCase cases[] = {
-        {"MODALITY", "LVCN", 0, true},       {"OTHER", "LVCN", 0, false},        {"OTHER", "LVCN", 1, true},
-        {"FARAWAY", "LVCN", 1, false},       {"modality", "LVCN", 0, true},      {"MODALITY", "NOTME", 1, false},
-        {"MODALITY", "LVCN", kUnset, true},  {"STRANGER", "LVCN", kUnset, false},
+        {"MODALITY", "LVCN", 0, true},      {"OTHER", "LVCN", 0, false},         {"OTHER", "LVCN", 1, true},
+        {"FARAWAY", "LVCN", 1, false},      {"modality", "LVCN", 0, true},       {"MODALITY", "NOTME", 1, false},
+        {"MODALITY", "LVCN", kUnset, true}, {"STRANGER", "LVCN", kUnset, false},
     };
     int accepted = 0;
     for (const SCase& c : cases) {
@@ -469,16 +468,15 @@ TEST_F(CnServiceTest, RefusesAnObjectItCannotStore) {
 TEST_F(CnServiceTest, HandsTheDatabaseServicesImportRequestOn) {
     const std::string source = MakeImages(6, 2);
     const unsigned qrPort = NNetTest::FreePort();
-    NTest::WriteFile(m_dir / "qr.cfg", NTest::DcmqrscpConfig(qrPort, m_dir / "qrdb",
-                                                             "lvcn = (LVCN, 127.0.0.1, " + std::to_string(m_port) +
-                                                                 ")\n"));
+    NTest::WriteFile(
+        m_dir / "qr.cfg",
+        NTest::DcmqrscpConfig(qrPort, m_dir / "qrdb", "lvcn = (LVCN, 127.0.0.1, " + std::to_string(m_port) + ")\n"));
     std::filesystem::create_directories(m_dir / "qrdb");
     NNetTest::CProcess qrscp({"dcmqrscp", "-v", "-c", m_dir / "qr.cfg"}, m_dir / "dcmqrscp.log");
     std::string out;
     ASSERT_TRUE(NNetTest::WaitListening(qrPort));
-    ASSERT_EQ(NTest::Run("storescu -aec QRSCP 127.0.0.1 " + std::to_string(qrPort) + " '" + source + "'/*.dcm 2>&1",
-                         &out),
-              0)
+    ASSERT_EQ(
+        NTest::Run("storescu -aec QRSCP 127.0.0.1 " + std::to_string(qrPort) + " '" + source + "'/*.dcm 2>&1", &out), 0)
         << out;
     SetOrigin(L"Archive", L"QRSCP", L"127.0.0.1", qrPort);
     {
@@ -490,8 +488,7 @@ TEST_F(CnServiceTest, HandsTheDatabaseServicesImportRequestOn) {
     std::map<std::string, std::vector<std::string>> studies;
     for (const std::string& name : NTest::ListDir(source)) {
         const std::string file = source + "/" + name;
-        ASSERT_EQ(NTest::Run("dcmdump -q -s +P 0020,000d '" + file + "' | sed 's/.*\\[\\(.*\\)\\].*/\\1/'", &out),
-                  0);
+        ASSERT_EQ(NTest::Run("dcmdump -q -s +P 0020,000d '" + file + "' | sed 's/.*\\[\\(.*\\)\\].*/\\1/'", &out), 0);
         studies[out.substr(0, out.find_first_of("\r\n"))].push_back(file);
     }
     ASSERT_EQ(studies.size(), 2u);
