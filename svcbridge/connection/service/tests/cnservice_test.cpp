@@ -2,8 +2,9 @@
 // real program and the real database service each run in a process of
 // their own over a data root of the test's; the workstation's client reads
 // and changes the settings, DCMTK's storescu sends studies made by pydicom,
-// and what lies in the store is compared with dcmdump and asked of the
-// database service.
+// DCMTK's dcmqrscp serves the database service's import requests, a signed
+// configuration document holds the settings of a run, and what lies in the
+// store is compared with dcmdump and asked of the database service.
 #include "basecraft/gkey.h"
 #include "basecraft/xmlutil.h"
 #include "platform/localpipe.h"
