@@ -81,9 +81,9 @@ void BM_ConnectionServiceIntoStore(benchmark::State& state) {
     }
     const std::string tag = std::to_string(::getpid());
     const std::string dbPipe = "\\\\.\\pipe\\LvCnBench" + tag + "\\Database";
-    NNetTest::CProcess database({LV_DB_SERVICE, dbPipe, "--folders", store + "/folders.db"}, root + "/database.log");
+    NNetTest::CProcess database({LV_DB_SERVICE, dbPipe, "--serial", "31337", "--folders", store + "/folders.db"}, root + "/database.log");
     NNetTest::CProcess service({LV_CN_SERVICE, "\\\\.\\pipe\\LvCnBench" + tag + "\\Connect", "--database", dbPipe,
-                                "--store", store, "--spool", root + "/spool"},
+                                "--store", store, "--spool", root + "/spool", "--serial", "31337"},
                                root + "/service.log");
     Run(state, port, "LVCN");
 }

@@ -24,6 +24,7 @@
 #include "svcbridge/connection/service/cntransmissions.h"
 #include "svcbridge/connection/service/move/moveservice.h"
 #include "svcbridge/connection/service/storereceiver.h"
+#include "svcbridge/database/localstore/storeicons.h"
 
 #include <cstdio>
 #include <cstring>
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     // The workstation's application key, where its settings are kept.
     CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
     if (config) NSvcBridge::LoadConfigDocument(argv[0], config);
+    NLocalStore::InstallIcons();
     static NCnService::SService service;
     static ref_ptr<NCnService::CCnListener> listener;
     service.broadcast = [](unsigned long id, const RG<unsigned char>& block) {

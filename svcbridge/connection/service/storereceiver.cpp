@@ -1,10 +1,12 @@
 #include "svcbridge/connection/service/storereceiver.h"
 
 #include "basecraft/eventlog.h"
+#include "basecraft/guidgen.h"
 #include "platform/exception.h"
 #include "platform/file.h"
 #include "platform/filesync.h"
 #include "svcbridge/connection/service/cnsettings.h"
+#include "svcbridge/connection/service/receivedfolder.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/net/command.h"
 #include "tagstream/net/listener.h"
@@ -18,8 +20,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <map>
 
 namespace NCnService {
 
@@ -29,10 +29,9 @@ constexpr int kLogRefused = 32703;
 constexpr int kLogNotAdded = 32704;
 constexpr int kLogNotListening = 32705;
 constexpr int kLogAssociation = 32706;
-// How long the database service's pipe is waited for: at an association's
-// end, to add its studies; and for a study's folder, which has a default.
+// How long the database service's pipe is waited for at an association's
+// end, to add its studies.
 constexpr int kDatabaseTimeoutMs = 30000;
-constexpr int kLookupTimeoutMs = 5000;
 // Seconds an association may stay silent.
 constexpr WORD kAssociationTimeout = 120;
 const CGUID kDeflated(L"1.2.840.10008.1.2.1.99");
@@ -58,9 +57,7 @@ protected:
     int Main() override {
         const int result = NDcm::CThrobSCP::Main();
         if (m_job.IsValid()) {
-            std::vector<CGUID> studies;
-            for (const auto& [study, folder] : m_studyFolders) studies.push_back(CGUID(CString(study.c_str())));
-            m_receiver->AddLater({m_folders, m_pending.string(), std::move(studies), m_origin});
+            if (!m_folder.IsEmpty()) m_receiver->AddLater({m_folder, std::move(m_studies), m_origin});
             m_receiver->Receives()->End(m_job);
         }
         return result;
@@ -154,12 +151,12 @@ protected:
             Discard(spool);
             return Refuse(rq, 0xA900, L"the object has no valid Study or SOP Instance UID", true);
         }
-        // Whole on the device before it takes its name in the study's
+        // Whole on the device before it takes its name in the association's
         // folder, and the name there before the answer.
         CString folder;
         try {
             file->Flush();
-            if (NPlat::SyncFile(*file)) folder = StudyFolder(study);
+            if (NPlat::SyncFile(*file)) folder = ReceiveFolder();
             file->Close();
             if (!folder.IsEmpty()) CFile::Rename(spool, folder + L"/" + instance + L".dcm");
             if (!folder.IsEmpty() && !NPlat::SyncFolder(folder)) folder.Empty();
@@ -171,6 +168,8 @@ protected:
             Discard(spool);
             return Refuse(rq, 0xA700, L"the object cannot be written into the store", true);
         }
+        if (std::find(m_studies.begin(), m_studies.end(), CGUID(study)) == m_studies.end())
+            m_studies.push_back(CGUID(study));
         m_receiver->Receives()->Stored(m_job, CGUID(study), static_cast<unsigned long>(OsFileSize(folder, instance)));
     }
 
@@ -198,41 +197,29 @@ private:
                             << CString::FromUtf8(std::to_string(code)) << why);
     }
 
-    // The study's folder, made and noted as pending at its first object.
-    CString StudyFolder(const CString& study) {
-        const auto found = m_studyFolders.find(study.GetString());
-        if (found != m_studyFolders.end()) return found->second;
-        CString folder;
-        {
-            ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(CString()));
-            if (client->OpenOstrelConnection(m_receiver->Target().databasePipe, kLookupTimeoutMs)) {
-                client->GetFilename(CGUID(study), &folder);
-                client->Close();
-            }
-        }
-        if (folder.IsEmpty()) folder = m_receiver->Target().storeDir + L"/" + study;
+    // The association's folder below the spool, made and on the device with
+    // its name before its first object is answered.
+    CString ReceiveFolder() {
+        if (!m_folder.IsEmpty()) return m_folder;
+        // The store names each data file by a UID of its own: without a
+        // serial number none is made, and an object taken could never be
+        // stored.
+        if (!CGUID::GenerateUID(OSTREL_UID_DATA_FILE).IsValid()) return CString();
+        const CString received = m_receiver->ReceivedDir();
+        const CString folder = received + L"/" + m_job.ToString();
         std::error_code error;
         std::filesystem::create_directories(OsPath(folder), error);
-        if (error) return CString();
-        // Noted before its first object is answered.
-        if (m_pending.empty())
-            m_pending = OsPath(m_receiver->Target().spoolDir) / "pending" / (m_job.ToString().ToUtf8() + ".txt");
-        std::ofstream note(m_pending, std::ios::app);
-        note << folder.ToUtf8() << '\n';
-        note.flush();
-        if (!note) return CString();
-        m_studyFolders[study.GetString()] = folder;
-        m_folders.push_back(folder);
-        return folder;
+        if (error || !NPlat::SyncFolder(received)) return CString();
+        m_folder = folder;
+        return m_folder;
     }
 
     CStoreReceiver* m_receiver;
     CGUID m_job;
     // The origin the peer is; empty for an unknown one.
     CGUID m_origin;
-    std::map<std::wstring, CString> m_studyFolders;
-    std::vector<CString> m_folders;
-    std::filesystem::path m_pending;
+    std::vector<CGUID> m_studies;
+    CString m_folder;
 };
 
 } // namespace
@@ -240,7 +227,8 @@ private:
 CStoreReceiver::CStoreReceiver(SStoreTarget target, CReceiveTable* receives)
     : m_target(std::move(target)), m_receives(receives) {
     std::error_code error;
-    std::filesystem::create_directories(OsPath(m_target.spoolDir) / "pending", error);
+    std::filesystem::create_directories(OsPath(ReceivedDir()), error);
+    NPlat::SyncFolder(m_target.spoolDir);
     // What a killed run left half written.
     for (const auto& entry : std::filesystem::directory_iterator(OsPath(m_target.spoolDir), error))
         if (entry.path().extension() == ".part") std::filesystem::remove(entry.path(), error);
@@ -280,14 +268,19 @@ void CStoreReceiver::Add() {
         const auto batch = std::move(m_toAdd);
         m_toAdd.clear();
         guard.unlock();
-        std::vector<CString> folders;
-        for (const SEnded& ended : batch)
-            for (const CString& folder : ended.folders)
-                if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-        if (AddFolders(folders)) {
-            std::error_code error;
-            for (const SEnded& ended : batch)
-                if (!ended.note.empty()) std::filesystem::remove(ended.note, error);
+        // The objects of the associations that ended meanwhile join the
+        // first one's folder (each rename keeps an object in one folder or
+        // the other), so that their studies are stored and indexed once.
+        const CString& first = batch.front().folder;
+        std::error_code error;
+        for (std::size_t i = 1; i < batch.size(); ++i) {
+            const auto other = OsPath(batch[i].folder);
+            for (const auto& entry : std::filesystem::directory_iterator(other, error))
+                std::filesystem::rename(entry.path(), OsPath(first) / entry.path().filename(), error);
+        }
+        NPlat::SyncFolder(first);
+        for (std::size_t i = 1; i < batch.size(); ++i) std::filesystem::remove_all(OsPath(batch[i].folder), error);
+        if (AddFolders({first})) {
             if (m_studyReceived)
                 for (const SEnded& ended : batch)
                     for (const CGUID& study : ended.studies) m_studyReceived(study, ended.origin);
@@ -298,14 +291,10 @@ void CStoreReceiver::Add() {
 
 void CStoreReceiver::AddPendingFolders() {
     std::error_code error;
-    const auto pending = OsPath(m_target.spoolDir) / "pending";
-    for (const auto& entry : std::filesystem::directory_iterator(pending, error)) {
-        std::vector<CString> folders;
-        std::ifstream note(entry.path());
-        for (std::string line; std::getline(note, line);)
-            if (!line.empty()) folders.push_back(CString::FromUtf8(line));
-        if (AddFolders(folders)) std::filesystem::remove(entry.path(), error);
-    }
+    std::vector<CString> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(OsPath(ReceivedDir()), error))
+        if (entry.is_directory(error)) folders.push_back(CString::FromUtf8(entry.path().string()));
+    AddFolders(folders);
 }
 
 bool CStoreReceiver::Listen(unsigned port) {
@@ -324,6 +313,8 @@ CString CStoreReceiver::NewSpoolName() {
     return m_target.spoolDir + L"/" + CString::FromUtf8(std::to_string(++m_spoolCount)) + L".part";
 }
 
+CString CStoreReceiver::ReceivedDir() const { return m_target.spoolDir + L"/received"; }
+
 bool CStoreReceiver::AddFolders(const std::vector<CString>& folders) {
     if (folders.empty()) return true;
     ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(CString()));
@@ -335,12 +326,14 @@ bool CStoreReceiver::AddFolders(const std::vector<CString>& folders) {
     }
     bool ok = true;
     for (const CString& folder : folders) {
-        CGUID added;
-        if (client->AddData(folder, RG<CGUID>(), CString(), true, &added)) continue;
+        if (AddReceivedFolder(folder, m_target.storeDir, client.get())) {
+            std::error_code error;
+            std::filesystem::remove_all(OsPath(folder), error);
+            continue;
+        }
         ok = false;
         NGEventLog::Log(NGEventLog::Error, kLogNotAdded,
-                        NGEventLog::CMessage(L"%1: the database service did not add the study (%2)")
-                            << folder << CString::FromUtf8(std::to_string(client->GetError())));
+                        NGEventLog::CMessage(L"%1: the received objects wait for the next start") << folder);
     }
     client->Close();
     return ok;

@@ -4,14 +4,15 @@
 // origin names one, host; an origin's AE title from another host is
 // refused; other peers only when the settings accept unknown origins),
 // every storage SOP class in the transfer syntaxes the toolkit reads, and
-// keeps each association as a receive job. An object is written into its
-// study's folder of the store (the folder the database service knows for
-// the study, else "<store>/<Study Instance UID>", named
-// "<SOP Instance UID>.dcm") and answered only once it lies there whole; the
-// studies an association filled are given to the database service (add)
-// after it ends. The folders an association fills are noted first in
-// "<spool>/pending", so that those of an association cut short by a kill
-// are given to the database service at the next start.
+// keeps each association as a receive job. An object is written into the
+// association's folder below the spool ("<spool>/received/<job UID>",
+// named "<SOP Instance UID>.dcm") and answered only once it lies there
+// whole. After the association ends its objects become readable data files
+// of the store (a new study folder with its DICOMDIR, or merged into the
+// study's folder) and are indexed by the database service
+// (receivedfolder.h); the folder goes only then, so that the objects of an
+// association cut short by a kill, or not yet stored, are stored at the
+// next start.
 #pragma once
 
 #include "basecraft/guid.h"
@@ -51,7 +52,7 @@ public:
     CStoreReceiver(const CStoreReceiver&) = delete;
     CStoreReceiver& operator=(const CStoreReceiver&) = delete;
 
-    // Gives the database service the folders noted by an earlier run.
+    // Stores the objects an earlier run received and did not store.
     void AddPendingFolders();
     // Listens on the port; false, logged, when it cannot.
     bool Listen(unsigned port);
@@ -60,21 +61,23 @@ public:
     CReceiveTable* Receives() const { return m_receives; }
     // A new name in the spool folder.
     CString NewSpoolName();
-    // Adds each folder to the database service; false when one failed.
+    // The folder of the associations' folders.
+    CString ReceivedDir() const;
+    // Stores each association's folder and removes it; false when one
+    // stays for the next start.
     bool AddFolders(const std::vector<CString>& folders);
-    // An ended association: the folders it filled, the note that lists
-    // them, the studies it sent and the origin it came from.
+    // An ended association: its folder, the studies it sent and the origin
+    // it came from.
     struct SEnded {
-        std::vector<CString> folders;
-        std::string note;
+        CString folder;
         std::vector<CGUID> studies;
         CGUID origin;
     };
-    // Hands an ended association's folders to the adding thread, which adds
-    // each folder that associations ended meanwhile once (a study sent in
-    // one association per object is indexed far fewer times than it has
-    // objects), then removes their notes and tells each study received; a
-    // note stays when an add failed.
+    // Hands an ended association's folder to the adding thread, which
+    // stores the objects of the associations ended meanwhile together (a
+    // study sent in one association per object is merged and indexed far
+    // fewer times than it has objects), then tells each study received; the
+    // folder stays when that failed.
     void AddLater(SEnded ended);
     // Told, on the adding thread, each study an association sent once the
     // database service added it, with the sender's origin (empty for an

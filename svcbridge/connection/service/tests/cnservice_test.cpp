@@ -97,12 +97,13 @@ protected:
     }
     void StartService(const std::vector<std::string>& more = {}) {
         std::vector<std::string> command{LV_CN_SERVICE, m_cnPipe, "--database", m_dbPipe,
-                                         "--store",     m_store,  "--spool",    m_spool};
+                                         "--store",     m_store,  "--spool",    m_spool,  "--serial",   "31337"};
         command.insert(command.end(), more.begin(), more.end());
         m_service =
             std::make_unique<NNetTest::CProcess>(command, m_dir / ("service" + std::to_string(++m_starts) + ".log"));
         ASSERT_TRUE(NTest::WaitUntil([&] { return bool(Connect()); })) << ServiceLog();
     }
+    std::string DatabaseLog() const { return NTest::ReadFile(m_dir / "database.log"); }
     std::string ServiceLog() const { return NTest::ReadFile(m_dir / ("service" + std::to_string(m_starts) + ".log")); }
 
     template <class Client = CSCN_CIClient>
@@ -193,7 +194,7 @@ protected:
     }
     static constexpr unsigned long kBadValue = 0x20000104, kNoConnectionService = 0x20000107;
     void StartDatabase(const std::vector<std::string>& more = {}) {
-        std::vector<std::string> command{LV_DB_SERVICE, m_dbPipe, "--folders", m_store + "/folders.db"};
+        std::vector<std::string> command{LV_DB_SERVICE, m_dbPipe, "--serial", "31337", "--folders", m_store + "/folders.db"};
         command.insert(command.end(), more.begin(), more.end());
         m_database = std::make_unique<NNetTest::CProcess>(command, m_dir / "database.log");
         ASSERT_TRUE(NTest::WaitUntil([&] { return bool(OpenDatabase()); }));
@@ -373,7 +374,7 @@ TEST_F(CnServiceTest, ReceivesAStudySentOneAssociationPerObject) {
               0);
     EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
     ASSERT_TRUE(NTest::WaitUntil([&] { return StoredInstances().size() == 100; }))
-        << StoredInstances().size() << ServiceLog();
+        << StoredInstances().size() << ServiceLog() << DatabaseLog();
     EXPECT_EQ(StudyCount(), 1);
     ref_ptr<CSCN_CIClient> client = Connect();
     RGQ<CSCNReceiveShort> rows;

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Compares each source file with the object the store received for it:
-compare_received.py <store> <source file...>. The stored object is
-<store>/<Study Instance UID>/<SOP Instance UID>.dcm; both are dumped by
+compare_received.py <store> <source file...>. The stored object is the
+file that a DICOMDIR of a study folder below the store names for its SOP
+Instance UID (each DICOMDIR read by pydicom and dumped by dcmdump); both
+are dumped by
 DCMTK's dcmdump and must be equal but for the file meta information
 (group 0002, which the receiver writes anew: its own implementation UID,
 version and source AE title). Prints each difference; exit 1 on any.
@@ -30,6 +32,17 @@ written = {}
 if flat:
     for name in os.listdir(store):
         written[name.split(".", 1)[-1]] = os.path.join(store, name)
+else:
+    for folder, _, names in os.walk(store):
+        if "DICOMDIR" not in names:
+            continue
+        index = os.path.join(folder, "DICOMDIR")
+        subprocess.run(["dcmdump", "-q", index], check=True, capture_output=True)
+        for record in pydicom.dcmread(index).DirectoryRecordSequence:
+            if "ReferencedSOPInstanceUIDInFile" in record:
+                file_id = record.ReferencedFileID
+                parts = [file_id] if isinstance(file_id, str) else list(file_id)
+                written[record.ReferencedSOPInstanceUIDInFile] = os.path.join(folder, *parts)
 bad = 0
 pairs = []
 for source in sources:
@@ -37,7 +50,7 @@ for source in sources:
     if flat:
         stored = written.get(ds.SOPInstanceUID, os.path.join(store, "*." + ds.SOPInstanceUID))
     else:
-        stored = os.path.join(store, ds.StudyInstanceUID, ds.SOPInstanceUID + ".dcm")
+        stored = written.get(ds.SOPInstanceUID, "no DICOMDIR names " + ds.SOPInstanceUID)
     if os.path.exists(stored):
         pairs.append((source, stored))
     else:
