@@ -6,7 +6,14 @@
 // configuration document holds the settings of a run, and what lies in the
 // store is compared with dcmdump and asked of the database service.
 #include "basecraft/gkey.h"
+#include "basecraft/guidgen.h"
 #include "basecraft/xmlutil.h"
+#include "caseshelf/datafileops.h"
+#include "caseshelf/loadstrategy.h"
+#include "modelcore/image.h"
+#include "modelcore/patient.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
 #include "platform/localpipe.h"
 #include "svcbridge/connection/cnclient.h"
 #include "svcbridge/connection/cnserver.h"
@@ -160,12 +167,13 @@ protected:
         if (client) client->Close();
         return ok ? results.GetSize() : -1;
     }
-    // pydicom's images: count of them over studies of two series each.
-    std::string MakeImages(int count, int studies = 2) {
+    // pydicom's images: count of them over studies of two series each, or
+    // of the count of series given.
+    std::string MakeImages(int count, int studies = 2, int series = 2) {
         const std::string folder = m_dir / ("source" + std::to_string(++m_sources));
         std::string out;
         EXPECT_EQ(NTest::Run(std::string(kScripts) + "/make_studies.py '" + folder + "' " + std::to_string(count) +
-                                 " " + std::to_string(studies) + " 2 2>&1",
+                                 " " + std::to_string(studies) + " " + std::to_string(series) + " 2>&1",
                              &out),
                   0)
             << out;
@@ -381,6 +389,114 @@ TEST_F(CnServiceTest, ReceivesAStudySentOneAssociationPerObject) {
     ASSERT_TRUE(client && client->GetReceiveSeq(&rows));
     EXPECT_EQ(rows.GetSize(), 100);
     client->Close();
+}
+
+// Each received study opens as the viewer opens a study of the store: the
+// database service names its folder, whose DICOMDIR (valid for dcmdump)
+// names every object received, each equal to its source. A study received
+// in one association; more of its images, a new series and one image again,
+// in a second; a study the store already held through an add of its folder
+// given one more image.
+TEST_F(CnServiceTest, OpensEachReceivedStudyAsTheViewerLoadsIt) {
+    ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337"));
+    // Three series of a study, and a study of two series.
+    const std::string received = MakeImages(9, 1, 3), held = MakeImages(4, 1, 2);
+    const auto files = [](const std::string& folder, std::initializer_list<int> numbers) {
+        std::vector<std::string> list;
+        for (const int i : numbers) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/img%05d.dcm", i);
+            list.push_back(folder + name);
+        }
+        return list;
+    };
+    // The held study as a module's save gives it to the store: its data
+    // file, added by the database service.
+    {
+        RG<CString> sources, created, failed;
+        for (const std::string& file : files(held, {0, 1, 2})) {
+            const std::string copy = m_dir / std::filesystem::path(file).filename();
+            std::filesystem::copy_file(file, copy);
+            sources.Add(CString::FromUtf8(copy));
+        }
+        ASSERT_TRUE(NCaseShelf::ConvertDicomPart10Files(&created, &failed, sources, CString::FromUtf8(m_store),
+                                                        nullptr));
+        ASSERT_EQ(created.GetSize(), 1);
+        ref_ptr<CSDB_Local_Client> client = OpenDatabase();
+        CGUID added;
+        ASSERT_TRUE(client && client->AddData(created[0], RG<CGUID>(), CString(), true, &added));
+        client->Close();
+    }
+    const struct {
+        const char* what;
+        std::vector<std::string> sent;
+        // What the study holds afterwards.
+        std::vector<std::string> study;
+    } cases[] = {
+        {"a new study", files(received, {0, 1, 3, 4}), files(received, {0, 1, 3, 4})},
+        {"more of its images in a second association", files(received, {2, 5, 8, 0}),
+         files(received, {0, 1, 2, 3, 4, 5, 8})},
+        {"one more image of a study the store held", files(held, {3}), files(held, {0, 1, 2, 3})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string list, out;
+        for (const std::string& file : c.sent) list += " '" + file + "'";
+        const std::string log = m_dir / "storescu.log";
+        ASSERT_EQ(Send(list, "MODALITY", "LVCN", log), 0) << NTest::ReadFile(log);
+        std::set<std::string> expected;
+        for (const std::string& file : c.study) {
+            ASSERT_EQ(NTest::Run("dcmdump -q +P 0008,0018 '" + file + "' | sed 's/.*\\[\\(.*\\)\\].*/\\1/'", &out), 0);
+            expected.insert(out.substr(0, out.find('\n')));
+        }
+        ASSERT_EQ(NTest::Run("dcmdump -q +P 0020,000d '" + c.study[0] + "' | sed 's/.*\\[\\(.*\\)\\].*/\\1/'", &out),
+                  0);
+        const CGUID study(CString::FromUtf8(out.substr(0, out.find('\n'))));
+        // The viewer's load: the folder the database service names, read
+        // through its DICOMDIR.
+        std::set<std::string> loaded;
+        CString folder;
+        ASSERT_TRUE(NTest::WaitUntil([&] {
+            const std::set<std::string> stored = StoredInstances();
+            if (!std::includes(stored.begin(), stored.end(), expected.begin(), expected.end())) return false;
+            ref_ptr<CSDB_Local_Client> client = OpenDatabase();
+            const bool named = client && client->GetFilename(study, &folder);
+            if (client) client->Close();
+            if (!named) return false;
+            loaded.clear();
+            const std::unique_ptr<CDPatient> patient = NCaseShelf::CLoadStrategy(folder, false, false).LoadAll();
+            if (!patient || patient->GetStudyCount() != 1) return false;
+            const CDStudy* opened = patient->GetStudy(0);
+            for (int i = 0; i < opened->GetSeriesCount(); ++i)
+                for (int j = 0; j < opened->GetSeries(i)->GetImageCount(); ++j)
+                    loaded.insert(opened->GetSeries(i)->GetImage(j)->GetInstanceUID().ToString().ToUtf8());
+            return loaded == expected;
+        })) << loaded.size() << " of " << expected.size() << ServiceLog() << DatabaseLog();
+        // One folder in the store for each of the two studies.
+        EXPECT_EQ(std::filesystem::path(folder.ToUtf8()).parent_path(), std::filesystem::path(m_store));
+        EXPECT_EQ(StudyCount(), 2);
+        int folders = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_store)) folders += entry.is_directory();
+        EXPECT_EQ(folders, 2);
+        std::string all;
+        for (const std::string& file : c.study) all += " '" + file + "'";
+        EXPECT_EQ(NTest::Run(std::string(kScripts) + "/compare_received.py '" + folder.ToUtf8() + "'" + all + " 2>&1",
+                             &out),
+                  0)
+            << out;
+        // dciodvfy finds no error but the characters of the store's own
+        // File-set ID and file names ("Lumivue/Study", "IMG00000.DCM"),
+        // which are no media file set's.
+        EXPECT_EQ(NTest::Run("dciodvfy -new '" + folder.ToUtf8() +
+                                 "/DICOMDIR' 2>&1 | grep '^Error' | grep -v -E "
+                                 "'(FileSetID\\(0004,1130\\)|ReferencedFileID\\(0004,1500\\)).*"
+                                 "Value invalid for this VR \\[CS\\] = <(Lumivue/Study|[A-Z0-9]+\\.DCM)>'",
+                             &out),
+                  1)
+            << out;
+    }
+    // Nothing left behind in the service's own folder.
+    EXPECT_TRUE(std::filesystem::is_empty(m_spool + "/received"));
 }
 
 // Who may send, as the settings say: the called AE title must be the
