@@ -83,6 +83,8 @@ protected:
         CServiceRegistryTest::SetUp();
         // The keys the workstation and the service program use.
         CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
+        // The test's own data files of the store are named by UIDs.
+        ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337"));
         m_store = m_dir / "store";
         m_spool = m_dir / "spool";
         std::filesystem::create_directories(m_store);
@@ -212,6 +214,89 @@ protected:
              const std::string& log = "/dev/null") {
         return NTest::Run("TCP_NODELAY=1 storescu -v +sd -aet " + callingAe + " -aec " + calledAe + " localhost " +
                           std::to_string(m_port) + " " + files + " >'" + log + "' 2>&1");
+    }
+
+    static std::vector<std::string> Files(const std::string& folder, std::initializer_list<int> numbers) {
+        std::vector<std::string> list;
+        for (const int i : numbers) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/img%05d.dcm", i);
+            list.push_back(folder + name);
+        }
+        return list;
+    }
+    static std::string Element(const std::string& file, const char* tag) {
+        std::string out;
+        EXPECT_EQ(NTest::Run(std::string("dcmdump -q +P ") + tag + " '" + file + "' | sed 's/.*\\[\\(.*\\)\\].*/\\1/'",
+                             &out),
+                  0);
+        return out.substr(0, out.find('\n'));
+    }
+    static std::string InstanceUid(const std::string& file) { return Element(file, "0008,0018"); }
+    // The files' study as a module's save gives it to the store: its data
+    // file, added by the database service.
+    void HoldStudy(const std::vector<std::string>& files) {
+        RG<CString> sources, created, failed;
+        for (const std::string& file : files) {
+            const std::string copy = m_dir / ("held" + std::to_string(++m_sources));
+            std::filesystem::copy_file(file, copy);
+            sources.Add(CString::FromUtf8(copy));
+        }
+        ASSERT_TRUE(
+            NCaseShelf::ConvertDicomPart10Files(&created, &failed, sources, CString::FromUtf8(m_store), nullptr));
+        ASSERT_EQ(created.GetSize(), 1);
+        ref_ptr<CSDB_Local_Client> client = OpenDatabase();
+        CGUID added;
+        ASSERT_TRUE(client && client->AddData(created[0], RG<CGUID>(), CString(), true, &added));
+        client->Close();
+    }
+    int StoreFolders() const {
+        int folders = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_store)) folders += entry.is_directory();
+        return folders;
+    }
+    // The study of the files opens as the viewer opens a stored study (the
+    // folder the database service names, read through its DICOMDIR) with
+    // their objects and no other, each equal to its file; dciodvfy finds
+    // no error in the DICOMDIR but the characters of the store's own
+    // File-set ID and file names ("Lumivue/Study", "IMG00000.DCM"), which
+    // are no media file set's.
+    void ExpectOpens(const std::vector<std::string>& files) {
+        std::set<std::string> expected;
+        for (const std::string& file : files) expected.insert(InstanceUid(file));
+        const CGUID study(CString::FromUtf8(Element(files[0], "0020,000d")));
+        std::set<std::string> loaded;
+        CString folder;
+        ASSERT_TRUE(NTest::WaitUntil([&] {
+            const std::set<std::string> stored = StoredInstances();
+            if (!std::includes(stored.begin(), stored.end(), expected.begin(), expected.end())) return false;
+            ref_ptr<CSDB_Local_Client> client = OpenDatabase();
+            const bool named = client && client->GetFilename(study, &folder);
+            if (client) client->Close();
+            if (!named) return false;
+            loaded.clear();
+            const std::unique_ptr<CDPatient> patient = NCaseShelf::CLoadStrategy(folder, false, false).LoadAll();
+            if (!patient || patient->GetStudyCount() != 1) return false;
+            const CDStudy* opened = patient->GetStudy(0);
+            for (int i = 0; i < opened->GetSeriesCount(); ++i)
+                for (int j = 0; j < opened->GetSeries(i)->GetImageCount(); ++j)
+                    loaded.insert(opened->GetSeries(i)->GetImage(j)->GetInstanceUID().ToString().ToUtf8());
+            return loaded == expected;
+        })) << loaded.size() << " of " << expected.size() << ServiceLog() << DatabaseLog();
+        EXPECT_EQ(std::filesystem::path(folder.ToUtf8()).parent_path(), std::filesystem::path(m_store));
+        std::string all, out;
+        for (const std::string& file : files) all += " '" + file + "'";
+        EXPECT_EQ(NTest::Run(std::string(kScripts) + "/compare_received.py '" + folder.ToUtf8() + "'" + all + " 2>&1",
+                             &out),
+                  0)
+            << out;
+        EXPECT_EQ(NTest::Run("dciodvfy -new '" + folder.ToUtf8() +
+                                 "/DICOMDIR' 2>&1 | grep '^Error' | grep -v -E "
+                                 "'(FileSetID\\(0004,1130\\)|ReferencedFileID\\(0004,1500\\)).*"
+                                 "Value invalid for this VR \\[CS\\] = <(Lumivue/Study|[A-Z0-9]+\\.DCM)>'",
+                             &out),
+                  1)
+            << out;
     }
 
     std::string m_store, m_spool, m_dbPipe, m_cnPipe;
@@ -398,105 +483,99 @@ TEST_F(CnServiceTest, ReceivesAStudySentOneAssociationPerObject) {
 // in a second; a study the store already held through an add of its folder
 // given one more image.
 TEST_F(CnServiceTest, OpensEachReceivedStudyAsTheViewerLoadsIt) {
-    ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337"));
     // Three series of a study, and a study of two series.
     const std::string received = MakeImages(9, 1, 3), held = MakeImages(4, 1, 2);
-    const auto files = [](const std::string& folder, std::initializer_list<int> numbers) {
-        std::vector<std::string> list;
-        for (const int i : numbers) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/img%05d.dcm", i);
-            list.push_back(folder + name);
-        }
-        return list;
-    };
-    // The held study as a module's save gives it to the store: its data
-    // file, added by the database service.
-    {
-        RG<CString> sources, created, failed;
-        for (const std::string& file : files(held, {0, 1, 2})) {
-            const std::string copy = m_dir / std::filesystem::path(file).filename();
-            std::filesystem::copy_file(file, copy);
-            sources.Add(CString::FromUtf8(copy));
-        }
-        ASSERT_TRUE(NCaseShelf::ConvertDicomPart10Files(&created, &failed, sources, CString::FromUtf8(m_store),
-                                                        nullptr));
-        ASSERT_EQ(created.GetSize(), 1);
-        ref_ptr<CSDB_Local_Client> client = OpenDatabase();
-        CGUID added;
-        ASSERT_TRUE(client && client->AddData(created[0], RG<CGUID>(), CString(), true, &added));
-        client->Close();
-    }
+    ASSERT_NO_FATAL_FAILURE(HoldStudy(Files(held, {0, 1, 2})));
     const struct {
         const char* what;
         std::vector<std::string> sent;
         // What the study holds afterwards.
         std::vector<std::string> study;
     } cases[] = {
-        {"a new study", files(received, {0, 1, 3, 4}), files(received, {0, 1, 3, 4})},
-        {"more of its images in a second association", files(received, {2, 5, 8, 0}),
-         files(received, {0, 1, 2, 3, 4, 5, 8})},
-        {"one more image of a study the store held", files(held, {3}), files(held, {0, 1, 2, 3})},
+        {"a new study", Files(received, {0, 1, 3, 4}), Files(received, {0, 1, 3, 4})},
+        {"more of its images in a second association", Files(received, {2, 5, 8, 0}),
+         Files(received, {0, 1, 2, 3, 4, 5, 8})},
+        {"one more image of a study the store held", Files(held, {3}), Files(held, {0, 1, 2, 3})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string list, out;
+        std::string list;
         for (const std::string& file : c.sent) list += " '" + file + "'";
         const std::string log = m_dir / "storescu.log";
         ASSERT_EQ(Send(list, "MODALITY", "LVCN", log), 0) << NTest::ReadFile(log);
-        std::set<std::string> expected;
-        for (const std::string& file : c.study) {
-            ASSERT_EQ(NTest::Run("dcmdump -q +P 0008,0018 '" + file + "' | sed 's/.*\\[\\(.*\\)\\].*/\\1/'", &out), 0);
-            expected.insert(out.substr(0, out.find('\n')));
-        }
-        ASSERT_EQ(NTest::Run("dcmdump -q +P 0020,000d '" + c.study[0] + "' | sed 's/.*\\[\\(.*\\)\\].*/\\1/'", &out),
-                  0);
-        const CGUID study(CString::FromUtf8(out.substr(0, out.find('\n'))));
-        // The viewer's load: the folder the database service names, read
-        // through its DICOMDIR.
-        std::set<std::string> loaded;
-        CString folder;
-        ASSERT_TRUE(NTest::WaitUntil([&] {
-            const std::set<std::string> stored = StoredInstances();
-            if (!std::includes(stored.begin(), stored.end(), expected.begin(), expected.end())) return false;
-            ref_ptr<CSDB_Local_Client> client = OpenDatabase();
-            const bool named = client && client->GetFilename(study, &folder);
-            if (client) client->Close();
-            if (!named) return false;
-            loaded.clear();
-            const std::unique_ptr<CDPatient> patient = NCaseShelf::CLoadStrategy(folder, false, false).LoadAll();
-            if (!patient || patient->GetStudyCount() != 1) return false;
-            const CDStudy* opened = patient->GetStudy(0);
-            for (int i = 0; i < opened->GetSeriesCount(); ++i)
-                for (int j = 0; j < opened->GetSeries(i)->GetImageCount(); ++j)
-                    loaded.insert(opened->GetSeries(i)->GetImage(j)->GetInstanceUID().ToString().ToUtf8());
-            return loaded == expected;
-        })) << loaded.size() << " of " << expected.size() << ServiceLog() << DatabaseLog();
-        // One folder in the store for each of the two studies.
-        EXPECT_EQ(std::filesystem::path(folder.ToUtf8()).parent_path(), std::filesystem::path(m_store));
+        ASSERT_NO_FATAL_FAILURE(ExpectOpens(c.study));
         EXPECT_EQ(StudyCount(), 2);
-        int folders = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(m_store)) folders += entry.is_directory();
-        EXPECT_EQ(folders, 2);
-        std::string all;
-        for (const std::string& file : c.study) all += " '" + file + "'";
-        EXPECT_EQ(NTest::Run(std::string(kScripts) + "/compare_received.py '" + folder.ToUtf8() + "'" + all + " 2>&1",
-                             &out),
-                  0)
-            << out;
-        // dciodvfy finds no error but the characters of the store's own
-        // File-set ID and file names ("Lumivue/Study", "IMG00000.DCM"),
-        // which are no media file set's.
-        EXPECT_EQ(NTest::Run("dciodvfy -new '" + folder.ToUtf8() +
-                                 "/DICOMDIR' 2>&1 | grep '^Error' | grep -v -E "
-                                 "'(FileSetID\\(0004,1130\\)|ReferencedFileID\\(0004,1500\\)).*"
-                                 "Value invalid for this VR \\[CS\\] = <(Lumivue/Study|[A-Z0-9]+\\.DCM)>'",
-                             &out),
-                  1)
-            << out;
+        EXPECT_EQ(StoreFolders(), 2);
     }
     // Nothing left behind in the service's own folder.
     EXPECT_TRUE(std::filesystem::is_empty(m_spool + "/received"));
+}
+
+// What a kill of the service leaves in an ended association's folder at
+// each step of storing its objects, finished at the next start: every
+// object in its study, each study once in the store and in the index.
+TEST_F(CnServiceTest, StoresWhatAKillLeftAtTheNextStart) {
+    namespace fs = std::filesystem;
+    // The association's folder with its objects, as the receive leaves it.
+    const auto received = [&](const std::vector<std::string>& files) {
+        const fs::path folder = fs::path(m_spool) / "received" / ("2.25." + std::to_string(++m_sources));
+        fs::create_directories(folder);
+        for (const std::string& file : files) fs::copy_file(file, folder / (InstanceUid(file) + ".dcm"));
+        return folder;
+    };
+    // ... and with them made a data file inside it.
+    const auto converted = [&](const std::vector<std::string>& files) {
+        const fs::path folder = received(files);
+        RG<CString> sources, created, failed;
+        for (const auto& entry : fs::directory_iterator(folder)) sources.Add(CString::FromUtf8(entry.path().string()));
+        EXPECT_TRUE(NCaseShelf::ConvertDicomPart10Files(&created, &failed, sources, CString::FromUtf8(folder.string()),
+                                                        nullptr));
+        EXPECT_EQ(created.GetSize(), 1);
+        return std::pair{folder, fs::path(created.GetSize() ? created[0].ToUtf8() : std::string())};
+    };
+    const struct {
+        const char* what;
+        // Images of a study the store holds first, and those received.
+        std::vector<int> held, sent;
+        std::function<void(const std::vector<std::string>& sent)> left;
+    } cases[] = {
+        {"objects received", {}, {0, 1, 2}, [&](const auto& sent) { received(sent); }},
+        {"a data file made", {}, {0, 1, 2}, [&](const auto& sent) { converted(sent); }},
+        {"a data file moved into the store, not added", {}, {0, 1, 2},
+         [&](const auto& sent) {
+             const auto [folder, dataFile] = converted(sent);
+             NTest::WriteFile(folder / "added.txt", dataFile.filename().string() + "\n");
+             fs::rename(dataFile, fs::path(m_store) / dataFile.filename());
+         }},
+        {"a data file of a held study and its change set begun", {0, 1}, {2},
+         [&](const auto& sent) {
+             const auto [folder, dataFile] = converted(sent);
+             fs::create_directories(folder / "change");
+             NTest::WriteFile(folder / "change" / "DICOMDIR", "cut short");
+         }},
+        {"a data file of objects the held study already has", {0, 1, 2}, {1, 2},
+         [&](const auto& sent) { converted(sent); }},
+    };
+    int studies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = MakeImages(3, 1, 1);
+        std::vector<std::string> sent, study;
+        for (const int i : c.sent) sent.push_back(Files(source, {i})[0]);
+        for (const int i : c.held) study.push_back(Files(source, {i})[0]);
+        if (!c.held.empty()) ASSERT_NO_FATAL_FAILURE(HoldStudy(study));
+        for (const std::string& file : sent)
+            if (std::find(study.begin(), study.end(), file) == study.end()) study.push_back(file);
+        m_service->Kill(SIGKILL);
+        ASSERT_NE(m_service->Wait(NTest::kDeadlineMs), -1);
+        c.left(sent);
+        ASSERT_NO_FATAL_FAILURE(StartService());
+        ASSERT_NO_FATAL_FAILURE(ExpectOpens(study));
+        ++studies;
+        EXPECT_EQ(StudyCount(), studies);
+        EXPECT_EQ(StoreFolders(), studies);
+        EXPECT_TRUE(NTest::WaitUntil([&] { return fs::is_empty(m_spool + "/received"); }));
+    }
 }
 
 // Who may send, as the settings say: the called AE title must be the
