@@ -10,10 +10,9 @@
 #include "svcbridge/database/localclient.h"
 #include "tagstream/net/command.h"
 #include "tagstream/net/listener.h"
-#include "tagstream/net/presctxt.h"
 #include "tagstream/net/scpaccess.h"
+#include "tagstream/net/storagecontexts.h"
 #include "tagstream/net/throbscp.h"
-#include "tagstream/servicetable.h"
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
 #include "tagstream/tags.h"
@@ -34,7 +33,6 @@ constexpr int kLogAssociation = 32706;
 constexpr int kDatabaseTimeoutMs = 30000;
 // Seconds an association may stay silent.
 constexpr WORD kAssociationTimeout = 120;
-const CGUID kDeflated(L"1.2.840.10008.1.2.1.99");
 
 // Digits and dots, as a UID is; a folder or file is named by it.
 bool IsSafeUid(const CString& uid) {
@@ -98,18 +96,7 @@ protected:
         return result;
     }
 
-    void PrepareAccept() override {
-        IDcmAssocAC* assoc = GetAssoc();
-        for (int i = 0; i < assoc->GetPresCtxtCount(); ++i) {
-            const NDcm::CPresCtxt* proposal = assoc->GetPresCtxt(i);
-            if (!proposal) continue;
-            RG<CGUID> accepted;
-            // A deflated data set is not inflated off the network.
-            for (const CGUID& ts : NDcm::GetTSTable(proposal->m_abstractSyntax))
-                if (ts != kDeflated) accepted.Add(ts);
-            assoc->AcceptPresCtxt(i, accepted);
-        }
-    }
+    void PrepareAccept() override { NDcm::AcceptStorageContexts(GetAssoc()); }
 
     void PerformSubOperations(NDcm::CStatus* status, const NDcm::CSet&, const CString&, int, RG<CGUID>*) override {
         status->SetValue(0x0110, L"this SCP retrieves nothing");

@@ -12,7 +12,7 @@
 #include "tagstream/net/command.h"
 #include "tagstream/net/listener.h"
 #include "tagstream/net/throbscp.h"
-#include "tagstream/servicetable.h"
+#include "tagstream/net/storagecontexts.h"
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
 #include "testsupport/deadline.h"
@@ -47,19 +47,7 @@ public:
         : NDcm::CThrobSCP(L"StoringScp", L"SCP", std::move(assoc), timeout), m_folder(folder) {}
 
 protected:
-    void PrepareAccept() override {
-        IDcmAssocAC* assoc = GetAssoc();
-        for (int i = 0; i < assoc->GetPresCtxtCount(); ++i) {
-            const NDcm::CPresCtxt* proposal = assoc->GetPresCtxt(i);
-            if (!proposal) continue;
-            RG<CGUID> accepted;
-            // Only Part 10 files are inflated: a deflated data set over
-            // the network is not.
-            for (const CGUID& ts : NDcm::GetTSTable(proposal->m_abstractSyntax))
-                if (ts != CGUID(L"1.2.840.10008.1.2.1.99")) accepted.Add(ts);
-            assoc->AcceptPresCtxt(i, accepted);
-        }
-    }
+    void PrepareAccept() override { NDcm::AcceptStorageContexts(GetAssoc()); }
 
     void PerformSubOperations(NDcm::CStatus* status, const NDcm::CSet&, const CString&, int, RG<CGUID>*) override {
         status->SetValue(0x0110, L"no sub-operations here");
