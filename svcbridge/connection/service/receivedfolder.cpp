@@ -111,11 +111,14 @@ bool AddDataFile(const fs::path& folder, const fs::path& dataFile, const CString
             LogError(kLogDataFileNotAdded, change, L"the database service did not merge the received objects");
             return false;
         }
-        // The data file goes before its copy: a kill between the two leaves
-        // a copy, which the next call removes, never half a data file.
+        // The data file goes before its copy, its DICOMDIR first: a kill
+        // leaves a copy, or a folder without DICOMDIR, which the next call
+        // removes, never a data file that lacks some of its objects.
+        fs::remove(dataFile / "DICOMDIR", error);
+        if (error) return false;
         fs::remove_all(dataFile, error);
         fs::remove_all(change, error);
-        return !error;
+        return true;
     }
     patient.reset();
     const std::string name = dataFile.filename().string();

@@ -258,16 +258,28 @@ void CStoreReceiver::Add() {
         // The objects of the associations that ended meanwhile join the
         // first one's folder (each rename keeps an object in one folder or
         // the other), so that their studies are stored and indexed once.
-        const CString& first = batch.front().folder;
-        std::error_code error;
+        // A folder whose objects did not all move is stored on its own.
+        std::vector<CString> folders{batch.front().folder};
+        const auto first = OsPath(folders.front());
         for (std::size_t i = 1; i < batch.size(); ++i) {
-            const auto other = OsPath(batch[i].folder);
-            for (const auto& entry : std::filesystem::directory_iterator(other, error))
-                std::filesystem::rename(entry.path(), OsPath(first) / entry.path().filename(), error);
+            std::error_code error;
+            std::vector<std::filesystem::path> objects;
+            for (const auto& entry : std::filesystem::directory_iterator(OsPath(batch[i].folder), error))
+                objects.push_back(entry.path());
+            bool moved = !error;
+            for (const auto& object : objects) {
+                std::filesystem::rename(object, first / object.filename(), error);
+                moved = moved && !error;
+            }
+            if (!moved) folders.push_back(batch[i].folder);
         }
-        NPlat::SyncFolder(first);
-        for (std::size_t i = 1; i < batch.size(); ++i) std::filesystem::remove_all(OsPath(batch[i].folder), error);
-        if (AddFolders({first})) {
+        if (NPlat::SyncFolder(folders.front()))
+            for (std::size_t i = 1; i < batch.size(); ++i) {
+                if (std::find(folders.begin(), folders.end(), batch[i].folder) != folders.end()) continue;
+                std::error_code error;
+                std::filesystem::remove_all(OsPath(batch[i].folder), error);
+            }
+        if (AddFolders(folders)) {
             if (m_studyReceived)
                 for (const SEnded& ended : batch)
                     for (const CGUID& study : ended.studies) m_studyReceived(study, ended.origin);
