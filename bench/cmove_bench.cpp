@@ -255,7 +255,8 @@ void BM_CnServiceImport_OrthancIntoStore(benchmark::State& state) {
         const std::string dbPipe = "\\\\.\\pipe\\LvImportBench" + tag + "\\Database";
         const std::string cnPipe = "\\\\.\\pipe\\LvImportBench" + tag + "\\Connect";
         auto database = std::make_unique<NNetTest::CProcess>(
-            std::vector<std::string>{LV_DB_SERVICE, dbPipe, "--serial", "31337", "--folders", store + "/folders.db"}, root + "/database.log");
+            std::vector<std::string>{LV_DB_SERVICE, dbPipe, "--serial", "31337", "--folders", store + "/folders.db"},
+            root + "/database.log");
         auto service = std::make_unique<NNetTest::CProcess>(
             std::vector<std::string>{LV_CN_SERVICE, cnPipe, "--database", dbPipe, "--store", store, "--spool",
                                      root + "/spool", "--serial", "31337"},

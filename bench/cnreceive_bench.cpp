@@ -1,7 +1,8 @@
 // Receiving 1,000 CT images (two studies of two series, made by pydicom)
 // from DCMTK's storescu, one association, in the same run: into the store
 // through the connection service (lumivue_cnservice, which writes each
-// object into its study's folder, synced, and adds the studies to the real
+// object into its association's folder, synced, and once the association
+// has ended makes its studies data files of the store, added to the real
 // database service's index), beside Orthanc receiving them into its own
 // storage and index, and storescp writing plain files. Each iteration sends
 // all of them, from storescu's start to its end (every object answered).
@@ -81,7 +82,8 @@ void BM_ConnectionServiceIntoStore(benchmark::State& state) {
     }
     const std::string tag = std::to_string(::getpid());
     const std::string dbPipe = "\\\\.\\pipe\\LvCnBench" + tag + "\\Database";
-    NNetTest::CProcess database({LV_DB_SERVICE, dbPipe, "--serial", "31337", "--folders", store + "/folders.db"}, root + "/database.log");
+    NNetTest::CProcess database({LV_DB_SERVICE, dbPipe, "--serial", "31337", "--folders", store + "/folders.db"},
+                                root + "/database.log");
     NNetTest::CProcess service({LV_CN_SERVICE, "\\\\.\\pipe\\LvCnBench" + tag + "\\Connect", "--database", dbPipe,
                                 "--store", store, "--spool", root + "/spool", "--serial", "31337"},
                                root + "/service.log");

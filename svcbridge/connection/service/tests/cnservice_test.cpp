@@ -227,9 +227,9 @@ protected:
     }
     static std::string Element(const std::string& file, const char* tag) {
         std::string out;
-        EXPECT_EQ(NTest::Run(std::string("dcmdump -q +P ") + tag + " '" + file + "' | sed 's/.*\\[\\(.*\\)\\].*/\\1/'",
-                             &out),
-                  0);
+        EXPECT_EQ(
+            NTest::Run(std::string("dcmdump -q +P ") + tag + " '" + file + "' | sed 's/.*\\[\\(.*\\)\\].*/\\1/'", &out),
+            0);
         return out.substr(0, out.find('\n'));
     }
     static std::string InstanceUid(const std::string& file) { return Element(file, "0008,0018"); }
@@ -282,13 +282,14 @@ protected:
                 for (int j = 0; j < opened->GetSeries(i)->GetImageCount(); ++j)
                     loaded.insert(opened->GetSeries(i)->GetImage(j)->GetInstanceUID().ToString().ToUtf8());
             return loaded == expected;
-        })) << loaded.size() << " of " << expected.size() << ServiceLog() << DatabaseLog();
+        })) << loaded.size()
+            << " of " << expected.size() << ServiceLog() << DatabaseLog();
         EXPECT_EQ(std::filesystem::path(folder.ToUtf8()).parent_path(), std::filesystem::path(m_store));
         std::string all, out;
         for (const std::string& file : files) all += " '" + file + "'";
-        EXPECT_EQ(NTest::Run(std::string(kScripts) + "/compare_received.py '" + folder.ToUtf8() + "'" + all + " 2>&1",
-                             &out),
-                  0)
+        EXPECT_EQ(
+            NTest::Run(std::string(kScripts) + "/compare_received.py '" + folder.ToUtf8() + "'" + all + " 2>&1", &out),
+            0)
             << out;
         EXPECT_EQ(NTest::Run("dciodvfy -new '" + folder.ToUtf8() +
                                  "/DICOMDIR' 2>&1 | grep '^Error' | grep -v -E "
@@ -541,19 +542,25 @@ TEST_F(CnServiceTest, StoresWhatAKillLeftAtTheNextStart) {
     } cases[] = {
         {"objects received", {}, {0, 1, 2}, [&](const auto& sent) { received(sent); }},
         {"a data file made", {}, {0, 1, 2}, [&](const auto& sent) { converted(sent); }},
-        {"a data file moved into the store, not added", {}, {0, 1, 2},
+        {"a data file moved into the store, not added",
+         {},
+         {0, 1, 2},
          [&](const auto& sent) {
              const auto [folder, dataFile] = converted(sent);
              NTest::WriteFile(folder / "added.txt", dataFile.filename().string() + "\n");
              fs::rename(dataFile, fs::path(m_store) / dataFile.filename());
          }},
-        {"a data file of a held study and its change set begun", {0, 1}, {2},
+        {"a data file of a held study and its change set begun",
+         {0, 1},
+         {2},
          [&](const auto& sent) {
              const auto [folder, dataFile] = converted(sent);
              fs::create_directories(folder / "change");
              NTest::WriteFile(folder / "change" / "DICOMDIR", "cut short");
          }},
-        {"a data file of objects the held study already has", {0, 1, 2}, {1, 2},
+        {"a data file of objects the held study already has",
+         {0, 1, 2},
+         {1, 2},
          [&](const auto& sent) { converted(sent); }},
     };
     int studies = 0;
