@@ -570,7 +570,9 @@ TEST_F(CnServiceTest, StoresWhatAKillLeftAtTheNextStart) {
         std::vector<std::string> sent, study;
         for (const int i : c.sent) sent.push_back(Files(source, {i})[0]);
         for (const int i : c.held) study.push_back(Files(source, {i})[0]);
-        if (!c.held.empty()) ASSERT_NO_FATAL_FAILURE(HoldStudy(study));
+        if (!c.held.empty()) {
+            ASSERT_NO_FATAL_FAILURE(HoldStudy(study));
+        }
         for (const std::string& file : sent)
             if (std::find(study.begin(), study.end(), file) == study.end()) study.push_back(file);
         m_service->Kill(SIGKILL);
