@@ -104,9 +104,12 @@ protected:
         m_database.reset();
         CServiceRegistryTest::TearDown();
     }
-    void StartService(const std::vector<std::string>& more = {}) {
+    // With the installation's serial number as the workstation starts it, or
+    // without one; then the further arguments.
+    void StartService(const std::vector<std::string>& more = {}, bool serial = true) {
         std::vector<std::string> command{LV_CN_SERVICE, m_cnPipe, "--database", m_dbPipe,
-                                         "--store",     m_store,  "--spool",    m_spool,  "--serial",   "31337"};
+                                         "--store",     m_store,  "--spool",    m_spool};
+        if (serial) command.insert(command.end(), {"--serial", "31337"});
         command.insert(command.end(), more.begin(), more.end());
         m_service =
             std::make_unique<NNetTest::CProcess>(command, m_dir / ("service" + std::to_string(++m_starts) + ".log"));
@@ -509,6 +512,34 @@ TEST_F(CnServiceTest, OpensEachReceivedStudyAsTheViewerLoadsIt) {
         EXPECT_EQ(StoreFolders(), 2);
     }
     // Nothing left behind in the service's own folder.
+    EXPECT_TRUE(std::filesystem::is_empty(m_spool + "/received"));
+}
+
+// Without a serial number the service makes no UID for a new study folder:
+// it refuses each object (0xA700) rather than answer one it could never
+// store, and keeps nothing of it.
+TEST_F(CnServiceTest, RefusesObjectsWithoutASerialNumber) {
+    m_service->Kill(SIGKILL);
+    ASSERT_NE(m_service->Wait(NTest::kDeadlineMs), -1);
+    ASSERT_NO_FATAL_FAILURE(StartService({}, false));
+    const std::string source = MakeImages(2, 1);
+    const std::string log = m_dir / "storescu.log";
+    Send("'" + source + "'", "MODALITY", "LVCN", log);
+    // 0xA700 as storescu names it; it sends no more after a refusal.
+    EXPECT_NE(NTest::ReadFile(log).find("Received Store Response (Refused: OutOfResources)"), std::string::npos)
+        << NTest::ReadFile(log);
+    EXPECT_EQ(NTest::ReadFile(log).find("Received Store Response (Success)"), std::string::npos)
+        << NTest::ReadFile(log);
+    ASSERT_TRUE(NTest::WaitUntil([&] {
+        ref_ptr<CSCN_CIClient> client = Connect();
+        RGQ<CSCNReceiveShort> rows;
+        const bool ended = client && client->GetReceiveSeq(&rows) && rows.GetSize() == 1 && rows[0]->m_value1 == 0 &&
+                           rows[0]->m_value2 >= 1 && rows[0]->m_value4 == 0xA700u;
+        if (client) client->Close();
+        return ended;
+    }));
+    EXPECT_TRUE(StoredInstances().empty());
+    EXPECT_EQ(StoreFolders(), 0);
     EXPECT_TRUE(std::filesystem::is_empty(m_spool + "/received"));
 }
 
