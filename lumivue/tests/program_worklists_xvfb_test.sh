@@ -12,7 +12,11 @@
 # medium's study is not viewed. A new start, Direct View on, shows the list
 # chosen last; a medium's study opens from it (against its committed grab),
 # read from the medium, which stays as it was; a file gone is named in the
-# log, and a broken DICOMDIR gives the viewer's boxes.
+# log, and a broken DICOMDIR gives the viewer's boxes. With the connection
+# service's port and both nodes as its origins (Orthanc and DCMTK's
+# dcmqrscp, each naming the workstation's AE title as a move destination),
+# a node's study opens from its list: moved into the store, shown against
+# its committed grab, and listed in the store's index afterwards.
 set -u
 program=$1
 ct_dump=$2
@@ -127,7 +131,7 @@ close_viewer() {
   python3 "$here/closewindow.py" "$(viewer_window)"
   wait_for 'finished || shows "^Lumivue$"'
   finished || press_on "^Lumivue$"
-  wait_for finished || { fail "the program did not end"; kill "$pid"; }
+  wait_for finished || { import -window root "$LV_XVFB_OUT/not_ended.png"; fail "the program did not end"; kill "$pid"; }
   reap
 }
 
@@ -136,9 +140,13 @@ mkdir -p "$peers"
 
 echo "== the peers: Orthanc with two studies, wlmscpfs with two worklist items, a medium of two studies"
 node_port=$(free_port)
+# The port of the connection service's storage SCP, which both nodes know
+# under the workstation's AE title as a move destination.
+cn_port=$(free_port)
 cat >"$peers/orthanc.json" <<EOF
 { "Name": "LvWorklists", "StorageDirectory": "$peers/orthanc", "IndexDirectory": "$peers/orthanc",
   "DicomAet": "ORTHWL", "DicomPort": $node_port, "HttpServerEnabled": false, "RemoteAccessAllowed": false,
+  "DicomModalities": { "lumivue": [ "OSTREL_DICOM40", "127.0.0.1", $cn_port ] },
   "DicomCheckCalledAet": false, "DicomAlwaysAllowEcho": true, "DicomAlwaysAllowStore": true,
   "DicomAlwaysAllowFind": true, "Plugins": [] }
 EOF
@@ -173,19 +181,43 @@ EOF
 done
 wlmscpfs -dfp "$peers/wl" "$wl_port" >"$peers/wlmscpfs.log" 2>&1 &
 wl_pid=$!
-stop_peers() { kill "$orthanc_pid" "$wl_pid" 2>/dev/null; wait "$orthanc_pid" "$wl_pid" 2>/dev/null; }
+# dcmqrscp as a second node, its host table naming the workstation.
+qr_port=$(free_port)
+mkdir -p "$peers/qr"
+cat >"$peers/dcmqrscp.cfg" <<EOF
+NetworkTCPPort = $qr_port
+MaxPDUSize = 16384
+MaxAssociations = 16
+HostTable BEGIN
+lumivue = (OSTREL_DICOM40, 127.0.0.1, $cn_port)
+HostTable END
+VendorTable BEGIN
+VendorTable END
+AETable BEGIN
+QRSCP $peers/qr RW (100, 1024mb) ANY
+AETable END
+EOF
+dcmqrscp -c "$peers/dcmqrscp.cfg" >"$peers/dcmqrscp.log" 2>&1 &
+qr_pid=$!
+stop_peers() {
+  kill "$orthanc_pid" "$wl_pid" "$qr_pid" 2>/dev/null
+  wait "$orthanc_pid" "$wl_pid" "$qr_pid" 2>/dev/null
+}
 # One study of the CT dump as a file: UIDs from the number, the patient's name.
 study_file() {
   sed -e "s/2\.25\.501/$1.1/; s/2\.25\.500/$1/; s/2\.25\.510/$1.2/; s/Peer^Ct/$2/; s/\[P1\]/[$3]/" "$ct_dump" >"$peers/s.txt" &&
     dump2dcm -q -g +te "$peers/s.txt" "$4"
 }
 for n in 1 2; do study_file "2.25.70$n" "Node^Patient$n" "NP$n" "$peers/node$n.dcm" || fail "no node study"; done
+study_file 2.25.703 "Qr^Patient" QP1 "$peers/qr1.dcm" || fail "no study for dcmqrscp"
 check "Orthanc listens" 'wait_for "echoscu -aec ORTHWL 127.0.0.1 $node_port" 100'
 check "storescu stores both studies in Orthanc" \
   'storescu -aec ORTHWL 127.0.0.1 "$node_port" "$peers/node1.dcm" "$peers/node2.dcm"'
 node_names=$(findscu -S -aec ORTHWL 127.0.0.1 "$node_port" -k QueryRetrieveLevel=STUDY -k PatientName \
   -k StudyInstanceUID 2>&1 | sed -n 's/.*(0010,0010) PN \[\([^]]*\)\].*/\1/p' | tr -d ' ' | sort | tr '\n' ' ')
 check "findscu finds the two studies in Orthanc" '[ "$node_names" = "Node^Patient1 Node^Patient2 " ]'
+check "dcmqrscp listens" 'wait_for "echoscu -aec QRSCP 127.0.0.1 $qr_port" 100'
+check "storescu stores a study in dcmqrscp" 'storescu -aec QRSCP 127.0.0.1 "$qr_port" "$peers/qr1.dcm"'
 check "wlmscpfs listens" 'wait_for "echoscu -aec WLAE 127.0.0.1 $wl_port" 100'
 wl_names=$(findscu -W -aec WLAE 127.0.0.1 "$wl_port" -k PatientName -k PatientID 2>&1 |
   sed -n 's/.*(0010,0010) PN \[\([^]]*\)\].*/\1/p' | tr -d ' ' | sort | tr '\n' ' ')
@@ -279,6 +311,23 @@ echo "== a new start shows the list chosen last"
 # does not hold is read from where its list found it.
 app='Software\Ostrel\Lumivue\8.0'
 registry_set "$root/user/registry.db" "HKEY_CURRENT_USER\\$app\\Modules\\Viewing\\DirectView" Enabled 4 1
+# The connection service receives on its port and knows both nodes as
+# origins; a node's study is retrieved from Direct View's retrieve AE title.
+machine_db="$root/registry/machine.db"
+cn_key="HKEY_LOCAL_MACHINE\\$app\\ConnectionService"
+registry_set "$machine_db" "$cn_key" Port 4 "$cn_port"
+origin() {
+  for value in "UID 1 $4" "Name 1 $2" "AETitle 1 $2" "HostName 1 127.0.0.1" "Port 4 $3"; do
+    set -- "$1" "$2" "$3" "$4" $value
+    registry_set "$machine_db" "$cn_key\\Origins\\$1" "$5" "$6" "$7"
+  done
+}
+origin Orthanc ORTHWL "$node_port" 2.25.601
+origin Archive QRSCP "$qr_port" 2.25.602
+retrieve_from() {
+  registry_set "$root/user/registry.db" "HKEY_CURRENT_USER\\$app\\Modules\\Viewing\\DirectView" RetrieveAETitle 1 "$1"
+}
+retrieve_from ORTHWL
 start
 wait_viewer
 # No row has the caret's frame before the list is used.
@@ -331,7 +380,59 @@ check "with the DICOMDIR cut short the first study is not shown: a box says so" 
 check "the medium is as it was left: nothing was written there" '[ "$(medium_sums)" = "$(cat "$peers/medium.sums")" ]'
 check "and the log tells what failed" 'grep -q "failed to find study 2.25.901 in DICOMDIR" "$log"'
 
-close_viewer
+# view_node STUDY-UID SHOT: a double-click on the pane's first row shows
+# the node's study as the committed grab has it, once the connection
+# service has moved it into the store, which lists it afterwards.
+in_store() {
+  [ "$(sqlite3 "$root/store/folders.db" "SELECT count(*) FROM Folder WHERE StudyUid = '$1'")" = 1 ] &&
+    ls "$root/store/$1/"*.dcm >/dev/null 2>&1
+}
+view_node() {
+  xdotool mousemove 700 892 click --repeat 2 --delay 100 1
+  check "a double-click on the node's first study shows its image, moved from the node (shots/$2)" \
+    "wait_for 'region_is $viewport $2 100' 100"
+  import -window root "$LV_XVFB_OUT/${2%.png}_screen.png"
+  check "the study is local afterwards: its file in the store, whose index lists it" "wait_for 'in_store $1' 100"
+}
+echo "== a study of Orthanc viewed from the node list"
+check "the pane's popup shows the node list again, which queries the node" \
+  'xdotool mousemove 700 950 click 3 && wait_for "[ \$(windows) -gt 2 ]" 50 && xdotool key l Up Up Up Return'
+check "the pane lists the two studies of Orthanc again (shots/worklists_node_rows.png)" \
+  'wait_for "rows_match $here/shots/worklists_node_rows.png 200" 100'
+view_node 2.25.701 worklists_node_study.png
+
+# Leaving a study that arrived through Direct View saves its arrived images
+# as new ones, which fails with a box ("The changes could not be saved."):
+# a fault still open, grabbed and closed here so that the program ends.
+leave_node_study() {
+  python3 "$here/closewindow.py" "$(viewer_window)"
+  wait_for 'finished || shows "^Lumivue$" || [ "$(windows)" -gt 2 ]' 100
+  if ! finished && ! shows "^Lumivue$" && [ "$(windows)" -gt 2 ]; then
+    import -window root "$LV_XVFB_OUT/${1}_not_saved.png"
+    echo "known fault: a box came up on leaving the viewed node study (${1}_not_saved.png)"
+    # No window manager: its OK button is clicked, centred below the text.
+    w=$(xdotool search --onlyvisible --pid "$pid" | tail -1)
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + 64)) click 1
+  fi
+  wait_for 'finished || shows "^Lumivue$"'
+  finished || press_on "^Lumivue$"
+  wait_for finished || { fail "the program did not end"; kill "$pid"; }
+  reap
+}
+leave_node_study orthanc
+check "it ends with 0, and nothing crashed" '[ "$code" = 0 ] && ! grep -Eq "Sanitizer|runtime error" "$root/out.txt"'
+
+echo "== a study of dcmqrscp viewed from a node list of its own"
+retrieve_from QRSCP
+start
+wait_viewer
+check "Worklist > Configure Lists opens" open_config
+check "the list of dcmqrscp is added" 'study_list "Archive Studies" 2 "51=127.0.0.1" "80=QRSCP" "139=$qr_port"'
+check "OK closes the configuration" close_config
+check "the pane's popup shows the new list" show_last_list
+view_node 2.25.703 worklists_qr_study.png
+leave_node_study dcmqrscp
 check "it ends with 0, and nothing crashed" '[ "$code" = 0 ] && ! grep -Eq "Sanitizer|runtime error" "$root/out.txt"'
 stop_peers
 
