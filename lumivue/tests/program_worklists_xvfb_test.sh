@@ -16,7 +16,9 @@
 # service's port and both nodes as its origins (Orthanc and DCMTK's
 # dcmqrscp, each naming the workstation's AE title as a move destination),
 # a node's study opens from its list: moved into the store, shown against
-# its committed grab, and listed in the store's index afterwards.
+# its committed grab, and listed in the store's index afterwards. Leaving
+# it shows no box: the store keeps it marked as seen, and a distance drawn
+# on it is kept there as a presentation state (dcmpschk, pydicom).
 set -u
 program=$1
 ct_dump=$2
@@ -347,7 +349,8 @@ check "a double-click on its first study shows the image from the medium (shots/
   'wait_for "region_is $viewport worklists_media_study.png 100" 60'
 import -window root "$LV_XVFB_OUT/worklists_media_study_screen.png"
 check "the viewer read the medium's file and wrote nothing there" '[ "$(medium_sums)" = "$(cat "$peers/medium.sums")" ]'
-check "the store got no copy of it" '[ ! -e "$root/store/2.25.901" ]'
+check "the store got no copy of it: its index lists no folder of it" \
+  '[ ! -e "$root/store/2.25.901" ] && [ "$(sqlite3 "$root/store/folders.db" "SELECT count(*) FROM Folder WHERE StudyUid = '"'2.25.901'"'")" = 0 ]'
 
 echo "== a medium whose file is missing, and one whose DICOMDIR is broken"
 # view_fails ROW-Y: a double-click on that row brings the Direct View box
@@ -382,10 +385,13 @@ check "and the log tells what failed" 'grep -q "failed to find study 2.25.901 in
 
 # view_node STUDY-UID SHOT: a double-click on the pane's first row shows
 # the node's study as the committed grab has it, once the connection
-# service has moved it into the store, which lists it afterwards.
+# service has moved it into the store, which lists it afterwards (its
+# image, "<study>.1", in a file of the study's folder, as dcmdump reads it).
+folder_of() { sqlite3 "$root/store/folders.db" "SELECT Path FROM Folder WHERE StudyUid = '$1'"; }
 in_store() {
   [ "$(sqlite3 "$root/store/folders.db" "SELECT count(*) FROM Folder WHERE StudyUid = '$1'")" = 1 ] &&
-    ls "$root/store/$1/"*.dcm >/dev/null 2>&1
+    find "$(folder_of "$1")" -type f ! -name DICOMDIR -exec dcmdump -q +P 0008,0018 {} + 2>/dev/null |
+    grep -q "\[$1\.1\]"
 }
 view_node() {
   xdotool mousemove 700 892 click --repeat 2 --delay 100 1
@@ -401,27 +407,38 @@ check "the pane lists the two studies of Orthanc again (shots/worklists_node_row
   'wait_for "rows_match $here/shots/worklists_node_rows.png 200" 100'
 view_node 2.25.701 worklists_node_study.png
 
-# Leaving a study that arrived through Direct View saves its arrived images
-# as new ones, which fails with a box ("The changes could not be saved."):
-# a fault still open, grabbed and closed here so that the program ends.
+# leave_node_study NAME [save]: closing the viewer leaves the moved study:
+# it is in the store already, so only the user's work on it is saved there
+# (with "save", a Save Data question comes first and its default, Save,
+# is taken), and no box says that the changes could not be saved (the
+# screen grabbed as NAME_left.png).
+save_box="^Save Changes$"
 leave_node_study() {
   python3 "$here/closewindow.py" "$(viewer_window)"
-  wait_for 'finished || shows "^Lumivue$" || [ "$(windows)" -gt 2 ]' 100
-  if ! finished && ! shows "^Lumivue$" && [ "$(windows)" -gt 2 ]; then
-    import -window root "$LV_XVFB_OUT/${1}_not_saved.png"
-    echo "known fault: a box came up on leaving the viewed node study (${1}_not_saved.png)"
-    # No window manager: its OK button is clicked, centred below the text.
-    w=$(xdotool search --onlyvisible --pid "$pid" | tail -1)
-    eval "$(xdotool getwindowgeometry --shell "$w")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + 64)) click 1
+  if [ "${2:-}" = save ]; then
+    check "closing the viewer asks what of the study's work is saved" 'wait_for "shows \"^Save Data\$\"" 100' &&
+      press_on "^Save Data$"
   fi
-  wait_for 'finished || shows "^Lumivue$"'
+  wait_for 'finished || shows "^Lumivue$" || shows "$save_box"' 100
+  import -window root "$LV_XVFB_OUT/${1}_left.png"
+  check "leaving the moved study shows no box that the changes could not be saved" '! shows "$save_box"'
+  check "and logs no failed save or update" '! grep -Eq ":(3224[0-3]|1113[5-7])\]" "$log"'
+  shows "$save_box" && { kill "$pid"; wait_for finished; }
   finished || press_on "^Lumivue$"
   wait_for finished || { fail "the program did not end"; kill "$pid"; }
   reap
 }
 leave_node_study orthanc
 check "it ends with 0, and nothing crashed" '[ "$code" = 0 ] && ! grep -Eq "Sanitizer|runtime error" "$root/out.txt"'
+check "the store keeps the study marked as seen, in its folder's DICOMDIR (pydicom)" \
+  '/usr/bin/python3 - "$(folder_of 2.25.701)/DICOMDIR" <<"PY"
+import sys, pydicom
+ds = pydicom.dcmread(sys.argv[1])
+studies = [r for r in ds.DirectoryRecordSequence if r.DirectoryRecordType == "STUDY"]
+status = [r[0x3109, 0x1002].value for r in studies if (0x3109, 0x1002) in r]
+status = [v.decode() if isinstance(v, bytes) else v for v in status]
+sys.exit(0 if len(studies) == 1 and [v.strip() for v in status] == ["SEEN"] else 1)
+PY'
 
 echo "== a study of dcmqrscp viewed from a node list of its own"
 retrieve_from QRSCP
@@ -432,8 +449,32 @@ check "the list of dcmqrscp is added" 'study_list "Archive Studies" 2 "51=127.0.
 check "OK closes the configuration" close_config
 check "the pane's popup shows the new list" show_last_list
 view_node 2.25.703 worklists_qr_study.png
-leave_node_study dcmqrscp
+# The annotation card's Distance, then a distance drawn by press, drag and
+# release on the moved study's image: work of the user, which leaving saves.
+xdotool mousemove 1263 239 click 1
+check "the annotation card shows (shots/annotation_card.png)" 'wait_for "region_is 250x150+990+78 annotation_card.png 100" 60'
+xdotool mousemove 1174 156 click 1 mousemove 300 310 mousedown 1 mousemove 448 408 mousemove 592 505 mouseup 1
+check "a distance is drawn on the image" 'wait_for "! region_is $viewport worklists_qr_study.png 100" 60'
+leave_node_study dcmqrscp save
 check "it ends with 0, and nothing crashed" '[ "$code" = 0 ] && ! grep -Eq "Sanitizer|runtime error" "$root/out.txt"'
+# The distance is kept in the store beside the moved image: a presentation
+# state of the image that dcmpschk passes, indexed by the store and listed
+# with the image in the study folder's DICOMDIR (pydicom's FileSet).
+qr_pr=$(find "$(folder_of 2.25.703)" -name 'PR*' -type f | head -1)
+check "the distance is kept as a presentation state that dcmpschk passes" \
+  '[ -n "$qr_pr" ] && dcmpschk "$qr_pr" 2>&1 | grep -q "Test passed"'
+check "it draws one line on the moved image" \
+  '/usr/bin/python3 - "$qr_pr" <<"PY"
+import sys, pydicom
+ds = pydicom.dcmread(sys.argv[1])
+(line,) = [o for g in ds.GraphicAnnotationSequence for o in g.get("GraphicObjectSequence", [])]
+(ref,) = [i for s in ds.ReferencedSeriesSequence for i in s.ReferencedImageSequence]
+sys.exit(0 if line.GraphicType == "POLYLINE" and ref.ReferencedSOPInstanceUID == "2.25.703.1" else 1)
+PY'
+check "the store's index lists it with the image" \
+  '[ "$(sqlite3 "$root/store/folders.db" "SELECT count(*) FROM Image WHERE StudyUid = '"'2.25.703'"'")" = 2 ]'
+check "the study folder's DICOMDIR lists the image and the state" \
+  '/usr/bin/python3 -c "import sys; from pydicom.fileset import FileSet; sys.exit(len(FileSet(sys.argv[1])) != 2)" "$(folder_of 2.25.703)/DICOMDIR"'
 stop_peers
 
 echo "$failures failure(s)"
