@@ -10,9 +10,11 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <string_view>
 
 namespace NDcm {
 namespace {
@@ -53,20 +55,60 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// One mapping line: "0x<code> 0x<unit>"; false for any other line.
-bool ParseMapping(const std::string& line, unsigned long* code, unsigned long* unit) {
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "0x" and one to eight hex digits at *cursor, moved past them; false
+// (cursor anywhere) for anything else.
+bool TakeHex(const char** cursor, const char* end, unsigned long* value) {
+    const char* c = *cursor;
+    if (end - c < 3 || c[0] != '0' || c[1] != 'x') return false;
+    c += 2;
+    const char* digits = c;
+    unsigned long v = 0;
+    for (int d; c < end && c - digits < 9 && (d = HexDigit(*c)) >= 0; ++c) v = v << 4 | static_cast<unsigned long>(d);
+    if (c == digits || c - digits > 8) return false;
+    *value = v;
+    *cursor = c;
+    return true;
+}
+
+// One mapping line: "0x<code> 0x<unit>", anything after the unit ignored;
+// false for any other line. The lines of the mapping files are read
+// directly; a line of another shape goes through sscanf, which sets the
+// rule.
+bool ParseMapping(const char* begin, const char* end, unsigned long* code, unsigned long* unit) {
+    const char* c = begin;
+    if (TakeHex(&c, end, code) && c < end && (*c == ' ' || *c == '\t')) {
+        while (c < end && (*c == ' ' || *c == '\t')) ++c;
+        if (TakeHex(&c, end, unit) && (c == end || HexDigit(*c) < 0)) return true;
+    }
+    const std::string line(begin, end);
     return std::sscanf(line.c_str(), "0x%lx 0x%lx", code, unit) == 2;
 }
 
-// The remaining lines of an open mapping file, without empty lines and comments.
+// The remaining lines of an open mapping file, without empty lines and
+// comments: the file is read whole, its lines taken in place.
 template <class F>
 void ForEachMappingLine(std::istream& in, F&& handle) {
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
+    std::string text;
+    for (char block[16384]; in.read(block, sizeof block) || in.gcount() > 0;)
+        text.append(block, static_cast<std::size_t>(in.gcount()));
+    const char* cursor = text.data();
+    const char* const last = cursor + text.size();
+    while (cursor < last) {
+        const char* newline = static_cast<const char*>(std::memchr(cursor, '\n', static_cast<std::size_t>(last - cursor)));
+        const char* end = newline ? newline : last;
+        const char* next = newline ? newline + 1 : last;
+        if (end > cursor && end[-1] == '\r') --end;
         unsigned long code, unit;
-        if (ParseMapping(line, &code, &unit)) handle(line, code, unit);
+        if (end > cursor && *cursor != '#' && ParseMapping(cursor, end, &code, &unit))
+            handle(std::string_view(cursor, static_cast<std::size_t>(end - cursor)), code, unit);
+        cursor = next;
     }
 }
 
@@ -74,10 +116,10 @@ std::unique_ptr<CCharset> LoadSingleByte(int ir, const std::string& escape, std:
     auto charset = std::make_unique<CCharsetSB>(ir, ir == 14, escape);
     const bool ownG0 = charset->GetG0() == charset.get();
     int count = 0;
-    ForEachMappingLine(in, [&](const std::string& line, unsigned long code, unsigned long unit) {
+    ForEachMappingLine(in, [&](std::string_view line, unsigned long code, unsigned long unit) {
         if (code > 0xFF || unit > 0xFFFF) {
             NGEventLog::LogIf(NGEventLog::Error, 10270, [&] {
-                return NGEventLog::CMessage(L"%1: illegal single-byte mapping skipped: %2") << path << line;
+                return NGEventLog::CMessage(L"%1: illegal single-byte mapping skipped: %2") << path << std::string(line);
             });
             return;
         }
@@ -99,16 +141,17 @@ std::unique_ptr<CCharset> LoadDoubleByte(int ir, const std::string& escape, std:
     else
         charset = std::make_unique<CCharsetJP>(ir, escape);
     int count = 0;
-    ForEachMappingLine(in, [&](const std::string& line, unsigned long code, unsigned long unit) {
+    ForEachMappingLine(in, [&](std::string_view line, unsigned long code, unsigned long unit) {
         if (code > 0xFFFF || unit > 0xFFFF) {
             NGEventLog::LogIf(NGEventLog::Error, 10272, [&] {
-                return NGEventLog::CMessage(L"%1: illegal double-byte mapping skipped: %2") << path << line;
+                return NGEventLog::CMessage(L"%1: illegal double-byte mapping skipped: %2") << path << std::string(line);
             });
             return;
         }
         charset->AddMapping(static_cast<unsigned int>(code), static_cast<wchar_t>(unit));
         ++count;
     });
+    charset->Finish();
     NGEventLog::LogIf(NGEventLog::Information, 10273,
                       [&] { return NGEventLog::CMessage(L"%1: %2 characters are mapped") << path << count; });
     return charset;

@@ -7,7 +7,8 @@
 #include "tagstream/charset.h"
 
 #include <map>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace NDcm {
 
@@ -48,7 +49,10 @@ public:
     wchar_t DecodeChar(const char** cursor, char keep) const override;
     bool EncodeChar(RG<char>* out, wchar_t unit) const override;
     // The code as the mapping file gives it (GL bytes).
+    // A later mapping of the same code or unit takes the earlier one's place.
     virtual void AddMapping(unsigned int code, wchar_t unit) = 0;
+    // After the last mapping: the tables are sorted for the look-ups.
+    void Finish();
     int GetCount() const { return static_cast<int>(m_decode.size()); }
 
 protected:
@@ -56,8 +60,9 @@ protected:
     void Store(unsigned int code, wchar_t unit);
 
 private:
-    std::unordered_map<unsigned int, wchar_t> m_decode;
-    std::unordered_map<wchar_t, unsigned int> m_encode;
+    // Sorted by their first member, one entry per key, after Finish.
+    std::vector<std::pair<unsigned int, wchar_t>> m_decode;
+    std::vector<std::pair<wchar_t, unsigned int>> m_encode;
 };
 
 // JIS X 0208 and JIS X 0212: codes as GL bytes.
