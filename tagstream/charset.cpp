@@ -63,7 +63,7 @@ int HexDigit(char c) {
 }
 
 // "0x" and one to eight hex digits at *cursor, moved past them; false
-// (cursor anywhere) for anything else.
+// (cursor anywhere) for anything else, which sscanf then reads.
 bool TakeHex(const char** cursor, const char* end, unsigned long* value) {
     const char* c = *cursor;
     if (end - c < 3 || c[0] != '0' || c[1] != 'x') return false;
@@ -71,7 +71,8 @@ bool TakeHex(const char** cursor, const char* end, unsigned long* value) {
     const char* digits = c;
     unsigned long v = 0;
     for (int d; c < end && c - digits < 9 && (d = HexDigit(*c)) >= 0; ++c) v = v << 4 | static_cast<unsigned long>(d);
-    if (c == digits || c - digits > 8) return false;
+    // ("0x0x41": sscanf takes the second "0x" as the number's prefix.)
+    if (c == digits || c - digits > 8 || (c < end && (*c == 'x' || *c == 'X'))) return false;
     *value = v;
     *cursor = c;
     return true;

@@ -368,7 +368,8 @@ bool CLocalStoreService::Start(const CString& programDir) {
     // A damaged list is put aside by the service: a copy that was not
     // there before this start is its.
     m_studyList = store + L"/folders.db";
-    const std::vector<std::string> asideBefore = NPlat::SetAsideCopiesOf(m_studyList.ToUtf8());
+    m_asideBefore = NPlat::SetAsideCopiesOf(m_studyList.ToUtf8());
+    m_program = program;
     m_process = std::make_unique<CGProcess>(command, programDir, false);
     if (!m_process->Start(true)) {
         m_process.reset();
@@ -376,14 +377,19 @@ bool CLocalStoreService::Start(const CString& programDir) {
                         NGEventLog::CMessage(L"%1: the local study store's service could not be started") << program);
         return false;
     }
-    if (!WaitUntilAnswers(m_process.get(), PipeAnswers)) {
+    return true;
+}
+
+bool CLocalStoreService::AwaitAnswer() {
+    if (!m_process || !WaitUntilAnswers(m_process.get(), PipeAnswers)) {
         NGEventLog::Log(NGEventLog::Error, kLogServiceFailed,
-                        NGEventLog::CMessage(L"%1: the local study store's service could not be started") << program);
+                        NGEventLog::CMessage(L"%1: the local study store's service could not be started")
+                            << m_program);
         Stop();
         return false;
     }
     for (const std::string& copy : NPlat::SetAsideCopiesOf(m_studyList.ToUtf8()))
-        if (std::find(asideBefore.begin(), asideBefore.end(), copy) == asideBefore.end())
+        if (std::find(m_asideBefore.begin(), m_asideBefore.end(), copy) == m_asideBefore.end())
             m_damagedStudyList = CString::FromUtf8(copy);
     return true;
 }
@@ -410,15 +416,24 @@ bool CConnectionService::Start(const CString& programDir) {
     const CString serial = ReadSerialNumber();
     if (CGUidGenerator::IsValidNumber(serial)) command += L" --serial " + serial;
     command += ConfigDocumentArgument();
+    m_program = program;
+    m_pipe = pipe;
     m_process = std::make_unique<CGProcess>(command, programDir, false);
-    if (!m_process->Start(true) ||
-        !WaitUntilAnswers(m_process.get(), [&pipe] { return ConnectionPipeAnswers(pipe); })) {
+    if (!m_process->Start(true)) {
         NGEventLog::Log(NGEventLog::Error, kLogServiceFailed,
                         NGEventLog::CMessage(L"%1: the connection service could not be started") << program);
         Stop();
         return false;
     }
     return true;
+}
+
+bool CConnectionService::AwaitAnswer() {
+    if (m_process && WaitUntilAnswers(m_process.get(), [this] { return ConnectionPipeAnswers(m_pipe); })) return true;
+    NGEventLog::Log(NGEventLog::Error, kLogServiceFailed,
+                    NGEventLog::CMessage(L"%1: the connection service could not be started") << m_program);
+    Stop();
+    return false;
 }
 
 void CConnectionService::Stop() {

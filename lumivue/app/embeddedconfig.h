@@ -12,6 +12,8 @@
 #include "platform/cstring.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class CGProcess;
 
@@ -48,9 +50,12 @@ public:
 
     // Starts "lumivue_dbservice" of the program folder on the database
     // pipe, with the installation's serial number for the UIDs of the
-    // studies it saves, and waits until the pipe answers; false, logged,
-    // otherwise.
+    // studies it saves, without waiting for it; false, logged, when it
+    // cannot be started.
     bool Start(const CString& programDir);
+    // Waits until the started child's pipe answers; false, logged, and the
+    // child ended otherwise.
+    bool AwaitAnswer();
     // Ends the child and waits for it.
     void Stop();
     unsigned long GetProcessId() const;
@@ -62,8 +67,10 @@ public:
 
 private:
     std::unique_ptr<CGProcess> m_process;
+    CString m_program;
     CString m_studyList;
     CString m_damagedStudyList;
+    std::vector<std::string> m_asideBefore;
 };
 
 // The connection service as the program's child: it serves the
@@ -79,15 +86,20 @@ public:
     CConnectionService& operator=(const CConnectionService&) = delete;
 
     // Starts "lumivue_cnservice" of the program folder on the connection
-    // pipe of the "Services" settings and waits until the pipe answers;
-    // false, logged, otherwise.
+    // pipe of the "Services" settings without waiting for it; false,
+    // logged, when it cannot be started.
     bool Start(const CString& programDir);
+    // Waits until the started child's pipe answers; false, logged, and the
+    // child ended otherwise.
+    bool AwaitAnswer();
     // Ends the child and waits for it.
     void Stop();
     unsigned long GetProcessId() const;
 
 private:
     std::unique_ptr<CGProcess> m_process;
+    CString m_program;
+    CString m_pipe;
 };
 
 } // namespace NLVEmbeddedConfig

@@ -178,6 +178,12 @@ void TellDamagedFiles(const std::vector<SDamaged>& damaged) {
 // The lock file of one instance per user could not be made or opened: a
 // data root that cannot be written, said so, rather than another instance.
 // (The log is not open yet: the words go to the standard error stream too.)
+void TellStoreServiceFailed() {
+    NUIWndUtils::MessageBoxI18N(L"The workstation could not start: the local study store's service did not "
+                                L"start. The log says why.",
+                                CString(kProduct), kMbIconError);
+}
+
 void TellLockFileFailed(const CString& lockFile, int error) {
     CString text;
     if (error == EACCES || error == EPERM || error == EROFS)
@@ -311,6 +317,23 @@ void CLV_WinApp::RunUserInstaller() {
     NPlat::WaitForSingleObject(static_cast<HANDLE>(static_cast<void*>(process)), INFINITE);
 }
 
+bool CLV_WinApp::AwaitServices() {
+    if (!m_store) return true;
+    if (!m_store->AwaitAnswer()) {
+        TellStoreServiceFailed();
+        return false;
+    }
+    if (!m_store->GetDamagedStudyList().IsEmpty())
+        TellDamagedFiles({{m_store->GetStudyList(), m_store->GetDamagedStudyList(),
+                           L"the study list is made again from the study folders"}});
+    // Without it nothing is received and no origin is known; the
+    // workstation still reads what it holds. It comes up while the desktop
+    // is made, which asks nothing of it.
+    m_connection = std::make_unique<NLVEmbeddedConfig::CConnectionService>();
+    if (!m_connection->Start(NPlat::ProgramDir())) m_connection.reset();
+    return true;
+}
+
 bool CLV_WinApp::InitInstance() {
     // Nothing escapes the start: the crash handler reports it and the start ends.
     try {
@@ -367,21 +390,14 @@ bool CLV_WinApp::StartInstance() {
                                     CString(kProduct), kMbIconError);
         return false;
     }
+    // The store's service comes up while the modules load: the desktop's
+    // study list is the first to ask it anything (AwaitServices).
     if (NLVEmbeddedConfig::RunsLocalStore()) {
         m_store = std::make_unique<NLVEmbeddedConfig::CLocalStoreService>();
         if (!m_store->Start(NPlat::ProgramDir())) {
-            NUIWndUtils::MessageBoxI18N(L"The workstation could not start: the local study store's service did not "
-                                        L"start. The log says why.",
-                                        CString(kProduct), kMbIconError);
+            TellStoreServiceFailed();
             return false;
         }
-        if (!m_store->GetDamagedStudyList().IsEmpty())
-            TellDamagedFiles({{m_store->GetStudyList(), m_store->GetDamagedStudyList(),
-                               L"the study list is made again from the study folders"}});
-        // Without it nothing is received and no origin is known; the
-        // workstation still reads what it holds.
-        m_connection = std::make_unique<NLVEmbeddedConfig::CConnectionService>();
-        if (!m_connection->Start(NPlat::ProgramDir())) m_connection.reset();
     }
     NCaseShelf::CSaveStrategy::SetDefaultIconImageSize(NSProtocolUtils::GetIconImageSize());
     m_bStarted = true;
@@ -420,8 +436,14 @@ CWnd* CLV_WinApp::CreateMainWindow() {
     if (!CModuleInfo::Instance()->LoadModules(&splash)) return nullptr;
     splash.SetText(CString(L"Starting ") + kProduct + L"...");
     NLVStartup::InitCharacterSets();
+    if (!AwaitServices()) {
+        // As a start that ends before its modules: it never started.
+        m_bStarted = false;
+        return nullptr;
+    }
     CWnd* main = FindMainWindow();
     if (!main) return nullptr;
+    if (m_connection && !m_connection->AwaitAnswer()) m_connection.reset();
     // Held as the main window from here on: one closed while the start goes
     // on ends the program (its destruction posts the quit) instead of
     // leaving it running without a window, and is never handed back.

@@ -44,6 +44,10 @@ private:
     bool StartInstance();
     // Runs the per-user settings installer and waits for it.
     void RunUserInstaller();
+    // Waits for the store's service that the start set going, tells of the
+    // study list it found damaged and starts the connection service beside
+    // it; false, told, when the store's service does not answer.
+    bool AwaitServices();
     // The main window of the configuration; null, logged and told, when
     // no module gives one.
     CWnd* FindMainWindow();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -147,6 +148,59 @@ TEST_F(CharsetTest, SingleByteFile) {
     EXPECT_TRUE(CCharset::GetEncodableMask(0x20AC) & cs->GetBit());
     EXPECT_FALSE(CCharset::GetEncodableMask(L'A') & cs->GetBit());
     EXPECT_FALSE(CCharset::GetEncodableMask(0xA5) & cs->GetBit());
+}
+
+// Each line's shape as the mapping reader has always taken it: "0x<code>",
+// blanks, "0x<unit>", the rest of the line ignored; a line of another
+// shape maps nothing, as sscanf's reading of "0x%lx 0x%lx" has it.
+TEST_F(CharsetTest, MappingLineShapes) {
+    struct SCase {
+        const char* line;
+        unsigned char code;
+        wchar_t unit; // 0: the line maps nothing
+    };
+    const SCase cases[] = {
+        {"0xA1 0x0391", 0xA1, 0x0391},
+        {"0xA2\t0x0392   # a note after the unit", 0xA2, 0x0392},
+        {"0xA3 0x0393garbage", 0xA3, 0x0393},
+        {"0xA4 0x 0394", 0xA4, 0x0394}, // the unit's digits may follow blanks
+        {"0xA5 0x0x0395", 0xA5, 0x0395}, // and a second "0x"
+        {"0xA6 0x000000000396", 0xA6, 0x0396}, // more than eight digits
+        {"0xA7 0x0397\r", 0xA7, 0x0397},
+        {"0XA8 0x0398", 0xA8, 0},
+        {" 0xA9 0x0399", 0xA9, 0},
+        {"0xAA", 0xAA, 0},
+        {"0xAB0x039B", 0xAB, 0},
+        {"#0xAC 0x039C", 0xAC, 0},
+        {"0xAD 0x039D", 0xAD, 0x039D}, // the last line, without its newline
+    };
+    std::string file = "ESC -Y\n";
+    for (const SCase& c : cases) file += std::string(c.line) + (&c == std::end(cases) - 1 ? "" : "\n");
+    WriteMapping(9106, file);
+    const CCharset* cs = CCharset::GetInstance(9106);
+    ASSERT_NE(cs, nullptr);
+    for (const SCase& c : cases) {
+        const char byte = static_cast<char>(c.code);
+        const char* cursor = &byte;
+        EXPECT_EQ(cs->DecodeChar(&cursor, 0), c.unit ? c.unit : L'?') << c.line;
+    }
+}
+
+TEST_F(CharsetTest, LaterDoubleByteMappingsWin) {
+    WriteMapping(9107, "ESC $(Q\n0x3021 0x4E9C\n0x3021 0x4E9D\n0x3022 0x4E9E\n0x3023 0x4E9E\n0x3024 0x4E00\n");
+    const CCharset* cs = CCharset::GetInstance(9107);
+    ASSERT_NE(cs, nullptr);
+    const char bytes[] = "\x30\x21\x30\x22\x30\x23\x30\x24\x30\x25";
+    const char* cursor = bytes;
+    std::wstring decoded;
+    for (int i = 0; i < 5; ++i) decoded += cs->DecodeChar(&cursor, 0);
+    EXPECT_EQ(decoded, L"\u4E9D\u4E9E\u4E9E\u4E00?");
+    RG<char> out;
+    for (const wchar_t unit : {0x4E9C, 0x4E9D, 0x4E9E, 0x4E00}) EXPECT_TRUE(cs->EncodeChar(&out, unit)) << static_cast<int>(unit);
+    EXPECT_FALSE(cs->EncodeChar(&out, 0x4E01));
+    // Each unit written by its last code; a unit whose code was taken over
+    // keeps its own.
+    EXPECT_EQ(Bytes(out), "\x30\x21\x30\x21\x30\x23\x30\x24");
 }
 
 TEST_F(CharsetTest, KoreanFileStoresGrCodes) {
