@@ -317,9 +317,10 @@ void CLV_WinApp::RunUserInstaller() {
     NPlat::WaitForSingleObject(static_cast<HANDLE>(static_cast<void*>(process)), INFINITE);
 }
 
-bool CLV_WinApp::AwaitServices() {
+bool CLV_WinApp::AwaitServices(CWnd* splash) {
     if (!m_store) return true;
     if (!m_store->AwaitAnswer()) {
+        splash->ShowWindow(SW_HIDE);
         TellStoreServiceFailed();
         return false;
     }
@@ -436,7 +437,7 @@ CWnd* CLV_WinApp::CreateMainWindow() {
     if (!CModuleInfo::Instance()->LoadModules(&splash)) return nullptr;
     splash.SetText(CString(L"Starting ") + kProduct + L"...");
     NLVStartup::InitCharacterSets();
-    if (!AwaitServices()) {
+    if (!AwaitServices(&splash)) {
         // As a start that ends before its modules: it never started.
         m_bStarted = false;
         return nullptr;

@@ -46,8 +46,9 @@ private:
     void RunUserInstaller();
     // Waits for the store's service that the start set going, tells of the
     // study list it found damaged and starts the connection service beside
-    // it; false, told, when the store's service does not answer.
-    bool AwaitServices();
+    // it; false, told (the splash hidden first), when the store's service
+    // does not answer.
+    bool AwaitServices(CWnd* splash);
     // The main window of the configuration; null, logged and told, when
     // no module gives one.
     CWnd* FindMainWindow();

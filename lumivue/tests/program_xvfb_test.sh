@@ -202,6 +202,22 @@ reap
 check "it exits with 1" '[ "$code" = 1 ]'
 check "LV_START, LV_STOP and LV_END in order, never started" \
   'in_order "LV_START|LV_STOP|LV_END" && ! grep -q "Workstation started" "$log"'
+
+echo "== a store's service that ends at its start: logged, told, ended in order"
+# A file where the store's folder belongs: the service cannot open its
+# study list and ends, while the program loads its modules meanwhile.
+fresh_root store_file
+: >"$root/store"
+start
+wait_for 'xdotool search --onlyvisible --name "^Lumivue Workstation$" || finished' || fail "no message box"
+check "the service's end is logged (32426)" 'grep -q "32426\].*lumivue_dbservice: the local study store.s service could not be started" "$log"'
+check "the box is the only window shown" '[ "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l)" = 1 ]'
+press_return "$pid"
+wait_for finished || { fail "the program did not end"; kill "$pid"; }
+reap
+check "it exits with 1" '[ "$code" = 1 ]'
+check "LV_START, LV_STOP and LV_END in order, never started" \
+  'in_order "LV_START|LV_STOP|LV_END" && ! grep -q "Workstation started\|Workstation stopped" "$log"'
 use_root fresh
 
 echo "== a start module's main frame: started, second starts, closed by the window"
