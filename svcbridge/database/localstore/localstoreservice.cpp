@@ -18,6 +18,7 @@
 #include "svcbridge/database/localstore/storeindex.h"
 #include "svcbridge/database/localstore/storesession.h"
 #include "svcbridge/database/localstore/updatefolders.h"
+#include "tagstream/charsetinfo.h"
 
 #include "platform/signals.h"
 
@@ -88,5 +89,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: the pipe %s cannot be served\n", argv[0], argv[1]);
         return 3;
     }
+    // Every answer names the character sets of its texts in their scan
+    // order: its tables are read while the workstation is still starting,
+    // not by its first query.
+    (void)NDcm::CCharsetInfo::GetScanOrder();
     NPlat::WaitForever();
 }
