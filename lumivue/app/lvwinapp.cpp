@@ -175,15 +175,17 @@ void TellDamagedFiles(const std::vector<SDamaged>& damaged) {
     NUIWndUtils::MessageBoxI18N(text, CString(kProduct), kMbIconWarning);
 }
 
-// The lock file of one instance per user could not be made or opened: a
-// data root that cannot be written, said so, rather than another instance.
-// (The log is not open yet: the words go to the standard error stream too.)
+// The store's service could not be started or never answered (the log
+// says why): the start ends.
 void TellStoreServiceFailed() {
     NUIWndUtils::MessageBoxI18N(L"The workstation could not start: the local study store's service did not "
                                 L"start. The log says why.",
                                 CString(kProduct), kMbIconError);
 }
 
+// The lock file of one instance per user could not be made or opened: a
+// data root that cannot be written, said so, rather than another instance.
+// (The log is not open yet: the words go to the standard error stream too.)
 void TellLockFileFailed(const CString& lockFile, int error) {
     CString text;
     if (error == EACCES || error == EPERM || error == EROFS)

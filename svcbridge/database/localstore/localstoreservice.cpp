@@ -18,9 +18,9 @@
 #include "svcbridge/database/localstore/storeindex.h"
 #include "svcbridge/database/localstore/storesession.h"
 #include "svcbridge/database/localstore/updatefolders.h"
-#include "tagstream/charsetinfo.h"
 
 #include "platform/signals.h"
+#include "tagstream/charsetinfo.h"
 
 #include <cstdio>
 #include <cstring>
