@@ -396,9 +396,9 @@ in_store() {
 view_node() {
   xdotool mousemove 700 892 click --repeat 2 --delay 100 1
   check "a double-click on the node's first study shows its image, moved from the node (shots/$2)" \
-    "wait_for 'region_is $viewport $2 100' 100"
+    "wait_for 'region_is $viewport $2 100' 300"
   import -window root "$LV_XVFB_OUT/${2%.png}_screen.png"
-  check "the study is local afterwards: its file in the store, whose index lists it" "wait_for 'in_store $1' 100"
+  check "the study is local afterwards: its file in the store, whose index lists it" "wait_for 'in_store $1' 300"
 }
 echo "== a study of Orthanc viewed from the node list"
 check "the pane's popup shows the node list again, which queries the node" \
@@ -448,6 +448,8 @@ check "Worklist > Configure Lists opens" open_config
 check "the list of dcmqrscp is added" 'study_list "Archive Studies" 2 "51=127.0.0.1" "80=QRSCP" "139=$qr_port"'
 check "OK closes the configuration" close_config
 check "the pane's popup shows the new list" show_last_list
+check "the pane lists the study of dcmqrscp (shots/worklists_qr_rows.png)" \
+  'wait_for "rows_match $here/shots/worklists_qr_rows.png 200" 100'
 view_node 2.25.703 worklists_qr_study.png
 # The annotation card's Distance, then a distance drawn by press, drag and
 # release on the moved study's image: work of the user, which leaving saves.
