@@ -30,6 +30,10 @@
 #include <com/sun/star/script/provider/XScriptProvider.hpp>
 #include <com/sun/star/script/provider/XScriptProviderSupplier.hpp>
 #include <com/sun/star/awt/PosSize.hpp>
+#include <com/sun/star/awt/SystemDependentXWindow.hpp>
+#include <com/sun/star/awt/XSystemDependentWindowPeer.hpp>
+#include <com/sun/star/awt/XTopWindow.hpp>
+#include <com/sun/star/lang/SystemDependent.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/text/XFormField.hpp>
 #include <com/sun/star/text/XText.hpp>
@@ -46,6 +50,8 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <osl/file.hxx>
 #include <rtl/ustring.hxx>
+
+#include "xkeepabove.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -291,6 +297,23 @@ bool IsFormText(const Reference<text::XFormField>& mark) {
 #pragma GCC diagnostic pop
 }
 
+// The X window behind Writer's window, 0 when it has none.
+std::uint32_t XWindowOf(const Reference<awt::XWindow>& window) {
+    Reference<awt::XSystemDependentWindowPeer> peer(window, UNO_QUERY);
+    if (!peer.is()) return 0;
+    awt::SystemDependentXWindow handle;
+    const Any any = peer->getWindowHandle(Sequence<sal_Int8>(16), lang::SystemDependent::SYSTEM_XWINDOW);
+    sal_Int64 number = 0;
+    if (any >>= number) handle.WindowHandle = number; else any >>= handle;
+    return static_cast<std::uint32_t>(handle.WindowHandle);
+}
+
+// Writer's shown window, above ours whenever ours are mapped or restacked.
+NPlat::CXKeepAbove& KeptAbove() {
+    static NPlat::CXKeepAbove keeper;
+    return keeper;
+}
+
 class CDocument;
 
 class CField : public NPlat::IWriterField {
@@ -316,6 +339,7 @@ public:
     explicit CDocument(Reference<text::XTextDocument> document) : m_document(std::move(document)) {}
     ~CDocument() override {
         const std::lock_guard guard(g_lock);
+        KeptAbove().Forget(m_xWindow);
         try {
             Reference<util::XCloseable> closeable(m_document, UNO_QUERY);
             if (closeable.is()) closeable->close(true);
@@ -377,7 +401,16 @@ public:
             if (!window.is()) return;
             if (show) window->setPosSize(x, y, width, height, awt::PosSize::POSSIZE);
             window->setVisible(show);
-            if (show) window->setFocus();
+            // Over the program's main window, which may be mapped anew or
+            // raised later: there need be no window manager to keep it there,
+            // and Writer raises its window only through one.
+            if (!show) {
+                KeptAbove().Forget(m_xWindow);
+                return;
+            }
+            m_xWindow = XWindowOf(window);
+            KeptAbove().Keep(m_xWindow);
+            window->setFocus();
         } catch (const uno::Exception& error) {
             Fail(error);
         }
@@ -464,6 +497,7 @@ private:
     }
 
     Reference<text::XTextDocument> m_document;
+    std::uint32_t m_xWindow = 0;
     std::vector<OUString> m_fields;
 };
 

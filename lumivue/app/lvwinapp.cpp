@@ -46,6 +46,7 @@
 #include "platform/registry.h"
 #include "platform/singleinstance.h"
 #include "platform/sync.h"
+#include "platform/writer.h"
 #include "platform/ui/wnd.h"
 #include "svcbridge/protocolutils.h"
 #include "tagstream/set.h"
@@ -509,6 +510,9 @@ int CLV_WinApp::ExitInstance() {
     m_pCDRomHandler.reset();
     s_exit->Succeeded(MillisecondsSince(began));
     const int result = CUIWinApp::ExitInstance();
+    // Writer, which the report editors may have started, ends while its
+    // connection still works: at the process's exit it no longer does.
+    NPlat::StopWriter();
     if (m_bStarted) m_automation->RevokeClassObjects();
     // The modules are down: the services may go, the connection service
     // first, as it gives what it received to the store's.

@@ -15,21 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 . "$here/machinekeys.sh"
 
-# The report area on the first monitor, between the thumbnails and the worklist pane.
-area="330x150+330+840"
-open_study() {
-  wait_for 'xdotool mousemove 700 892 click --repeat 2 --delay 80 1; sleep 1; grep -q "loading IOD" "$log"' 30 ||
-    fail "$1: the study did not open"
-}
-# The page shows the patient's name in its head once it is filled in.
-area_shows() {
-  import -window root -crop "$area" +repage "$LV_XVFB_OUT/$1.png" && apart "$LV_XVFB_OUT/$1.png" "$2" && [ "$n" -le "$3" ]
-}
-# The area grabbed now differs from the empty page's grab.
-typed_shows() {
-  import -window root -crop "$area" +repage "$LV_XVFB_OUT/typed.png" &&
-    apart "$LV_XVFB_OUT/typed.png" "$LV_XVFB_OUT/page.png" && [ "$n" -gt 50 ]
-}
+. "$here/reportarea.sh"
 
 echo "== the HTML page, written in"
 fresh_root html
@@ -49,7 +35,7 @@ check "the report area shows the page (shots/html_report_empty.png)" \
 xdotool mousemove 480 930 click 1
 sleep 0.5
 xdotool type --delay 30 "Kept over a restart"
-check "the typed text shows" 'wait_for typed_shows 50'
+check "the typed text shows" 'wait_for "typed_shows page" 50'
 close_window viewer_window
 check "closing asks to save the report" 'wait_for "xdotool search --onlyvisible --name \"^Save Data$\"" 100'
 press_on "^Save Data$"

@@ -193,6 +193,13 @@ void CBrowserCtrl::PlaceWordWindow(bool show) {
     if (!m_wordDocument || !browser) return;
     CRect place;
     browser->GetWindowRect(&place);
+    // Only the part of the browser that shows: its parents cut it (a pane
+    // taller than the frame's place).
+    for (CWnd* parent = browser->GetParent(); parent && !place.IsRectEmpty(); parent = parent->GetParent()) {
+        CRect outer;
+        parent->GetWindowRect(&outer);
+        place.IntersectRect(CRect(place), outer);
+    }
     try {
         m_wordDocument->ShowWindow(show && place.Width() > 0 && place.Height() > 0, place.left, place.top,
                                    place.Width(), place.Height());
@@ -288,6 +295,8 @@ void CBrowserCtrl::OnDocumentComplete() {
     if (!m_ready) return;
     ApplyReport();
     if (CWnd* parent = GetParent()) parent->SetFocus();
+    // Writer's own window goes over ours again, which the focus raised.
+    if (m_wordDocument) PlaceWordWindow(IsWindowVisible() != FALSE);
 }
 
 bool CBrowserCtrl::ApplyReport() {
