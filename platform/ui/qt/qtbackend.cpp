@@ -421,6 +421,7 @@ class CInputStamp : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         switch (e->type()) {
+        case QEvent::PlatformSurface: NoteWindowSurfaceEvent(watched, e); break;
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride: NPlat::NoteUserInput(QS_KEY); break;

@@ -52,6 +52,10 @@ bool HasPending();
 bool InsideQtDelivery();
 // Makes an exit that follows the loss of the X display end the process at once.
 void ArmDisplayLossExit();
+// Seen by the application's input filter: a native window that goes while
+// a mouse button is held may take that button's release with it (see
+// qtlostrelease.cpp).
+void NoteWindowSurfaceEvent(QObject* watched, QEvent* e);
 
 std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd);
 // A peer over a toolkit widget that shows a control whose class keeps the
