@@ -61,6 +61,10 @@ public:
     virtual CString Text() = 0;
     // Shows the document's window at a place of the screen, or hides it.
     virtual void ShowWindow(bool show, int x, int y, int width, int height) = 0;
+    // Whether the document changed since it was opened or last marked
+    // unchanged: typed into, by a field's new text, by a macro.
+    virtual bool IsModified() = 0;
+    virtual void SetUnmodified() = 0;
 };
 
 // Opens a copy-free view of the file in the user's Writer (its macros

@@ -45,6 +45,7 @@
 #include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/view/XPrintable.hpp>
 #include <com/sun/star/uno/Sequence.hxx>
 #include <cppuhelper/bootstrap.hxx>
@@ -388,6 +389,22 @@ public:
         const std::lock_guard guard(g_lock);
         try {
             return C(m_document->getText()->getString());
+        } catch (const uno::Exception& error) {
+            Fail(error);
+        }
+    }
+    bool IsModified() override {
+        const std::lock_guard guard(g_lock);
+        try {
+            return Reference<util::XModifiable>(m_document, UNO_QUERY_THROW)->isModified();
+        } catch (const uno::Exception& error) {
+            Fail(error);
+        }
+    }
+    void SetUnmodified() override {
+        const std::lock_guard guard(g_lock);
+        try {
+            Reference<util::XModifiable>(m_document, UNO_QUERY_THROW)->setModified(false);
         } catch (const uno::Exception& error) {
             Fail(error);
         }

@@ -66,8 +66,13 @@ TEST_F(WriterDocuments, FieldsInDocumentOrderTakeAndGiveTheirText) {
     EXPECT_EQ(Named(*document, L"ReportText3")->MaxLength(), 10);
     EXPECT_EQ(Named(*document, L"ReportText1")->MaxLength(), 0);
 
+    // A new text is a change of the document until it is marked unchanged.
+    EXPECT_FALSE(document->IsModified());
     auto first = Named(*document, L"ReportText1");
     first->SetResult(L"Findings\rsecond line");
+    EXPECT_TRUE(document->IsModified());
+    document->SetUnmodified();
+    EXPECT_FALSE(document->IsModified());
     EXPECT_EQ(first->Result(), L"Findings\rsecond line");
     first->SetResult(L"short");
     EXPECT_EQ(first->Result(), L"short");

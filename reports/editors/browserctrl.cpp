@@ -14,6 +14,7 @@
 #include "reports/editors/doccommander.h"
 #include "reports/editors/pagescript.h"
 #include "reports/editors/worddocuments.h"
+#include "reports/editors/wordreporttext.h"
 #include "reports/reportsmoduleinfo.h"
 #include "reports/reportsres.h"
 #include "reports/settings/reportoptions.h"
@@ -293,10 +294,28 @@ void CBrowserCtrl::OnDocumentComplete() {
                     NGEventLog::CMessage(L"Document complete was registered, _bInitOK == %1")
                         << (m_ready ? L"true" : L"false"));
     if (!m_ready) return;
-    ApplyReport();
+    const bool applied = ApplyReport();
     if (CWnd* parent = GetParent()) parent->SetFocus();
     // Writer's own window goes over ours again, which the focus raised.
     if (m_wordDocument) PlaceWordWindow(IsWindowVisible() != FALSE);
+    if (m_wordDocument && applied && !m_readOnly) PlaceCaretInReport();
+}
+
+void CBrowserCtrl::PlaceCaretInReport() {
+    const RG<CString>& lines = m_profile->GetWordReportFieldNames();
+    if (lines.GetSize() == 0) return;
+    const CString name = ReportFieldName(lines[0]);
+    try {
+        for (int i = 1; i <= m_wordDocument->FieldCount(); ++i) {
+            const std::shared_ptr<NPlat::IWriterField> field = m_wordDocument->Field(i);
+            if (field->Name().CompareNoCase(name) != 0) continue;
+            field->PlaceCursor();
+            return;
+        }
+    } catch (const NPlat::CWriterError& error) {
+        LogEditorError(31695, NGEventLog::CMessage(L"Could not place the caret in the report field %1: %2")
+                                  << name << CString::FromUtf8(error.what()));
+    }
 }
 
 bool CBrowserCtrl::ApplyReport() {

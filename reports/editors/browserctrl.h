@@ -56,6 +56,9 @@ private:
     bool IsWordDocument() const;
     bool OpenWordDocument();
     void PlaceWordWindow(bool show);
+    // The caret at the start of the report's first field, which the word
+    // processor's window then shows: what the user types is the report.
+    void PlaceCaretInReport();
     void CloseWordDocument();
 
     CString m_baseline;

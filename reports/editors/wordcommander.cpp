@@ -263,6 +263,15 @@ bool CWordCommander::SetText(CString text, CString* baseline) {
             result = false;
         }
     }
+    // What the user changes from now on is the report's change.
+    if (result) {
+        try {
+            m_document->SetUnmodified();
+        } catch (const NPlat::CWriterError& error) {
+            LogWordError(31791, NGEventLog::CMessage(L"Word 8.0 Set Text command caused error: %1") << WriterReason(error));
+            result = false;
+        }
+    }
     return result;
 }
 
@@ -300,6 +309,15 @@ bool CWordCommander::HasTextChanged(CString baseline) {
     if (lines.GetSize() == 0) {
         LogWordError(31809, NGEventLog::CMessage(
                             L"Has text changed in Word document failed, as there was no report field name defined"));
+        return false;
+    }
+    // Typed anywhere in the document, as the word processor tells: also
+    // outside the report fields, whose text alone is kept.
+    try {
+        if (m_document && m_document->IsModified()) return true;
+    } catch (const NPlat::CWriterError& error) {
+        LogWordError(31810, NGEventLog::CMessage(L"Field %1: Word 8.0 Has Text Changed command caused error: %2")
+                            << L"(document)" << WriterReason(error));
         return false;
     }
     CString working;

@@ -93,6 +93,9 @@ struct CFakeDocument : NPlat::IWriterDocument {
     }
     CString Text() override { return CString(); }
     void ShowWindow(bool, int, int, int, int) override {}
+    bool modified = false;
+    bool IsModified() override { return modified; }
+    void SetUnmodified() override { modified = false; }
 };
 
 CString CFakeField::Name() {
@@ -104,12 +107,14 @@ void CFakeField::SetResult(const CString& text) {
     if (text.GetLength() > 255) throw NPlat::CWriterError(L"String too long");
     document->events.push_back("set " + name.ToUtf8());
     result = text;
+    document->modified = true;
     if (onWrite) onWrite();
 }
 void CFakeField::SetRangeText(const CString& text) {
     if (document->protectedForForms) throw NPlat::CWriterError(L"the document is protected");
     document->events.push_back("range " + name.ToUtf8());
     result = text;
+    document->modified = true;
 }
 
 std::string U8(const CString& text) { return text.ToUtf8(); }
@@ -241,6 +246,11 @@ TEST_F(WordCommander, ReportTextSplitsIntoItsFieldsAndJoinsBack) {
         // Unchanged right after the text was put in unshortened; any edit is a change.
         if (c.ok) {
             EXPECT_FALSE(Commander()->HasTextChanged(baseline));
+            // Text typed anywhere in the document, outside the report
+            // fields too, as the word processor tells.
+            m_document->modified = true;
+            EXPECT_TRUE(Commander()->HasTextChanged(baseline));
+            m_document->modified = false;
             m_document->Named(L"ReportText1").result += L"x";
             EXPECT_TRUE(Commander()->HasTextChanged(baseline));
         }

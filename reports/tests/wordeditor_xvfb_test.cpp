@@ -1,7 +1,8 @@
 // The report editor of word-processor documents on a real X display: the
 // template made by tools/make_word_template.py opens in LibreOffice Writer,
 // whose own window is kept over the editor's place; the report and the tag
-// values go in, typing with xdotool reaches a report field until the field
+// values go in, the caret waits in the first report field, typing with
+// xdotool reaches a report field until the field
 // is locked and again once it is unlocked, the print goes into a PDF file
 // read back by pdftotext, and no Writer process is left at the end.
 #include "reports/editors/browserctrl.h"
@@ -171,6 +172,16 @@ TEST_F(WordEditorOnX, TheDocumentShowsOverTheEditorTakesTheReportAndLocksItsFiel
             m_app, [&] { return page.IsDocumentComplete(); }, kWriterWait));
         EXPECT_EQ(AttachDocCommander(&m_profile, page.GetBrowser()), nullptr);
     }
+
+    // The caret waits at the start of the first report field: keys typed
+    // into Writer's window go there, and the report has changed.
+    ASSERT_FALSE(WriterWindow().empty());
+    ASSERT_EQ(NTest::Run("xdotool windowfocus --sync " + WriterWindow() + " type --delay 20 P"), 0);
+    EXPECT_TRUE(NTest::PumpUntil(
+        m_app, [&] { return Field(L"ReportText1")->Result().Find(L'P') >= 0; }, kWriterWait));
+    EXPECT_EQ(U8(Field(L"ReportText1")->Result()), "PFindings");
+    EXPECT_EQ(m_editor->GetEditStatus(), eEditChanged);
+    Field(L"ReportText1")->SetResult(L"Findings");
 
     // Typing reaches a report field only while it is unlocked.
     TypeAndWait(L"ReportText1", "Q");
