@@ -36,13 +36,7 @@ xdotool mousemove 480 930 click 1
 sleep 0.5
 xdotool type --delay 30 "Kept over a restart"
 check "the typed text shows" 'wait_for "typed_shows page" 50'
-close_window viewer_window
-check "closing asks to save the report" 'wait_for "xdotool search --onlyvisible --name \"^Save Data$\"" 100'
-press_on "^Save Data$"
-wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
-press_on "^Lumivue$"
-wait_for finished || { fail "the program did not end"; kill "$pid"; }
-reap
+close_saving_report
 check "it ends with 0, and nothing crashed" \
   '[ "$code" = 0 ] && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"'
 

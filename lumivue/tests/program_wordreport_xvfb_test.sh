@@ -44,13 +44,7 @@ xdotool windowfocus --sync "$(writer_window)"
 xdotool type --delay 30 "Kept over a restart"
 check "the typed text shows" 'wait_for "typed_shows empty" 50'
 writer=$(writer_pid)
-close_window viewer_window
-check "closing asks to save the report" 'wait_for "xdotool search --onlyvisible --name \"^Save Data$\"" 100'
-press_on "^Save Data$"
-wait_for 'xdotool search --onlyvisible --name "^Lumivue$"' || fail "no exit question"
-press_on "^Lumivue$"
-wait_for finished || { fail "the program did not end"; kill "$pid"; }
-reap
+close_saving_report
 check "it ends with 0, Writer has ended with it, and nothing crashed" \
   '[ "$code" = 0 ] && [ -n "$writer" ] && ! kill -0 "$writer" 2>/dev/null && ! grep -Eq "Sanitizer|runtime error|fatal signal" "$root/out.txt"'
 # The study's objects as dcmdump reads them: its structured report's text.
