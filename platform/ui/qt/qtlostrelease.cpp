@@ -12,11 +12,11 @@
 // window as the one pressed, and the next hide of any window (the exit's
 // splash, when no later click of ours replaced it) reads freed memory.
 //
-// So when a native window goes while Qt counts a button held, the layer
-// asks the X server, once the events read by then are handled, which
-// buttons are still down, and gives Qt the release of each one that is up
-// (an event sent to our own window, as clients send them) on a top-level window
-// of ours: Qt then forgets the dead window as it would at any release.
+// So when a native window goes while it shows and Qt counts a button
+// held, the layer asks the X server, once the events read by then are
+// handled, which buttons are still down, and gives Qt the release of each
+// one that is up (an event sent to our own top-level window, as clients
+// send them): Qt then forgets the dead window as it would at any release.
 #include "platform/ui/qt/qtinternal.h"
 
 #include <QGuiApplication>
@@ -98,6 +98,9 @@ void NoteWindowSurfaceEvent(QObject* watched, QEvent* e) {
     if (e->type() != QEvent::PlatformSurface || !watched || !watched->isWindowType()) return;
     if (static_cast<QPlatformSurfaceEvent*>(e)->surfaceEventType() != QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
         return;
+    // A window hidden first has made Qt forget it as the one pressed; one
+    // destroyed while it shows (made anew) has not.
+    if (!static_cast<QWindow*>(watched)->isVisible()) return;
     if (s_checkQueued || QGuiApplication::mouseButtons() == Qt::NoButton) return;
     s_checkQueued = true;
     // After the events read by now: a release meant for the window, already
