@@ -151,6 +151,8 @@ public:
                                  info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
         if (!subresource || !IsAdmittedFile(m_browser, url)) info.block(true);
     }
+    // The browser is gone: every request is turned away from now on.
+    void ForgetBrowser() { m_browser = nullptr; }
 
 private:
     CWebBrowser* m_browser;
@@ -172,6 +174,8 @@ public:
         NUi::Guarded([&] { out = Call(member, args); });
         return out;
     }
+    // The browser is gone: the page's script reaches nothing from now on.
+    void ForgetBrowser() { m_browser = nullptr; }
 
 private:
     QVariant Call(const QString& member, const QVariantList& args) {
@@ -245,15 +249,25 @@ public:
     CWebPage(CWebBrowser* browser, QWebEngineProfile* profile, QObject* parent)
         : QWebEnginePage(profile, parent), m_browser(browser) {
         m_channel = new QWebChannel(this);
-        m_channel->registerObject(QStringLiteral("external"), new CWebExternal(browser, this, m_channel));
+        m_external = new CWebExternal(browser, this, m_channel);
+        m_channel->registerObject(QStringLiteral("external"), m_external);
         QObject::connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
             QWebEngineCertificateError refused = error;
             refused.rejectCertificate();
         });
     }
 
+    // The browser went while the page lives on (it goes from the event loop
+    // when its view went from inside an event of its own): what the page
+    // still hears, its script's calls and its navigations, reaches nothing.
+    void ForgetBrowser() {
+        m_browser = nullptr;
+        if (m_external) m_external->ForgetBrowser();
+    }
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (!m_browser) return false;
         const bool exact = IsPermittedUrl(m_browser, url);
         const bool permitted = exact || IsAdmittedOrigin(m_browser, url);
         const HWND hwnd = m_browser->m_hWnd;
@@ -279,6 +293,7 @@ protected:
 private:
     CWebBrowser* m_browser;
     QWebChannel* m_channel = nullptr;
+    QPointer<CWebExternal> m_external;
 };
 
 // A browser's peer whose window is the widget peer of its view.
@@ -306,7 +321,8 @@ public:
         m_profile = new QWebEngineProfile(); // no storage name: off the record
         m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        m_profile->setUrlRequestInterceptor(new CWebGate(m_browser, m_profile));
+        m_gate = new CWebGate(m_browser, m_profile);
+        m_profile->setUrlRequestInterceptor(m_gate);
         QWebEngineSettings* settings = m_profile->settings();
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
@@ -338,7 +354,11 @@ public:
         m_inner = NUi::MakeWidgetPeer(wnd, m_view, [](CWnd*, QWidget*, NUi::ESync) {});
     }
     ~CWebPeer() override {
-        if (m_page) QObject::disconnect(m_page, nullptr, nullptr, nullptr);
+        if (m_page) {
+            QObject::disconnect(m_page, nullptr, nullptr, nullptr);
+            m_page->ForgetBrowser();
+        }
+        if (m_gate) m_gate->ForgetBrowser();
         m_inner.reset(); // the view with its page, now or from the event loop
         // The engine cannot release a profile while a page of it lives: a
         // view that goes from inside an event of its own takes its page
@@ -443,6 +463,7 @@ private:
     bool m_printing = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // for answers that come late
     QWebEngineProfile* m_profile = nullptr;
+    QPointer<CWebGate> m_gate;
     QPointer<QWebEngineView> m_view;
     QPointer<CWebPage> m_page;
 };
