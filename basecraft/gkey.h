@@ -134,6 +134,8 @@ public:
     int GetOption(const wchar_t* name, CString* value, const wchar_t* defaultValue, const wchar_t* const* options);
 
     // ---- %NAME% macros ----------------------------------------------------------
+    // Registers %NAME% for the value; a name registered again keeps its place
+    // in the order and takes the new value.
     static bool AddExpand(const CString& name, const CString& value);
     static bool ExpandString(CString* text);
     static bool ExpandMultiString(RG<CString>* texts);

@@ -7,7 +7,16 @@
 
 bool CGKey::AddExpand(const CString& name, const CString& value) {
     CGKeyStatics& s = CGKeyStatics::Get();
-    s.rgstrReplaceKey.Add(L"%" + name + L"%");
+    const CString key = L"%" + name + L"%";
+    // A name registered again takes the new value in its old place: the
+    // first value would otherwise hide it for good.
+    for (int i = 0; i < s.rgstrReplaceKey.GetSize(); ++i) {
+        if (s.rgstrReplaceKey[i] == key) {
+            s.rgstrReplaceValue[i] = value;
+            return true;
+        }
+    }
+    s.rgstrReplaceKey.Add(key);
     s.rgstrReplaceValue.Add(value);
     return true;
 }

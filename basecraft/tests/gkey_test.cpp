@@ -321,6 +321,18 @@ TEST_F(GKey, MacrosExpandAndCollapse) {
     EXPECT_EQ(key.GetMultiString(L"list", &list), 1);
     EXPECT_EQ(list, (RG<CString>{L"C:\\Data", L"x"}));
 
+    // A name registered again (another data root in the same process) takes
+    // the new value in its old place, so it still collapses before TSUB.
+    CGKey::AddExpand(L"TDATADIR", L"C:\\Data\\Sub");
+    CString again = L"%TDATADIR%\\log";
+    CGKey::ExpandString(&again);
+    EXPECT_EQ(again, CString(L"C:\\Data\\Sub\\log"));
+    CGKey::CollapseString(&again);
+    EXPECT_EQ(again, CString(L"%TDATADIR%\\log"));
+    CString old = L"C:\\Data\\x";
+    CGKey::CollapseString(&old);
+    EXPECT_EQ(old, CString(L"C:\\Data\\x")) << "the old value is gone";
+
     // The system's folders.
     CGKey::AddFolderExpands();
     CString root = L"%ROOT%/registry";
