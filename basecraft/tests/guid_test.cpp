@@ -283,8 +283,12 @@ TEST(GuidGenerator, ClockSteppedBackRepeatsNoUid) {
     EXPECT_EQ(std::set<std::string>(uids.begin(), uids.end()).size(), uids.size());
 }
 
-// The process's own generator, from a process that has not used it yet.
+// The process's own generator, from a process that has not used it yet: a
+// fresh run of the test program, not a fork of this one, whose generator an
+// earlier test may have set up and whose threads (the time-out processor's)
+// the child would not have at its exit.
 TEST(GuidGeneratorDeathTest, ProcessGeneratorNeedsInit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             const bool ok = [] {

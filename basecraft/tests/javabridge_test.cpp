@@ -144,66 +144,85 @@ protected:
         return L"<no error>";
     }
 
+    // The VM starts once in a process and keeps the options it started
+    // with: a test that needs it not started yet runs its body in a fresh
+    // run of this program, whichever test ran before it here.
+    template <class F>
+    static void BeforeTheVmStarts(F body) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(
+            {
+                body();
+                std::fflush(stdout);
+                ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+
     static inline int s_port = FreePort();
     std::unique_ptr<CLogCapture> m_log;
 };
 
-// Runs before any test starts the VM: a failed start leaves nothing loaded.
+// A failed start leaves nothing loaded.
 TEST_F(JavaBridgeTest, StartFailuresRaiseAndLeaveNothingLoaded) {
-    const char* home = std::getenv("JAVA_HOME");
-    const std::string savedHome = home ? home : "";
-    ::unsetenv("JAVA_HOME");
-    SetRuntimeLib(L"");
-    EXPECT_EQ(
-        CString(
-            L"Cannot initialize JVM: registry key SOFTWARE\\JavaSoft\\Java Runtime Environment-RuntimeLib is empty"),
-        StartError());
-    SetRuntimeLib(CString::FromUtf8(m_dir / "nowhere/libjvm.so"));
-    EXPECT_EQ(CString(L"Cannot initialize JVM: failed to load jvm.dll"), StartError());
-    SetRuntimeLib(CString::FromUtf8(LV_JVM_LIB));
-    NGUserInfo::SetApplicationDataURL(CString::FromUtf8(m_dir / "empty"));
-    EXPECT_EQ(CString::FromUtf8("Cannot initialize JVM: could not locate " + (m_dir / "empty") + "/bridge.jar"),
-              StartError());
-    EXPECT_EQ(nullptr, CGJvm::Instance()->GetJavaVM());
-    if (home) ::setenv("JAVA_HOME", savedHome.c_str(), 1);
+    BeforeTheVmStarts([&] {
+        const char* home = std::getenv("JAVA_HOME");
+        const std::string savedHome = home ? home : "";
+        ::unsetenv("JAVA_HOME");
+        SetRuntimeLib(L"");
+        EXPECT_EQ(
+            CString(
+                L"Cannot initialize JVM: registry key SOFTWARE\\JavaSoft\\Java Runtime Environment-RuntimeLib is empty"),
+            StartError());
+        SetRuntimeLib(CString::FromUtf8(m_dir / "nowhere/libjvm.so"));
+        EXPECT_EQ(CString(L"Cannot initialize JVM: failed to load jvm.dll"), StartError());
+        SetRuntimeLib(CString::FromUtf8(LV_JVM_LIB));
+        NGUserInfo::SetApplicationDataURL(CString::FromUtf8(m_dir / "empty"));
+        EXPECT_EQ(CString::FromUtf8("Cannot initialize JVM: could not locate " + (m_dir / "empty") + "/bridge.jar"),
+                  StartError());
+        EXPECT_EQ(nullptr, CGJvm::Instance()->GetJavaVM());
+        if (home) ::setenv("JAVA_HOME", savedHome.c_str(), 1);
+    });
 }
 
 // The debug agent opens a port on the loopback address in a debug build; a
 // release build ignores "UseDebugger" with a warning and opens none.
 TEST_F(JavaBridgeTest, VmOptionsComeFromTheSettingsAndTheDebugPortIsLocal) {
-    char hexPort[8];
-    std::snprintf(hexPort, sizeof hexPort, "%04X", s_port);
-    const std::string portText = ":" + std::to_string(s_port) + " ";
-    std::string before;
-    ASSERT_EQ(0, NTest::Run("ss -ltnH", &before));
-    EXPECT_EQ(std::string::npos, before.find(portText)) << before;
+    BeforeTheVmStarts([&] {
+        char hexPort[8];
+        std::snprintf(hexPort, sizeof hexPort, "%04X", s_port);
+        const std::string portText = ":" + std::to_string(s_port) + " ";
+        std::string before;
+        ASSERT_EQ(0, NTest::Run("ss -ltnH", &before));
+        EXPECT_EQ(std::string::npos, before.find(portText)) << before;
 
-    auto bridge = NewBridge();
-    EXPECT_EQ(CString::FromUtf8(AppData() + "/bridge.jar:" + AppData() + ":/opt/extra/one.jar:/opt/extra/two"),
-              bridge->CallMethodX(L"property", L"java.class.path"));
-    const std::string args = bridge->CallMethodX(L"vmArguments", L" ").ToUtf8();
-    EXPECT_EQ(CString(L"64"), bridge->CallMethodX(L"maxHeapMB", L""));
-    const std::string listening = Listening();
-    std::string after;
-    ASSERT_EQ(0, NTest::Run("ss -ltnH", &after));
-#ifdef NDEBUG
-    EXPECT_NE(std::string::npos, args.find("-Xms64M -Xmx64M")) << args;
-    EXPECT_EQ(std::string::npos, args.find("-Xdebug")) << args;
-    EXPECT_EQ(std::string::npos, args.find("jdwp")) << args;
-    EXPECT_EQ(std::string::npos, listening.find(std::string(":") + hexPort)) << listening;
-    EXPECT_EQ(std::string::npos, after.find(portText)) << after;
-    EXPECT_EQ(1, m_log->Count({"UseDebugger ignored: the Java VM is debugged in debug builds only"}));
-#else
-    EXPECT_NE(std::string::npos, args.find("-Xms64M -Xmx64M -Xdebug")) << args;
-    EXPECT_NE(std::string::npos,
-              args.find("-Xrunjdwp:transport=dt_socket,server=y,suspend=n,address=127.0.0.1:" + std::to_string(s_port)))
-        << args;
-    EXPECT_NE(std::string::npos, listening.find(std::string("0100007F:") + hexPort)) << listening;
-    EXPECT_EQ(std::string::npos, listening.find(std::string("00000000:") + hexPort)) << listening;
-    // ss names the one new listening socket: on 127.0.0.1 only.
-    EXPECT_NE(std::string::npos, after.find("127.0.0.1" + portText)) << after;
-    EXPECT_EQ(after.find(portText), after.rfind(portText)) << after;
-#endif
+        auto bridge = NewBridge();
+        EXPECT_EQ(CString::FromUtf8(AppData() + "/bridge.jar:" + AppData() + ":/opt/extra/one.jar:/opt/extra/two"),
+                  bridge->CallMethodX(L"property", L"java.class.path"));
+        const std::string args = bridge->CallMethodX(L"vmArguments", L" ").ToUtf8();
+        EXPECT_EQ(CString(L"64"), bridge->CallMethodX(L"maxHeapMB", L""));
+        const std::string listening = Listening();
+        std::string after;
+        ASSERT_EQ(0, NTest::Run("ss -ltnH", &after));
+    #ifdef NDEBUG
+        EXPECT_NE(std::string::npos, args.find("-Xms64M -Xmx64M")) << args;
+        EXPECT_EQ(std::string::npos, args.find("-Xdebug")) << args;
+        EXPECT_EQ(std::string::npos, args.find("jdwp")) << args;
+        EXPECT_EQ(std::string::npos, listening.find(std::string(":") + hexPort)) << listening;
+        EXPECT_EQ(std::string::npos, after.find(portText)) << after;
+        EXPECT_EQ(1, m_log->Count({"UseDebugger ignored: the Java VM is debugged in debug builds only"}));
+    #else
+        EXPECT_NE(std::string::npos, args.find("-Xms64M -Xmx64M -Xdebug")) << args;
+        EXPECT_NE(std::string::npos,
+                  args.find("-Xrunjdwp:transport=dt_socket,server=y,suspend=n,address=127.0.0.1:" + std::to_string(s_port)))
+            << args;
+        EXPECT_NE(std::string::npos, listening.find(std::string("0100007F:") + hexPort)) << listening;
+        EXPECT_EQ(std::string::npos, listening.find(std::string("00000000:") + hexPort)) << listening;
+        // ss names the one new listening socket: on 127.0.0.1 only.
+        EXPECT_NE(std::string::npos, after.find("127.0.0.1" + portText)) << after;
+        EXPECT_EQ(after.find(portText), after.rfind(portText)) << after;
+    #endif
+    });
 }
 
 TEST_F(JavaBridgeTest, CallsFromAnyThreadReuseTheRunningVm) {

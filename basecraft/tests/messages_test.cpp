@@ -133,9 +133,14 @@ TEST_F(Messages, FirstIdleObserverKicksTheMainThreadOnce) {
     CWinThread app;
     app.AttachToCurrentThread();
     NPlat::SetAppThread(&app);
+    // Other users of the process may observe the pre-exit message (the
+    // time-out processor does from its first use on): the idle observers
+    // must not change that.
+    const bool preExitObserved = CGMsgPreExit::HasObservers();
     CIdleObserver first, second;
     CGMsgIdle::AttachObserver(&first);
     CGMsgIdle::AttachObserver(&second);
+    EXPECT_EQ(CGMsgPreExit::HasObservers(), preExitObserved) << "each message class has its own observers";
     int kicks = 0;
     MSG msg;
     while (app.PeekMessage(&msg, true)) kicks += msg.message == WM_KICKIDLE ? 1 : 100;
@@ -151,7 +156,6 @@ TEST_F(Messages, FirstIdleObserverKicksTheMainThreadOnce) {
     EXPECT_EQ(copy.GetEventType(), 0x8000u);
     EXPECT_EQ(copy.GetDevice(), L"/dev/sr0");
     EXPECT_EQ(copy.GetData(), 42ul);
-    EXPECT_FALSE(CGMsgPreExit::HasObservers());
     app.DetachFromCurrentThread();
 }
 

@@ -678,11 +678,15 @@ std::wstring EventsSeenBy(const fs::path& timerLib) {
 }
 
 TEST_F(SysInfoTest, TimerHookIsFoundOnlyInTheGivenFolder) {
+    // The hook's library stays loaded for the process once found, with the
+    // events an earlier test gave it.
+    std::wstring before = EventsSeenBy(TimerLib());
+    if (before == L"(not loaded)") before.clear();
     NGUtil::PFNFireTimerEvent fire = NGUtil::FindTimerHook(W(TestLibDir()));
     ASSERT_NE(fire, nullptr);
     fire(L"LV_START");
     EXPECT_EQ(NGUtil::FindTimerHook(W(TestLibDir()) + L"/"), fire);
-    EXPECT_EQ(EventsSeenBy(TimerLib()), L"LV_START;");
+    EXPECT_EQ(EventsSeenBy(TimerLib()), before + L"LV_START;");
 
     // Relative folders would depend on the current directory.
     EXPECT_EQ(NGUtil::FindTimerHook(L"bin/sysinfo_test"), nullptr);
