@@ -86,6 +86,12 @@ CComVariant Long(LONG v) {
 class ClassRegistry : public ::testing::Test {
 protected:
     void SetUp() override { m_env.Set("LUMIVUE_ROOT", m_root.Path()); }
+    // A module stays loaded after its last object went until someone frees
+    // the unused ones: the next test finds it unloaded, as a fresh process would.
+    void TearDown() override {
+        CoFreeUnusedLibraries();
+        EXPECT_FALSE(Mapped(kModule.ToUtf8())) << "a test left an object of the module alive";
+    }
     // Runs one of the module's registration exports, as an installer would.
     HRESULT Export(const char* name) {
         HINSTANCE module = NPlat::LoadLibrary(kModule);

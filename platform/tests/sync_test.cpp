@@ -224,6 +224,7 @@ TEST(WinThread, SuspendedThreadTakesMessagesInOrderAndSignalsItsEnd) {
 std::vector<WPARAM> g_undelivered;
 
 TEST(WinThread, MessagesLeftAtTheEndAreThrownAwayAndAnUnresumedThreadNeverRuns) {
+    g_undelivered.clear(); // from an earlier run of this test in the process
     SetUndeliveredHandler([](const MSG& msg) { g_undelivered.push_back(msg.wParam); });
     auto* thread = new CRecordingThread;
     ASSERT_TRUE(thread->CreateThread(CREATE_SUSPENDED));
