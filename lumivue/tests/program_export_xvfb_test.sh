@@ -18,13 +18,18 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/uitexts.sh"
 
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
+# The newest of the program's visible windows that are not among the given ones.
+new_window() { windows | grep -vxF "$1" | tail -1; }
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1; }
 texts="$LV_XVFB_OUT/texts.txt"
 export LV_UI_TEXTLOG="$texts"
 # Clicks ITEM of the menu-bar menu TITLE, or of the popup that a
-# right-click at @X,Y opens (left monitor).
+# right-click at @X,Y opens (left monitor). Each step waits for the
+# program's answer (a loaded machine may take long): the menu's items are
+# written before its window shows, so the click waits for the window too.
 menu_item() {
   before=$(lines)
+  shown=$(windows)
   case "$1" in
     @*) at=${1#@}; set -- "${at%,*}" "${at#*,}" 3 "$2" ;;
     *)
@@ -35,25 +40,26 @@ menu_item() {
   esac
   item=$4
   xdotool mousemove "$1" "$2" click "$3"
-  wait_for 'since "$before" | grep -q "^items"' 100 ||
+  wait_for 'since "$before" | grep -q "^items"' ||
     { fail "the menu did not open"; return 1; }
   xy=$(centre_of "$(last_of items)" "$item")
   [ -n "$xy" ] || { fail "no item $item in the menu"; return 1; }
-  eval "$(xdotool getwindowgeometry --shell "$(windows | tail -1)")"
+  wait_for 'popup=$(new_window "$shown"); [ -n "$popup" ]' || { fail "the menu's window did not show"; return 1; }
+  eval "$(xdotool getwindowgeometry --shell "$popup")"
   set -- $xy
   xdotool mousemove $((X + $1)) $((Y + $2)) click 1
 }
 # Names the file in the Save As dialog (its name field has the focus).
 save_as() {
-  wait_for '[ -n "$(window_named "^Save As$")" ]' 100 || { fail "no Save As dialog"; return 1; }
+  wait_for '[ -n "$(window_named "^Save As$")" ]' || { fail "no Save As dialog"; return 1; }
   xdotool windowfocus --sync "$(window_named "^Save As$")" 2>/dev/null
   xdotool key ctrl+a
   xdotool type --delay 20 "$1"
   xdotool key Return
-  wait_for '[ -z "$(window_named "^Save As$")" ]' 100 || fail "the Save As dialog stays"
+  wait_for '[ -z "$(window_named "^Save As$")" ]' || fail "the Save As dialog stays"
 }
 # Only the two monitor windows are left: no dialog, no message box.
-settled() { wait_for '[ "$(windows | wc -l)" = 2 ]' 50; }
+settled() { wait_for '[ "$(windows | wc -l)" = 2 ]'; }
 
 # A series of three images, each its own SOP instance and number.
 add_series() {
@@ -94,8 +100,16 @@ fresh_root export
 start
 wait_viewer
 check "AddData on the program's pipe takes the DCMTK series" '[ "$(add_series)" = 2.25.500 ]'
-wait_for 'xdotool mousemove 700 892 click --repeat 2 --delay 80 1; sleep 1; grep -q "loading IOD" "$log"' 30 ||
-  fail "the study did not open"
+check "the worklist pane lists it" 'wait_for "rows_match $here/shots/worklist_one_study_rows.png 200"'
+# A double-click on its row opens it; once more only when nothing opened
+# for a minute (the double-click was lost): a second one that came while
+# the study was opening would open it twice.
+opened() { grep -q "loading IOD" "$log"; }
+for click in 1 2; do
+  xdotool mousemove 700 892 click --repeat 2 --delay 80 1
+  wait_for opened && break
+done
+opened || fail "the study did not open"
 wait_for 'last_of titles | grep -q " &Image|"' || fail "no Image menu"
 cases | while IFS=';' read -r name item file test; do
   file=$(eval echo "$file")
@@ -105,12 +119,12 @@ cases | while IFS=';' read -r name item file test; do
   # A JPEG asks its quality first.
   case "$name" in
     burn*)
-      wait_for '[ -n "$(window_named "^Image Quality$")" ]' 100 || fail "$name: no quality asked"
+      wait_for '[ -n "$(window_named "^Image Quality$")" ]' || fail "$name: no quality asked"
       press_on "^Image Quality$"
       ;;
   esac
   # The burn ends on its own once xorriso has written the image.
-  check "$name: $test" "wait_for '$test' 150"
+  check "$name: $test" "wait_for '$test'"
   check "$name: no dialog stays open" settled
   running || { fail "the program has gone"; break; }
 done | tee "$LV_XVFB_OUT/cases.txt"
