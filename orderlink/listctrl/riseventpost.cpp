@@ -10,6 +10,11 @@ CRRisEventPost::CRRisEventPost(const CRRisEvent& event, CRRisListCtrl* target, C
 CRRisEventPost::CRRisEventPost(int kind, CRRisListCtrl* target, COstrelTick now)
     : m_kind(kind), m_target(target), m_posted(now) {}
 
+CRRisEventPost::CRRisEventPost(int kind, const NDcm::CSet& set, CRRisListCtrl* target, COstrelTick now)
+    : m_kind(kind), m_target(target), m_posted(now) {
+    m_set.Copy(set);
+}
+
 CRRisEventPost::CRRisEventPost(const CRRisEventPost& other)
     : TMsg<CRRisEventPost>(), m_kind(other.m_kind), m_target(other.m_target), m_posted(other.m_posted) {
     m_set.Copy(other.m_set);

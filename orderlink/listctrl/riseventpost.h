@@ -24,6 +24,8 @@ public:
     // The post tick is `now` on the controller's clock.
     CRRisEventPost(const CRRisEvent& event, CRRisListCtrl* target, COstrelTick now);
     CRRisEventPost(int kind, CRRisListCtrl* target, COstrelTick now);
+    // A message of that kind carrying a copy of the set.
+    CRRisEventPost(int kind, const NDcm::CSet& set, CRRisListCtrl* target, COstrelTick now);
     // Keeps the post tick of the message it copies.
     CRRisEventPost(const CRRisEventPost& other);
     CRRisEventPost& operator=(const CRRisEventPost&) = delete;

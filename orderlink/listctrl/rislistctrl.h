@@ -121,6 +121,9 @@ private:
     std::atomic<bool> m_updateLock{false};
     std::atomic<int> m_queryNumber{0};
     std::atomic<int> m_queryRunning{0};
+    // A change of the current list came while its query ran: the answer
+    // may have been read before it, so the list is asked again after it.
+    std::atomic<bool> m_changedDuringQuery{false};
     ref_ptr<IRisList> m_list;
     ref_ptr<IRisMetaListItem> m_pendingEntry;
     // The command id of the select of the list last chosen; 0 when none is

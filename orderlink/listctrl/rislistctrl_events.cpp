@@ -30,7 +30,18 @@ constexpr UINT kUserWorking = 0xB7;
 
 void CRRisListCtrl::OnNotify(const CRRisEvent& event) {
     // The implementation's thread: only published state, never the controller lock.
-    if (!IsValid()) return;
+    if (!IsValid()) {
+        // While the current list's query runs, its answer may have been read
+        // before this change: the change is not lost but asked for again
+        // once the answer is in.
+        if (event.GetEvent() == RIS_EVENT_LIST_CHANGED && m_queryRunning.load()) {
+            const NDcm::CSet& set = event.GetDcmSet();
+            const CPublished published = Published();
+            if (published.list && set.FindTag(kListUid) != set.end() && published.uid == set.GetUID(kListUid))
+                m_changedDuringQuery = true;
+        }
+        return;
+    }
     if (event.GetEvent() != RIS_EVENT_LIST_CHANGED) {
         PostMessage(std::make_unique<CRRisEventPost>(event, this, m_clock->Now()));
         return;

@@ -9,6 +9,7 @@
 #include "orderlink/listctrl/lockorder.h"
 #include "orderlink/listctrl/risclock.h"
 #include "orderlink/listctrl/riscmdkinds.h"
+#include "orderlink/listctrl/riseventpost.h"
 #include "orderlink/risaccess.h"
 #include "orderlink/risfacade.h"
 #include "orderlink/rislist.h"
@@ -186,6 +187,13 @@ void CRRisListCtrl::HandleFinished(const CCmdStateQuery& state) {
         ++m_queryNumber;
         SetValid(state.GetSuccess());
         NotifyObservers(CRRisListEvent(RLE_LIST_CHANGED));
+        // A change that came meanwhile: the list is asked again, as for a
+        // change that came after the answer.
+        if (m_changedDuringQuery.exchange(false) && IsValid()) {
+            NDcm::CSet again;
+            again.InsertValue(NDcm::CTag(0x3109, 0x10EE), list->GetUID());
+            PostMessage(std::make_unique<CRRisEventPost>(RPOST_LIST_CHANGE, again, this, m_clock->Now()));
+        }
     } else {
         // The result cannot be taken over, but later queries must not be
         // refused for it: the list stays not valid and polling goes on.

@@ -193,4 +193,31 @@ TEST_F(ListUpdates, RisEventsAreFilteredQueuedAndCollapsed) {
     EXPECT_EQ(queued.GetSize(), 0);
 }
 
+// A change that comes while the list's query runs may be missing from the
+// answer read before it (a study stored just then): once the answer is in,
+// the list is asked again, once for any number of such changes.
+TEST_F(ListUpdates, AChangeDuringAQueryAsksTheListAgain) {
+    MakeController();
+    Select();
+    Query();
+    const int queries = m_script->queryCalls.load();
+    m_script->queryGate = true;
+    NDcm::CSet query;
+    ASSERT_TRUE(m_ctrl->DoQuery(query, true));
+    ASSERT_TRUE(Pump([&] { return m_script->queryInside.load(); }));
+    EXPECT_FALSE(m_ctrl->IsValid());
+    m_script->raise("ADD", "7.5");
+    m_script->raise("ADD", "7.6");
+    m_script->queryGate = false;
+    ASSERT_TRUE(Pump([&] { return m_script->queryCalls.load() == queries + 2 && m_ctrl->IsValid(); }))
+        << m_script->queryCalls.load() - queries << " queries";
+    Pump([] { return false; }, 50);
+    EXPECT_EQ(m_script->queryCalls.load(), queries + 2);
+
+    // A query with no change meanwhile is not repeated.
+    Query();
+    Pump([] { return false; }, 50);
+    EXPECT_EQ(m_script->queryCalls.load(), queries + 3);
+}
+
 } // namespace
