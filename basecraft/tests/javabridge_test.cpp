@@ -6,6 +6,7 @@
 #include "basecraft/gkey.h"
 #include "basecraft/userinfo.h"
 #include "registry_fixture.h"
+#include "testsupport/freshprocess.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -145,18 +146,10 @@ protected:
     }
 
     // The VM starts once in a process and keeps the options it started
-    // with: a test that needs it not started yet runs its body in a fresh
-    // run of this program, whichever test ran before it here.
+    // with: a test that needs it not started yet runs in a fresh process.
     template <class F>
     static void BeforeTheVmStarts(F body) {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(
-            {
-                body();
-                std::fflush(stdout);
-                ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-            },
-            ::testing::ExitedWithCode(0), "");
+        NTest::InFreshProcess(body);
     }
 
     static inline int s_port = FreePort();

@@ -9,6 +9,7 @@
 #include "tasklane/lists/implementation.h"
 #include "tasklane/lists/listtags.h"
 #include "tasklane/tests/listservice.h"
+#include "testsupport/freshprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -67,61 +68,68 @@ TEST_F(HandlersTest, CheckAccessAnswersByTheScriptOrFailsWithoutAnswer) {
 }
 
 TEST_F(HandlersTest, AuditRecordsGoToTheConfiguredFileFromEveryProcess) {
-    const std::string file = m_dir / "audit.log";
-    {
-        CGKey audit, logging;
-        ASSERT_TRUE(audit.OpenVestral(L"AuditTrail", true));
-        ASSERT_TRUE(audit.SetTagBool(L"Enable", true));
-        ASSERT_TRUE(logging.Open(audit, L"Logging", true));
-        ASSERT_TRUE(logging.SetTagCString(L"LogType", L"FILE"));
-        ASSERT_TRUE(logging.SetTagCString(L"FileName", CString::FromUtf8(file)));
-    }
-    CImplementation implementation{CString()};
-    NDcm::CSet failed;
-    failed.InsertValue(NDcm::CTag(0x3109, 0x1002), L"ERROR");
-    failed.InsertValue(NDcm::CTag(0x3109, 0x1012), L"doe");
-    failed.InsertValue(NDcm::CTag(0x3109, 0x1042), L"ws1");
-    failed.InsertValue(NDcm::CTag(0x3109, 0x1028), L"ACCESS_VIEW");
-    failed.InsertValue(NDcm::tagPatientID, L"ID-1");
-    failed.InsertValue(NDcm::tagPatientName, L"Doe^John");
-    failed.InsertValue(NDcm::tagStudyInstanceUID, L"1.2.3");
-    NDcm::CSet anonymous;
-    anonymous.InsertValue(NDcm::CTag(0x3109, 0x1002), L"OK");
-    anonymous.InsertValue(NDcm::CTag(0x3109, 0x1028), L"ACCESS_QUERY");
-    anonymous.InsertValue(NDcm::tagPatientID, L"ID-2");
-    EXPECT_EQ(implementation.Notification(RIS_N_AUDIT_LOG, failed), RIS_S_OK);
-    EXPECT_EQ(implementation.Notification(RIS_N_AUDIT_LOG, anonymous), RIS_S_OK);
-    EXPECT_EQ(m_log.Logged(12739), std::vector<std::string>{"Audit trail logging: ON"});
+    // The audit trail is set up once a process, from the key as the first
+    // record finds it.
+    NTest::InFreshProcess([&] {
+        const std::string file = m_dir / "audit.log";
+        {
+            CGKey audit, logging;
+            ASSERT_TRUE(audit.OpenVestral(L"AuditTrail", true));
+            ASSERT_TRUE(audit.SetTagBool(L"Enable", true));
+            ASSERT_TRUE(logging.Open(audit, L"Logging", true));
+            ASSERT_TRUE(logging.SetTagCString(L"LogType", L"FILE"));
+            ASSERT_TRUE(logging.SetTagCString(L"FileName", CString::FromUtf8(file)));
+        }
+        CImplementation implementation{CString()};
+        NDcm::CSet failed;
+        failed.InsertValue(NDcm::CTag(0x3109, 0x1002), L"ERROR");
+        failed.InsertValue(NDcm::CTag(0x3109, 0x1012), L"doe");
+        failed.InsertValue(NDcm::CTag(0x3109, 0x1042), L"ws1");
+        failed.InsertValue(NDcm::CTag(0x3109, 0x1028), L"ACCESS_VIEW");
+        failed.InsertValue(NDcm::tagPatientID, L"ID-1");
+        failed.InsertValue(NDcm::tagPatientName, L"Doe^John");
+        failed.InsertValue(NDcm::tagStudyInstanceUID, L"1.2.3");
+        NDcm::CSet anonymous;
+        anonymous.InsertValue(NDcm::CTag(0x3109, 0x1002), L"OK");
+        anonymous.InsertValue(NDcm::CTag(0x3109, 0x1028), L"ACCESS_QUERY");
+        anonymous.InsertValue(NDcm::tagPatientID, L"ID-2");
+        EXPECT_EQ(implementation.Notification(RIS_N_AUDIT_LOG, failed), RIS_S_OK);
+        EXPECT_EQ(implementation.Notification(RIS_N_AUDIT_LOG, anonymous), RIS_S_OK);
+        EXPECT_EQ(m_log.Logged(12739), std::vector<std::string>{"Audit trail logging: ON"});
 
-    const pid_t writer = NSessionTest::Spawn({LV_AUDIT_WRITER, "other", "ACCESS_PRINT"});
-    ASSERT_GT(writer, 0);
-    EXPECT_EQ(NSessionTest::ExitCode(writer), 0);
-    EXPECT_EQ(implementation.Notification(RIS_N_AUDIT_LOG, anonymous), RIS_S_OK);
+        const pid_t writer = NSessionTest::Spawn({LV_AUDIT_WRITER, "other", "ACCESS_PRINT"});
+        ASSERT_GT(writer, 0);
+        EXPECT_EQ(NSessionTest::ExitCode(writer), 0);
+        EXPECT_EQ(implementation.Notification(RIS_N_AUDIT_LOG, anonymous), RIS_S_OK);
 
-    std::ifstream in(file);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("> [") != std::string::npos) lines.push_back(line.substr(line.find('<')));
-    ASSERT_EQ(lines.size(), 4u) << NTest::ReadFile(file);
-    auto text = [](const std::string& line) { return line.substr(line.find("] ") + 2); };
-    EXPECT_EQ(lines[0].substr(0, 3), "<E>");
-    EXPECT_EQ(text(lines[0]), "doe, ws1, ACCESS_VIEW, ID-1, Doe^John, 1.2.3");
-    EXPECT_EQ(lines[1].substr(0, 3), "<I>");
-    EXPECT_EQ(text(lines[1]), ", ACCESS_QUERY, ID-2");
-    EXPECT_EQ(text(lines[2]), "other, ACCESS_PRINT");
-    EXPECT_EQ(text(lines[3]), ", ACCESS_QUERY, ID-2");
+        std::ifstream in(file);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("> [") != std::string::npos) lines.push_back(line.substr(line.find('<')));
+        ASSERT_EQ(lines.size(), 4u) << NTest::ReadFile(file);
+        auto text = [](const std::string& line) { return line.substr(line.find("] ") + 2); };
+        EXPECT_EQ(lines[0].substr(0, 3), "<E>");
+        EXPECT_EQ(text(lines[0]), "doe, ws1, ACCESS_VIEW, ID-1, Doe^John, 1.2.3");
+        EXPECT_EQ(lines[1].substr(0, 3), "<I>");
+        EXPECT_EQ(text(lines[1]), ", ACCESS_QUERY, ID-2");
+        EXPECT_EQ(text(lines[2]), "other, ACCESS_PRINT");
+        EXPECT_EQ(text(lines[3]), ", ACCESS_QUERY, ID-2");
+    });
 }
 
-// A suite of its own, so a process of its own: the audit trail is set up
-// once a process, and the other handler tests set it up with a key.
+// The audit trail is set up once a process, and the other handler tests set
+// it up with a key: the test runs in a fresh run of this program, whichever
+// test ran before it here.
 class HandlersWithoutAuditTrailTest : public HandlersTest {};
 
 TEST_F(HandlersWithoutAuditTrailTest, WithoutTheAuditTrailKeyRecordsGoNowhere) {
-    CImplementation implementation{CString()};
-    NDcm::CSet record;
-    record.InsertValue(NDcm::CTag(0x3109, 0x1012), L"doe");
-    EXPECT_EQ(implementation.Notification(RIS_N_AUDIT_LOG, record), RIS_S_OK);
-    EXPECT_EQ(m_log.Logged(12738), std::vector<std::string>{"Audit trail logging: OFF"});
+    NTest::InFreshProcess([this] {
+        CImplementation implementation{CString()};
+        NDcm::CSet record;
+        record.InsertValue(NDcm::CTag(0x3109, 0x1012), L"doe");
+        EXPECT_EQ(implementation.Notification(RIS_N_AUDIT_LOG, record), RIS_S_OK);
+        EXPECT_EQ(m_log.Logged(12738), std::vector<std::string>{"Audit trail logging: OFF"});
+    });
 }
 
 class TranslateTest : public CListServiceTest {};
