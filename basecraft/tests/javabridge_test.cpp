@@ -163,10 +163,9 @@ TEST_F(JavaBridgeTest, StartFailuresRaiseAndLeaveNothingLoaded) {
         const std::string savedHome = home ? home : "";
         ::unsetenv("JAVA_HOME");
         SetRuntimeLib(L"");
-        EXPECT_EQ(
-            CString(
-                L"Cannot initialize JVM: registry key SOFTWARE\\JavaSoft\\Java Runtime Environment-RuntimeLib is empty"),
-            StartError());
+        EXPECT_EQ(CString(L"Cannot initialize JVM: registry key SOFTWARE\\JavaSoft\\Java Runtime "
+                          L"Environment-RuntimeLib is empty"),
+                  StartError());
         SetRuntimeLib(CString::FromUtf8(m_dir / "nowhere/libjvm.so"));
         EXPECT_EQ(CString(L"Cannot initialize JVM: failed to load jvm.dll"), StartError());
         SetRuntimeLib(CString::FromUtf8(LV_JVM_LIB));
@@ -197,24 +196,24 @@ TEST_F(JavaBridgeTest, VmOptionsComeFromTheSettingsAndTheDebugPortIsLocal) {
         const std::string listening = Listening();
         std::string after;
         ASSERT_EQ(0, NTest::Run("ss -ltnH", &after));
-    #ifdef NDEBUG
+#ifdef NDEBUG
         EXPECT_NE(std::string::npos, args.find("-Xms64M -Xmx64M")) << args;
         EXPECT_EQ(std::string::npos, args.find("-Xdebug")) << args;
         EXPECT_EQ(std::string::npos, args.find("jdwp")) << args;
         EXPECT_EQ(std::string::npos, listening.find(std::string(":") + hexPort)) << listening;
         EXPECT_EQ(std::string::npos, after.find(portText)) << after;
         EXPECT_EQ(1, m_log->Count({"UseDebugger ignored: the Java VM is debugged in debug builds only"}));
-    #else
+#else
         EXPECT_NE(std::string::npos, args.find("-Xms64M -Xmx64M -Xdebug")) << args;
-        EXPECT_NE(std::string::npos,
-                  args.find("-Xrunjdwp:transport=dt_socket,server=y,suspend=n,address=127.0.0.1:" + std::to_string(s_port)))
+        EXPECT_NE(std::string::npos, args.find("-Xrunjdwp:transport=dt_socket,server=y,suspend=n,address=127.0.0.1:" +
+                                               std::to_string(s_port)))
             << args;
         EXPECT_NE(std::string::npos, listening.find(std::string("0100007F:") + hexPort)) << listening;
         EXPECT_EQ(std::string::npos, listening.find(std::string("00000000:") + hexPort)) << listening;
         // ss names the one new listening socket: on 127.0.0.1 only.
         EXPECT_NE(std::string::npos, after.find("127.0.0.1" + portText)) << after;
         EXPECT_EQ(after.find(portText), after.rfind(portText)) << after;
-    #endif
+#endif
     });
 }
 
