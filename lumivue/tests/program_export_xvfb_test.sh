@@ -56,7 +56,10 @@ save_as() {
   xdotool key ctrl+a
   xdotool type --delay 20 "$1"
   xdotool key Return
-  wait_for '[ -z "$(window_named "^Save As$")" ]' || fail "the Save As dialog stays"
+  wait_for '[ -z "$(window_named "^Save As$")" ]' || {
+    import -window root "$LV_XVFB_OUT/save_as_stays.png"
+    fail "the Save As dialog stays (save_as_stays.png)"
+  }
 }
 # Only the two monitor windows are left: no dialog, no message box.
 settled() { wait_for '[ "$(windows | wc -l)" = 2 ]'; }
