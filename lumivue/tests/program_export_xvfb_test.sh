@@ -55,7 +55,13 @@ save_as() {
   xdotool windowfocus --sync "$(window_named "^Save As$")" 2>/dev/null
   xdotool key ctrl+a
   xdotool type --delay 20 "$1"
-  xdotool key Return
+  # The name field's completer may show its list of the folder late and
+  # take a Return for itself: while the dialog stays, Return again.
+  for again in 1 2 3 4; do
+    xdotool key Return
+    wait_for '[ -z "$(window_named "^Save As$")" ]' 50 && return 0
+    xdotool windowfocus --sync "$(window_named "^Save As$")" 2>/dev/null
+  done
   wait_for '[ -z "$(window_named "^Save As$")" ]' || {
     import -window root "$LV_XVFB_OUT/save_as_stays.png"
     fail "the Save As dialog stays (save_as_stays.png)"
