@@ -57,8 +57,17 @@ check "the viewer shows the study, and the reports shown again close (shots/stud
 import -window root "$LV_XVFB_OUT/viewimages_screen.png"
 check "the program runs on" running
 
+# The reports may show again over the viewer after the check above saw
+# them parked; the close is then refused while they show: they are closed
+# and the viewer is closed again.
+refused="Window close ignored: a dialog is open"
 close_window viewer_window
-wait_for 'shows "^Lumivue$" || finished'
+wait_for 'shows "^Lumivue$" || finished || grep -q "$refused" "$log"'
+if ! finished && ! shows "^Lumivue$" && grep -q "$refused" "$log"; then
+  wait_for 'escape_reports; [ $(windows) -le 2 ]' 60
+  close_window viewer_window
+  wait_for 'shows "^Lumivue$" || finished'
+fi
 finished || press_on "^Lumivue$"
 wait_for finished || { fail "the program did not end"; kill "$pid"; }
 reap
