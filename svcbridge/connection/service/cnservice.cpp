@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
     service.jobs.imports = &imports;
     static NCnService::CStoreReceiver receiver(
         {CString::FromUtf8(database), CString::FromUtf8(store), CString::FromUtf8(spool)}, &receives);
+    static NCnMove::COwnMoves ownMoves;
+    imports.SetOwnMoves(&ownMoves);
+    receiver.SetOwnMoves(&ownMoves);
     receiver.AddPendingFolders();
     // The transmission queue beside the spool's files; what a kill left
     // running is queued again before the first client is served.

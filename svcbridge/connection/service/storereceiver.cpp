@@ -6,6 +6,7 @@
 #include "platform/file.h"
 #include "platform/filesync.h"
 #include "svcbridge/connection/service/cnsettings.h"
+#include "svcbridge/connection/service/move/ownmoves.h"
 #include "svcbridge/connection/service/receivedfolder.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/net/command.h"
@@ -18,6 +19,7 @@
 #include "tagstream/tags.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
 
 namespace NCnService {
@@ -28,6 +30,7 @@ constexpr int kLogRefused = 32703;
 constexpr int kLogNotAdded = 32704;
 constexpr int kLogNotListening = 32705;
 constexpr int kLogAssociation = 32706;
+constexpr int kLogReceived = 32707;
 // How long the database service's pipe is waited for at an association's
 // end, to add its studies.
 constexpr int kDatabaseTimeoutMs = 30000;
@@ -46,6 +49,9 @@ bool IsSafeUid(const CString& uid) {
 
 std::filesystem::path OsPath(const CString& path) { return std::filesystem::path(path.ToUtf8()); }
 
+// The mark of the folder of a move's association until its objects are synced.
+constexpr const wchar_t* kUnsynced = L".unsynced";
+
 class CReceiveScp : public NDcm::CThrobSCP {
 public:
     CReceiveScp(std::unique_ptr<IDcmAssocAC> assoc, CStoreReceiver* receiver)
@@ -53,11 +59,20 @@ public:
 
 protected:
     int Main() override {
+        // The syncs of the objects of one of the service's own moves,
+        // waited for together at the association's end.
+        NPlat::CSyncBatch batch;
         const int result = NDcm::CThrobSCP::Main();
+        const bool synced = !m_ticket || SyncMoved(batch);
         if (m_job.IsValid()) {
-            if (!m_folder.IsEmpty()) m_receiver->AddLater({m_folder, std::move(m_studies), m_origin});
+            if (!m_folder.IsEmpty() && synced) m_receiver->AddLater({m_folder, std::move(m_studies), m_origin});
             m_receiver->Receives()->End(m_job);
+            NGEventLog::Log(NGEventLog::Information, kLogReceived,
+                            NGEventLog::CMessage(m_ticket ? L"%1: %2 objects received, synced together at the move's end"
+                                                          : L"%1: %2 objects received, each synced before its answer")
+                                << GetAssoc()->GetPeerAETitle().Trim() << m_objects);
         }
+        if (m_ticket) m_receiver->OwnMoves()->Released(m_ticket, synced);
         return result;
     }
 
@@ -92,6 +107,16 @@ protected:
             return result;
         }
         const CString aeTitle = assoc.GetPeerAETitle().Trim();
+        // The sub-operations of a move the service runs to its own AE
+        // title: the node it moves from calls, from the node's host.
+        if (NCnMove::COwnMoves* own = m_receiver->OwnMoves())
+            m_ticket = own->Claim([&](const NCnMove::COwnMoves::SMove& move) {
+                if (move.destination.CompareNoCase(settings.aeTitle) != 0) return false;
+                NDcm::CScpAccess node = access;
+                node.m_callingAETitles.Add(move.nodeAeTitle);
+                node.m_hosts.Add(move.host);
+                return node.Check(assoc).m_sourceAndReason == 0;
+            });
         m_job = m_receiver->Receives()->Start(name.IsEmpty() ? aeTitle : name, aeTitle, assoc.GetPeerHostName(nullptr));
         return result;
     }
@@ -139,14 +164,21 @@ protected:
             return Refuse(rq, 0xA900, L"the object has no valid Study or SOP Instance UID", true);
         }
         // Whole on the device before it takes its name in the association's
-        // folder, and the name there before the answer.
+        // folder, and the name there before the answer; an object of the
+        // service's own move joins the association's batch instead.
         CString folder;
         try {
             file->Flush();
-            if (NPlat::SyncFile(*file)) folder = ReceiveFolder();
+            if (m_ticket) {
+                folder = ReceiveFolder();
+                if (!folder.IsEmpty() && !NPlat::SyncNewFile(*file, folder + L"/" + instance + L".dcm")) folder.Empty();
+            } else if (NPlat::SyncFile(*file)) {
+                folder = ReceiveFolder();
+            }
             file->Close();
             if (!folder.IsEmpty()) CFile::Rename(spool, folder + L"/" + instance + L".dcm");
-            if (!folder.IsEmpty() && !NPlat::SyncFolder(folder)) folder.Empty();
+            if (!folder.IsEmpty() && !(m_ticket ? NPlat::SyncFolderLater(folder) : NPlat::SyncFolder(folder)))
+                folder.Empty();
         } catch (CException* e) {
             e->Delete();
             folder.Empty();
@@ -157,6 +189,7 @@ protected:
         }
         if (std::find(m_studies.begin(), m_studies.end(), CGUID(study)) == m_studies.end())
             m_studies.push_back(CGUID(study));
+        ++m_objects;
         m_receiver->Receives()->Stored(m_job, CGUID(study), static_cast<unsigned long>(OsFileSize(folder, instance)));
     }
 
@@ -193,7 +226,9 @@ private:
         // stored.
         if (!CGUID::GenerateUID(OSTREL_UID_DATA_FILE).IsValid()) return CString();
         const CString received = m_receiver->ReceivedDir();
-        const CString folder = received + L"/" + m_job.ToString();
+        // A move's folder keeps its mark until its objects are synced: one
+        // that a kill left marked is not stored.
+        const CString folder = received + L"/" + m_job.ToString() + (m_ticket ? kUnsynced : L"");
         std::error_code error;
         std::filesystem::create_directories(OsPath(folder), error);
         if (error || !NPlat::SyncFolder(received)) return CString();
@@ -201,7 +236,25 @@ private:
         return m_folder;
     }
 
+    // A move's objects on the device and its folder under its own name;
+    // false, the folder gone, when they are not.
+    bool SyncMoved(NPlat::CSyncBatch& batch) {
+        if (m_folder.IsEmpty()) return true;
+        const CString unsynced = m_folder;
+        m_folder = unsynced.Left(unsynced.GetLength() - int(std::wcslen(kUnsynced)));
+        std::error_code error;
+        if (batch.Flush()) std::filesystem::rename(OsPath(unsynced), OsPath(m_folder), error);
+        if (!error && NPlat::SyncFolder(m_receiver->ReceivedDir())) return true;
+        NGEventLog::Log(NGEventLog::Error, kLogRefused,
+                        NGEventLog::CMessage(L"%1: the objects of the move could not be synced") << unsynced);
+        std::filesystem::remove_all(OsPath(unsynced), error);
+        m_folder.Empty();
+        return false;
+    }
+
     CStoreReceiver* m_receiver;
+    NCnMove::COwnMoves::Ticket m_ticket = 0;
+    int m_objects = 0;
     CGUID m_job;
     // The origin the peer is; empty for an unknown one.
     CGUID m_origin;
@@ -291,8 +344,19 @@ void CStoreReceiver::Add() {
 void CStoreReceiver::AddPendingFolders() {
     std::error_code error;
     std::vector<CString> folders;
-    for (const auto& entry : std::filesystem::directory_iterator(OsPath(ReceivedDir()), error))
-        if (entry.is_directory(error)) folders.push_back(CString::FromUtf8(entry.path().string()));
+    for (const auto& entry : std::filesystem::directory_iterator(OsPath(ReceivedDir()), error)) {
+        if (!entry.is_directory(error)) continue;
+        const CString folder = CString::FromUtf8(entry.path().string());
+        if (folder.Right(int(std::wcslen(kUnsynced))) != kUnsynced) {
+            folders.push_back(folder);
+            continue;
+        }
+        // A move cut short before its objects were synced: its import
+        // failed and is made again; the node keeps them.
+        NGEventLog::Log(NGEventLog::Warning, kLogNotAdded,
+                        NGEventLog::CMessage(L"%1: the objects of a move cut short are not stored") << folder);
+        std::filesystem::remove_all(entry.path(), error);
+    }
     AddFolders(folders);
 }
 

@@ -30,6 +30,9 @@
 #include <vector>
 
 class IDcmListener;
+namespace NCnMove {
+class COwnMoves;
+}
 namespace NDcm {
 class CThrobSCP;
 }
@@ -85,6 +88,12 @@ public:
     // association that a kill cut short.
     using FStudyReceived = std::function<void(const CGUID& study, const CGUID& origin)>;
     void SetStudyReceived(FStudyReceived received) { m_studyReceived = std::move(received); }
+    // The service's running moves to its own AE title: an association of
+    // one of them syncs its objects together at its end, in a folder
+    // marked until then ("<job UID>.unsynced", dropped at the next start
+    // when a kill came first); set before Listen.
+    void SetOwnMoves(NCnMove::COwnMoves* own) { m_own = own; }
+    NCnMove::COwnMoves* OwnMoves() const { return m_own; }
 
 private:
     void Serve();
@@ -101,6 +110,7 @@ private:
     std::condition_variable m_addWake;
     std::vector<SEnded> m_toAdd;
     FStudyReceived m_studyReceived;
+    NCnMove::COwnMoves* m_own = nullptr;
     bool m_ending = false;
     std::thread m_adder;
 };

@@ -1,5 +1,6 @@
 #include "svcbridge/connection/service/move/moveservice.h"
 
+#include "basecraft/eventlog.h"
 #include "svcbridge/connection/cneventinfo.h"
 #include "tagstream/tags.h"
 
@@ -33,7 +34,8 @@ NDcm::CStatus CCnMoveImports::ImportData(CString calledAeTitle, CString host, un
         m_sink(CSCNReceiveEventInfo::kEventId, block);
     };
     tell(CSCNReceiveEventInfo::Started);
-    const NDcm::CStatus status = m_imports.Import(request, job, [&](const SMoveProgress& progress) {
+    const COwnMoves::Ticket ticket = m_own ? m_own->Begin({calledAeTitle, host, receivingAeTitle}) : 0;
+    NDcm::CStatus status = m_imports.Import(request, job, [&](const SMoveProgress& progress) {
         const int done = std::max(progress.completed, 0) + std::max(progress.failed, 0) + std::max(progress.warning, 0);
         const int total = done + std::max(progress.remaining, 0);
         info.SetJobCount(total);
@@ -41,6 +43,12 @@ NDcm::CStatus CCnMoveImports::ImportData(CString calledAeTitle, CString host, un
         info.SetCompletion(total > 0 ? done * 100 / total : 0);
         tell(CSCNReceiveEventInfo::Progress);
     });
+    // The objects of the move are on the device before it is reported.
+    if (ticket != 0 && !m_own->End(ticket, kReleaseWaitMs) && IsSuccessOrWarning(status.GetValue())) {
+        status.SetValue(kStatusProcessingFailure, calledAeTitle + L": the moved objects could not be stored");
+        NGEventLog::Log(NGEventLog::Error, 11193,
+                        NGEventLog::CMessage(L"C-MOVE from %1: the moved objects could not be stored") << calledAeTitle);
+    }
     info.SetStatus(status.GetValue());
     if (status.GetValue() == 0) info.SetCompletion(100);
     tell(CSCNReceiveEventInfo::Ended);

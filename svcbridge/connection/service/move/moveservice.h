@@ -5,6 +5,7 @@
 #pragma once
 
 #include "svcbridge/connection/service/move/moveimports.h"
+#include "svcbridge/connection/service/move/ownmoves.h"
 #include "svcbridge/connection/service/servicejobs.h"
 
 namespace NCnMove {
@@ -13,6 +14,14 @@ class CCnMoveImports : public NCnService::ICnImports {
 public:
     // sink: where the receive events go.
     explicit CCnMoveImports(NCnService::CEventSink sink) : m_sink(std::move(sink)) {}
+    // Where the service's storage SCP finds the running moves, whose
+    // associations it syncs at their end; each import then ends only once
+    // they were synced (a failure when they could not be). Set before the
+    // first import.
+    void SetOwnMoves(COwnMoves* own) { m_own = own; }
+    // How long an import waits at its end for the associations of its
+    // sub-operations: beyond the storage SCP's limit of silence.
+    static constexpr unsigned kReleaseWaitMs = 150000;
 
     // The receiving AE title is the move destination and the workstation's
     // AE title towards the node. Events of the job: Started, Progress with
@@ -25,6 +34,7 @@ public:
 private:
     NCnService::CEventSink m_sink;
     CMoveImports m_imports;
+    COwnMoves* m_own = nullptr;
 };
 
 } // namespace NCnMove

@@ -44,6 +44,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace cnservice_test {
@@ -301,6 +302,29 @@ protected:
                              &out),
                   1)
             << out;
+    }
+
+    // dcmqrscp holding the source's images, knowing the service as its
+    // move destination "LVCN", an origin "Archive" of the settings, and the
+    // connection service's pipe where the database service finds it.
+    void StartArchive(const std::string& source, std::unique_ptr<NNetTest::CProcess>* qrscp) {
+        const unsigned qrPort = NNetTest::FreePort();
+        NTest::WriteFile(m_dir / "qr.cfg", NTest::DcmqrscpConfig(qrPort, m_dir / "qrdb",
+                                                                 "lvcn = (LVCN, 127.0.0.1, " + std::to_string(m_port) +
+                                                                     ")\n"));
+        std::filesystem::create_directories(m_dir / "qrdb");
+        *qrscp = std::make_unique<NNetTest::CProcess>(std::vector<std::string>{"dcmqrscp", "-c", m_dir / "qr.cfg"},
+                                                      m_dir / "dcmqrscp.log");
+        ASSERT_TRUE(NNetTest::WaitListening(qrPort));
+        std::string out;
+        ASSERT_EQ(NTest::Run("storescu -aec QRSCP 127.0.0.1 " + std::to_string(qrPort) + " +sd '" + source + "' 2>&1",
+                             &out),
+                  0)
+            << out;
+        SetOrigin(L"Archive", L"QRSCP", L"127.0.0.1", qrPort);
+        CGKey services;
+        ASSERT_TRUE(services.OpenVestral(L"Services", true, false) &&
+                    services.SetTagCString(CSCN_CIClient::kPipeSetting, CString::FromUtf8(m_cnPipe)));
     }
 
     std::string m_store, m_spool, m_dbPipe, m_cnPipe;
@@ -759,6 +783,74 @@ TEST_F(CnServiceTest, HandsTheDatabaseServicesImportRequestOn) {
             << out;
     }
     EXPECT_EQ(StudyCount(), 2);
+}
+
+// The objects of the service's own move (dcmqrscp moving a study to the
+// service's AE title) are synced together at the end of their association,
+// as the service logs; objects that a modality sends while that move runs
+// are still synced one by one before each answer, and so are those that
+// the archive sends on its own with no move running. The service killed
+// while the move's objects arrive stores none of them at its restart (the
+// import failed, nothing is half added) and the import made again brings
+// the whole study, equal to its sources.
+TEST_F(CnServiceTest, SyncsTheObjectsOfItsOwnMoveTogether) {
+    const std::string source = MakeImages(100, 1, 3);
+    const std::string modality = MakeImages(6, 1, 1);
+    std::unique_ptr<NNetTest::CProcess> qrscp;
+    ASSERT_NO_FATAL_FAILURE(StartArchive(source, &qrscp));
+    const std::string study = Element(source + "/img00000.dcm", "0020,000d");
+    const std::string received = m_spool + "/received";
+    // An association's folder of the running move holds objects.
+    const auto moveArrives = [&] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(received, error))
+            if (entry.path().extension() == ".unsynced" && !std::filesystem::is_empty(entry.path(), error))
+                return true;
+        return false;
+    };
+    std::string all;
+    for (const std::string& name : NTest::ListDir(source)) all += " '" + source + "/" + name + "'";
+
+    // Killed while the move's objects arrive.
+    {
+        unsigned long answer = 0;
+        std::thread import([&] { answer = ImportRequest(L"OSTREL-DBS-QR", study, L"QRSCP"); });
+        const bool arrived = NTest::WaitUntil(moveArrives);
+        m_service->Kill(SIGKILL);
+        import.join();
+        ASSERT_TRUE(arrived) << ServiceLog();
+        EXPECT_NE(answer, 0u) << "the import was reported done though the service was killed";
+        ASSERT_NE(m_service->Wait(NTest::kDeadlineMs), -1);
+        ASSERT_NO_FATAL_FAILURE(StartService());
+        EXPECT_FALSE(moveArrives());
+        EXPECT_EQ(StudyCount(), 0) << ServiceLog();
+        EXPECT_TRUE(StoredInstances().empty());
+    }
+    // The import made again, a modality sending meanwhile.
+    unsigned long answer = 0xDEAD;
+    std::thread import([&] { answer = ImportRequest(L"OSTREL-DBS-QR", study, L"QRSCP"); });
+    const bool overlapped = NTest::WaitUntil(moveArrives);
+    const int sent = Send("'" + modality + "'");
+    import.join();
+    ASSERT_TRUE(overlapped) << ServiceLog();
+    ASSERT_EQ(sent, 0);
+    ASSERT_EQ(answer, 0u) << ServiceLog();
+    // The import is answered only once its objects are synced: they are
+    // named in the received folder under its own name, or already stored.
+    ASSERT_TRUE(NTest::WaitUntil([&] { return StoredInstances().size() == 106u; }))
+        << StoredInstances().size() << ServiceLog();
+    std::string out;
+    EXPECT_EQ(NTest::Run(std::string(kScripts) + "/compare_received.py '" + m_store + "'" + all + " 2>&1", &out), 0)
+        << out;
+    // The archive sending on its own, no move running.
+    ASSERT_EQ(Send(source + "/img00001.dcm", "QRSCP"), 0);
+    ASSERT_TRUE(NTest::WaitUntil([&] {
+        return ServiceLog().find("QRSCP: 1 objects received, each synced before its answer") != std::string::npos;
+    })) << ServiceLog();
+    const std::string log = ServiceLog();
+    EXPECT_NE(log.find("QRSCP: 100 objects received, synced together at the move's end"), std::string::npos) << log;
+    EXPECT_NE(log.find("MODALITY: 6 objects received, each synced before its answer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("MODALITY: 6 objects received, synced together"), std::string::npos) << log;
 }
 
 // A signed configuration document, as the workstation loads "registry.xml"

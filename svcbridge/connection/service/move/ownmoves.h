@@ -1,0 +1,55 @@
+// NCnMove::COwnMoves: the service's running imports by C-MOVE to its own AE
+// title, as its storage SCP meets the associations of their sub-operations.
+// The objects such an association brings are the service's to fetch again
+// from the node, so they are synced together when the association ends
+// instead of one by one before each answer; the import is reported complete
+// only once every association it was given has been synced.
+#pragma once
+
+#include "platform/cstring.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace NCnMove {
+
+class COwnMoves {
+public:
+    // A running move: the node it moves from (AE title and host) and its
+    // move destination.
+    struct SMove {
+        CString nodeAeTitle;
+        CString host;
+        CString destination;
+    };
+    // Zero: no move.
+    using Ticket = std::uint64_t;
+
+    // A move about to be asked of the node; it takes associations until End.
+    Ticket Begin(SMove move);
+    // The running move that an association comes from (matches true for
+    // it), which takes the association; zero when none does.
+    Ticket Claim(const std::function<bool(const SMove&)>& matches);
+    // A taken association ended; synced: its objects are on the device.
+    void Released(Ticket ticket, bool synced);
+    // The move ended: it takes no more associations. Waits until every
+    // association it took was released, for at most timeoutMs; true when
+    // all were and each was synced.
+    bool End(Ticket ticket, unsigned timeoutMs);
+
+private:
+    struct SRunning {
+        SMove move;
+        int open = 0;
+        bool failed = false;
+    };
+    std::mutex m_lock;
+    std::condition_variable m_released;
+    std::map<Ticket, SRunning> m_running;
+    Ticket m_last = 0;
+};
+
+} // namespace NCnMove
