@@ -243,11 +243,14 @@ private:
         const CString unsynced = m_folder;
         m_folder = unsynced.Left(unsynced.GetLength() - int(std::wcslen(kUnsynced)));
         std::error_code error;
-        if (batch.Flush()) std::filesystem::rename(OsPath(unsynced), OsPath(m_folder), error);
-        if (!error && NPlat::SyncFolder(m_receiver->ReceivedDir())) return true;
+        bool synced = batch.Flush();
+        if (synced) std::filesystem::rename(OsPath(unsynced), OsPath(m_folder), error);
+        synced = synced && !error && NPlat::SyncFolder(m_receiver->ReceivedDir());
+        if (synced) return true;
         NGEventLog::Log(NGEventLog::Error, kLogRefused,
                         NGEventLog::CMessage(L"%1: the objects of the move could not be synced") << unsynced);
         std::filesystem::remove_all(OsPath(unsynced), error);
+        std::filesystem::remove_all(OsPath(m_folder), error);
         m_folder.Empty();
         return false;
     }
