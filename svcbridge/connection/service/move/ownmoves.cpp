@@ -12,21 +12,21 @@ COwnMoves::Ticket COwnMoves::Begin(SMove move) {
 
 COwnMoves::Ticket COwnMoves::Claim(const std::function<bool(const SMove&)>& matches) {
     std::lock_guard guard(m_lock);
+    const Ticket association = ++m_last;
+    bool taken = false;
     for (auto& [ticket, running] : m_running) {
         if (!matches(running.move)) continue;
-        ++running.open;
-        return ticket;
+        running.open.insert(association);
+        taken = true;
     }
-    return 0;
+    return taken ? association : 0;
 }
 
-void COwnMoves::Released(Ticket ticket, bool synced) {
+void COwnMoves::Released(Ticket association, bool synced) {
     {
         std::lock_guard guard(m_lock);
-        const auto it = m_running.find(ticket);
-        if (it == m_running.end()) return;
-        --it->second.open;
-        it->second.failed = it->second.failed || !synced;
+        for (auto& [ticket, running] : m_running)
+            if (running.open.erase(association) != 0 && !synced) running.failed = true;
     }
     m_released.notify_all();
 }
@@ -36,7 +36,7 @@ bool COwnMoves::End(Ticket ticket, unsigned timeoutMs) {
     const auto it = m_running.find(ticket);
     if (it == m_running.end()) return false;
     const bool released = m_released.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                               [&] { return it->second.open == 0; });
+                                               [&] { return it->second.open.empty(); });
     const bool synced = released && !it->second.failed;
     m_running.erase(it);
     return synced;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace NCnMove {
 
@@ -25,16 +26,17 @@ public:
         CString host;
         CString destination;
     };
-    // Zero: no move.
+    // A move, or an association that moves took; zero: none.
     using Ticket = std::uint64_t;
 
     // A move about to be asked of the node; it takes associations until End.
     Ticket Begin(SMove move);
-    // The running move that an association comes from (matches true for
-    // it), which takes the association; zero when none does.
+    // The association's ticket, taken by every running move that it may
+    // come from (matches true for it: two moves from one node cannot tell
+    // their associations apart); zero when none takes it.
     Ticket Claim(const std::function<bool(const SMove&)>& matches);
     // A taken association ended; synced: its objects are on the device.
-    void Released(Ticket ticket, bool synced);
+    void Released(Ticket association, bool synced);
     // The move ended: it takes no more associations. Waits until every
     // association it took was released, for at most timeoutMs; true when
     // all were and each was synced.
@@ -43,7 +45,7 @@ public:
 private:
     struct SRunning {
         SMove move;
-        int open = 0;
+        std::set<Ticket> open;
         bool failed = false;
     };
     std::mutex m_lock;

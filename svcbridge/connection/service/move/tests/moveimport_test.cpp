@@ -10,6 +10,7 @@
 #include "svcbridge/connection/service/move/moveimport.h"
 #include "svcbridge/connection/service/move/moveimports.h"
 #include "svcbridge/connection/service/move/moveservice.h"
+#include "svcbridge/connection/service/move/ownmoves.h"
 
 #include "basecraft/gkey.h"
 #include "basecraft/guidts.h"
@@ -668,6 +669,38 @@ TEST_F(MoveImportTest, AnImportWithoutIdentifierIsNotSent) {
     }
     node.Stop(false);
     EXPECT_FALSE(node.m_read.load());
+}
+
+// The running moves as the storage SCP meets their associations: an
+// association that two moves from one node may both have caused keeps each
+// of them from ending until it was synced; one that ended unsynced fails
+// every move that took it; an association from elsewhere, and one that
+// comes after its move ended, is taken by none.
+TEST(OwnMoves, EachMoveThatMayOwnAnAssociationWaitsForItsSync) {
+    NCnMove::COwnMoves own;
+    const auto from = [](const wchar_t* node) {
+        return [node](const NCnMove::COwnMoves::SMove& move) { return move.nodeAeTitle == node; };
+    };
+    for (const bool synced : {true, false}) {
+        const auto first = own.Begin({L"ARCHIVE", L"127.0.0.1", L"LVCN"});
+        const auto second = own.Begin({L"ARCHIVE", L"127.0.0.1", L"LVCN"});
+        const auto other = own.Begin({L"OTHER", L"127.0.0.1", L"LVCN"});
+        EXPECT_EQ(own.Claim(from(L"MODALITY")), 0u);
+        const auto association = own.Claim(from(L"ARCHIVE"));
+        ASSERT_NE(association, 0u);
+        // The other node's move did not take it.
+        EXPECT_TRUE(own.End(other, 0));
+        own.Released(association, synced);
+        EXPECT_EQ(own.End(first, 0), synced);
+        EXPECT_EQ(own.End(second, 0), synced);
+        EXPECT_EQ(own.Claim(from(L"ARCHIVE")), 0u) << "a move that ended takes no association";
+    }
+    // An association still open when its move's wait runs out fails it.
+    const auto move = own.Begin({L"ARCHIVE", L"127.0.0.1", L"LVCN"});
+    const auto open = own.Claim(from(L"ARCHIVE"));
+    ASSERT_NE(open, 0u);
+    EXPECT_FALSE(own.End(move, 0));
+    own.Released(open, true);
 }
 
 } // namespace moveimport_test
