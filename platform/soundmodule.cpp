@@ -34,7 +34,16 @@ int Open(const char* path, CPlayer& player) {
     player.file = sf_open(path, SFM_READ, &player.info);
     if (!player.file) return ENOENT;
     if (player.info.channels < 1 || player.info.samplerate < 1) return EINVAL;
-    if (snd_pcm_open(&player.pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+    // The configuration is read anew for each sound, as the user's own
+    // (~/.asoundrc, under the HOME of now) may have changed since the last:
+    // the library's shared copy would keep the first one it read.
+    snd_config_t* config = nullptr;
+    snd_config_update_t* files = nullptr;
+    const int read = snd_config_update_r(&config, &files, nullptr);
+    if (files) snd_config_update_free(files);
+    const int opened = read < 0 ? read : snd_pcm_open_lconf(&player.pcm, "default", SND_PCM_STREAM_PLAYBACK, 0, config);
+    if (config) snd_config_delete(config);
+    if (opened < 0) {
         player.pcm = nullptr;
         return EIO;
     }
