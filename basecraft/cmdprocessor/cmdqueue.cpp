@@ -60,8 +60,12 @@ CCmdQueue::~CCmdQueue() {
 
 bool CCmdQueue::AddCommand(ref_ptr<CGCmd> command) {
     if (!command) return false;
+    ref_ptr<CThrobCmd> stopped; // let go after the lock: its end may wait for the thread
     CGuard lock(*this, __LINE__);
     if (!lock) return false;
+    // A thread told to stop from outside the queue (the final cleanup of all
+    // threads) serves nothing more: a new one takes over.
+    if (m_pThread && m_pThread->IsTerminateEventSignaled()) stopped = std::move(m_pThread);
     if (command->GetExecuteAt().IsInfinite()) command->SetExecutionTime(COstrelTick::GetCurrent());
     const COstrelTick due = command->GetExecuteAt();
     int at = 0;

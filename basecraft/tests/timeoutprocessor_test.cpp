@@ -1,5 +1,6 @@
 #include "basecraft/appmessages.h"
 #include "basecraft/lockswait.h"
+#include "basecraft/throb.h"
 #include "basecraft/timeoutprocessor.h"
 
 #include "registry_fixture.h"
@@ -181,6 +182,23 @@ TEST(TimeoutProcessor, AfterPreExitNothingFiresUntilATimeOutIsArmedAgain) {
     ASSERT_TRUE(Wait(late->interrupted.m_hObject));
     ASSERT_TRUE(Wait(early->interrupted.m_hObject));
     EXPECT_EQ(order->Get(), "EL");
+}
+
+// The final cleanup stops every thread of the process, the processor's
+// among them, behind the processor's back: the next time-out still fires,
+// on a thread of its own, however often that happens.
+TEST(TimeoutProcessor, ATimeOutArmedAfterTheFinalCleanupOfThreadsFires) {
+    CGCmdProcTimeout* processor = CGCmdProcTimeout::Instance();
+    for (char name : {'A', 'B', 'C'}) {
+        SCOPED_TRACE(name);
+        auto target = MakeTarget(name, nullptr);
+        processor->AddTimeout(target.get(), 0);
+        ASSERT_TRUE(Wait(target->interrupted.m_hObject));
+        CGThrob::FinalThreadCleanup();
+    }
+    auto last = MakeTarget('L', nullptr);
+    processor->AddTimeout(last.get(), 0);
+    ASSERT_TRUE(Wait(last->interrupted.m_hObject));
 }
 
 } // namespace timeoutprocessor_test
