@@ -37,8 +37,8 @@ TEST(Sound, EachSoundGoesToTheDeviceThatTheConfigurationOfNowNames) {
         const std::string user = dir / c.user;
         std::filesystem::create_directories(user);
         const std::string out = user + "/played.wav";
-        std::ofstream(user + "/.asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \"" << out
-                                           << "\" format \"wav\" }\n";
+        std::ofstream(user + "/.asoundrc")
+            << "pcm.!default { type file slave.pcm \"null\" file \"" << out << "\" format \"wav\" }\n";
         setenv("HOME", user.c_str(), 1);
         EXPECT_TRUE(PlaySoundW(CString::FromUtf8(wav), nullptr, c.flags | SND_FILENAME));
         EXPECT_TRUE(NPlat::WaitForSounds(20000));
