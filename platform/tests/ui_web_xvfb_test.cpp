@@ -5,6 +5,7 @@
 // whose render process dies, or whose engine cannot start (its helper
 // program missing: WebBrowserWithoutHelper, run on its own with the helper's
 // path broken), is told to the parent and once in an error box; nothing ends.
+// A page that outlives its browser reaches it no more.
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/webbrowser.h"
 #include "platform/ui/winapp.h"
@@ -16,10 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QWidget>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +41,7 @@ constexpr double kWebWait = 120; // seconds: Chromium starts slowly on a loaded 
 class CWebTestExternal : public TComRefCount<IDispatch> {
 public:
     int calls = 0;
+    std::function<void(int call)> onCall; // told each call, before it answers
     HRESULT QueryInterface(REFIID iid, void** object) override {
         return QueryAs(iid == IID_IUnknown || iid == IID_IDispatch, object);
     }
@@ -50,6 +58,7 @@ public:
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override {
         if (id != 1 || params->cArgs != 2) return DISP_E_BADPARAMCOUNT;
         ++calls;
+        if (onCall) onCall(calls);
         VARIANT number, text;
         VariantInit(&number);
         VariantInit(&text);
@@ -96,6 +105,7 @@ public:
 };
 
 constexpr UINT kMarker = WM_APP + 7; // posted to the host after the browser's own messages
+constexpr UINT kRun = WM_APP + 8; // posted to the host to run its onRun
 
 // The browser's parent: hands each new page the handler, and records what the browser tells.
 class CWebTestHost : public CWnd {
@@ -103,11 +113,16 @@ public:
     IDocHostUIHandler* handler = nullptr;
     std::vector<std::pair<UINT, CString>> events;
     int markers = 0;
+    std::function<void()> onRun;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == kMarker) {
             ++markers;
+            return 0;
+        }
+        if (message == kRun) {
+            if (onRun) onRun();
             return 0;
         }
         if (message == WM_NOTIFY) {
@@ -382,6 +397,71 @@ TEST_F(WebBrowserOnX, ARenderProcessThatDiesIsToldOnceAndTheNextNavigationShowsT
             m_app, [&] { return Count(WBN_DOCUMENTCOMPLETE) == round + 1; }, kWebWait));
         ASSERT_TRUE(EvalUntil("document.title", "ready"));
     }
+}
+
+// The page of the browser's view, found among the application's widgets: it
+// can outlive the browser, whose test calls reach it no more.
+QObject* FindPage() {
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (!widget->inherits("QWebEngineView")) continue;
+        for (QObject* child : widget->children())
+            if (child->inherits("QWebEnginePage")) return child;
+    }
+    return nullptr;
+}
+
+// A browser that goes while the page calls its external object on and on,
+// from a message handled inside an event of Qt's own loop (a menu's, say),
+// followed by a loop of what comes next (a dialog's): the page lives on until
+// that event is over, and the calls it makes meanwhile reach nothing.
+TEST_F(WebBrowserOnX, APageThatOutlivesItsBrowserReachesItNoMore) {
+    NTest::WriteFile(m_dir / "page.html",
+                     "<!DOCTYPE html><html><head><meta charset='utf-8'>"
+                     "<script src='qrc:///qtwebchannel/qwebchannel.js'></script><script>"
+                     "var answers = [], n = 0;"
+                     "window.onload = function() { new QWebChannel(qt.webChannelTransport, function(ch) {"
+                     " setInterval(function() { ch.objects.external.invoke('Greeting', [++n, 'x'], function(r) {"
+                     " answers.push(r === null ? 'null' : 'answer'); document.title = answers.join(','); }); }, 10);"
+                     " }); };"
+                     "</script></head><body></body></html>");
+    auto* external = new CWebTestExternal;
+    external->AddRef();
+    auto* handler = new CWebTestHandler(external);
+    handler->AddRef();
+    m_host.handler = handler;
+    ASSERT_TRUE(
+        m_host.CreateEx(0, nullptr, L"Web", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 620, 420), nullptr, 0));
+    auto* browser = new CWebBrowser;
+    ASSERT_TRUE(browser->Create(WS_VISIBLE, CRect(0, 0, 600, 400), &m_host, 653));
+    QPointer<QObject> webPage = FindPage();
+    ASSERT_TRUE(webPage);
+    const auto answers = [&] { return webPage ? webPage->property("title").toString() : QString(); };
+    const CString page = CString::FromUtf8("file://" + m_dir / "page.html");
+    browser->SetPermittedPage(page);
+    ASSERT_TRUE(browser->Navigate(page));
+    ASSERT_TRUE(NTest::PumpUntil(
+        m_app, [&] { return answers().count(QStringLiteral("answer")) >= 3; }, kWebWait));
+
+    int callsBefore = 0;
+    QEventLoop loop;
+    m_host.onRun = [&] {
+        callsBefore = external->calls;
+        browser->DestroyWindow();
+        delete browser;
+        browser = nullptr;
+        NTest::PumpUntil(
+            m_app, [&] { return !webPage || answers().count(QStringLiteral("null")) >= 3; }, kWebWait);
+        loop.quit();
+    };
+    m_host.PostMessage(kRun);
+    loop.exec();
+    ASSERT_EQ(browser, nullptr) << "the message was handled";
+    ASSERT_TRUE(webPage) << "the page went before its next call";
+    EXPECT_GE(answers().count(QStringLiteral("null")), 3) << answers().toStdString();
+    EXPECT_EQ(external->calls, callsBefore) << "no call reaches the external object once its browser went";
+
+    handler->Release();
+    external->Release();
 }
 
 // Run alone, with the path of the engine's helper program broken (Qt would
