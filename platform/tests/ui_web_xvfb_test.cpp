@@ -151,7 +151,19 @@ protected:
     void TearDown() override {
         m_browser.DestroyWindow();
         m_host.DestroyWindow();
+        if (m_handler) m_handler->Release();
+        if (m_external) m_external->Release();
         NUi::RemoveQtBackend();
+    }
+    // Creates the host, whose new pages get the handler of an external object.
+    bool CreateHostWithExternal() {
+        m_external = new CWebTestExternal;
+        m_external->AddRef();
+        m_handler = new CWebTestHandler(m_external);
+        m_handler->AddRef();
+        m_host.handler = m_handler;
+        return m_host.CreateEx(0, nullptr, L"Web", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 620, 420), nullptr,
+                               0);
     }
     // The script's result, once the page answered.
     std::string Eval(const std::string& script) {
@@ -213,6 +225,8 @@ protected:
     NTest::CTempDir m_dir;
     CWebTestHost m_host;
     CWebBrowser m_browser;
+    CWebTestExternal* m_external = nullptr;
+    CWebTestHandler* m_handler = nullptr;
 };
 
 TEST_F(WebBrowserOnX, OnlyThePermittedPageLoadsAndReachesTheExternalObject) {
@@ -230,14 +244,8 @@ TEST_F(WebBrowserOnX, OnlyThePermittedPageLoadsAndReachesTheExternalObject) {
                          secret + "'>away</a></body></html>");
     NTest::WriteFile(m_dir / "other.html",
                      "<html><body><script src='qrc:///qtwebchannel/qwebchannel.js'></script></body></html>");
-    auto* external = new CWebTestExternal;
-    external->AddRef();
-    auto* handler = new CWebTestHandler(external);
-    handler->AddRef();
-    m_host.handler = handler;
-
-    ASSERT_TRUE(
-        m_host.CreateEx(0, nullptr, L"Web", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 620, 420), nullptr, 0));
+    ASSERT_TRUE(CreateHostWithExternal());
+    CWebTestExternal* external = m_external;
     ASSERT_TRUE(m_browser.Create(WS_VISIBLE, CRect(0, 0, 600, 400), &m_host, 653));
     const CString page = CString::FromUtf8("file://" + m_dir / "page.html");
     // Nothing is permitted yet.
@@ -292,8 +300,6 @@ TEST_F(WebBrowserOnX, OnlyThePermittedPageLoadsAndReachesTheExternalObject) {
     EXPECT_EQ(server.Log(), "");
 
     m_browser.DestroyWindow();
-    handler->Release();
-    external->Release();
 }
 
 // A browser whose parent window moves into another window (a docked bar
@@ -424,13 +430,8 @@ TEST_F(WebBrowserOnX, APageThatOutlivesItsBrowserReachesItNoMore) {
                      " answers.push(r === null ? 'null' : 'answer'); document.title = answers.join(','); }); }, 10);"
                      " }); };"
                      "</script></head><body></body></html>");
-    auto* external = new CWebTestExternal;
-    external->AddRef();
-    auto* handler = new CWebTestHandler(external);
-    handler->AddRef();
-    m_host.handler = handler;
-    ASSERT_TRUE(
-        m_host.CreateEx(0, nullptr, L"Web", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 620, 420), nullptr, 0));
+    ASSERT_TRUE(CreateHostWithExternal());
+    CWebTestExternal* external = m_external;
     auto* browser = new CWebBrowser;
     ASSERT_TRUE(browser->Create(WS_VISIBLE, CRect(0, 0, 600, 400), &m_host, 653));
     QPointer<QObject> webPage = FindPage();
@@ -459,9 +460,6 @@ TEST_F(WebBrowserOnX, APageThatOutlivesItsBrowserReachesItNoMore) {
     ASSERT_TRUE(webPage) << "the page went before its next call";
     EXPECT_GE(answers().count(QStringLiteral("null")), 3) << answers().toStdString();
     EXPECT_EQ(external->calls, callsBefore) << "no call reaches the external object once its browser went";
-
-    handler->Release();
-    external->Release();
 }
 
 // Run alone, with the path of the engine's helper program broken (Qt would
