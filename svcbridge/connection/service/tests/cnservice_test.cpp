@@ -1224,11 +1224,13 @@ TEST_F(CnServiceSendTest, AJobWaitsForADestinationThatIsDown) {
 }
 
 // The service killed while it sends, twenty rounds, each kill once storescp
-// holds an object more than before it (a job running, others queued): after
+// holds an object more than before it (a job running, others queued; a
+// round lets the restarted service send while the tables are read, so the
+// jobs are long enough for twenty rounds of a fast build): after
 // each restart every job is still listed, and a job listed as sent has every
 // object at storescp; in the end all are sent.
 TEST_F(CnServiceSendTest, LosesNoJobThroughKills) {
-    constexpr std::size_t kStudies = 3, kPerStudy = 80, kImages = kStudies * kPerStudy, kRounds = 20;
+    constexpr std::size_t kStudies = 3, kPerStudy = 200, kImages = kStudies * kPerStudy, kRounds = 20;
     ASSERT_NO_FATAL_FAILURE(StartStorescp());
     SetDestination(L"SCP", 1000, 1);
     const std::string source = MakeImages(int(kImages), int(kStudies));
