@@ -13,6 +13,7 @@
 #include "basecraft/guidgen.h"
 #include "basecraft/guidts.h"
 #include "modelcore/image.h"
+#include "modelcore/loadiod.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "paneforge/framework/menumsgs.h"
@@ -28,6 +29,7 @@
 #include "paneforge/viewing/viewcmd.h"
 #include "paneforge/viewing/viewingmgr.h"
 #include "paneforge/viewing/viewingsubarea.h"
+#include "pixelops/pixelops.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/viewport.h"
 #include "platform/file.h"
@@ -769,6 +771,84 @@ TEST_F(ThumbSheetViewing, IconsAreMadeOncePerImageAtTheSizeSetAndStoredOnesGiveW
         EXPECT_EQ(rows, 64u);
         EXPECT_EQ(columns, 64u) << "\"ThumbNailSize\" 64 along the square slice's sides";
         EXPECT_EQ(provider->GetIconImageSequence(CRisItem(image)), icons) << "made once";
+    }
+}
+
+// The pixel bytes of an icon sequence's first icon.
+std::vector<BYTE> IconPixels(const NDcm::CSequence* icons) {
+    if (!icons || icons->GetSize() == 0) return {};
+    auto set = std::make_unique<NDcm::CSet>();
+    set->Copy(icons->GetAt(0));
+    set->InsertValue(NDcm::CTag(0x0008, 0x0016), CString(L"1.2.840.10008.5.1.4.1.1.7"));
+    set->InsertValue(NDcm::CTag(0x0008, 0x0018), CString(L"1.2.3.4"));
+    const CDImage icon(std::move(set));
+    const CFileStore bytes = icon.GetEncodedPixelData(0);
+    return std::vector<BYTE>(bytes.GetData(), bytes.GetData() + bytes.GetLength());
+}
+
+// An image of the store: its two UIDs from the file's meta information, the rest read on demand.
+std::unique_ptr<CDImage> StoredImage(const CString& path) {
+    std::unique_ptr<CDDicomIOD> object = CDDicomIOD::CreateInstance(std::make_unique<CDLoadIODFromFile>(path, nullptr));
+    EXPECT_TRUE(dynamic_cast<CDImage*>(object.get()));
+    if (!dynamic_cast<CDImage*>(object.get())) return nullptr;
+    return std::unique_ptr<CDImage>(static_cast<CDImage*>(object.release()));
+}
+
+TEST_F(ThumbSheetViewing, AStoredImageKeepsOnlyWhatItHeldWhenItsIconIsMadeOrReadFromItsFile) {
+    CDStudy* study = LoadCt();
+    const CString plainPath = study->GetSeries(0)->GetImage(5)->GetURL();
+    // A copy of another image's file that carries an icon of its own, 32 by 32.
+    NTest::CTempDir dir;
+    const CString iconPath = CString::FromUtf8(dir / "icon.dcm");
+    std::vector<BYTE> storedPixels;
+    {
+        CDImage source(study->GetSeries(0)->GetImage(1)->GetURL());
+        ASSERT_TRUE(source.Load());
+        auto icons = std::make_unique<NDcm::CSequence>();
+        icons->InsertSet(0, NPixelOps::CreateIconImageSet(&source, CSize(32, 32)));
+        storedPixels = IconPixels(icons.get());
+        ASSERT_FALSE(storedPixels.empty());
+        ASSERT_TRUE(source.GetSet()->InsertValue(NDcm::CTag(0x0088, 0x0200), std::move(icons)));
+        auto file = std::make_shared<CFile>();
+        ASSERT_TRUE(file->Open(iconPath, CFile::modeCreate | CFile::modeReadWrite));
+        ASSERT_TRUE(source.MutableSave(file, NDcm::uidTSExplicitLittleEndian, CString(), false, CGUID()));
+    }
+    const std::unique_ptr<CDImage> plain = StoredImage(plainPath), withIcon = StoredImage(iconPath);
+    ASSERT_TRUE(plain && withIcon);
+    // What an icon of 64 made from each file read whole looks like.
+    const auto madeFrom = [](const CString& path) {
+        CDImage whole(path);
+        EXPECT_TRUE(whole.Load());
+        auto icons = std::make_unique<NDcm::CSequence>();
+        icons->InsertSet(0, NPixelOps::CreateIconImageSet(&whole, CSize(64, 64)));
+        return IconPixels(icons.get());
+    };
+    const std::vector<BYTE> plainMade = madeFrom(plainPath), withIconMade = madeFrom(iconPath);
+    ASSERT_FALSE(plainMade.empty());
+
+    CGKey layer;
+    ASSERT_TRUE(layer.OpenVestral(L"Pictorial", true));
+    ASSERT_TRUE(layer.SetTagInt(L"ThumbNailSize", 64));
+    struct SCase {
+        const char* what;
+        CDImage* image;
+        bool ignore;
+        const std::vector<BYTE>* pixels;
+    } const cases[] = {
+        {"an image without an icon: made from its pixels", plain.get(), false, &plainMade},
+        {"an image with an icon: its own", withIcon.get(), false, &storedPixels},
+        {"an image with an icon that is ignored: made from its pixels", withIcon.get(), true, &withIconMade},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(layer.SetTagBool(L"IgnoreThumbNails", c.ignore));
+        ref_ptr<CViewingDataProvider> provider(new CViewingDataProvider(m_area));
+        const CDDicomIOD::ELoadState before = c.image->GetLoadState();
+        const NDcm::CSequence* icons = provider->GetIconImageSequence(CRisItem(c.image));
+        EXPECT_EQ(IconPixels(icons), *c.pixels);
+        EXPECT_FALSE(c.image->IsLoaded()) << "the header and pixels read for the icon are not kept";
+        EXPECT_EQ(c.image->GetLoadState(), before);
+        EXPECT_EQ(provider->GetIconImageSequence(CRisItem(c.image)), icons) << "read once";
     }
 }
 

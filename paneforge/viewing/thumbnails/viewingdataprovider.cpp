@@ -2,6 +2,7 @@
 
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
+#include "modelcore/loadiod.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "paneforge/viewing/contextstack.h"
@@ -31,6 +32,26 @@ constexpr std::array<NDcm::CTag, 7> kSortKeyTags{
     CRisDataProvider::kPositionTag, NDcm::CTag(0x0020, 0x0013), NDcm::CTag(0x0020, 0x0012),
     NDcm::CTag(0x0008, 0x0022),     NDcm::CTag(0x0020, 0x1041), NDcm::CTag(0x0008, 0x2122),
     NDcm::CTag(0x0008, 0x2128)};
+
+// A stored image that is neither read whole nor changed, and whose own
+// icon is not in memory: a second image over its file can read and draw it,
+// and what that reads goes with it, so the image keeps only what it held.
+const CDLoadIODFromFile* FileToReadApart(const CDImage* image) {
+    const auto* file = image ? dynamic_cast<const CDLoadIODFromFile*>(image->GetLoader()) : nullptr;
+    if (!file || image->IsLoaded() || image->HasChanged() || image->IsValueAtHand(tagIconImageSequenceVP))
+        return nullptr;
+    return file;
+}
+
+std::unique_ptr<NDcm::CSequence> CopyOf(const NDcm::CSequence& sequence) {
+    auto copy = std::make_unique<NDcm::CSequence>();
+    for (int i = 0; i < sequence.GetSize(); ++i) {
+        auto item = std::make_unique<NDcm::CSet>();
+        item->Copy(sequence.GetAt(i));
+        copy->InsertSet(i, std::move(item));
+    }
+    return copy;
+}
 
 } // namespace
 
@@ -163,13 +184,27 @@ void CViewingDataProvider::SetSelection(const CRisItem& item, int frame, bool mu
 }
 
 const NDcm::CSequence* CViewingDataProvider::GetIconImageSequence(const CRisItem& image) {
+    const CGUID uid = image.GetInstanceUID();
+    const CDImage* loaded = image.AsImage();
+    // The strip asks for every image of a study: each header and its pixels
+    // are read apart, and only the icon stays.
+    if (const CDLoadIODFromFile* file = FileToReadApart(loaded)) {
+        if (const auto made = m_madeIcons.find(uid); made != m_madeIcons.end()) return made->second.get();
+        CDImage apart(std::make_unique<CDLoadIODFromFile>(*file));
+        // What the series imposes on its images holds for the icon too.
+        apart.SetParent(loaded->GetSeries());
+        const NDcm::CSequence* stored = apart.GetSequence(tagIconImageSequenceVP);
+        if (stored && !m_ignoreStoredIcons) return (m_madeIcons[uid] = CopyOf(*stored)).get();
+        return MakeIcon(uid, &apart);
+    }
     const NDcm::CSequence* stored = image.GetSequence(tagIconImageSequenceVP);
     if (stored && !m_ignoreStoredIcons) return stored;
-    const CGUID uid = image.GetInstanceUID();
     if (const auto made = m_madeIcons.find(uid); made != m_madeIcons.end()) return made->second.get();
-    const CDImage* loaded = image.AsImage();
-    if (!loaded) return nullptr;
-    std::unique_ptr<NDcm::CSet> icon = NPixelOps::CreateIconImageSet(loaded, CSize(m_iconWidth, m_iconHeight));
+    return loaded ? MakeIcon(uid, loaded) : nullptr;
+}
+
+const NDcm::CSequence* CViewingDataProvider::MakeIcon(const CGUID& uid, const CDImage* image) {
+    std::unique_ptr<NDcm::CSet> icon = NPixelOps::CreateIconImageSet(image, CSize(m_iconWidth, m_iconHeight));
     if (!icon) return nullptr;
     auto sequence = std::make_unique<NDcm::CSequence>();
     sequence->InsertSet(0, std::move(icon));

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+class CDImage;
 class CDStudy;
 class CUIViewingArea;
 class CUIViewingMgr;
@@ -53,9 +54,12 @@ protected:
 
 private:
     CUIViewingMgr* Mgr() const;
+    // The image's icon made from its pixels and kept under the UID; null when none can be made.
+    const NDcm::CSequence* MakeIcon(const CGUID& uid, const CDImage* image);
 
     CUIViewingArea* m_area;
     RG<CDStudy*> m_selectedStudies;
+    // Icons made from the pixels, and stored ones read apart from their image, by image UID.
     std::map<CGUID, std::unique_ptr<NDcm::CSequence>> m_madeIcons;
     bool m_ignoreStoredIcons = false;
     int m_iconWidth = 128;
