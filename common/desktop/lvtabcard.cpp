@@ -24,7 +24,7 @@ bool CLVTabCard::CreateImpl(CLVTabCtrl* tabCtrl, UINT templateId, UINT bitmapId,
     m_tabCtrl = tabCtrl;
     m_bitmapId = bitmapId;
     m_target = target;
-    if (!CDialog::Create(templateId, tabCtrl)) return false;
+    if (!CDialog::Create(templateId, tabCtrl ? tabCtrl->GetCardParent() : nullptr)) return false;
     // A card has no caption inside its page; a template without one keeps its height.
     if ((GetStyle() & WS_CAPTION) == WS_CAPTION) {
         ModifyStyle(WS_CAPTION, 0);

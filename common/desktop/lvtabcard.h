@@ -39,7 +39,9 @@ public:
     CLVTabCard();
     ~CLVTabCard() override;
 
-    // Makes the card's window in the tab control (cards call CreateImpl).
+    // Makes the card's window on the tab control, in the window it names for
+    // cards (GetCardParent: the card's page while the tab is added); cards
+    // call CreateImpl.
     virtual bool Create(CLVTabCtrl* tabCtrl) = 0;
     virtual ETabType GetTabType() const = 0;
     // Refreshes the controls from the (active) viewport.

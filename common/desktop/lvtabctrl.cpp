@@ -20,7 +20,6 @@ bool CLVTabCtrl::Create(const CRect& rect) {
 
 bool CLVTabCtrl::AddTab(CLVTabCard* card, CBitmap* bitmap, bool activate) {
     if (!card) return false;
-    if (!card->m_hWnd && !card->Create(this)) return false;
     CRect display;
     GetClientRect(&display);
     AdjustRect(FALSE, &display);
@@ -29,13 +28,22 @@ bool CLVTabCtrl::AddTab(CLVTabCard* card, CBitmap* bitmap, bool activate) {
     ClientToScreen(&display);
     m_owner->ScreenToClient(&display);
     if (!page->Create(WS_CHILD | WS_VISIBLE, display, m_owner)) return false;
+    // A card without a window is made in its page: made in the tab control
+    // and moved into the page, its widgets would all be made a second time.
+    if (!card->m_hWnd) {
+        const CCardParentScope inPage(this, page.get());
+        if (!card->Create(this)) {
+            page->DestroyWindow();
+            return false;
+        }
+    }
     const bool first = GetItemCount() == 0;
     CUIScrollWndEx* raw = page.release();
     if (bitmap)
         InsertAt(bitmap, raw, -1, true, activate || first);
     else
         InsertAt(card->GetBitmapID(), raw, -1, true, activate || first);
-    card->SetParent(raw);
+    if (card->GetParent() != raw) card->SetParent(raw);
     raw->SetChild(card, true);
     if (activate || first) ShowCurrentCard();
     return true;
@@ -56,6 +64,17 @@ bool CLVTabCtrl::RemoveTab(HWND page) {
         return true;
     }
     return false;
+}
+
+CWnd* CLVTabCtrl::GetCardParent() { return m_cardParent ? m_cardParent : static_cast<CWnd*>(this); }
+
+CLVTabCtrl::CCardParentScope::CCardParentScope(CLVTabCtrl* tabCtrl, CWnd* parent)
+    : m_tabCtrl(tabCtrl), m_previous(tabCtrl ? tabCtrl->m_cardParent : nullptr) {
+    if (m_tabCtrl) m_tabCtrl->m_cardParent = parent;
+}
+
+CLVTabCtrl::CCardParentScope::~CCardParentScope() {
+    if (m_tabCtrl) m_tabCtrl->m_cardParent = m_previous;
 }
 
 CLVTabCard* CLVTabCtrl::GetCardAt(int index) const {

@@ -31,6 +31,24 @@ public:
     BOOL ActivateAt(int index, bool setFocus) override;
     // The card of the tab, or null.
     CLVTabCard* GetCardAt(int index) const;
+    // The window a card's dialog is made in: the one a CCardParentScope names
+    // (the page of the tab AddTab is adding), else the tab control.
+    CWnd* GetCardParent();
+
+    // While it lives, cards made on the tab control are made in parent (their
+    // page, or the card that holds them) rather than moved there afterwards: a
+    // window given another parent has all its widgets made a second time.
+    class CCardParentScope {
+    public:
+        CCardParentScope(CLVTabCtrl* tabCtrl, CWnd* parent);
+        ~CCardParentScope();
+        CCardParentScope(const CCardParentScope&) = delete;
+        CCardParentScope& operator=(const CCardParentScope&) = delete;
+
+    private:
+        CLVTabCtrl* m_tabCtrl;
+        CWnd* m_previous;
+    };
 
     void SetActiveToolTab(CLVTabCard* card);
     CLVTabCard* GetActiveToolTab() const;
@@ -47,4 +65,5 @@ private:
     void ShowCurrentCard();
 
     CLVTooltabs* m_owner;
+    CWnd* m_cardParent = nullptr;
 };

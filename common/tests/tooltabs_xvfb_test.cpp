@@ -2,7 +2,8 @@
 // tab order of the cards and the active card, the size of the information
 // pane read from the user's key (checked with sqlite3), a card's combo box
 // that takes back a cancelled choice and keeps the desktop's shortcuts
-// (keys typed with xdotool), and the layout buttons' geometry and tooltips.
+// (keys typed with xdotool), and the layout buttons' geometry and tooltips;
+// each card's widgets are made once, in its page.
 #include "common/tests/deskclose.h"
 #include "hostdouble.h"
 #include "hptest.h"
@@ -28,6 +29,7 @@
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/psgroup.h"
 #include "platform/ui/accel.h"
+#include "platform/ui/backend.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/statusbar.h"
@@ -42,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,47 @@ private:
     std::vector<std::string>* m_trail;
     std::string m_name;
     UINT m_comboId;
+};
+
+// The toolkit's backend of the test, counting the widgets it makes for each
+// window while it stands in for it.
+class CCountingBackend : public NUi::IUiBackend {
+public:
+    CCountingBackend() : m_inner(NUi::GetBackend()) { NUi::SetBackend(this); }
+    ~CCountingBackend() override { NUi::SetBackend(m_inner); }
+    CCountingBackend(const CCountingBackend&) = delete;
+    CCountingBackend& operator=(const CCountingBackend&) = delete;
+    // The windows whose widget was made more than once.
+    int MadeAgain() const {
+        int again = 0;
+        for (const auto& [hwnd, count] : made) again += count > 1 ? 1 : 0;
+        return again;
+    }
+
+    std::unique_ptr<NUi::IWndPeer> CreatePeer(CWnd* wnd) override {
+        ++made[wnd->m_hWnd];
+        return m_inner->CreatePeer(wnd);
+    }
+    std::unique_ptr<NUi::IDCImpl> CreateDCImpl(NUi::CPixels* pixels) override { return m_inner->CreateDCImpl(pixels); }
+    CSize TextExtent(const LOGFONTW& font, const CString& text) override { return m_inner->TextExtent(font, text); }
+    TEXTMETRICW Metrics(const LOGFONTW& font) override { return m_inner->Metrics(font); }
+    std::vector<CRect> GetScreens() override { return m_inner->GetScreens(); }
+    std::vector<NUi::CScreenMode> GetScreenModes() override { return m_inner->GetScreenModes(); }
+    COLORREF GetSysColor(int index) override { return m_inner->GetSysColor(index); }
+    UINT TrackPopupMenu(HMENU menu, int x, int y, CWnd* owner) override {
+        return m_inner->TrackPopupMenu(menu, x, y, owner);
+    }
+    std::unique_ptr<IGMessagePump> CreatePump() override { return m_inner->CreatePump(); }
+    void PaintWaiting() override { m_inner->PaintWaiting(); }
+    bool IsKeyDown(int key) override { return m_inner->IsKeyDown(key); }
+    bool WasKeyDownAtInput(int key) override { return m_inner->WasKeyDownAtInput(key); }
+    bool IsKeyToggled(int key) override { return m_inner->IsKeyToggled(key); }
+    void SetCursor(UINT id) override { m_inner->SetCursor(id); }
+
+    std::map<HWND, int> made;
+
+private:
+    NUi::IUiBackend* m_inner;
 };
 
 class ToolTabsOnX : public NTest::CDeskTest {
@@ -229,7 +273,14 @@ TEST_F(ToolTabsOnX, CardsAppearInTabOrderAndOtherKindsStayPending) {
     order.Add(TAB_WINDOW_LEVEL);
     order.Add(TAB_LAYOUT);
     tooltabs->SetTabOrder(order);
-    tooltabs->ShowTooltabs();
+    {
+        // Each card is made in its page: moved there after it was made, its
+        // window and its combo box would have their widgets made again.
+        CCountingBackend counting;
+        tooltabs->ShowTooltabs();
+        EXPECT_EQ(counting.MadeAgain(), 0);
+        EXPECT_GE(counting.made.size(), 9u) << "three pages, three cards, three combo boxes";
+    }
     EXPECT_EQ(trail, (std::vector<std::string>{"create cine 18", "create first 15", "create second 15"}));
     CLVTabCtrl* tabs = tooltabs->GetTabCtrl();
     ASSERT_EQ(tabs->GetItemCount(), 3);
@@ -241,6 +292,7 @@ TEST_F(ToolTabsOnX, CardsAppearInTabOrderAndOtherKindsStayPending) {
         EXPECT_NE(dynamic_cast<CUIScrollWndEx*>(page), nullptr);
         EXPECT_EQ(expected[i]->GetParent(), page->GetControl()) << i;
         EXPECT_EQ(page->GetControl()->GetParent(), tooltabs);
+        EXPECT_EQ(cards[0]->combo.GetCount(), 4) << i;
     }
     EXPECT_EQ(tooltabs->GetPendingCount(), 1);
     // The card of the chosen tab is the active card of its window, as is a

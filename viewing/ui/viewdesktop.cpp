@@ -339,8 +339,9 @@ void CViewDeskTop::OnUpdateNext(CCmdUI* ui) { ui->Enable(IsMainDeskTopFree() && 
 
 std::unique_ptr<CLVTabCard> CViewDeskTop::CreateKeyImagesDialog(CLVTabCtrl* tabCtrl, CWnd* parent) {
     auto card = std::make_unique<CViewKeyImagesDlg>();
+    const CLVTabCtrl::CCardParentScope inParent(tabCtrl, parent);
     if (!card->Create(tabCtrl)) return nullptr;
-    if (parent && parent != tabCtrl) card->SetParent(parent);
+    if (parent && card->GetParent() != parent) card->SetParent(parent);
     return card;
 }
 

@@ -1,6 +1,7 @@
 #include "viewing/ui/wndpresstatetab.h"
 
 #include "common/desktop/lvaccessors.h"
+#include "common/desktop/lvtabctrl.h"
 #include "pixelvane/psgroup.h"
 #include "platform/ui/tooltipctrl.h"
 #include "tagwidgets/displayconv.h"
@@ -41,8 +42,9 @@ CWndPresstateTab::CWndPresstateTab() { m_combo.SetCard(this); }
 CWndPresstateTab::~CWndPresstateTab() = default;
 
 bool CWndPresstateTab::Create(CLVTabCtrl* tabCtrl, CWnd* parent) {
+    const CLVTabCtrl::CCardParentScope inParent(tabCtrl, parent);
     if (!CreateImpl(tabCtrl, kTemplate, kDefaultBitmap)) return false;
-    if (parent && parent != reinterpret_cast<CWnd*>(tabCtrl)) SetParent(parent);
+    if (parent && GetParent() != parent) SetParent(parent);
     return true;
 }
 
