@@ -36,6 +36,7 @@ bool CLVTabCtrl::AddTab(CLVTabCard* card, CBitmap* bitmap, bool activate) {
             page->DestroyWindow();
             return false;
         }
+        card->StackDescendantsAsReparented();
     }
     const bool first = GetItemCount() == 0;
     CUIScrollWndEx* raw = page.release();

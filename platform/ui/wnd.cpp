@@ -824,6 +824,18 @@ CWnd* CWnd::SetParent(CWnd* newParent) {
     return old;
 }
 
+void CWnd::StackDescendantsAsReparented() {
+    CWndState* s = FindState(m_hWnd);
+    if (!s || !NUi::GetBackend()) return;
+    // Bottom first, as the remaking makes them: each raised over the ones before.
+    const std::vector<HWND> children = s->children;
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        if (CWndState* c = FindState(*child); c && c->object) {
+            if (c->peer) c->peer->Raise();
+            c->object->StackDescendantsAsReparented();
+        }
+}
+
 namespace {
 
 // The descendants of the window whose peers keep their widgets over the

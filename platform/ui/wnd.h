@@ -88,6 +88,10 @@ public:
     // Tree.
     CWnd* GetParent() const;
     CWnd* SetParent(CWnd* newParent);
+    // Stacks the widgets of the window's descendants, at each level the
+    // first child on top, as they stand once the window got another parent
+    // (which makes them anew), without making them again.
+    void StackDescendantsAsReparented();
     CWnd* GetOwner() const;
     void SetOwner(CWnd* owner);
     CWnd* GetWindow(UINT relation) const;

@@ -341,7 +341,12 @@ std::unique_ptr<CLVTabCard> CViewDeskTop::CreateKeyImagesDialog(CLVTabCtrl* tabC
     auto card = std::make_unique<CViewKeyImagesDlg>();
     const CLVTabCtrl::CCardParentScope inParent(tabCtrl, parent);
     if (!card->Create(tabCtrl)) return nullptr;
-    if (parent && card->GetParent() != parent) card->SetParent(parent);
+    if (parent && parent != tabCtrl) {
+        if (card->GetParent() != parent)
+            card->SetParent(parent);
+        else
+            card->StackDescendantsAsReparented();
+    }
     return card;
 }
 

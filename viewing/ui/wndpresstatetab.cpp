@@ -44,7 +44,12 @@ CWndPresstateTab::~CWndPresstateTab() = default;
 bool CWndPresstateTab::Create(CLVTabCtrl* tabCtrl, CWnd* parent) {
     const CLVTabCtrl::CCardParentScope inParent(tabCtrl, parent);
     if (!CreateImpl(tabCtrl, kTemplate, kDefaultBitmap)) return false;
-    if (parent && GetParent() != parent) SetParent(parent);
+    if (parent && parent != reinterpret_cast<CWnd*>(tabCtrl)) {
+        if (GetParent() != parent)
+            SetParent(parent);
+        else
+            StackDescendantsAsReparented();
+    }
     return true;
 }
 
