@@ -6,6 +6,7 @@
 #include "basecraft/gkey.h"
 #include "forwardia/autoroutemgr.h"
 #include "platform/localpipe.h"
+#include "svcbridge/connection/cnclient.h"
 #include "svcbridge/coremessages.h"
 #include "svcbridge/database/dbevents.h"
 #include "svcbridge/database/localclient.h"
@@ -95,6 +96,12 @@ protected:
         m_store = m_dir / "store";
         std::filesystem::create_directories(m_store);
         m_pipe = "\\\\.\\pipe\\LvStoreService" + std::to_string(::getpid()) + "\\Database";
+        // No connection service here: its pipe is configured as none (an
+        // empty name), so that what needs it is refused at once, not after
+        // the client's wait for a configured service that has yet to start.
+        CGKey services;
+        ASSERT_TRUE(services.OpenVestral(L"Services", true));
+        ASSERT_TRUE(services.SetTagCString(CSCN_CIClient::kPipeSetting, CString()));
         ASSERT_NO_FATAL_FAILURE(StartService());
     }
     void StartService() {
