@@ -1,5 +1,5 @@
 // Test support: dcmdump's listing of a file's data set for comparing an
-// object with its copy on the far side of an association.
+// object with its copy, on the far side of an association or written anew.
 #pragma once
 
 #include "testsupport/tempdir.h"
@@ -22,30 +22,38 @@ enum class EDumpOf {
     kSentByStorescu,
 };
 
-// Empty when dcmdump cannot read the file.
-inline std::string DataSetDump(const std::string& path, EDumpOf of) {
+// dcmdump's listing of a file's data set with these options, what comes
+// after the "# Dicom-Data-Set" line (the transfer syntax line first), one
+// line ended by a line feed each; empty when dcmdump fails with them.
+inline std::string DataSetLines(const std::string& path, const std::string& options) {
     std::string out;
-    if (path.empty()) return std::string();
-    if (of == EDumpOf::kWritten) {
-        if (Run("dcmdump -q '" + path + "' 2>&1", &out) != 0) return std::string();
-    } else if (Run("dcmdump -q +uc +U8 '" + path + "' 2>&1", &out) != 0 &&
-               Run("dcmdump -q +uc '" + path + "' 2>&1", &out) != 0) {
-        return std::string();
-    }
+    if (path.empty() || Run("dcmdump -q " + options + " '" + path + "' 2>&1", &out) != 0) return std::string();
     std::istringstream lines(out);
     std::string line, kept;
     bool inDataSet = false;
     while (std::getline(lines, line)) {
-        if (line.rfind("# Dicom-Data-Set", 0) == 0) {
-            inDataSet = true;
-            if (of == EDumpOf::kSentByStorescu) {
-                std::getline(lines, line); // the transfer syntax
-                continue;
-            }
-        }
-        if (!inDataSet || line.find(",0000) UL") != std::string::npos ||
-            line.find("(fffe,e00d)") != std::string::npos || line.find("(fffe,e0dd)") != std::string::npos ||
-            line.find("(fffc,fffc)") != std::string::npos)
+        if (inDataSet)
+            kept += line + "\n";
+        else
+            inDataSet = line.rfind("# Dicom-Data-Set", 0) == 0;
+    }
+    return kept;
+}
+
+// Empty when dcmdump cannot read the file.
+inline std::string DataSetDump(const std::string& path, EDumpOf of) {
+    std::string listing;
+    if (of == EDumpOf::kWritten) {
+        listing = DataSetLines(path, "");
+    } else if ((listing = DataSetLines(path, "+uc +U8")).empty()) {
+        listing = DataSetLines(path, "+uc");
+    }
+    std::istringstream lines(listing);
+    std::string line, kept;
+    if (of == EDumpOf::kSentByStorescu) std::getline(lines, line); // the transfer syntax
+    while (std::getline(lines, line)) {
+        if (line.find(",0000) UL") != std::string::npos || line.find("(fffe,e00d)") != std::string::npos ||
+            line.find("(fffe,e0dd)") != std::string::npos || line.find("(fffc,fffc)") != std::string::npos)
             continue;
         for (const char* form : {"(Sequence with", "(Item with"}) {
             const std::size_t at = line.find(form);

@@ -7,6 +7,7 @@
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
 #include "tagstream/value.h"
+#include "testsupport/datasetdump.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,23 +177,6 @@ const std::vector<SPeerElement>& PeerElements() {
     return elements;
 }
 
-std::string DataSetLines(const std::string& path) {
-    std::string out;
-    if (NTest::Run("dcmdump -q " + path + " 2>/dev/null", &out) != 0) return std::string();
-    std::istringstream lines(out);
-    std::string line, kept;
-    bool inDataSet = false;
-    while (std::getline(lines, line)) {
-        if (line.rfind("# Dicom-Data-Set", 0) == 0) {
-            inDataSet = true;
-            std::getline(lines, line);
-            continue;
-        }
-        if (inDataSet) kept += line + "\n";
-    }
-    return kept;
-}
-
 TEST_F(ArrayFields, ValuesOfADcmtkFileComeBackInDcmdump) {
     std::string dump = "(0002,0010) UI =LittleEndianExplicit\n(0008,0016) UI =SecondaryCaptureImageStorage\n"
                        "(0008,0018) UI [1.2.3.4]\n";
@@ -233,9 +216,9 @@ TEST_F(ArrayFields, ValuesOfADcmtkFileComeBackInDcmdump) {
         ASSERT_TRUE(strm.Open(CString::FromUtf8(copy)) && strm.WritePart10Header(info, CString()) &&
                     strm.WriteSet(out));
     }
-    const std::string theirs = DataSetLines(original);
+    const std::string theirs = NTest::DataSetLines(original, "");
     ASSERT_FALSE(theirs.empty());
-    EXPECT_EQ(DataSetLines(copy), theirs);
+    EXPECT_EQ(NTest::DataSetLines(copy, ""), theirs);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "tagstream/strm.h"
 #include "tagstream/tags.h"
 #include "tagstream/value.h"
+#include "testsupport/datasetdump.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,23 +115,14 @@ bool WritePart10(const CSet& set, PART10INFO info, const std::string& path) {
 }
 
 // The data set's lines of a dcmdump listing, without the Specific
-// Character Set (compared as the sets' character sets); empty when
-// dcmdump fails with these options.
+// Character Set (compared as the sets' character sets: the copy may spell
+// the same one otherwise); empty when dcmdump fails with these options.
 std::string DataSetLines(const std::string& path, const std::string& options) {
-    std::string out;
-    if (NTest::Run("dcmdump -q " + options + " " + path + " 2>/dev/null", &out) != 0) return std::string();
-    std::istringstream lines(out);
-    std::string line, kept;
-    bool inDataSet = false;
-    while (std::getline(lines, line)) {
-        if (line.rfind("# Dicom-Data-Set", 0) == 0) {
-            inDataSet = true;
-            std::getline(lines, line);
-            continue;
-        }
-        if (inDataSet && line.rfind("(0008,0005)", 0) != 0) kept += line + "\n";
-    }
-    return kept;
+    std::string lines = NTest::DataSetLines(path, options);
+    // The transfer syntax's line comes first.
+    const std::size_t at = lines.find("\n(0008,0005) ");
+    if (at != std::string::npos) lines.erase(at + 1, lines.find('\n', at + 1) - at);
+    return lines;
 }
 
 std::vector<std::string> Examples() { return NTest::ReadLines(std::string(LV_FIELD_CASES) + "/charsets.txt"); }
