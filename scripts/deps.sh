@@ -17,7 +17,7 @@ PACKAGES=(
   libxml2-dev libxslt1-dev libssl-dev libxml2-utils openssl
   libp11-kit-dev softhsm2 opensc
   openjdk-17-jdk-headless libsystemd-dev libsmbclient-dev samba smbclient
-  libcurl4-openssl-dev libacl1-dev libudev-dev acl zlib1g-dev unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
+  libxxhash-dev libcurl4-openssl-dev libacl1-dev libudev-dev acl zlib1g-dev unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
   libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs
   duktape-dev
   libreoffice-writer libreoffice-dev

@@ -4,9 +4,11 @@
 #include "basecraft/guidgen.h"
 #include "platform/exception.h"
 #include "platform/file.h"
+#include "platform/filemark.h"
 #include "platform/filesync.h"
 #include "svcbridge/connection/service/cnsettings.h"
 #include "svcbridge/connection/service/move/ownmoves.h"
+#include "svcbridge/connection/service/receiveslots.h"
 #include "svcbridge/connection/service/receivedfolder.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/net/command.h"
@@ -31,6 +33,7 @@ constexpr int kLogNotAdded = 32704;
 constexpr int kLogNotListening = 32705;
 constexpr int kLogAssociation = 32706;
 constexpr int kLogReceived = 32707;
+constexpr int kLogNoMarks = 32711;
 // How long the database service's pipe is waited for at an association's
 // end, to add its studies.
 constexpr int kDatabaseTimeoutMs = 30000;
@@ -63,13 +66,14 @@ protected:
         // waited for together at the association's end.
         NPlat::CSyncBatch batch;
         const int result = NDcm::CThrobSCP::Main();
-        const bool synced = !m_ticket || SyncMoved(batch);
+        const bool synced = m_ticket ? SyncMoved(batch) : NameKept();
         if (m_job.IsValid()) {
             if (!m_folder.IsEmpty() && synced) m_receiver->AddLater({m_folder, std::move(m_studies), m_origin});
             m_receiver->Receives()->End(m_job);
             NGEventLog::Log(NGEventLog::Information, kLogReceived,
-                            NGEventLog::CMessage(m_ticket ? L"%1: %2 objects received, synced together at the move's end"
-                                                          : L"%1: %2 objects received, each synced before its answer")
+                            NGEventLog::CMessage(m_ticket    ? L"%1: %2 objects received, synced together at the move's end"
+                                                 : m_marked ? L"%1: %2 objects received, each synced with its mark before its answer"
+                                                            : L"%1: %2 objects received, each synced and named before its answer")
                                 << GetAssoc()->GetPeerAETitle().Trim() << m_objects);
         }
         if (m_ticket) m_receiver->OwnMoves()->Released(m_ticket, synced);
@@ -133,7 +137,10 @@ protected:
             GetAssoc()->Abort();
             return;
         }
-        const CString spool = m_receiver->NewSpoolName();
+        // A slot of the association's folder; a move's object, or one that
+        // finds no folder, in the spool.
+        const CString slot = m_ticket ? CString() : NextSlot();
+        const CString spool = slot.IsEmpty() ? m_receiver->NewSpoolName() : slot;
         auto file = std::make_shared<CFile>();
         if (!file->Open(spool, CFile::modeCreate | CFile::modeReadWrite))
             return Refuse(rq, 0xA700, L"the object cannot be written", true);
@@ -164,33 +171,42 @@ protected:
             return Refuse(rq, 0xA900, L"the object has no valid Study or SOP Instance UID", true);
         }
         // Whole on the device before it takes its name in the association's
-        // folder, and the name there before the answer; an object of the
-        // service's own move joins the association's batch instead.
+        // folder, and the name there before the answer (in a slot the name
+        // was there first, and the mark that proves it whole is synced with
+        // its bytes); an object of the service's own move joins the
+        // association's batch instead.
         CString folder;
+        ULONGLONG size = 0;
         try {
             file->Flush();
-            if (m_ticket) {
+            size = file->GetLength();
+            if (!slot.IsEmpty()) {
+                folder = KeepInSlot(*file, slot, instance);
+            } else if (m_ticket) {
                 folder = ReceiveFolder();
                 if (!folder.IsEmpty() && !NPlat::SyncNewFile(*file, folder + L"/" + instance + L".dcm")) folder.Empty();
             } else if (NPlat::SyncFile(*file)) {
                 folder = ReceiveFolder();
             }
-            file->Close();
-            if (!folder.IsEmpty()) CFile::Rename(spool, folder + L"/" + instance + L".dcm");
-            if (!folder.IsEmpty() && !(m_ticket ? NPlat::SyncFolderLater(folder) : NPlat::SyncFolder(folder)))
-                folder.Empty();
+            if (slot.IsEmpty()) {
+                file->Close();
+                if (!folder.IsEmpty()) CFile::Rename(spool, folder + L"/" + instance + L".dcm");
+                if (!folder.IsEmpty() && !(m_ticket ? NPlat::SyncFolderLater(folder) : NPlat::SyncFolder(folder)))
+                    folder.Empty();
+            }
         } catch (CException* e) {
             e->Delete();
             folder.Empty();
         }
         if (folder.IsEmpty()) {
+            if (!slot.IsEmpty()) NPlat::Unmark(*file);
             Discard(spool);
             return Refuse(rq, 0xA700, L"the object cannot be written into the store", true);
         }
         if (std::find(m_studies.begin(), m_studies.end(), CGUID(study)) == m_studies.end())
             m_studies.push_back(CGUID(study));
         ++m_objects;
-        m_receiver->Receives()->Stored(m_job, CGUID(study), static_cast<unsigned long>(OsFileSize(folder, instance)));
+        m_receiver->Receives()->Stored(m_job, CGUID(study), static_cast<unsigned long>(size));
     }
 
 private:
@@ -202,11 +218,6 @@ private:
     static void Discard(const CString& spool) {
         std::error_code error;
         std::filesystem::remove(OsPath(spool), error);
-    }
-    static std::uintmax_t OsFileSize(const CString& folder, const CString& instance) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(OsPath(folder + L"/" + instance + L".dcm"), error);
-        return error ? 0 : size;
     }
     void Refuse(NDcm::CCommandRQ* rq, unsigned short code, const CString& why, bool set) {
         if (set) rq->SetStatus(Status(code, why));
@@ -236,6 +247,55 @@ private:
         return m_folder;
     }
 
+    // The next slot of the association's folder; empty where there is none
+    // (no folder, or the slot could not be made).
+    CString NextSlot() {
+        if (!m_slots.IsOpen()) {
+            const CString folder = ReceiveFolder();
+            if (folder.IsEmpty()) return CString();
+            m_slots.Open(folder);
+        }
+        return m_slots.Next();
+    }
+
+    // The object written into its slot on the device with the mark that
+    // proves it whole, one sync; where the folder's file system keeps no
+    // marks, as every object after it, synced and named as its object (two
+    // syncs). The folder, or empty when the device refused.
+    CString KeepInSlot(CFile& file, const CString& slot, const CString& instance) {
+        if (m_marked) {
+            switch (NPlat::MarkWhole(file, instance.ToUtf8())) {
+            case NPlat::EFileMark::marked:
+                if (!NPlat::SyncFile(file)) return CString();
+                file.Close();
+                m_slots.Keep(slot, instance);
+                return m_folder;
+            case NPlat::EFileMark::unsupported:
+                m_marked = false;
+                NGEventLog::Log(NGEventLog::Warning, kLogNoMarks,
+                                NGEventLog::CMessage(L"%1: the file system keeps no marks: each object is synced "
+                                                     L"and named before its answer")
+                                    << m_folder);
+                break;
+            case NPlat::EFileMark::failed:
+                return CString();
+            }
+        }
+        if (!NPlat::SyncFile(file)) return CString();
+        file.Close();
+        CFile::Rename(slot, m_folder + L"/" + instance + L".dcm");
+        return NPlat::SyncFolder(m_folder) ? m_folder : CString();
+    }
+
+    // The association's kept slots under their objects' names; false, the
+    // folder left for the next start, when they could not be.
+    bool NameKept() {
+        if (m_slots.Settle()) return true;
+        NGEventLog::Log(NGEventLog::Error, kLogNotAdded,
+                        NGEventLog::CMessage(L"%1: the received objects wait for the next start") << m_folder);
+        return false;
+    }
+
     // A move's objects on the device and its folder under its own name;
     // false, the folder gone, when they are not.
     bool SyncMoved(NPlat::CSyncBatch& batch) {
@@ -263,6 +323,9 @@ private:
     CGUID m_origin;
     std::vector<CGUID> m_studies;
     CString m_folder;
+    CReceiveSlots m_slots;
+    // Until the folder's file system refuses a mark.
+    bool m_marked = true;
 };
 
 } // namespace
@@ -351,7 +414,7 @@ void CStoreReceiver::AddPendingFolders() {
         if (!entry.is_directory(error)) continue;
         const CString folder = CString::FromUtf8(entry.path().string());
         if (folder.Right(int(std::wcslen(kUnsynced))) != kUnsynced) {
-            folders.push_back(folder);
+            if (NCnService::SettleSlots(folder)) folders.push_back(folder);
             continue;
         }
         // A move cut short before its objects were synced: its import

@@ -7,7 +7,9 @@
 // keeps each association as a receive job. An object is written into the
 // association's folder below the spool ("<spool>/received/<job UID>",
 // named "<SOP Instance UID>.dcm") and answered only once it lies there
-// whole. After the association ends its objects become readable data files
+// whole: written into a slot made ahead and synced with its mark
+// (receiveslots.h), or synced and then named where the file system keeps no
+// marks. After the association ends its objects become readable data files
 // of the store (a new study folder with its DICOMDIR, or merged into the
 // study's folder) and are indexed by the database service
 // (receivedfolder.h); the folder goes only then, so that the objects of an

@@ -14,6 +14,8 @@
 #include "modelcore/patient.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
+#include "platform/file.h"
+#include "platform/filemark.h"
 #include "platform/localpipe.h"
 #include "svcbridge/connection/cnclient.h"
 #include "svcbridge/connection/cnserver.h"
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -237,6 +240,15 @@ protected:
         return out.substr(0, out.find('\n'));
     }
     static std::string InstanceUid(const std::string& file) { return Element(file, "0008,0018"); }
+    // A copy of the file with another patient's name: the same object
+    // changed.
+    std::string ChangedCopy(const std::string& file) {
+        const std::string copy = m_dir / ("changed" + std::to_string(++m_sources) + ".dcm");
+        std::filesystem::copy_file(file, copy);
+        std::string out;
+        EXPECT_EQ(NTest::Run("dcmodify -nb -m '(0010,0010)=Changed^Copy' '" + copy + "' 2>&1", &out), 0) << out;
+        return copy;
+    }
     // The files' study as a module's save gives it to the store: its data
     // file, added by the database service.
     void HoldStudy(const std::vector<std::string>& files) {
@@ -579,6 +591,36 @@ TEST_F(CnServiceTest, StoresWhatAKillLeftAtTheNextStart) {
         for (const std::string& file : files) fs::copy_file(file, folder / (InstanceUid(file) + ".dcm"));
         return folder;
     };
+    // ... or with objects in the slots the receive writes them into: each
+    // slot holds its file (none: empty), marked whole as the receive marks
+    // an object before its answer, then changed as the case says.
+    enum class ESlot { whole, changed, cutShort, unmarked, empty };
+    const auto inSlots = [&](const std::vector<std::pair<std::string, ESlot>>& slots) {
+        const fs::path folder = fs::path(m_spool) / "received" / ("2.25." + std::to_string(++m_sources));
+        fs::create_directories(folder);
+        int n = 0;
+        for (const auto& [file, state] : slots) {
+            const fs::path slot = folder / (std::to_string(++n) + ".slot");
+            if (state == ESlot::empty) {
+                NTest::WriteFile(slot, "");
+                continue;
+            }
+            fs::copy_file(file, slot);
+            if (state != ESlot::unmarked) {
+                CFile marked;
+                ASSERT_TRUE(marked.Open(CString::FromUtf8(slot.string()), CFile::modeReadWrite));
+                ASSERT_EQ(NPlat::MarkWhole(marked, InstanceUid(file)), NPlat::EFileMark::marked);
+            }
+            if (state == ESlot::changed) {
+                std::fstream bytes(slot, std::ios::in | std::ios::out | std::ios::binary);
+                bytes.seekg(-3, std::ios::end);
+                const char byte = static_cast<char>(bytes.get());
+                bytes.seekp(-3, std::ios::end);
+                bytes.put(static_cast<char>(~byte));
+            }
+            if (state == ESlot::cutShort) fs::resize_file(slot, fs::file_size(slot) - 40);
+        }
+    };
     // ... and with them made a data file inside it.
     const auto converted = [&](const std::vector<std::string>& files) {
         const fs::path folder = received(files);
@@ -617,11 +659,31 @@ TEST_F(CnServiceTest, StoresWhatAKillLeftAtTheNextStart) {
          {0, 1, 2},
          {1, 2},
          [&](const auto& sent) { converted(sent); }},
+        // Only what was whole when it was answered: an object sent twice is
+        // kept as it came the last time it was whole.
+        {"objects in their slots beside slots never answered",
+         {},
+         {0, 1, 2},
+         [&](const auto& sent) {
+             const std::string images = fs::path(sent[0]).parent_path().string();
+             const auto image = [&](int i) { return Files(images, {i})[0]; };
+             inSlots({{ChangedCopy(sent[0]), ESlot::whole},
+                      {sent[0], ESlot::whole},
+                      {image(3), ESlot::changed},
+                      {sent[1], ESlot::whole},
+                      {ChangedCopy(sent[1]), ESlot::cutShort},
+                      {image(4), ESlot::cutShort},
+                      {image(5), ESlot::unmarked},
+                      {std::string(), ESlot::empty},
+                      {sent[2], ESlot::whole},
+                      {ChangedCopy(sent[2]), ESlot::changed},
+                      {image(6), ESlot::empty}});
+         }},
     };
     int studies = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string source = MakeImages(3, 1, 1);
+        const std::string source = MakeImages(7, 1, 1);
         std::vector<std::string> sent, study;
         for (const int i : c.sent) sent.push_back(Files(source, {i})[0]);
         for (const int i : c.held) study.push_back(Files(source, {i})[0]);
@@ -639,6 +701,42 @@ TEST_F(CnServiceTest, StoresWhatAKillLeftAtTheNextStart) {
         EXPECT_EQ(StudyCount(), studies);
         EXPECT_EQ(StoreFolders(), studies);
         EXPECT_TRUE(NTest::WaitUntil([&] { return fs::is_empty(m_spool + "/received"); }));
+    }
+}
+
+// An object sent twice in one association, changed the first time, is
+// stored as it came the second time, in either way the receive makes an
+// object durable before its answer: synced with the mark that proves it
+// whole, or, where the file system keeps no marks (the platform's stand-in
+// for one), synced and then named.
+TEST_F(CnServiceTest, StoresTheLastOfAnObjectSentTwiceWithOrWithoutMarks) {
+    const struct {
+        const char* what;
+        bool marks;
+        const char* logged;
+    } cases[] = {
+        {"with marks", true, "each synced with its mark before its answer"},
+        {"without marks", false, "the file system keeps no marks"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_service->Kill(SIGKILL);
+        ASSERT_NE(m_service->Wait(NTest::kDeadlineMs), -1);
+        if (!c.marks) ::setenv("LV_TEST_NO_FILE_MARKS", "1", 1);
+        StartService();
+        ::unsetenv("LV_TEST_NO_FILE_MARKS");
+        const std::string source = MakeImages(3, 1, 1);
+        const std::vector<std::string> images = Files(source, {0, 1, 2});
+        const std::string log = m_dir / "storescu.log";
+        ASSERT_EQ(Send("'" + ChangedCopy(images[0]) + "' '" + images[0] + "' '" + images[1] + "' '" +
+                           ChangedCopy(images[2]) + "' '" + images[2] + "'",
+                       "MODALITY", "LVCN", log),
+                  0)
+            << NTest::ReadFile(log);
+        ASSERT_NO_FATAL_FAILURE(ExpectOpens(images));
+        EXPECT_TRUE(NTest::WaitUntil([&] { return ServiceLog().find(c.logged) != std::string::npos; }))
+            << ServiceLog();
+        EXPECT_TRUE(NTest::WaitUntil([&] { return std::filesystem::is_empty(m_spool + "/received"); }));
     }
 }
 
