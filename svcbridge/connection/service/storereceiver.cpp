@@ -8,8 +8,8 @@
 #include "platform/filesync.h"
 #include "svcbridge/connection/service/cnsettings.h"
 #include "svcbridge/connection/service/move/ownmoves.h"
-#include "svcbridge/connection/service/receiveslots.h"
 #include "svcbridge/connection/service/receivedfolder.h"
+#include "svcbridge/connection/service/receiveslots.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/net/command.h"
 #include "tagstream/net/listener.h"
@@ -71,9 +71,10 @@ protected:
             if (!m_folder.IsEmpty() && synced) m_receiver->AddLater({m_folder, std::move(m_studies), m_origin});
             m_receiver->Receives()->End(m_job);
             NGEventLog::Log(NGEventLog::Information, kLogReceived,
-                            NGEventLog::CMessage(m_ticket    ? L"%1: %2 objects received, synced together at the move's end"
-                                                 : m_marked ? L"%1: %2 objects received, each synced with its mark before its answer"
-                                                            : L"%1: %2 objects received, each synced and named before its answer")
+                            NGEventLog::CMessage(
+                                m_ticket   ? L"%1: %2 objects received, synced together at the move's end"
+                                : m_marked ? L"%1: %2 objects received, each synced before its answer with its mark"
+                                           : L"%1: %2 objects received, each synced before its answer, then named")
                                 << GetAssoc()->GetPeerAETitle().Trim() << m_objects);
         }
         if (m_ticket) m_receiver->OwnMoves()->Released(m_ticket, synced);
@@ -277,8 +278,7 @@ private:
                                                      L"and named before its answer")
                                     << m_folder);
                 break;
-            case NPlat::EFileMark::failed:
-                return CString();
+            case NPlat::EFileMark::failed: return CString();
             }
         }
         if (!NPlat::SyncFile(file)) return CString();

@@ -715,7 +715,7 @@ TEST_F(CnServiceTest, StoresTheLastOfAnObjectSentTwiceWithOrWithoutMarks) {
         bool marks;
         const char* logged;
     } cases[] = {
-        {"with marks", true, "each synced with its mark before its answer"},
+        {"with marks", true, "objects received, each synced before its answer with its mark"},
         {"without marks", false, "the file system keeps no marks"},
     };
     for (const auto& c : cases) {
