@@ -139,8 +139,10 @@ protected:
             return;
         }
         // A slot of the association's folder; a move's object, or one that
-        // finds no folder, in the spool.
+        // finds no folder, in the spool (never beside kept slots, which take
+        // their names only at the association's end).
         const CString slot = m_ticket ? CString() : NextSlot();
+        if (slot.IsEmpty() && m_slots.IsOpen()) return Refuse(rq, 0xA700, L"the object cannot be written", true);
         const CString spool = slot.IsEmpty() ? m_receiver->NewSpoolName() : slot;
         auto file = std::make_shared<CFile>();
         if (!file->Open(spool, CFile::modeCreate | CFile::modeReadWrite))
