@@ -62,11 +62,8 @@ public:
 
 protected:
     int Main() override {
-        // The syncs of the objects of one of the service's own moves,
-        // waited for together at the association's end.
-        NPlat::CSyncBatch batch;
         const int result = NDcm::CThrobSCP::Main();
-        const bool synced = m_ticket ? SyncMoved(batch) : NameKept();
+        const bool synced = m_ticket ? SyncMoved() : NameKept();
         if (m_job.IsValid()) {
             if (!m_folder.IsEmpty() && synced) m_receiver->AddLater({m_folder, std::move(m_studies), m_origin});
             m_receiver->Receives()->End(m_job);
@@ -176,8 +173,9 @@ protected:
         // Whole on the device before it takes its name in the association's
         // folder, and the name there before the answer (in a slot the name
         // was there first, and the mark that proves it whole is synced with
-        // its bytes); an object of the service's own move joins the
-        // association's batch instead.
+        // its bytes); an object of the service's own move is synced behind
+        // instead, while the next ones arrive, and waited for at the
+        // association's end.
         CString folder;
         ULONGLONG size = 0;
         try {
@@ -187,14 +185,15 @@ protected:
                 folder = KeepInSlot(*file, slot, instance);
             } else if (m_ticket) {
                 folder = ReceiveFolder();
-                if (!folder.IsEmpty() && !NPlat::SyncNewFile(*file, folder + L"/" + instance + L".dcm")) folder.Empty();
+                if (!folder.IsEmpty() && !NPlat::CSyncBehind::StartWriting(*file)) folder.Empty();
             } else if (NPlat::SyncFile(*file)) {
                 folder = ReceiveFolder();
             }
             if (slot.IsEmpty()) {
                 file->Close();
                 if (!folder.IsEmpty()) CFile::Rename(spool, folder + L"/" + instance + L".dcm");
-                if (!folder.IsEmpty() && !(m_ticket ? NPlat::SyncFolderLater(folder) : NPlat::SyncFolder(folder)))
+                if (!folder.IsEmpty() &&
+                    !(m_ticket ? m_syncs.Add(folder + L"/" + instance + L".dcm", folder) : NPlat::SyncFolder(folder)))
                     folder.Empty();
             }
         } catch (CException* e) {
@@ -300,12 +299,12 @@ private:
 
     // A move's objects on the device and its folder under its own name;
     // false, the folder gone, when they are not.
-    bool SyncMoved(NPlat::CSyncBatch& batch) {
+    bool SyncMoved() {
         if (m_folder.IsEmpty()) return true;
         const CString unsynced = m_folder;
         m_folder = unsynced.Left(unsynced.GetLength() - int(std::wcslen(kUnsynced)));
         std::error_code error;
-        bool synced = batch.Flush();
+        bool synced = m_syncs.Flush();
         if (synced) std::filesystem::rename(OsPath(unsynced), OsPath(m_folder), error);
         synced = synced && !error && NPlat::SyncFolder(m_receiver->ReceivedDir());
         if (synced) return true;
@@ -319,6 +318,8 @@ private:
 
     CStoreReceiver* m_receiver;
     NCnMove::COwnMoves::Ticket m_ticket = 0;
+    // The syncs of the objects of one of the service's own moves.
+    NPlat::CSyncBehind m_syncs;
     int m_objects = 0;
     CGUID m_job;
     // The origin the peer is; empty for an unknown one.

@@ -91,9 +91,10 @@ public:
     using FStudyReceived = std::function<void(const CGUID& study, const CGUID& origin)>;
     void SetStudyReceived(FStudyReceived received) { m_studyReceived = std::move(received); }
     // The service's running moves to its own AE title: an association of
-    // one of them syncs its objects together at its end, in a folder
-    // marked until then ("<job UID>.unsynced", dropped at the next start
-    // when a kill came first); set before Listen.
+    // one of them syncs its objects behind while they arrive and waits for
+    // them together at its end, in a folder marked until then ("<job
+    // UID>.unsynced", dropped at the next start when a kill came first);
+    // set before Listen.
     void SetOwnMoves(NCnMove::COwnMoves* own) { m_own = own; }
     NCnMove::COwnMoves* OwnMoves() const { return m_own; }
 

@@ -1,8 +1,9 @@
 // NCnMove::COwnMoves: the service's running imports by C-MOVE to its own AE
 // title, as its storage SCP meets the associations of their sub-operations.
 // The objects such an association brings are the service's to fetch again
-// from the node, so they are synced together when the association ends
-// instead of one by one before each answer; the import is reported complete
+// from the node, so they are synced behind while the next ones arrive and
+// waited for when the association ends instead of one by one before each
+// answer; the import is reported complete
 // only once every association it was given has been synced.
 #pragma once
 
