@@ -20,25 +20,31 @@ bool Exists(const CString& path) {
 }
 
 // The entry of the folder named name, else the first by name that matches
-// it without regard to case, else name itself (nothing there); *plain
-// tells that the name itself is there and is no symbolic link.
-CString FindEntry(const CString& folder, const CString& name, bool* plain, CFolderIndex* index) {
+// it without regard to case, else name itself (nothing there: *absent);
+// *plain tells that the name itself is there and is no symbolic link.
+CString FindEntry(const CString& folder, const CString& name, bool* plain, bool* absent, CFolderIndex* index) {
     const CString exact = folder + L"/" + name;
     NPlat::SFileFacts facts;
     *plain = false;
+    *absent = false;
     if (NPlat::GetFileFacts(exact.ToUtf8(), &facts, false)) {
         *plain = !facts.IsLink();
         return exact;
     }
     if (index) {
         const CString found = index->FindNoCase(folder, name);
+        *absent = found.IsEmpty();
         return found.IsEmpty() ? exact : folder + L"/" + found;
     }
     std::vector<NPlat::SFolderEntry> entries;
+    *absent = true;
     if (!NPlat::ReadFolder(folder.ToUtf8(), &entries)) return exact;
     for (const NPlat::SFolderEntry& entry : entries) {
         const CString candidate = CString::FromUtf8(entry.name);
-        if (SameIgnoringCase(candidate, name)) return folder + L"/" + candidate;
+        if (SameIgnoringCase(candidate, name)) {
+            *absent = false;
+            return folder + L"/" + candidate;
+        }
     }
     return exact;
 }
@@ -201,13 +207,21 @@ CString Find(const CString& folder, const CString& relative, CFolderIndex* index
             }
         }
         bool here = false;
-        place = FindEntry(place, components[i], &here, index);
+        bool absent = false;
+        place = FindEntry(place, components[i], &here, &absent, index);
+        // Nothing of that name below folders that are there as they are:
+        // what a save makes there stays inside (a save asks for a new name
+        // per object, and resolving costs a system call per component).
+        if (absent && plain && !base.IsEmpty()) {
+            for (int j = i + 1; j < components.GetSize(); ++j) place += L"/" + components[j];
+            return place;
+        }
         plain = plain && here;
         if (isFolder && plain && plainFolders) plainFolders->Add(place);
     }
     // Names that are there as they are, none of them a link, cannot lead
     // out of the folder: no path need be resolved (a load asks for one per
-    // object, and resolving costs a system call per component).
+    // object).
     if (plain && !base.IsEmpty()) return place;
     // The file is opened later through whatever links lie on the way: where
     // they lead must stay in the folder.

@@ -219,6 +219,40 @@ TEST(StoreLayout, FoldersALoadFoundPlainLeadWhereTheDiskDoes) {
     EXPECT_EQ(NCaseShelf::NStorePath::Find(base, L"SDY00000\\SRS00000\\IMG1", nullptr, &next), L"");
 }
 
+// A name that is not there yet, as a save asks for one per object: below
+// folders that are there as they are it is the place itself, below a link
+// it is where the link leads, and nowhere when that is outside the folder,
+// also for a folder not made yet below the link; found with and without an
+// index of the folders alike.
+TEST(StoreLayout, NewNamesLeadWhereTheirFoldersDo) {
+    NTest::CTempDir dir, outside;
+    const std::string study = dir / "SDY00000";
+    fs::create_directories(study + "/SRS00000");
+    fs::create_symlink(outside.Path(), study + "/OUT");
+    fs::create_symlink(study + "/SRS00000", study + "/IN");
+    fs::create_symlink(outside / "GONE", study + "/SRS00000/DANGLING");
+    const CString base = CString::FromUtf8(dir.Path());
+    const struct {
+        const wchar_t* relative;
+        std::string expected; // below the folder; empty: nowhere
+    } cases[] = {
+        {L"SDY00000\\SRS00000\\IMG00000.DCM", "SDY00000/SRS00000/IMG00000.DCM"},
+        {L"SDY00000\\SRS00001\\IMG00000.DCM", "SDY00000/SRS00001/IMG00000.DCM"},
+        {L"SDY00001\\SRS00000\\IMG00000.DCM", "SDY00001/SRS00000/IMG00000.DCM"},
+        {L"SDY00000\\IN\\IMG00000.DCM", "SDY00000/IN/IMG00000.DCM"},
+        {L"SDY00000\\OUT\\IMG00000.DCM", ""},
+        {L"SDY00000\\OUT\\SRS00000\\IMG00000.DCM", ""},
+        {L"SDY00000\\SRS00000\\DANGLING", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.relative).ToUtf8());
+        const CString expected = c.expected.empty() ? CString() : CString::FromUtf8(dir / c.expected);
+        NCaseShelf::NStorePath::CFolderIndex index;
+        EXPECT_EQ(NCaseShelf::NStorePath::Find(base, c.relative), expected);
+        EXPECT_EQ(NCaseShelf::NStorePath::Find(base, c.relative, &index), expected);
+    }
+}
+
 TEST(StoreLayout, KindsOfFileSet) {
     EXPECT_EQ(CStoreLayout::GetFileSetID(0), L"Lumivue/Study");
     EXPECT_EQ(CStoreLayout::GetFileSetID(1), L"Lumivue/Change");
