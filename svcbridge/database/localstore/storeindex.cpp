@@ -105,9 +105,10 @@ void PutStudyLocked(SStudyIndex* index, const CString& study, const CString& fol
         while (s.Step()) known.insert(s.Text(0).GetString());
     }
     index->RemoveStudyLocked(study);
+    SStudyIndex::SAddStatements statements(index->db);
     for (const SObjectFile& object : objects) {
         if (GetText(*object.set, NDcm::tagStudyInstanceUID).Trim() != study) continue;
-        index->AddObjectLocked(*object.set, object.transferSyntax, object.path);
+        index->AddObjectLocked(*object.set, object.transferSyntax, object.path, &statements);
         const CString sop = GetText(*object.set, NDcm::tagSOPInstanceUID).Trim();
         if (added && !known.count(sop.GetString()))
             added->push_back({CGUID(study), object.set->GetUID(NDcm::tagSeriesInstanceUID), CGUID(sop), object.path});

@@ -116,6 +116,17 @@ struct SStudyIndex {
         db.Exec("CREATE INDEX IF NOT EXISTS SeriesOfStudy ON Series (StudyUid)");
         db.Exec("CREATE INDEX IF NOT EXISTS ImageOfStudy ON Image (StudyUid)");
     }
+    // The statements that add files and objects, prepared once for the many
+    // objects of a study.
+    struct SAddStatements {
+        explicit SAddStatements(NPlat::CSqliteDb& db)
+            : modalities(db.Prepare(L"SELECT Modalities FROM Study WHERE Uid = ?")),
+              study(db.Prepare(L"INSERT OR REPLACE INTO Study VALUES (?, ?, ?, ?, ?, ?, ?)")),
+              patient(db.Prepare(L"INSERT OR IGNORE INTO Patient VALUES (?, ?)")),
+              series(db.Prepare(L"INSERT OR REPLACE INTO Series VALUES (?, ?, ?, ?, ?)")),
+              image(db.Prepare(L"INSERT OR REPLACE INTO Image VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")) {}
+        NPlat::CSqliteStmt modalities, study, patient, series, image;
+    };
     // One file of the store: its study's row, its modality added to the study's list.
     void AddFile(const CSet& file) {
         std::lock_guard guard(lock);
@@ -123,25 +134,33 @@ struct SStudyIndex {
     }
     // As AddFile, the caller holding the lock (inside its transaction).
     void AddFileLocked(const CSet& file) {
+        SAddStatements statements(db);
+        AddFileLocked(file, &statements);
+    }
+    void AddFileLocked(const CSet& file, SAddStatements* statements) {
         const CString uid = GetText(file, NDcm::tagStudyInstanceUID);
         const CString modality = GetText(file, NDcm::tagModality);
         CString modalities = modality;
         {
-            auto s = db.Prepare(L"SELECT Modalities FROM Study WHERE Uid = ?");
+            auto& s = statements->modalities;
+            s.Reset();
             s.Bind(1, uid);
             if (s.Step()) {
                 modalities = s.Text(0);
                 if ((L"\\" + modalities + L"\\").Find(L"\\" + modality + L"\\") < 0) modalities += L"\\" + modality;
             }
+            s.Reset();
         }
-        auto s = db.Prepare(L"INSERT OR REPLACE INTO Study VALUES (?, ?, ?, ?, ?, ?, ?)");
+        auto& s = statements->study;
+        s.Reset();
         int i = 1;
         for (const auto& [tag, name] : Columns()) {
             CString text = tag == NDcm::tagModalitiesInStudy ? modalities : GetText(file, tag);
             s.Bind(i++, text.Trim());
         }
         s.Step();
-        auto patient = db.Prepare(L"INSERT OR IGNORE INTO Patient VALUES (?, ?)");
+        auto& patient = statements->patient;
+        patient.Reset();
         patient.Bind(1, GetText(file, NDcm::tagPatientID).Trim()).Bind(2, GetText(file, NDcm::tagPatientName).Trim());
         patient.Step();
     }
@@ -153,15 +172,22 @@ struct SStudyIndex {
         AddObjectLocked(file, transferSyntax, path);
     }
     void AddObjectLocked(const CSet& file, const CString& transferSyntax, const CString& path) {
-        AddFileLocked(file);
-        auto series = db.Prepare(L"INSERT OR REPLACE INTO Series VALUES (?, ?, ?, ?, ?)");
+        SAddStatements statements(db);
+        AddObjectLocked(file, transferSyntax, path, &statements);
+    }
+    void AddObjectLocked(const CSet& file, const CString& transferSyntax, const CString& path,
+                         SAddStatements* statements) {
+        AddFileLocked(file, statements);
+        auto& series = statements->series;
+        series.Reset();
         series.Bind(1, GetText(file, NDcm::tagSeriesInstanceUID).Trim())
             .Bind(2, GetText(file, NDcm::tagStudyInstanceUID).Trim())
             .Bind(3, GetText(file, NDcm::tagModality).Trim())
             .Bind(4, GetText(file, NDcm::tagSeriesNumber).Trim())
             .Bind(5, GetText(file, NDcm::tagSeriesDescription).Trim());
         series.Step();
-        auto image = db.Prepare(L"INSERT OR REPLACE INTO Image VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        auto& image = statements->image;
+        image.Reset();
         image.Bind(1, GetText(file, NDcm::tagSOPInstanceUID).Trim())
             .Bind(2, GetText(file, NDcm::tagSeriesInstanceUID).Trim())
             .Bind(3, GetText(file, NDcm::tagStudyInstanceUID).Trim())
