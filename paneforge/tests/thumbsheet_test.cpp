@@ -38,6 +38,7 @@
 #include "platform/module.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/pnm.h"
 #include "testsupport/tempdir.h"
 
@@ -46,6 +47,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <iomanip>
 #include <map>
 #include <memory>
@@ -850,6 +852,21 @@ TEST_F(ThumbSheetViewing, AStoredImageKeepsOnlyWhatItHeldWhenItsIconIsMadeOrRead
         EXPECT_EQ(c.image->GetLoadState(), before);
         EXPECT_EQ(provider->GetIconImageSequence(CRisItem(c.image)), icons) << "read once";
     }
+}
+
+TEST_F(ThumbSheetViewing, AStoredImageWhoseFileIsGoneGivesNoIconAndIsLoggedOnceForAllItsRequests) {
+    CDStudy* study = LoadCt();
+    NTest::CTempDir dir;
+    const CString path = CString::FromUtf8(dir / "gone.dcm");
+    std::filesystem::copy_file(study->GetSeries(0)->GetImage(2)->GetURL().ToUtf8(), dir / "gone.dcm");
+    const std::unique_ptr<CDImage> image = StoredImage(path);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(std::filesystem::remove(dir / "gone.dcm"));
+    NTest::CLogCapture log(dir / "log.txt");
+    ref_ptr<CViewingDataProvider> provider(new CViewingDataProvider(m_area));
+    for (int request = 0; request < 3; ++request)
+        EXPECT_EQ(provider->GetIconImageSequence(CRisItem(image.get())), nullptr) << request;
+    EXPECT_EQ(log.Count({":10161]", path.ToUtf8() + ": could not load DICOM IOD from file"}), 1) << log.Text();
 }
 
 TEST_F(ThumbSheetViewing, TheSelectionListsSelectedViewportsFirstTheLaterOneAhead) {

@@ -190,12 +190,17 @@ const NDcm::CSequence* CViewingDataProvider::GetIconImageSequence(const CRisItem
     // are read apart, and only the icon stays.
     if (const CDLoadIODFromFile* file = FileToReadApart(loaded)) {
         if (const auto made = m_madeIcons.find(uid); made != m_madeIcons.end()) return made->second.get();
+        // A file that gave no icon gives none the next time either: it is
+        // not read (nor its failure logged) again for every request.
+        if (m_noIcon.count(uid)) return nullptr;
         CDImage apart(std::make_unique<CDLoadIODFromFile>(*file));
         // What the series imposes on its images holds for the icon too.
         apart.SetParent(loaded->GetSeries());
         const NDcm::CSequence* stored = apart.GetSequence(tagIconImageSequenceVP);
         if (stored && !m_ignoreStoredIcons) return (m_madeIcons[uid] = CopyOf(*stored)).get();
-        return MakeIcon(uid, &apart);
+        const NDcm::CSequence* made = MakeIcon(uid, &apart);
+        if (!made) m_noIcon.insert(uid);
+        return made;
     }
     const NDcm::CSequence* stored = image.GetSequence(tagIconImageSequenceVP);
     if (stored && !m_ignoreStoredIcons) return stored;

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 class CDImage;
 class CDStudy;
@@ -61,6 +62,8 @@ private:
     RG<CDStudy*> m_selectedStudies;
     // Icons made from the pixels, and stored ones read apart from their image, by image UID.
     std::map<CGUID, std::unique_ptr<NDcm::CSequence>> m_madeIcons;
+    // Images read apart whose file gave no icon (gone, unreadable, no pixels).
+    std::set<CGUID> m_noIcon;
     bool m_ignoreStoredIcons = false;
     int m_iconWidth = 128;
     int m_iconHeight = 128;
