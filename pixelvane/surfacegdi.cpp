@@ -231,7 +231,9 @@ CDC* CVSurfaceGDI::GetDC() {
         m_dc->CreateCompatibleDC(&screen);
         // Palette and grey pictures take back only the colours drawn.
         m_dc->SetTextAntialiasing(false);
-        if (GetBitCount() != 32 && !m_shadow.GetPixels()) m_shadow.CreateBitmap(pixels->width, pixels->height, 1, 32, nullptr);
+        // The shadow is written only where drawing reaches (OnTouch): its
+        // memory is taken there alone.
+        if (GetBitCount() != 32 && !m_shadow.GetPixels()) m_shadow.CreateSparseBitmap(pixels->width, pixels->height, 32);
         m_dc->SelectObject(GetBitCount() == 32 ? &m_bitmap : &m_shadow);
         if (GetBitCount() != 32) m_dc->SetPixelWatcher(this);
     }

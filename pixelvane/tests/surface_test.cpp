@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 // Named: the unity build joins the tests' anonymous namespaces.
 namespace surface_test {
@@ -171,6 +173,47 @@ TEST(SurfaceGDI, AContextWritesBackOnlyThePixelsDrawnOn) {
                 if (x != 150 || y != 20) {
                     EXPECT_EQ(PixelAt(surface, x, y), c.kept) << x << "," << y;
                 }
+    }
+}
+
+long ResidentKiB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Corner texts drawn on a grey picture of a monitor's size reach a few of
+// its rows: its 32-bit copy for drawing takes memory for those alone, not
+// four bytes for each pixel of the picture.
+TEST(SurfaceGDI, AContextDrawnOnInACornerTakesMemoryForWhatItTouchedOnly) {
+    constexpr int kWidth = 1920, kHeight = 1200;
+    constexpr long kWholeCopyKiB = kWidth * kHeight * 4 / 1024;
+    for (const EVDisplayMode mode : {eDisplayStaticGray, eDisplayGray16}) {
+        SCOPED_TRACE(mode);
+        CVSurfaceGDI surface(nullptr, mode);
+        surface.PrepareOffScreenDCX(CSize(kWidth, kHeight));
+        SetPixelAt(surface, 5, 5, 1);
+        const long before = ResidentKiB();
+        CDC* dc = surface.GetDC();
+        ASSERT_TRUE(dc);
+        dc->TextOut(4, 2, L"Corner text, top left");
+        dc->TextOut(kWidth - 200, kHeight - 20, L"Corner text, bottom right");
+        dc->SetPixel(5, 5, RGB(255, 255, 255));
+        EXPECT_EQ(dc->GetPixel(kWidth / 2, kHeight / 2), RGB(0, 0, 0)) << "read through the context: the picture";
+        surface.ReleaseDC(dc);
+        EXPECT_LT(ResidentKiB() - before, kWholeCopyKiB / 4);
+        EXPECT_EQ(PixelAt(surface, 5, 5), mode == eDisplayStaticGray ? 255u : 0xFFFFu) << "drawn on";
+        EXPECT_EQ(PixelAt(surface, kWidth / 2, kHeight / 2), 0u) << "not drawn on";
+        // Drawn on again, elsewhere: still the picture's pixels where it reads.
+        dc = surface.GetDC();
+        ASSERT_TRUE(dc);
+        EXPECT_EQ(dc->GetPixel(300, 300), RGB(0, 0, 0));
+        dc->SetPixel(300, 300, RGB(255, 255, 255));
+        surface.ReleaseDC(dc);
+        EXPECT_EQ(PixelAt(surface, 300, 300), mode == eDisplayStaticGray ? 255u : 0xFFFFu);
+        EXPECT_EQ(PixelAt(surface, 5, 5), mode == eDisplayStaticGray ? 255u : 0xFFFFu);
     }
 }
 

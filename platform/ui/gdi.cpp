@@ -71,12 +71,19 @@ CKeptPixelBlocks& KeptBlocks() {
 }
 #endif
 
+thread_local bool t_sparse = false;
+
 void* AllocatePixelBlock(std::size_t bytes) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // (Sanitizer builds keep the heap, whose blocks they check.)
     if (bytes >= kMappedPixelBytes) {
-        if (void* kept = KeptBlocks().Take(bytes)) return kept;
-        void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (void* kept = KeptBlocks().Take(bytes)) {
+            // A sparse block gives the pages of the kept one back.
+            if (t_sparse) ::madvise(kept, bytes, MADV_DONTNEED);
+            return kept;
+        }
+        const int populate = t_sparse ? 0 : MAP_POPULATE;
+        void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
         if (block == MAP_FAILED) throw std::bad_alloc();
         return block;
     }
@@ -96,6 +103,9 @@ void FreePixelBlock(void* block, [[maybe_unused]] std::size_t bytes) {
 
 std::atomic<std::size_t> g_pixelMemoryInUse{0};
 } // namespace
+
+CSparsePixels::CSparsePixels() : m_was(t_sparse) { t_sparse = true; }
+CSparsePixels::~CSparsePixels() { t_sparse = m_was; }
 
 std::size_t PixelMemoryInUse() { return g_pixelMemoryInUse.load(std::memory_order_relaxed); }
 
@@ -404,6 +414,17 @@ bool CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitCount, co
             for (std::uint32_t& p : pixels->bits) p |= 0xFF000000u;
     } else {
         std::fill(pixels->bits.begin(), pixels->bits.end(), bitCount == 32 ? 0xFF000000u : 0u);
+    }
+    m_pixels = std::move(pixels);
+    return true;
+}
+
+bool CBitmap::CreateSparseBitmap(int width, int height, UINT bitCount) {
+    if (width <= 0 || height <= 0 || m_pixels) return false;
+    auto pixels = std::make_shared<NUi::CPixels>();
+    {
+        const NUi::CSparsePixels sparse;
+        if (!pixels->AllocateUnset(width, height, static_cast<int>(bitCount))) return false;
     }
     m_pixels = std::move(pixels);
     return true;

@@ -76,8 +76,21 @@ namespace NUi {
 // Memory for pixels: a large block comes with its pages present, as a new
 // bitmap or backing store is written whole at once; faulting its pages in
 // one by one costs more than the writing. What a block holds is undefined.
+// Made under a CSparsePixels on the same thread, a large block has no page
+// present until it is written.
 void* AllocatePixelMemory(std::size_t bytes);
 void FreePixelMemory(void* block, std::size_t bytes);
+// While it lives, the thread's pixel memory comes without its pages.
+class CSparsePixels {
+public:
+    CSparsePixels();
+    ~CSparsePixels();
+    CSparsePixels(const CSparsePixels&) = delete;
+    CSparsePixels& operator=(const CSparsePixels&) = delete;
+
+private:
+    bool m_was;
+};
 // The bytes of pixel memory allocated and not given back, in the whole
 // process: what the bitmaps and stores of pixels hold now.
 std::size_t PixelMemoryInUse();
@@ -246,6 +259,9 @@ public:
     // A bitmap of 8 or 16 bits of grey or 32 bits of colour (one plane);
     // bits, when given, holds its rows top first, each padded to 4 bytes.
     bool CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits);
+    // The same with its pixels undefined until written, and memory taken
+    // for them only where they are: for a copy that is drawn on in places.
+    bool CreateSparseBitmap(int width, int height, UINT bitCount);
     bool DeleteObject();
     CSize GetSize() const;
     // The pixels; null before CreateBitmap.
