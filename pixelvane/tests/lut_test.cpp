@@ -9,14 +9,13 @@
 
 #include "doubles.h"
 #include "pixeltest.h"
+#include "testsupport/resident.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -232,14 +231,6 @@ TEST_F(Lut, CacheSharesAndEvictsTheLeastRecentlyUsed) {
     }
 }
 
-long ResidentKiB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
-
 TEST_F(Lut, LevellingKeepsTheResidentSizeFlat) {
     // 10,000 windows over a 16-bit image: half with a maximum of 0, half
     // with one lowered below the count the cache held.
@@ -257,13 +248,13 @@ TEST_F(Lut, LevellingKeepsTheResidentSizeFlat) {
             CVLUT::SetPreferredMaximumOfLUTs(3);
         }
         // (The first windows fill the sanitizer's quarantine of freed memory.)
-        if (i == 1500) before = ResidentKiB();
+        if (i == 1500) before = NTest::ResidentKiB();
         c.context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime(i, 4096 + i), WT_USER, L"W"));
         CVLUT::ClaimLUT(c.context.get(), &surface);
         ASSERT_LE(CVLUT::GetCachedCount(), i < 5000 ? 1u : 8u) << i;
     }
     EXPECT_EQ(CVLUT::GetCachedCount(), 3u);
-    EXPECT_LT(ResidentKiB() - before, 64 * 1024) << "8,500 LUTs of 256 KiB would be 2 GiB";
+    EXPECT_LT(NTest::ResidentKiB() - before, 64 * 1024) << "8,500 LUTs of 256 KiB would be 2 GiB";
 }
 
 } // namespace

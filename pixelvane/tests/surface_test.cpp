@@ -15,12 +15,11 @@
 #include "buffersurface.h"
 #include "doubles.h"
 #include "pixeltest.h"
+#include "testsupport/resident.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <string>
 
 // Named: the unity build joins the tests' anonymous namespaces.
 namespace surface_test {
@@ -176,14 +175,6 @@ TEST(SurfaceGDI, AContextWritesBackOnlyThePixelsDrawnOn) {
     }
 }
 
-long ResidentKiB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
-
 // Corner texts drawn on a grey picture of a monitor's size reach a few of
 // its rows: its 32-bit copy for drawing takes memory for those alone, not
 // four bytes for each pixel of the picture.
@@ -195,7 +186,7 @@ TEST(SurfaceGDI, AContextDrawnOnInACornerTakesMemoryForWhatItTouchedOnly) {
         CVSurfaceGDI surface(nullptr, mode);
         surface.PrepareOffScreenDCX(CSize(kWidth, kHeight));
         SetPixelAt(surface, 5, 5, 1);
-        const long before = ResidentKiB();
+        const long before = NTest::ResidentKiB();
         CDC* dc = surface.GetDC();
         ASSERT_TRUE(dc);
         dc->TextOut(4, 2, L"Corner text, top left");
@@ -203,7 +194,7 @@ TEST(SurfaceGDI, AContextDrawnOnInACornerTakesMemoryForWhatItTouchedOnly) {
         dc->SetPixel(5, 5, RGB(255, 255, 255));
         EXPECT_EQ(dc->GetPixel(kWidth / 2, kHeight / 2), RGB(0, 0, 0)) << "read through the context: the picture";
         surface.ReleaseDC(dc);
-        EXPECT_LT(ResidentKiB() - before, kWholeCopyKiB / 4);
+        EXPECT_LT(NTest::ResidentKiB() - before, kWholeCopyKiB / 4);
         EXPECT_EQ(PixelAt(surface, 5, 5), mode == eDisplayStaticGray ? 255u : 0xFFFFu) << "drawn on";
         EXPECT_EQ(PixelAt(surface, kWidth / 2, kHeight / 2), 0u) << "not drawn on";
         // Drawn on again, elsewhere: still the picture's pixels where it reads.
