@@ -14,12 +14,15 @@
 #include "common/services/lvqueuegridmgr.h"
 #include "orderlink/tests/testlists.h"
 #include "paneforge/framework/permissiondb.h"
+#include "platform/ui/dlgtemplate.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/resources.h"
 #include "queuegrid/control/queuegrid.h"
 #include "viewing/core/autooriginlock.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/vieweventhandler.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/ui/viewdesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +243,45 @@ TEST(ViewerBundles, TheSaveDisplaySettingsItemIsNamedAsItsDialog) {
         item.Replace(L"&", L"");
         if (item.Right(3) == L"...") item = item.Left(item.GetLength() - 3);
         EXPECT_EQ(item.ToUtf8(), dialog->caption.ToUtf8()) << language;
+    }
+}
+
+// In every language the viewer brings, each key-note item of the key-images
+// menu (15582) is named for what its command does, as the key-images card
+// (template 15580) names its button of the same command: "Edit Key Note..."
+// edits, "Delete Key Note" asks to delete.
+TEST(ViewerBundles, TheKeyNoteMenuItemsAreNamedAsTheCardsButtonsOfTheirCommands) {
+    const std::filesystem::path lib =
+        NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode)).ToUtf8();
+    const auto plain = [](CString text) {
+        text.Replace(L"&", L"");
+        text.Replace(L"...", L"");
+        text.MakeLower();
+        return text;
+    };
+    for (const char* language : {"en-us", "de-de"}) {
+        CString error;
+        const auto bundle = NUi::CResourceBundle::Load(
+            CString::FromUtf8((lib.parent_path() / (std::string("Viewing_") + language + ".lvlang")).string()), &error);
+        ASSERT_TRUE(bundle) << error.ToUtf8();
+        const auto menu = bundle->FindMenu(15582);
+        const auto card = bundle->FindTemplate(15580);
+        ASSERT_TRUE(menu && card) << language;
+        ASSERT_EQ(menu->items.size(), 1u) << language;
+        int matched = 0;
+        for (const NUi::CMenuTemplate::CItem& item : menu->items[0].items) {
+            if (item.id != CViewDeskTop::kCmdCreateKeyNote && item.id != CViewDeskTop::kCmdEditKeyNote &&
+                item.id != CViewDeskTop::kCmdDeleteKeyNote)
+                continue;
+            const auto button = std::find_if(card->items.begin(), card->items.end(),
+                                             [&](const CDialogItemTemplate& c) { return c.id == item.id; });
+            ASSERT_NE(button, card->items.end()) << language << " " << item.id;
+            EXPECT_NE(plain(item.text).Find(plain(button->text)), -1)
+                << language << ": the item \"" << item.text.ToUtf8() << "\" runs the command of the button \""
+                << button->text.ToUtf8() << "\"";
+            ++matched;
+        }
+        EXPECT_EQ(matched, 3) << language;
     }
 }
 

@@ -352,7 +352,7 @@ TEST_F(ViewerViewport, PopupMenuHoldsTheViewersSubmenusByPermission) {
     const std::string states = "[30398 30404 30405] [] ";
     const std::string rest = "[30853] 10062 10064 10974 ";
     // The key-note items only where images may be marked.
-    const std::string marking = "[10570 - 15569 - 15575 15576 15577] ", noMarking = "[- 15569 -] ";
+    const std::string marking = "[10570 - 15569 - 15575 15577 15576] ", noMarking = "[- 15569 -] ";
     EXPECT_EQ(popup(), filters + states + noMarking + rest + "30527 30837");
     m_area->GetViewingMgr()->AllowMarkImages(true);
     EXPECT_EQ(popup(), filters + states + marking + rest + "30527 30837");
