@@ -53,7 +53,12 @@ int Start(int moduleId, IGUnknown* host, bool* upgraded) {
     if (!dispatcher) return 0;
     g_eventDispatcher.store(dispatcher);
 
+    // The viewer's menu bar carries what the data-selection desktop's would
+    // (this system has no such desktop): the reports that its menus open ask
+    // for the statuses of that origin, which are the viewer's.
     if (!CDStudyStateProvider::SetPermissions(MODULE_ORIGIN_VIEWER, info->GetKeyUser(),
+                                              info->CanSetBackStudyStatus()) ||
+        !CDStudyStateProvider::SetPermissions(MODULE_ORIGIN_DATASELECTOR, info->GetKeyUser(),
                                               info->CanSetBackStudyStatus())) {
         NGEventLog::LogIf(NGEventLog::Error, kLogStudyStatusPermissions, [] {
             return NGEventLog::CMessage(L"Could not initialize study status permissions for Viewing Module");

@@ -94,6 +94,15 @@ TEST_F(ViewingModuleStart, TheLoaderKeepsTheModuleWithItsServicesHandlerTriggers
     EXPECT_TRUE(TriggerRegistered(eForwardiaSaveAfterViewing));
     // The study-status permissions of module 2 stand: the engine takes no second set.
     EXPECT_FALSE(CDStudyStateProvider::SetPermissions(MODULE_ORIGIN_VIEWER, m_host->modules.GetKeyUser(0), false));
+    // So do those of the data-selection desktop (origin 3), whose menus the
+    // viewer's menu bar carries: a report opened from them finds its
+    // statuses without an error.
+    RG<CString> statuses;
+    EXPECT_TRUE(CDStudyStateProvider(CString(L"CREATED"), MODULE_ORIGIN_DATASELECTOR).GetPossibleNewStates(&statuses));
+    EXPECT_TRUE(Logged(10259).empty());
+    EXPECT_TRUE(Logged(10260).empty()) << "origin 3 is registered";
+    EXPECT_FALSE(
+        CDStudyStateProvider::SetPermissions(MODULE_ORIGIN_DATASELECTOR, m_host->modules.GetKeyUser(0), false));
 
     // The library's texts came with it.
     CGUserInfo::Instance()->SetLanguage(L"en-us");
