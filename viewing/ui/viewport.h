@@ -28,8 +28,8 @@ public:
     // The cutline entries: the template's placeholder and the last id.
     static constexpr UINT kCmdFirstCutline = 30412, kCmdLastCutline = 30510;
     // Items of the image-marking template.
-    static constexpr UINT kCmdKeyImagesOnly = 15569, kCmdKeyNoteNew = 15575, kCmdKeyNoteEdit = 15576,
-                          kCmdKeyNoteDelete = 15577, kCmdMarkImage = 10570;
+    static constexpr UINT kCmdKeyImagesOnly = 15569, kCmdKeyNoteNew = 15575, kCmdKeyNoteEdit = 15577,
+                          kCmdKeyNoteDelete = 15576, kCmdMarkImage = 10570;
     // The anchor of the base popup the submenus go before.
     static constexpr UINT kCmdAnchor = 10062;
 
