@@ -1,12 +1,24 @@
 #include "paneforge/viewing/printimage.h"
 
+#include "paneforge/viewing/viewportids.h"
+#include "platform/ui/filedialog.h"
 #include "platform/ui/printdlg.h"
+#include "widgetry/msgstr.h"
 
 namespace {
 
 constexpr int kPrintImageHelpId = 57670; // ID_HELP
 
 } // namespace
+
+bool AskPrintFile(CWnd* parent, CString* path) {
+    const CString filter = CUIMsgStr(NViewportIds::TEXT_PRN_FILES, 0).ToString() + L" (*.prn)|*.prn|" +
+                           CUIMsgStr(NViewportIds::TEXT_ALL_FILES, 0).ToString() + L" (*.*)|*.*||";
+    CFileDialog files(FALSE, L"prn", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, parent);
+    if (files.DoModal() != IDOK) return false;
+    *path = files.GetPathName();
+    return true;
+}
 
 CPrintImage::CPrintImage(CWnd* parent) : CUIDialogEx(IDD, parent) {}
 

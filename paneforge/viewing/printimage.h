@@ -9,6 +9,10 @@
 #include "widgetry/dialogex.h"
 #include "widgetry/wndmove.h"
 
+// The file that a job for the printer into a file ("FILE:") goes to, asked
+// for in a save dialog of ".prn" files; false when the user cancels.
+bool AskPrintFile(CWnd* parent, CString* path);
+
 class CPrintImage : public CUIDialogEx {
 public:
     // Control ids of the dialog's template.

@@ -23,7 +23,6 @@
 #include "pixelvane/surface.h"
 #include "pixelvane/surfacegdi.h"
 #include "pixelvane/vlutils.h"
-#include "platform/ui/filedialog.h"
 #include "tagwidgets/taghandler.h"
 #include "widgetry/messageboxes.h"
 #include "widgetry/msgstr.h"
@@ -71,13 +70,7 @@ bool CUIViewport::PrintImage() {
     // The dialog's setup may have chosen another printer.
     printer = dialog.GetDefaultPrinter();
     CString outputFile;
-    if (dialog.m_bPrintToFile) {
-        const CString filter = CUIMsgStr(NViewportIds::TEXT_PRN_FILES, 0).ToString() + L" (*.prn)|*.prn|" +
-                               CUIMsgStr(NViewportIds::TEXT_ALL_FILES, 0).ToString() + L" (*.*)|*.*||";
-        CFileDialog files(FALSE, L"prn", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, this);
-        if (files.DoModal() != IDOK) return false;
-        outputFile = files.GetPathName();
-    }
+    if (dialog.m_bPrintToFile && !AskPrintFile(this, &outputFile)) return false;
     CGDriveWP job;
     if (!job.InitJob(printer, L"Ostrel Print", outputFile)) {
         NUIWndUtils::MessageBoxW(CUIMsgStr(NViewportIds::TEXT_PRINT_FAILED, 0), NViewportIds::TEXT_PRINT_CAPTION, 0,

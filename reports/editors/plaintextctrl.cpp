@@ -2,7 +2,9 @@
 
 #include "basecraft/sheetprint.h"
 #include "basecraft/strutil.h"
+#include "paneforge/viewing/printimage.h"
 #include "platform/printing.h"
+#include "platform/ui/printdlg.h"
 #include "reports/reportsres.h"
 #include "widgetry/messageboxes.h"
 
@@ -83,8 +85,11 @@ bool CPlainTextCtrl::Print(const CString& header, HDC printerDC, CString printer
         NUIWndUtils::MessageBoxW(NReportsRes::kStrNoPrinter, NReportsRes::kStrPrintCaption, NReportsRes::kBoxOk, this);
         return false;
     }
+    // The printer into a file prints where the user names.
+    CString outputFile;
+    if (NPlat::GetPrinterName(printerDC) == kPrintToFilePort && !AskPrintFile(this, &outputFile)) return false;
     CGDriveWP sheet;
-    if (sheet.InitJob(printerDC, L"Ostrel Print", CString()) <= 0) {
+    if (sheet.InitJob(printerDC, L"Ostrel Print", outputFile) <= 0) {
         NUIWndUtils::MessageBoxW(NReportsRes::kStrPrintJobFailed, NReportsRes::kStrPrintCaption, NReportsRes::kBoxOk,
                                  this);
         return false;

@@ -6,6 +6,7 @@
 // report loaded again after the save question is fetched again.
 #include "reportwindows_fixture.h"
 
+#include "reports/editors/plaintextctrl.h"
 #include "reports/reportfetcher.h"
 #include "reports/settings/reportoptions.h"
 #include "reports/settings/reportsettingprofile.h"
@@ -25,12 +26,18 @@
 #include "caseshelf/savestrategy.h"
 #include "modelcore/image.h"
 #include "modelcore/series.h"
+#include "platform/printing.h"
+#include "platform/ui/printdlg.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/sequence.h"
 #include "tagstream/tags.h"
 #include "widgetry/checklistboxex.h"
 #include "widgetry/tabctrlex.h"
 #include "widgetry/wndutils.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 
 #include <cstdlib>
 #include <deque>
@@ -290,6 +297,59 @@ TEST_F(ReportWindows, ThePrintChoiceChecksTheGivenStudies) {
     EXPECT_EQ(dialog.GetSelected()[1], shared);
     EXPECT_EQ(dialog.GetSelected()[2], right->GetReportAt(1)->GetStudy());
     if (dialog.GetSafeHwnd()) dialog.DestroyWindow();
+}
+
+// A plain-text report on the printer into a file ("FILE:") asks where: the
+// sheet goes to the ".prn" file the user names, and a cancelled file dialog
+// prints nothing and shows no box.
+TEST_F(ReportWindows, APlainTextReportOnThePrinterIntoAFileGoesToTheFileTheUserNames) {
+    CReportSettingProfile profile;
+    CPlainTextCtrl editor(false, &profile);
+    ASSERT_TRUE(editor.SetText(L"Findings: no focal lesion.", nullptr, nullptr, nullptr));
+    const std::string sheet = m_dir / "report";
+    const struct {
+        const char* name;
+        bool named;
+    } cases[] = {{"cancelled", false}, {"named", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HDC printer = NPlat::CreatePrinterDC(kPrintToFilePort);
+        ASSERT_NE(printer, nullptr);
+        std::string suffix;
+        int boxes = 0;
+        // The file dialog is answered; any other box is counted and closed.
+        Steps({[&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QDialog*>(w);
+                if (!dialog || !dialog->isVisible()) continue;
+                auto* files = qobject_cast<QFileDialog*>(dialog);
+                if (!files) {
+                    ++boxes;
+                    dialog->reject();
+                    return true;
+                }
+                suffix = files->defaultSuffix().toStdString();
+                if (!c.named) {
+                    files->reject();
+                    return true;
+                }
+                files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(sheet));
+                static_cast<QDialog*>(files)->accept(); // its own accept, through the base
+                return true;
+            }
+            return false;
+        }});
+        EXPECT_EQ(editor.Print(L"Doe^John 12345", printer, CString()), c.named);
+        m_timer.stop();
+        NPlat::DeleteDC(printer);
+        EXPECT_EQ(suffix, "prn") << "the file dialog asked";
+        EXPECT_EQ(boxes, 0);
+        EXPECT_EQ(std::filesystem::exists(sheet + ".prn"), c.named);
+    }
+    std::string text;
+    ASSERT_EQ(NTest::Run("pdftotext -layout '" + sheet + ".prn' - 2>&1", &text), 0) << text;
+    EXPECT_NE(text.find("Doe^John 12345"), std::string::npos) << text;
+    EXPECT_NE(text.find("Findings: no focal lesion."), std::string::npos) << text;
 }
 
 // ---- the reporter ------------------------------------------------------------
