@@ -11,6 +11,7 @@
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/savestrategy.h"
 #include "caseshelf/tempdatafilename.h"
+#include "modelcore/containedfile.h"
 #include "modelcore/fileutil.h"
 #include "modelcore/image.h"
 #include "modelcore/loadiod.h"
@@ -19,6 +20,7 @@
 #include "modelcore/treevisitor.h"
 #include "tagstream/servicetable.h"
 
+#include <map>
 #include <vector>
 
 namespace NCaseShelf {
@@ -45,9 +47,16 @@ public:
     }
 };
 
-// The patient tree of one Part 10 file; null when it holds no object.
-std::unique_ptr<CDPatient> ReadPatient(const CString& file, const NDcm::CCharsetInfo* charset) {
-    return NDFileUtil::CreateInstancePatient(file, charset);
+// The patient tree of one Part 10 file; null when it holds no object. A
+// plain file whose data set names the object's instance and a study is
+// noted in read: the save need not read it again to know that the store
+// can index it.
+std::unique_ptr<CDPatient> ReadPatient(const CString& file, const NDcm::CCharsetInfo* charset,
+                                       std::map<CString, CGUID>* read) {
+    NDFileUtil::SFileKeys keys;
+    std::unique_ptr<CDPatient> patient = NDFileUtil::CreateInstancePatient(file, charset, &keys);
+    if (patient && keys.studyUID.IsValid() && !CContainedFile::IsContained(file)) (*read)[file] = keys.instanceUID;
+    return patient;
 }
 
 CGUID FirstStudyUID(const CDPatient& patient) {
@@ -111,8 +120,9 @@ bool ConvertDicomPart10Files(RG<CString>* created, RG<CString>* failed, const RG
     // Moves into the store that a killed program left half done end first.
     CMoveJournal::RecoverAll(folder);
     std::vector<std::unique_ptr<CDPatient>> patients;
+    std::map<CString, CGUID> read;
     for (const CString& file : files) {
-        std::unique_ptr<CDPatient> patient = ReadPatient(file, charset);
+        std::unique_ptr<CDPatient> patient = ReadPatient(file, charset, &read);
         if (!patient) {
             LogIf(NGEventLog::Error, 11350,
                   [&] { return CMessage(L"%1: failed to read file as DICOM Part 10") << file; });
@@ -155,6 +165,7 @@ bool ConvertDicomPart10Files(RG<CString>* created, RG<CString>* failed, const RG
         {
             CSaveStrategy save(target, CSaveStrategy::typeStudy, CString());
             save.EnableMoveSrc();
+            for (const auto& [file, instanceUID] : read) save.NoteReadFile(file, instanceUID);
             saved = save.SavePatient(*patient, nullptr, kNoLimit);
             indexed = save.HasFinalDicomDir();
         }

@@ -285,9 +285,15 @@ bool CSaveStrategy::SaveSeries(CPosition& position, CNode* studyRecord, const CS
     return true;
 }
 
+void CSaveStrategy::NoteReadFile(const CString& file, const CGUID& instanceUID) {
+    m_readFiles[NGFileUtils::GetNormalizedPath(file)] = instanceUID;
+}
+
 bool CSaveStrategy::RefusesFile(const CDDicomIOD* object) {
     if (object->GetURL().IsEmpty() || object->GetDataStatus() != NDcm::dataUnchanged) return false;
     const CString file = NGFileUtils::GetNormalizedPath(object->GetURL());
+    const auto read = m_readFiles.find(file);
+    if (read != m_readFiles.end() && read->second == object->GetInstanceUID()) return false;
     NDcm::CStrm strm(NDcm::CStrm::modeRead);
     NDcm::PART10INFO info;
     NDcm::CSet set;
@@ -526,7 +532,9 @@ bool CSaveStrategy::CopyOrMoveFile(CDDicomIOD* object, const CString& destinatio
     const bool move = m_moves != nullptr;
     // The journal names the file's second name before it exists.
     if (move && !m_moves->Add(NGFileUtils::GetNormalizedPath(destination), source)) return false;
-    if (!(move ? object->LinkFileW(destination) : object->CopyFileW(destination))) return false;
+    if (!m_fileGroup) m_fileGroup = CDDicomIOD::GetSharedFileGroup();
+    if (!(move ? object->LinkFileW(destination, *m_fileGroup) : object->CopyFileW(destination, *m_fileGroup)))
+        return false;
     NPlat::SFileFacts facts;
     const std::string os = NGFileUtils::GetNormalizedPath(destination).ToUtf8();
     if (!NPlat::GetFileFacts(os, &facts) ||

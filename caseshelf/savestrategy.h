@@ -19,6 +19,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -91,6 +92,11 @@ public:
     // program killed) is finished or taken back by the next strategy of
     // the folder (CMoveJournal).
     void EnableMoveSrc();
+    // The file was just read whole, as a plain file, and its data set names
+    // this instance and a study: an unchanged object of that instance in it
+    // is taken without reading the file again to see that the store can
+    // index it.
+    void NoteReadFile(const CString& file, const CGUID& instanceUID);
     static CString GetFileSetID(EType type) { return CStoreLayout::GetFileSetID(type); }
 
     bool SavePatient(const CDPatient& patient, ILockBeforeFinishSave* lock, COstrelTick timeout);
@@ -176,6 +182,10 @@ private:
     std::unique_ptr<CMoveJournal> m_moves;
     bool m_dicomDirDisabled = false;
     std::vector<CString> m_refused;
+    // NoteReadFile's files, by normalized path.
+    std::map<CString, CGUID> m_readFiles;
+    // The group that shares the files moved or copied in, read once.
+    std::optional<CString> m_fileGroup;
     bool m_finalWritten = false;
 };
 

@@ -62,7 +62,16 @@ bool CDDicomIOD::LoadUpTo(NDcm::CTag stop) {
     if (m_loadFailed) return false;
     static CLogReleaseCumuPerfCounter total(L"LoadIODFromFile");
     CLogReleasePerfCounter counter(L"LoadIODFromFile", &total);
-    std::unique_ptr<NDcm::CSet> loaded = m_loader->Load(nullptr, stop);
+    return TakeLoad(m_loader->Load(nullptr, stop), stop);
+}
+
+bool CDDicomIOD::TakeWholeLoad(std::unique_ptr<NDcm::CSet> whole) {
+    if (m_loadState == loadFull || !m_loader) return true;
+    if (m_loadFailed) return false;
+    return TakeLoad(std::move(whole), NDcm::CTag());
+}
+
+bool CDDicomIOD::TakeLoad(std::unique_ptr<NDcm::CSet> loaded, NDcm::CTag stop) {
     if (!loaded) {
         NModelLog::Log(NGEventLog::Error, 10161, [&] {
             return NGEventLog::CMessage(L"%1: could not load DICOM IOD from file") << m_loader->GetURL();

@@ -47,6 +47,9 @@ public:
     // of its file has failed (which is logged once, and not tried again
     // until the loader is set again).
     virtual bool Load();
+    // Takes the whole data set of the loader's file, read by the caller,
+    // as Load would read it; null stands for a read that failed.
+    bool TakeWholeLoad(std::unique_ptr<NDcm::CSet> whole);
     // Runs after every change of the object's data.
     virtual void OnDcmSetChanged(NDcm::CTag tag) = 0;
     // The value that the containers above impose; found tells a tag
@@ -71,11 +74,20 @@ public:
     bool Save(const CString& path, const CGUID& transferSyntax);
     // The object's file goes to (or is copied to) the target, which must
     // not exist; the object then reads from the target.
-    bool MoveFileW(const CString& target) { return MoveOrCopyFile(target, transferMove); }
-    bool CopyFileW(const CString& target) { return MoveOrCopyFile(target, transferCopy); }
+    // The file gets the group that shares the object files (see
+    // GetSharedFileGroup).
+    bool MoveFileW(const CString& target) { return MoveOrCopyFile(target, transferMove, GetSharedFileGroup()); }
+    bool CopyFileW(const CString& target) { return MoveOrCopyFile(target, transferCopy, GetSharedFileGroup()); }
     // The target becomes a second name of the object's file (a copy where
     // the file system cannot link it there); the object then reads from it.
-    bool LinkFileW(const CString& target) { return MoveOrCopyFile(target, transferLink); }
+    bool LinkFileW(const CString& target) { return MoveOrCopyFile(target, transferLink, GetSharedFileGroup()); }
+    // As above with the shared group as the caller read it: one that takes
+    // many files in reads the settings once.
+    bool CopyFileW(const CString& target, const CString& group) { return MoveOrCopyFile(target, transferCopy, group); }
+    bool LinkFileW(const CString& target, const CString& group) { return MoveOrCopyFile(target, transferLink, group); }
+    // The group that shares the object files besides their owner, from the
+    // settings ("DICOM" sub-key, "FileGroup"); empty keeps a file's group.
+    static CString GetSharedFileGroup();
 
     NDDicomIOD::EType GetType() const { return m_type; }
     NDcm::CSet* GetSet() const { return m_set.get(); }
@@ -192,7 +204,7 @@ private:
     // The listed tags and those of the data (private creators aside) count as changed in memory.
     void NoteOverrides(const RG<NDcm::CTag>& tags);
     enum ETransfer { transferCopy, transferMove, transferLink };
-    bool MoveOrCopyFile(const CString& target, ETransfer how);
+    bool MoveOrCopyFile(const CString& target, ETransfer how, const CString& group);
     // Makes the object independent of its file: the record keys it lacks
     // become absent in memory, values still in the file are dropped and
     // will be read again from the object's (new) file.
@@ -207,6 +219,9 @@ private:
     // and false without a read once a read has failed (until the loader
     // is set again).
     bool LoadUpTo(NDcm::CTag stop);
+    // What the loader read up to stop becomes the object's, its values
+    // changed in memory kept.
+    bool TakeLoad(std::unique_ptr<NDcm::CSet> loaded, NDcm::CTag stop);
     // Whether a first load may stop before the pixel data: the object's
     // IOD has Number of Frames.
     bool HasFramesInIOD() const;

@@ -49,7 +49,8 @@ NDcm::CTag ReaderStop(NDcm::CTag stop) {
 
 namespace NDFileUtil {
 
-bool LoadFile(NDcm::PART10INFO* info, NDcm::CSet* set, const CString& path, NDcm::CTag stop, const CString& root) {
+bool LoadFile(NDcm::PART10INFO* info, NDcm::CSet* set, const CString& path, NDcm::CTag stop, const CString& root,
+              NDcm::PART10INFO* written) {
     const COstrelTick start = COstrelTick::GetCurrent();
     CString opened = path;
     ULONGLONG offset = 0;
@@ -77,6 +78,7 @@ bool LoadFile(NDcm::PART10INFO* info, NDcm::CSet* set, const CString& path, NDcm
             Log(NGEventLog::Error, 10169, [&] { return CMessage(L"%1: failed to read Part10 info") << path; });
             return false;
         }
+        if (written) *written = header;
         if (info) *info = header;
         if (!set) return true;
         if (!strm.ReadSet(set, 0xFFFFFFFF, ReaderStop(stop))) return false;

@@ -5,6 +5,7 @@
 // the patient tree of one file.
 #pragma once
 
+#include "basecraft/guid.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 #include "tagstream/tag.h"
@@ -26,9 +27,11 @@ namespace NDFileUtil {
 // object inside a container file. Both outputs may be null; false, logged,
 // when the file cannot be opened or read. The header's class and instance
 // UIDs become the data set's where they differ. With a root, only a file
-// inside that folder is opened (CFile::SetRoot).
+// inside that folder is opened (CFile::SetRoot). written, when given, gets
+// the header as the file states it, once it is read, even when the data set
+// then fails.
 bool LoadFile(NDcm::PART10INFO* info, NDcm::CSet* set, const CString& path, NDcm::CTag stop,
-              const CString& root = CString());
+              const CString& root = CString(), NDcm::PART10INFO* written = nullptr);
 
 // Writes info and set as a Part 10 file beside path, syncs it and renames
 // it over path. A failure is logged and leaves the old file as it was and
@@ -43,7 +46,13 @@ LONGLONG GetFileSize(const CString& folder);
 // The patient tree of the one object of a Part 10 file, read whole, its
 // study and patient made from the object; nothing of it marked changed.
 // Texts are decoded with charsets when given. Null (logged by the reader)
-// when the file cannot be read or holds no object the model knows.
-std::unique_ptr<CDPatient> CreateInstancePatient(const CString& path, const NDcm::CCharsetInfo* charsets = nullptr);
+// when the file cannot be read or holds no object the model knows. The
+// file is read once; keys, when given, get what its data set itself names.
+struct SFileKeys {
+    CGUID instanceUID;
+    CGUID studyUID;
+};
+std::unique_ptr<CDPatient> CreateInstancePatient(const CString& path, const NDcm::CCharsetInfo* charsets = nullptr,
+                                                 SFileKeys* keys = nullptr);
 
 } // namespace NDFileUtil

@@ -4,6 +4,7 @@
 
 #include "basecraft/fileutils.h"
 #include "basecraft/gkey.h"
+#include "basecraft/logperfcounter.h"
 #include "basecraft/sysutil.h"
 #include "modelcore/fileutil.h"
 #include "modelcore/loadiod.h"
@@ -22,16 +23,16 @@ namespace {
 using NGEventLog::CMessage;
 using NModelLog::Log;
 
-// The group that shares the object files besides their owner: the "DICOM"
-// sub-key's "FileGroup"; empty keeps the group the file has.
-CString SharedFileGroup() {
+} // namespace
+
+CString CDDicomIOD::GetSharedFileGroup() {
+    static CLogReleaseCumuPerfCounter total(L"ReadSharedFileGroup");
+    CLogReleasePerfCounter counter(L"ReadSharedFileGroup", &total);
     CString group;
     CGKey key;
     if (key.OpenVestral(L"DICOM", false, false)) key.GetTagCString(&group, L"FileGroup");
     return group;
 }
-
-} // namespace
 
 bool CDDicomIOD::Save(const CString& path, const CGUID& transferSyntax) {
     if (!Load()) {
@@ -61,7 +62,7 @@ bool CDDicomIOD::Save(const CString& path, const CGUID& transferSyntax) {
     return true;
 }
 
-bool CDDicomIOD::MoveOrCopyFile(const CString& target, ETransfer how) {
+bool CDDicomIOD::MoveOrCopyFile(const CString& target, ETransfer how, const CString& group) {
     const CString current = GetURL();
     if (current == target) return true;
     const std::string from = NGFileUtils::GetLongPath(current).ToUtf8();
@@ -80,10 +81,12 @@ bool CDDicomIOD::MoveOrCopyFile(const CString& target, ETransfer how) {
         Log(NGEventLog::Error, 10164, [&] { return CMessage(L"reason: %1") << reason; });
         return false;
     }
-    m_loader = std::make_unique<CDLoadIODFromFile>(target, nullptr);
+    auto moved = std::make_unique<CDLoadIODFromFile>(target, nullptr);
+    if (const auto* file = dynamic_cast<const CDLoadIODFromFile*>(m_loader.get())) moved->KeepHeaderOf(*file);
+    m_loader = std::move(moved);
     // The file is in place and the object reads from it: a permission step
     // that fails is worth a line, not a failed move.
-    if (!NPlat::SetOwnerAndGroupAccess(to, SharedFileGroup().ToUtf8())) {
+    if (!NPlat::SetOwnerAndGroupAccess(to, group.ToUtf8())) {
         const CString reason = NGUtil::FormatLastError();
         Log(NGEventLog::Error, 10165,
             [&] { return CMessage(L"%1: failed to set file security: %2") << target << reason; });

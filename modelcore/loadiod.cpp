@@ -13,10 +13,15 @@ CDLoadIODFromFile::CDLoadIODFromFile(const CString& path, const NDcm::CCharsetIn
 CDLoadIODFromFile::~CDLoadIODFromFile() = default;
 
 NDcm::PART10INFO CDLoadIODFromFile::LoadPart10Info() {
+    if (m_header) return *m_header;
     NDcm::PART10INFO info;
     if (!NDFileUtil::LoadFile(&info, nullptr, GetURL(), NDcm::CTag(), m_root)) return NDcm::PART10INFO();
     return info;
 }
+
+void CDLoadIODFromFile::KeepHeader(const NDcm::PART10INFO& header) { m_header = header; }
+
+void CDLoadIODFromFile::KeepHeaderOf(const CDLoadIODFromFile& other) { m_header = other.m_header; }
 
 std::unique_ptr<NDcm::CSet> CDLoadIODFromFile::Load(NDcm::PART10INFO* info, NDcm::CTag stop) {
     auto set = std::make_unique<NDcm::CSet>();

@@ -1,6 +1,7 @@
 // CDLoadIOD: how a DICOM object of the model gets its data when a value is
 // first asked for: CDLoadIODFromFile reads a Part 10 file (or an object in
-// a container file) afresh on each call, up to a stop tag or whole;
+// a container file) afresh on each call, up to a stop tag or whole (the
+// header alone from memory once it is kept);
 // CDLoadIODFromSet hands out copies of a data set held in memory.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include "tagstream/tag.h"
 
 #include <memory>
+#include <optional>
 
 namespace NDcm {
 class CCharsetInfo;
@@ -49,13 +51,22 @@ public:
     CDLoadIODFromFile& operator=(const CDLoadIODFromFile&) = default;
     ~CDLoadIODFromFile() override;
 
+    // The header once kept, else read afresh.
     NDcm::PART10INFO LoadPart10Info() override;
     std::unique_ptr<NDcm::CSet> Load(NDcm::PART10INFO* info, NDcm::CTag stop) override;
     using CDLoadIOD::Load;
 
+    // The header as the caller just read it from the file, which is not
+    // written in place while objects read from it: LoadPart10Info gives it
+    // from then on. A file moved, linked or copied keeps its header, and
+    // its new loader may take over the one kept here (KeepHeaderOf).
+    void KeepHeader(const NDcm::PART10INFO& header);
+    void KeepHeaderOf(const CDLoadIODFromFile& other);
+
 private:
     const NDcm::CCharsetInfo* m_charsets;
     CString m_root;
+    std::optional<NDcm::PART10INFO> m_header;
 };
 
 class CDLoadIODFromSet : public CDLoadIOD {

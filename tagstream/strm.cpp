@@ -4,6 +4,7 @@
 #include "tagstream/strm.h"
 
 #include "basecraft/guidts.h"
+#include "basecraft/logperfcounter.h"
 #include "basecraft/memfile.h"
 #include "basecraft/sysutil.h"
 #include "platform/file.h"
@@ -474,6 +475,8 @@ void CStrm::ReadPart10HeaderX(PART10INFO* info, CGUID* implementationClassUID) {
 }
 
 bool CStrm::ReadPart10Header(PART10INFO* info, CGUID* implementationClassUID) {
+    static CLogReleaseCumuPerfCounter total(L"ReadPart10Header");
+    CLogReleasePerfCounter counter(L"ReadPart10Header", &total);
     try {
         ReadPart10HeaderX(info, implementationClassUID);
         return true;

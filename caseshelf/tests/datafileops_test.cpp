@@ -3,17 +3,22 @@
 // turned into one data file per study, duplicates and junk reported.
 #include "caseshelf/datafileops.h"
 
+#include "basecraft/logperfcounter.h"
+#include "basecraft/logstream.h"
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/savestrategy.h"
 #include "caseshelf/tempdatafilename.h"
 #include "caseshelf/tests/fileset.h"
 #include "caseshelf/tests/mediumstudytest.h"
 #include "modelcore/loadiod.h"
+#include "tagstream/strm.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 // Named: the unity build joins the tests' anonymous namespaces.
@@ -131,6 +136,72 @@ TEST_F(DataFileOps, ConvertMakesOneDataFilePerStudyInOrder) {
     ASSERT_TRUE(NCaseShelf::ConvertDicomPart10Files(&none, &failed, RG<CString>(), W(m_store.Path()), nullptr));
     EXPECT_TRUE(none.IsEmpty());
     EXPECT_EQ(failed.GetSize(), 3);
+}
+
+// The performance log's call counts of a conversion, by counter name.
+std::map<std::string, int> CountedCalls(const std::string& perfFile) {
+    std::map<std::string, int> calls;
+    for (const std::string& line : NTest::ReadLines(perfFile)) {
+        const auto semicolon = line.find(';');
+        if (semicolon == std::string::npos || line.compare(0, semicolon, "func") == 0) continue;
+        calls[line.substr(0, semicolon)] = std::stoi(line.substr(semicolon + 1));
+    }
+    return calls;
+}
+
+// The conversion reads each file's header once (with its data set) and
+// the shared file group once for each data file it makes, whatever the
+// files are; a file the save refuses is read again, as it always was, to
+// say why. What it makes and refuses stays as reading the files three
+// times made it.
+TEST_F(DataFileOps, ConvertReadsEachFileOnce) {
+    WriteOther(m_work / "OTHER");
+    // A header that names another instance than its data set.
+    {
+        std::unique_ptr<NDcm::CSet> set = NTest::MakeSet({{NDcm::tagSOPClassUID, NTest::kMR},
+                                                          {NDcm::tagSOPInstanceUID, L"2.25.610"},
+                                                          {NDcm::tagStudyInstanceUID, L"2.25.600"},
+                                                          {NDcm::tagSeriesInstanceUID, L"2.25.602"},
+                                                          {NDcm::tagModality, L"MR"}});
+        NDcm::PART10INFO info;
+        info.m_sopClassUID = CGUID(NTest::kMR);
+        info.m_sopInstanceUID = CGUID(L"2.25.611");
+        info.m_transferSyntaxUID = NDcm::uidTSExplicitLittleEndian;
+        NDcm::CStrm strm(NDcm::CStrm::modeWrite);
+        ASSERT_TRUE(strm.Open(W(m_work / "MISNAMED")) && strm.WritePart10Header(info, CString()) &&
+                    strm.WriteSet(*set));
+    }
+    NTest::WriteFile(m_work / "JUNK", "no DICOM here");
+    RG<CString> files;
+    for (const std::string& f : {m_medium / "SUB/CT1", m_medium / "SUB/MR1", m_medium / "SUB/PR1", m_medium / "SUB/SR1",
+                                 m_work / "OTHER", m_work / "MISNAMED", m_work / "JUNK"})
+        files.Add(W(f));
+
+    CGLogStream perf;
+    perf.SetFileName(W(m_work / "performance.csv"));
+    perf.SetType(CGLogStream::FILE);
+    perf.SetLevel(CGLogStream::ALL);
+    g_pperformancestrm = &perf;
+    CLogReleasePerfCounter::DumpResults(false);
+    RG<CString> created, failed;
+    const bool converted = NCaseShelf::ConvertDicomPart10Files(&created, &failed, files, W(m_store.Path()), nullptr);
+    CLogReleasePerfCounter::DumpResults(false);
+    g_pperformancestrm = nullptr;
+
+    ASSERT_TRUE(converted);
+    const std::map<std::string, int> calls = CountedCalls(m_work / "performance.csv");
+    const auto count = [&](const char* name) { return calls.count(name) ? calls.at(name) : -1; };
+    // Seven files, and MISNAMED again when its save refuses it.
+    EXPECT_EQ(count("ReadPart10Header"), 8);
+    EXPECT_EQ(count("ReadSharedFileGroup"), 2);
+    ASSERT_EQ(created.GetSize(), 2);
+    EXPECT_EQ(NTest::Describe(CLoadStrategy(created[0], false, false).LoadAll().get()), m_loaded);
+    EXPECT_EQ(NTest::Describe(CLoadStrategy(created[1], false, false).LoadAll().get()), "[2.25.602: 2.25.601]");
+    ASSERT_EQ(failed.GetSize(), 1);
+    EXPECT_EQ(failed[0], W(m_work / "JUNK"));
+    EXPECT_EQ(m_log.Logged(11380).size(), 1u);
+    EXPECT_TRUE(fs::exists(m_work / "MISNAMED"));
+    EXPECT_FALSE(fs::exists(m_work / "OTHER"));
 }
 
 } // namespace datafileops_test
