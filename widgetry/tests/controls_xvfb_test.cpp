@@ -296,7 +296,8 @@ private:
 
 // The open list, plain and owner-drawn, as xdotool's pointer and keys use
 // it: a click on the refused item leaves the list open with nothing chosen
-// and nothing heard, the keys go past it, a click on another chooses it.
+// and nothing heard, the keys go past it, a click on another chooses it; a
+// plain box makes no list before it drops down.
 TEST_F(ControlsOnX, TheOpenListOffersOnlyTheItemsTheClassLetsBeChosen) {
     const struct {
         DWORD kind;
@@ -323,6 +324,9 @@ TEST_F(ControlsOnX, TheOpenListOffersOnlyTheItemsTheClassLetsBeChosen) {
         ShowAndWait(probe, title);
         auto* box = WidgetAt<QComboBox>(combo);
         ASSERT_NE(box, nullptr);
+        // A plain box makes its list when it first drops down (an owner-drawn
+        // one with its delegate), not with the box.
+        if (!c.kind) EXPECT_TRUE(box->findChildren<QAbstractItemView*>().isEmpty()) << "the list was made with the box";
         Click(box->mapToGlobal(box->rect().center()));
         ASSERT_TRUE(Pump([&] { return box->view()->isVisible(); })) << "the list did not drop down";
         Pump([] { return false; }, 0.3);

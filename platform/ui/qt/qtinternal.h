@@ -75,7 +75,7 @@ std::unique_ptr<IWndPeer> MakeListPeer(CWnd* wnd, const CString& cls, DWORD styl
 void MarkChoosableItems(HWND hwnd, QComboBox* box);
 // The open list of the box: the pointer over a disabled item does nothing,
 // Home and End (Page Up and Down too, while an item is disabled) go to the
-// first and the last enabled item.
+// first and the last enabled item. Makes the box's list; once a list.
 void KeepPointerOffDisabledItems(QComboBox* box);
 // The rows of an owner-drawn list box's view: each drawn by the list's parent (WM_DRAWITEM), as tall as it measures them.
 void SetOwnerDrawnRows(HWND hwnd, QAbstractItemView* view);

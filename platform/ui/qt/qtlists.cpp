@@ -237,10 +237,14 @@ private:
 } // namespace
 
 void KeepPointerOffDisabledItems(QComboBox* box) {
-    // The box's list is made here, so that this filter comes after the
-    // box's own ones and so sees the pointer and the keys first.
+    // The box's list is made here, if it is not yet, so that this filter
+    // comes after the box's own ones and so sees the pointer and the keys
+    // first. Once on a list is enough.
     QAbstractItemView* view = box->view();
+    static const QString kName = QStringLiteral("lv-disabled-item-filter");
+    if (view->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly)) return;
     auto* filter = new CDisabledItemFilter(view);
+    filter->setObjectName(kName);
     view->installEventFilter(filter);
     view->viewport()->installEventFilter(filter);
 }

@@ -924,7 +924,6 @@ protected:
 class CLvComboBox : public QComboBox {
 public:
     CLvComboBox(HWND hwnd, QWidget* parent) : QComboBox(parent), m_hwnd(hwnd) {
-        KeepPointerOffDisabledItems(this);
         QObject::connect(this, &QComboBox::activated, this, [this](int index) {
             m_chosen = true;
             SendGuarded(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(index));
@@ -949,6 +948,9 @@ public:
         NotifyParent(m_hwnd, CBN_DROPDOWN);
         // After CBN_DROPDOWN, whose handler may fill the list anew.
         MarkChoosableItems(m_hwnd, this);
+        // (The list is made when it first drops down: a dialog of many
+        // boxes makes none of them before it is needed.)
+        KeepPointerOffDisabledItems(this);
         QComboBox::showPopup();
     }
     void hidePopup() override {
