@@ -9,6 +9,7 @@
 #include "basecraft/rg.h"
 #include "basecraft/terminatemgr.h"
 #include "basecraft/userinfo.h"
+#include "platform/regreadscope.h"
 
 #include <map>
 #include <mutex>
@@ -103,6 +104,9 @@ void ReadFromRegistry(const CString& modality, bool full) {
 }
 
 void RestoreFromRegistry() {
+    // Every modality's templates, value by value: in one read transaction of
+    // each layer, each read is a look-up and not a transaction of its own.
+    NPlat::CRegReadScope userLayer(HKEY_CURRENT_USER), machineLayer(HKEY_LOCAL_MACHINE);
     const CGKey settings = CKeyMgr::Instance().Get();
     RG<CString> names;
     if (!settings.EnumSubKeys(&names)) return;

@@ -10,6 +10,7 @@
 #include "orderlink/risfacade.h"
 #include "orderlink/rismetalistitem.h"
 #include "orderlink/risresult.h"
+#include "platform/regreadscope.h"
 #include "platform/syncobjects.h"
 #include "platform/ui/dialog.h"
 
@@ -58,6 +59,9 @@ bool CUIWLViewMgr::Init(const CGKeyEnumParent& key) {
         });
         return false;
     }
+    // Each view's settings are read value by value: in one read transaction
+    // of each layer, each read is a look-up and not a transaction of its own.
+    NPlat::CRegReadScope userLayer(HKEY_CURRENT_USER), machineLayer(HKEY_LOCAL_MACHINE);
     RG<CString> names;
     m_key.EnumSubKeys(&names, true, true);
     for (const CString& name : names) {
