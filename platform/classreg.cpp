@@ -148,11 +148,23 @@ void CoFreeUnusedLibraries() {
 namespace NPlat {
 
 LONG SetClassesText(const CString& subKey, const wchar_t* valueName, const CString& text) {
-    HKEY key = nullptr;
-    LONG result = RegCreateKeyEx(HKEY_CLASSES_ROOT, subKey.GetString(), KEY_ALL_ACCESS, &key);
-    if (result != ERROR_SUCCESS) return result;
     std::string bytes = text.ToUtf16LE();
     bytes.append(2, '\0');
+    // A class registered again at each start finds its texts there: a read,
+    // and no write that would end what every reader of the layer has kept.
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CLASSES_ROOT, subKey.GetString(), KEY_READ, &key) == ERROR_SUCCESS) {
+        std::string held(bytes.size() + 2, '\0');
+        DWORD type = 0, size = static_cast<DWORD>(held.size());
+        const LONG read = RegQueryValueEx(key, valueName ? valueName : L"", &type, reinterpret_cast<BYTE*>(held.data()),
+                                          &size);
+        RegCloseKey(key);
+        key = nullptr;
+        if (read == ERROR_SUCCESS && type == REG_SZ && size == bytes.size() && held.compare(0, size, bytes) == 0)
+            return ERROR_SUCCESS;
+    }
+    LONG result = RegCreateKeyEx(HKEY_CLASSES_ROOT, subKey.GetString(), KEY_ALL_ACCESS, &key);
+    if (result != ERROR_SUCCESS) return result;
     result = RegSetValueEx(key, valueName ? valueName : L"", REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
                            static_cast<DWORD>(bytes.size()));
     RegCloseKey(key);

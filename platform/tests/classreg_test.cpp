@@ -4,6 +4,7 @@
 // class is unknown again.
 #include "platform/classreg.h"
 #include "platform/comvariant.h"
+#include "platform/folders.h"
 #include "platform/module.h"
 #include "platform/registry.h"
 #include "platform/tests/countercontrol.h"
@@ -109,7 +110,16 @@ protected:
 TEST_F(ClassRegistry, RegisterCreateDriveAndUnregister) {
     const CString clsidText = GuidToString(kCounterClsid);
     ASSERT_EQ(Export("DllRegisterServer"), S_OK);
-    ASSERT_EQ(Export("DllRegisterServer"), S_OK) << "registering again rewrites the same keys";
+    // Registering again finds the same keys and texts and writes nothing: the
+    // layer's write-ahead log takes no commit.
+    const std::string log = NPlat::MachineRegistryFile().ToUtf8() + "-wal";
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat(log.c_str(), &before), 0);
+    ASSERT_EQ(Export("DllRegisterServer"), S_OK) << "registering again finds the same keys";
+    ASSERT_EQ(::stat(log.c_str(), &after), 0);
+    EXPECT_TRUE(after.st_size == before.st_size && after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)
+        << "registering again wrote to the layer";
     EXPECT_EQ(ClassesText(kCounterProgId), L"Counter Control");
     EXPECT_EQ(ClassesText(CString(kCounterProgId) + L"\\CLSID"), clsidText);
     const CString key = L"CLSID\\" + clsidText;
