@@ -156,8 +156,8 @@ LONG SetClassesText(const CString& subKey, const wchar_t* valueName, const CStri
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, subKey.GetString(), KEY_READ, &key) == ERROR_SUCCESS) {
         std::string held(bytes.size() + 2, '\0');
         DWORD type = 0, size = static_cast<DWORD>(held.size());
-        const LONG read = RegQueryValueEx(key, valueName ? valueName : L"", &type, reinterpret_cast<BYTE*>(held.data()),
-                                          &size);
+        const LONG read =
+            RegQueryValueEx(key, valueName ? valueName : L"", &type, reinterpret_cast<BYTE*>(held.data()), &size);
         RegCloseKey(key);
         key = nullptr;
         if (read == ERROR_SUCCESS && type == REG_SZ && size == bytes.size() && held.compare(0, size, bytes) == 0)

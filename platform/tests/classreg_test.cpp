@@ -113,7 +113,8 @@ TEST_F(ClassRegistry, RegisterCreateDriveAndUnregister) {
     // Registering again finds the same keys and texts and writes nothing: the
     // layer's write-ahead log takes no commit.
     const std::string log = NPlat::MachineRegistryFile().ToUtf8() + "-wal";
-    struct stat before {}, after {};
+    struct stat before = {};
+    struct stat after = {};
     ASSERT_EQ(::stat(log.c_str(), &before), 0);
     ASSERT_EQ(Export("DllRegisterServer"), S_OK) << "registering again finds the same keys";
     ASSERT_EQ(::stat(log.c_str(), &after), 0);
