@@ -478,10 +478,12 @@ void CReporter::Print(const RG<CDStudy*>& studies, CWnd* parent) {
     const RG<CDStudy*>& selected = dialog.GetSelected();
     const int count = selected.GetSize();
     for (int i = 0; i < count; ++i) {
-        bool printed = false;
+        bool printed = false, cancelled = false;
         for (auto& window : m_windows)
-            if ((printed = window->PrintStudy(selected[i], nullptr, printerName))) break;
+            if ((printed = window->PrintStudy(selected[i], nullptr, printerName, &cancelled)) || cancelled) break;
         if (printed) continue;
+        // The user said no: printing stops without a failure's box.
+        if (cancelled) break;
         NGEventLog::Log(NGEventLog::Error, 31761,
                         NGEventLog::CMessage(L"Study %1 of %2 could not be printed. Printing stops here")
                             << i + 1 << count);

@@ -74,6 +74,7 @@ bool CPlainTextCtrl::GetText(CString* text) {
 }
 
 bool CPlainTextCtrl::Print(const CString& header, HDC printerDC, CString printerName) {
+    m_printCancelled = false;
     if (GetSafeHwnd()) UpdateData(TRUE);
     // Without a context handed on, the named printer's own (deleted with the job).
     std::unique_ptr<NPlat::IPrinterDevice, bool (*)(HDC)> own(nullptr, NPlat::DeleteDC);
@@ -87,7 +88,10 @@ bool CPlainTextCtrl::Print(const CString& header, HDC printerDC, CString printer
     }
     // The printer into a file prints where the user names.
     CString outputFile;
-    if (NPlat::GetPrinterName(printerDC) == kPrintToFilePort && !AskPrintFile(this, &outputFile)) return false;
+    if (NPlat::GetPrinterName(printerDC) == kPrintToFilePort && !AskPrintFile(this, &outputFile)) {
+        m_printCancelled = true;
+        return false;
+    }
     CGDriveWP sheet;
     if (sheet.InitJob(printerDC, L"Ostrel Print", outputFile) <= 0) {
         NUIWndUtils::MessageBoxW(NReportsRes::kStrPrintJobFailed, NReportsRes::kStrPrintCaption, NReportsRes::kBoxOk,

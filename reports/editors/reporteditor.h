@@ -37,6 +37,9 @@ public:
     // profile's is-ready script.
     virtual bool GetIsReadyToLeave(CString isReadyScript) = 0;
     virtual bool Print(const CString& header, HDC printerDC, CString printerName) = 0;
+    // Whether the last Print printed nothing because the user cancelled it
+    // (a question that Print asked was answered with Cancel): not a failure.
+    bool WasPrintCancelled() const { return m_printCancelled; }
     // Stores the edited text into the study's structured report.
     virtual bool SaveReport() = 0;
     // Shows the study's main report.
@@ -53,6 +56,7 @@ public:
 protected:
     CDStudy* m_study = nullptr;
     CGUID m_reportUID;
+    bool m_printCancelled = false;
 };
 
 class CMultiLineEditCtrl : public CReportEditor {

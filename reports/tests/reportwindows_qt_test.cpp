@@ -637,6 +637,60 @@ TEST_F(Reporter, PrintsRealReportsIntoAPdfFile) {
     CSettingMgr::Instance()->Terminate();
 }
 
+// A real report printed on the printer into a file ("FILE:"): the reporter
+// prints it into the ".prn" file the user names; a cancelled file question
+// prints nothing, logs nothing, audits nothing and shows no failure's box.
+TEST_F(Reporter, AReportPrintedIntoAFileIsAFailureOnlyWhenTheUserDidNotCancel) {
+    ::setenv("PRINTER", CString(kPrintToFilePort).ToUtf8().c_str(), 1);
+    CSettingMgr::Instance()->SetReportingLocal(false, false);
+    CReportSettingProfile profile;
+    profile.SetRemoteType(eRemoteHisRis, false);
+    profile.SetSplitAreaContents(eSplitNoInfo, false);
+    const std::string sheet = m_dir / "report";
+    const struct {
+        const char* name;
+        bool named;
+    } cases[] = {{"cancelled", false}, {"named", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_shown.clear();
+        m_audit.clear();
+        auto reporter = Embedded(1);
+        RG<CDStudy*> studies;
+        studies.Add(Study(L"1.1"));
+        auto report = std::make_unique<CDicomReportDlg>(&profile, false, ref_ptr<CReportFetcher>(), 2);
+        NDcm::CSet set;
+        set.InsertValue(NDcm::tagPatientID, CString(L"PID-1"));
+        ASSERT_TRUE(report->SetStudy(studies[0], set, nullptr));
+        ASSERT_TRUE(reporter->GetWindow(0)->AddReport(std::move(report), -1, nullptr));
+        bool asked = false;
+        QMetaObject::Connection answering = QObject::connect(&m_answerer, &QTimer::timeout, [&] {
+            if (CDialog* dialog = NTest::ShownDialog(NReportsRes::kTemplatePrintReport))
+                dialog->PostMessage(WM_COMMAND, IDOK);
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* files = qobject_cast<QFileDialog*>(w);
+                if (!files || !files->isVisible()) continue;
+                asked = true;
+                if (!c.named) {
+                    files->reject();
+                    return;
+                }
+                files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(sheet));
+                static_cast<QDialog*>(files)->accept();
+            }
+        });
+        reporter->Print(studies, &m_parent);
+        QObject::disconnect(answering);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(m_shown.empty()) << m_shown.front();
+        EXPECT_TRUE(m_log->Logged(31761).empty());
+        EXPECT_EQ(m_audit.size(), c.named ? 1u : 0u);
+        EXPECT_EQ(std::filesystem::exists(sheet + ".prn"), c.named);
+    }
+    ::unsetenv("PRINTER");
+    CSettingMgr::Instance()->Terminate();
+}
+
 // The viewer as the reporter reaches it: only the selected image is noted.
 class CViewerDouble : public ILVViewing {
 public:

@@ -130,6 +130,8 @@ bool CDetachedReportPane::Print(const CString& header, CDC*, const CString& prin
     return m_editor && m_editor->Print(header, nullptr, printerName);
 }
 
+bool CDetachedReportPane::WasPrintCancelled() const { return m_editor && m_editor->WasPrintCancelled(); }
+
 bool CDetachedReportPane::LoadReport(int kind, NDcm::CSet* set) {
     if (!GetSafeHwnd()) return false;
     if (kind == 2) {

@@ -27,6 +27,7 @@ public:
     bool IsReadyToLeave() override;
     // The editors print on the named printer; no device context is handed on.
     bool Print(const CString& header, CDC* printer, const CString& printerName) override;
+    bool WasPrintCancelled() const override;
     // The report into the first results object of the study (a new one, the
     // unauthorised report or amendment overwritten, or a new amendment),
     // then that results object through the RIS; false when the RIS does not

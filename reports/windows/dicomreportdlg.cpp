@@ -140,6 +140,8 @@ bool CDicomReportDlg::Print(CDC* printer, const CString& printerName) {
     return m_reportPane->Print(m_title, printer, printerName);
 }
 
+bool CDicomReportDlg::WasPrintCancelled() const { return m_reportPane && m_reportPane->WasPrintCancelled(); }
+
 bool CDicomReportDlg::SelectReport(const CDDicomIOD* report) {
     CDStructuredReport* current = m_reportPane->GetStructuredReport();
     const int status = m_reportPane->GetEditStatus();

@@ -42,6 +42,7 @@ public:
     int GetEditStatus() override;
     bool IsReadyToLeave() override;
     bool Print(CDC* printer, const CString& printerName) override;
+    bool WasPrintCancelled() const override;
     UINT GetTemplateID() const override;
 
     // The fetched results of the dialog's request, from its own fetcher only.

@@ -35,6 +35,8 @@ public:
     virtual CString GetStatusText() = 0;
     virtual bool IsReadyToLeave() = 0;
     virtual bool Print(const CString& header, CDC* printer, const CString& printerName) = 0;
+    // Whether the last Print was cancelled by the user rather than failed.
+    virtual bool WasPrintCancelled() const { return false; }
     virtual bool SaveReport() = 0;
     virtual bool SaveToDatabase() = 0;
     // kind 0: the results were fetched, 1: shown the first time, 2: they

@@ -317,13 +317,17 @@ bool CReportMonitorWnd::CanLeaveReport(const CDStudy* study, bool* canLeave) {
     return true;
 }
 
-bool CReportMonitorWnd::PrintStudy(const CDStudy* study, CDC* printer, const CString& printerName) {
+bool CReportMonitorWnd::PrintStudy(const CDStudy* study, CDC* printer, const CString& printerName, bool* cancelled) {
+    if (cancelled) *cancelled = false;
     const int index = FindReport(study);
     if (index < 0) return false;
     if (m_tabMode) SelectReport(index);
     CStudyReportDlg* report = m_reports[static_cast<std::size_t>(index)].get();
     // Only a report that was printed has left the workstation.
-    if (!report->Print(printer, printerName)) return false;
+    if (!report->Print(printer, printerName)) {
+        if (cancelled) *cancelled = report->WasPrintCancelled();
+        return false;
+    }
     const CDStudy* printed = report->GetStudy();
     CAuditTrail::Instance()->Write(CAuditTrailMessage(AUDIT_STUDY_EXPORTED, L"Study exported",
                                                       printed ? printed->GetInstanceUID().ToString() : CString()));

@@ -56,8 +56,9 @@ public:
     bool GetReportState(const CDStudy* study, int* state);
     bool CanLeaveReport(const CDStudy* study, bool* canLeave);
     // The study's report printed and the export audited; false when the study
-    // has no report here or the report could not be printed.
-    bool PrintStudy(const CDStudy* study, CDC* printer, const CString& printerName);
+    // has no report here or the report was not printed, and then *cancelled
+    // (when given) tells whether the user cancelled the printing.
+    bool PrintStudy(const CDStudy* study, CDC* printer, const CString& printerName, bool* cancelled = nullptr);
     CDImage* FindImage(const CGUID& sopInstanceUID);
     CDImage* FindDerivedImage(const CGUID& sopInstanceUID);
     // Reports whose study the workstation can open.

@@ -99,6 +99,8 @@ bool CStructuredReportPane::Print(const CString& header, CDC*, const CString& pr
     return m_editor && m_editor->Print(header, nullptr, printerName);
 }
 
+bool CStructuredReportPane::WasPrintCancelled() const { return m_editor && m_editor->WasPrintCancelled(); }
+
 CDStructuredReport* CStructuredReportPane::GetStructuredReport() {
     return m_editor ? m_editor->GetStructuredReport() : nullptr;
 }

@@ -24,6 +24,7 @@ public:
     bool IsReadyToLeave() override;
     // The editors print on the named printer; no device context is handed on.
     bool Print(const CString& header, CDC* printer, const CString& printerName) override;
+    bool WasPrintCancelled() const override;
     // A changed report becomes a new version (not in a read-only pane); a
     // chosen status is set, and an authorising one marks the report verified.
     bool SaveReport() override;

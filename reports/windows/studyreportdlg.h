@@ -49,6 +49,8 @@ public:
     virtual bool IsReadyToLeave() = 0;
     // The title is the page header.
     virtual bool Print(CDC* printer, const CString& printerName) = 0;
+    // Whether the last Print was cancelled by the user rather than failed.
+    virtual bool WasPrintCancelled() const { return false; }
     virtual UINT GetTemplateID() const = 0;
 
     const CString& GetTitle() const { return m_title; }
