@@ -64,6 +64,7 @@
 #include "paneforge/viewing/viewingmgr.h"
 #include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewport.h"
+#include "paneforge/viewing/viewportids.h"
 #include "pixelvane/imagecontext.h"
 #include "platform/module.h"
 #include "platform/ui/assignkey.h"
@@ -178,6 +179,7 @@ struct SShownEntry {
     UINT id = 0;
     std::string text;
     bool separator = false;
+    bool checked = false;
     std::vector<SShownEntry> items;
     bool IsPopup() const { return !items.empty(); }
 };
@@ -193,6 +195,7 @@ std::vector<SShownEntry> ReadShownMenu(const QMenu* menu) {
             entry.items = ReadShownMenu(action->menu());
         else
             entry.id = action->data().toUInt();
+        entry.checked = action->isChecked();
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -353,6 +356,41 @@ protected:
         NTest::CDeskTest::TearDown();
     }
     bool Pump(const std::function<bool()>& done, double seconds = 20) { return NTest::PumpUntil(m_app, done, seconds); }
+    // The viewport's popup menu as the display shows it after a right click,
+    // read while it is open and then closed; the submenus that hold the
+    // given commands are opened first. Each click at another point, so that
+    // no two make a double click.
+    std::vector<SShownEntry> RightClick(CWnd* viewport, const std::vector<UINT>& opened = {}) {
+        std::vector<SShownEntry> shown;
+        bool read = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (read || !menu || !menu->isVisible()) return;
+            for (UINT id : opened)
+                for (QMenu* sub : menu->findChildren<QMenu*>()) {
+                    const QList<QAction*> actions = sub->actions();
+                    if (std::any_of(actions.begin(), actions.end(),
+                                    [id](const QAction* a) { return !a->menu() && a->data().toUInt() == id; }))
+                        sub->popup(menu->pos());
+                }
+            shown = ReadShownMenu(menu);
+            read = true;
+            menu->close();
+        });
+        timer.start(50);
+        CRect r;
+        viewport->GetWindowRect(&r);
+        CPoint at = r.CenterPoint();
+        at.Offset(20 * m_rightClicks, 20 * m_rightClicks);
+        Xdotool("mousemove " + At(at) + " click 3");
+        ++m_rightClicks;
+        EXPECT_TRUE(Pump([&] { return read; })) << "no popup menu opened";
+        timer.stop();
+        Pump([] { return false; }, 0.5);
+        return shown;
+    }
+    int m_rightClicks = 0;
     static void LogOn(IAuthorityImpl* authority) {
         CAuthority::Instance()->LogOff();
         CAuthority::Instance()->SetAuthorityImpl(authority);
@@ -2317,32 +2355,7 @@ TEST_F(ViewerDeskTopOnX, ARightClickOpensTheViewportsPopupWithTheViewersEntriesB
             ASSERT_TRUE(key.SetValue(name, DWORD{0}));
         CViewModuleInfo::Instance()->RefreshPermissions(false);
     };
-    // The menu on the display, read while it is open and then closed.
-    // Each click at another point, so that no two make a double click.
-    int clicks = 0;
-    const auto rightClick = [&] {
-        std::vector<SShownEntry> shown;
-        bool read = false;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (read || !menu || !menu->isVisible()) return;
-            shown = ReadShownMenu(menu);
-            read = true;
-            menu->close();
-        });
-        timer.start(50);
-        CRect r;
-        viewport->GetWindowRect(&r);
-        CPoint at = r.CenterPoint();
-        at.Offset(20 * clicks, 20 * clicks);
-        Xdotool("mousemove " + At(at) + " click 3");
-        ++clicks;
-        EXPECT_TRUE(Pump([&] { return read; })) << "no popup menu opened";
-        timer.stop();
-        Pump([] { return false; }, 0.5);
-        return shown;
-    };
+    const auto rightClick = [&] { return RightClick(viewport); };
 
     struct SCase {
         const wchar_t* withdrawn;
@@ -2388,6 +2401,59 @@ TEST_F(ViewerDeskTopOnX, ARightClickOpensTheViewportsPopupWithTheViewersEntriesB
         const int reset = PositionOf(shown, CViewport::kCmdReset);
         ASSERT_GE(reset, 0) << Ids(shown);
         EXPECT_EQ(PositionOf(shown, CViewport::kCmdUndo), reset + 1) << Ids(shown);
+    }
+}
+
+// The popup's submenus show the checks of their items as the display draws
+// them, each brought up to date as its submenu opens: the image submenu's
+// invert and quality follow the image, and the key-images submenu's "Mark as
+// Key Image" is checked exactly while the shown frame is a key image of the
+// study's active note.
+TEST_F(ViewerDeskTopOnX, ThePopupsSubmenusShowTheChecksOfTheShownImage) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CUIViewport* viewport = m_viewer->GetActiveViewport();
+    ASSERT_NE(viewport, nullptr);
+    CVImageContext* context = viewport->GetStaticContext();
+    ASSERT_NE(context, nullptr);
+    CUIViewingMgr* manager = m_viewer->GetViewingMgr();
+    CDStudy* study = m_viewer->GetActiveStudy();
+    // The checked commands of the submenu that holds the anchor command.
+    const auto checkedIn = [&](const std::vector<SShownEntry>& shown, UINT anchor) {
+        std::vector<UINT> checked;
+        const SShownEntry* sub = SubmenuWith(shown, anchor);
+        if (!sub) {
+            ADD_FAILURE() << "no submenu with " << anchor << " in " << Ids(shown);
+            return checked;
+        }
+        for (const SShownEntry& item : sub->items)
+            if (item.checked) checked.push_back(item.id);
+        return checked;
+    };
+    const UINT pixel = NViewportIds::QUALITY_PIXEL, linear = NViewportIds::QUALITY_LINEAR;
+    const UINT invert = NViewportIds::INVERT, mark = CViewport::kCmdMarkImage;
+    const UINT keyImagesOnly = CViewport::kCmdKeyImagesOnly;
+    const auto quality = [&] { return context->GetQuality() == QUALITY_INTERPOLATION ? linear : pixel; };
+    struct SCase {
+        const char* name;
+        UINT command; // given first; 0 for none
+        bool inverted, marked;
+    } const cases[] = {{"as opened", 0, false, false},
+                       {"inverted", invert, true, false},
+                       {"marked as key image", mark, true, true},
+                       {"unmarked", mark, true, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.command) viewport->SendMessage(WM_COMMAND, c.command, 0);
+        ASSERT_TRUE(Pump([&] {
+            const CDKeyNote* note = manager->GetActiveKeyNote(study);
+            return context->GetInverted() == c.inverted && note &&
+                   note->IsFrameReferenced(context->GetImage(), context->GetFrameIndex()) == c.marked;
+        }));
+        const std::vector<SShownEntry> shown = RightClick(viewport, {invert, keyImagesOnly});
+        std::vector<UINT> image = {quality()};
+        if (c.inverted) image.insert(image.begin(), invert);
+        EXPECT_EQ(checkedIn(shown, invert), image);
+        EXPECT_EQ(checkedIn(shown, keyImagesOnly), c.marked ? std::vector<UINT>{mark} : std::vector<UINT>{});
     }
 }
 

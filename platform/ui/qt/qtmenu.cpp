@@ -223,7 +223,13 @@ private:
         delete m_open;
         m_open = new QMenu(this);
         m_openIndex = at;
-        FillQtMenu(m_open, item.popup.get(), m_owner, m_chosen);
+        HMENU handle = item.popup.get();
+        // The owner brings the submenu's items up to date before they show.
+        if (m_owner)
+            SendGuarded(m_owner->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handle),
+                        MAKELPARAM(static_cast<WORD>(at), 0));
+        if (HasPending() || (m_owner && !IsWindow(m_owner->m_hWnd))) return;
+        FillQtMenu(m_open, handle, m_owner, m_chosen);
         QObject::connect(m_open, &QMenu::triggered, m_open, [this](QAction* action) {
             *m_chosen = action->data().toUInt();
             CloseAllPopups();
@@ -261,6 +267,26 @@ void QtTextLogPlaces(const char* kind, QWidget* holder, QPoint offset) {
     TextLogPlaces(kind, places);
 }
 
+namespace {
+
+// As a submenu opens, its owner is asked to bring its items up to date
+// (WM_INITMENUPOPUP: the command-update handlers check, grey or change
+// them), and the submenu is made again from the items as they are then.
+void ConnectUpdateOnOpen(QMenu* sub, HMENU handle, HWND hwnd, WORD position, UINT* chosen) {
+    QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, handle, hwnd, position, chosen] {
+        SendGuarded(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handle), MAKELPARAM(position, 0));
+        if (!IsWindow(hwnd)) return;
+        CWnd* owner = CWnd::FromHandle(hwnd);
+        for (QAction* action : sub->actions())
+            if (QMenu* inner = action->menu(); inner && inner->parent() == sub) inner->deleteLater();
+        sub->clear();
+        FillQtMenu(sub, handle, owner, chosen);
+        TextLogMenu(*handle);
+    });
+}
+
+} // namespace
+
 void FillQtMenu(QMenu* into, HMENU menu, CWnd* owner, UINT* chosen) {
     if (NeedsGrid(*menu)) {
         auto* action = new QWidgetAction(into);
@@ -268,13 +294,16 @@ void FillQtMenu(QMenu* into, HMENU menu, CWnd* owner, UINT* chosen) {
         into->addAction(action);
         return;
     }
-    for (const HMENU__::CItem& item : menu->items) {
+    for (std::size_t i = 0; i < menu->items.size(); ++i) {
+        const HMENU__::CItem& item = menu->items[i];
         if (item.flags & MF_SEPARATOR) {
             into->addSeparator();
         } else if (item.popup) {
             QMenu* sub = into->addMenu(ToQ(item.text));
             sub->setEnabled(!IsDisabled(item));
-            FillQtMenu(sub, item.popup.get(), owner, chosen);
+            HMENU handle = item.popup.get();
+            FillQtMenu(sub, handle, owner, chosen);
+            if (owner) ConnectUpdateOnOpen(sub, handle, owner->m_hWnd, static_cast<WORD>(i), chosen);
         } else {
             QAction* a = into->addAction(ToQ(item.text));
             a->setData(item.id);
