@@ -299,6 +299,23 @@ TEST_F(ReportWindows, ThePrintChoiceChecksTheGivenStudies) {
     if (dialog.GetSafeHwnd()) dialog.DestroyWindow();
 }
 
+// The answers to the question for the file that a print into a file goes to.
+struct SPrintFileAnswer {
+    const char* name;
+    bool named; // false: cancelled
+};
+constexpr SPrintFileAnswer kPrintFileAnswers[] = {{"cancelled", false}, {"named", true}};
+
+// Answers the file dialog: names path or cancels.
+void AnswerPrintFile(QFileDialog* files, const SPrintFileAnswer& answer, const std::string& path) {
+    if (!answer.named) {
+        files->reject();
+        return;
+    }
+    files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(path));
+    static_cast<QDialog*>(files)->accept(); // its own accept, through the base
+}
+
 // A plain-text report on the printer into a file ("FILE:") asks where: the
 // sheet goes to the ".prn" file the user names, and a cancelled file dialog
 // prints nothing and shows no box.
@@ -307,11 +324,7 @@ TEST_F(ReportWindows, APlainTextReportOnThePrinterIntoAFileGoesToTheFileTheUserN
     CPlainTextCtrl editor(false, &profile);
     ASSERT_TRUE(editor.SetText(L"Findings: no focal lesion.", nullptr, nullptr, nullptr));
     const std::string sheet = m_dir / "report";
-    const struct {
-        const char* name;
-        bool named;
-    } cases[] = {{"cancelled", false}, {"named", true}};
-    for (const auto& c : cases) {
+    for (const SPrintFileAnswer& c : kPrintFileAnswers) {
         SCOPED_TRACE(c.name);
         HDC printer = NPlat::CreatePrinterDC(kPrintToFilePort);
         ASSERT_NE(printer, nullptr);
@@ -329,12 +342,7 @@ TEST_F(ReportWindows, APlainTextReportOnThePrinterIntoAFileGoesToTheFileTheUserN
                     return true;
                 }
                 suffix = files->defaultSuffix().toStdString();
-                if (!c.named) {
-                    files->reject();
-                    return true;
-                }
-                files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(sheet));
-                static_cast<QDialog*>(files)->accept(); // its own accept, through the base
+                AnswerPrintFile(files, c, sheet);
                 return true;
             }
             return false;
@@ -647,11 +655,7 @@ TEST_F(Reporter, AReportPrintedIntoAFileIsAFailureOnlyWhenTheUserDidNotCancel) {
     profile.SetRemoteType(eRemoteHisRis, false);
     profile.SetSplitAreaContents(eSplitNoInfo, false);
     const std::string sheet = m_dir / "report";
-    const struct {
-        const char* name;
-        bool named;
-    } cases[] = {{"cancelled", false}, {"named", true}};
-    for (const auto& c : cases) {
+    for (const SPrintFileAnswer& c : kPrintFileAnswers) {
         SCOPED_TRACE(c.name);
         m_shown.clear();
         m_audit.clear();
@@ -671,12 +675,7 @@ TEST_F(Reporter, AReportPrintedIntoAFileIsAFailureOnlyWhenTheUserDidNotCancel) {
                 auto* files = qobject_cast<QFileDialog*>(w);
                 if (!files || !files->isVisible()) continue;
                 asked = true;
-                if (!c.named) {
-                    files->reject();
-                    return;
-                }
-                files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(sheet));
-                static_cast<QDialog*>(files)->accept();
+                AnswerPrintFile(files, c, sheet);
             }
         });
         reporter->Print(studies, &m_parent);
