@@ -315,9 +315,10 @@ bool CSaveStrategy::SaveImageIOD(CDImage* image, CNode* seriesRecord, const CStr
     if (RefusesFile(image)) return true;
     CGUID transferSyntax = image->GetTransferSyntax();
     if (!transferSyntax.IsValid()) transferSyntax = NDcm::uidTSExplicitLittleEndian;
-    const CString path = GetPathIOD(image, seriesFolder, CString(), index);
+    CString full;
+    const CString path = GetPathIOD(image, seriesFolder, CString(), index, &full);
     if (path.IsEmpty()) return false;
-    CNode* record = CreateNodeIOD(image, transferSyntax, seriesRecord, path);
+    CNode* record = CreateNodeIOD(image, transferSyntax, seriesRecord, path, full);
     if (!record) return false;
     if (m_iconSize != CSize(0, 0)) AddIconImage(image, record);
     m_quota.AddDicomDirBytes(record->CalculateLength(PrivateInFinal()));
@@ -351,16 +352,17 @@ bool CSaveStrategy::SaveNonImageIOD(CPosition& position, CNode* studyRecord, con
         seriesRecord =
             CreateNodeContainer(NDcm::CDicomDirRecordType::GetInstanceSeries(), studyRecord, nullptr, object);
     if (!seriesRecord) return false;
-    const CString path = GetPathIOD(object, studyFolder, modality, position.m_object);
+    CString full;
+    const CString path = GetPathIOD(object, studyFolder, modality, position.m_object, &full);
     if (path.IsEmpty()) return false;
-    CNode* record = CreateNodeIOD(object, NDcm::uidTSExplicitLittleEndian, seriesRecord, path);
+    CNode* record = CreateNodeIOD(object, NDcm::uidTSExplicitLittleEndian, seriesRecord, path, full);
     if (!record) return false;
     m_quota.AddDicomDirBytes(record->CalculateLength(PrivateInFinal()));
     return true;
 }
 
 CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGUID& transferSyntax, CNode* parent,
-                                                   const CString& path) {
+                                                   const CString& path, const CString& full) {
     if (!CheckInstanceUID(object->GetInstanceUID())) return nullptr;
     CGUID recordSyntax = transferSyntax;
     const NDcm::CDicomDirRecordType* type = NDcm::CDicomDirRecordType::FindInstanceFromUID(object->GetClassUID());
@@ -373,7 +375,7 @@ CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGU
     // every image's file.
     const bool framesInRecord = m_type != typeForeign && object->GetType() == NDDicomIOD::typeImage;
     if (IsFullSaveRequired(object) || forceFull) {
-        if (!DoSaveIOD(path, object, transferSyntax, forceFull, &written)) return nullptr;
+        if (!DoSaveIOD(path, full, object, transferSyntax, forceFull, &written)) return nullptr;
         // Its header costs little beside the save, and is read once: the
         // record gives the count from then on.
         if (framesInRecord) object->FindValue(kNumberOfFrames);
@@ -475,12 +477,13 @@ CString CSaveStrategy::GetFullPath(const CString& path) const {
     return m_layout.GetFullPath(path);
 }
 
-CString CSaveStrategy::GetPathIOD(const CDDicomIOD* object, const CString& folder, const CString& modality,
-                                  int index) const {
+CString CSaveStrategy::GetPathIOD(const CDDicomIOD* object, const CString& folder, const CString& modality, int index,
+                                  CString* full) const {
+    full->Empty();
     const CString kept = CStoreLayout::KeptRelativePath(m_path, object->GetURL());
     if (!kept.IsEmpty()) return kept;
-    if (object->GetType() == NDDicomIOD::typeImage) return m_layout.CreateImageFile(folder, index);
-    return m_layout.CreateNonImageFile(folder, modality, index);
+    if (object->GetType() == NDDicomIOD::typeImage) return m_layout.CreateImageFile(folder, index, full);
+    return m_layout.CreateNonImageFile(folder, modality, index, full);
 }
 
 CString CSaveStrategy::GetPathSeries(const CDSeries* series, const CString& studyFolder) const {
@@ -491,11 +494,13 @@ CString CSaveStrategy::GetPathSeries(const CDSeries* series, const CString& stud
     return kept.IsEmpty() ? m_layout.CreateSeriesFolder(studyFolder) : kept;
 }
 
-bool CSaveStrategy::DoSaveIOD(const CString& path, CDDicomIOD* object, const CGUID& transferSyntax, bool forceFull,
-                              bool* written) {
+bool CSaveStrategy::DoSaveIOD(const CString& path, const CString& known, CDDicomIOD* object,
+                              const CGUID& transferSyntax, bool forceFull, bool* written) {
     *written = false;
     NPlat::SetLastError(0);
-    const CString full = GetFullPath(path);
+    // A new name's place was found as the name was chosen: not looked for
+    // again.
+    const CString full = known.IsEmpty() ? GetFullPath(path) : known;
     if (full.IsEmpty()) return false;
     if (!forceFull && !object->GetURL().IsEmpty()) {
         if (UsesQuota() && !m_quota.Check(object->GetURL())) return false;

@@ -137,7 +137,9 @@ private:
     // The record's Icon Image Sequence of one item drawn from the image.
     void AddIconImage(const CDImage* image, CNode* record) const;
     bool SaveNonImageIOD(CPosition& position, CNode* studyRecord, const CString& studyFolder);
-    CNode* CreateNodeIOD(CDDicomIOD* object, const CGUID& transferSyntax, CNode* parent, const CString& file);
+    // full: the file's place on disk when known already, else empty.
+    CNode* CreateNodeIOD(CDDicomIOD* object, const CGUID& transferSyntax, CNode* parent, const CString& file,
+                         const CString& full);
     // Puts into the record set the keys of its type that the object lacks,
     // as any DICOMDIR writer fills them (type 2 empty, type 1 derived or
     // invented, a verified report's Verification DateTime); the record's
@@ -151,11 +153,15 @@ private:
     bool IsSaveRequired(const CDDicomIOD* object) const;
     bool IsFullSaveRequired(const CDDicomIOD* object) const;
     CString GetFullPath(const CString& path) const;
-    CString GetPathIOD(const CDDicomIOD* object, const CString& folder, const CString& modality, int index) const;
+    // *full: the place on disk of a new name (found while the name was
+    // chosen), else empty.
+    CString GetPathIOD(const CDDicomIOD* object, const CString& folder, const CString& modality, int index,
+                       CString* full) const;
     CString GetPathSeries(const CDSeries* series, const CString& studyFolder) const;
     // written: whether the file was written afresh rather than kept,
     // copied or moved.
-    bool DoSaveIOD(const CString& path, CDDicomIOD* object, const CGUID& transferSyntax, bool forceFull, bool* written);
+    bool DoSaveIOD(const CString& path, const CString& known, CDDicomIOD* object, const CGUID& transferSyntax,
+                   bool forceFull, bool* written);
     bool CopyOrMoveFile(CDDicomIOD* object, const CString& destination);
     // True, logged and named in m_refused, for an unchanged object whose
     // file does not read as the object.

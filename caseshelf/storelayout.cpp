@@ -47,28 +47,34 @@ bool CStoreLayout::WritesPrivateElements(bool finalDirectory, bool allowPrivateI
     return foreign ? true : allowPrivateInDicomdir;
 }
 
-CString CStoreLayout::CreatePath(const CString& base, const wchar_t* format, int start, bool create) const {
+CString CStoreLayout::CreatePath(const CString& base, const wchar_t* format, int start, bool create,
+                                 CString* place) const {
     for (int i = std::max(start, 0); i < kMaxNameNumber; ++i) {
         CString name;
         name.Format(format, i);
         const CString candidate = base.IsEmpty() ? name : base + L"\\" + name;
         const bool absolute = candidate[0] == L'/';
+        // The look-up that found nothing there needs no second look.
+        bool absent = false;
         const CString full = absolute ? NStorePath::Join(CString(), candidate)
-                                      : NStorePath::Find(m_studyFolder, candidate, m_index.get());
+                                      : NStorePath::Find(m_studyFolder, candidate, m_index.get(), nullptr, &absent);
         // A name that would lead out of the folder is never used.
         if (full.IsEmpty()) return CString();
+        if (place) *place = absolute ? CString() : full;
         NPlat::SFileFacts facts;
-        if (NPlat::GetFileFacts(full.ToUtf8(), &facts, false)) {
+        if (!absent && NPlat::GetFileFacts(full.ToUtf8(), &facts, false)) {
             if (m_type == fileSetForeign || !create) continue;
             return candidate;
         }
         if (create && !NGFileUtils::CreateDirectoryW(full)) {
             LogIf(NGEventLog::Error, 11372,
                   [&] { return NGEventLog::CMessage(L"%1: failed to create directory") << full; });
+            if (place) place->Empty();
             return CString();
         }
         return candidate;
     }
+    if (place) place->Empty();
     return CString();
 }
 
@@ -78,11 +84,12 @@ CString CStoreLayout::CreateSeriesFolder(const CString& studyFolder) const {
     return CreatePath(studyFolder, L"SRS%05d", 0, false);
 }
 
-CString CStoreLayout::CreateImageFile(const CString& seriesFolder, int index) const {
-    return CreatePath(seriesFolder, (CString(L"IMG%05d") + GetExtension()).GetString(), index, false);
+CString CStoreLayout::CreateImageFile(const CString& seriesFolder, int index, CString* full) const {
+    return CreatePath(seriesFolder, (CString(L"IMG%05d") + GetExtension()).GetString(), index, false, full);
 }
 
-CString CStoreLayout::CreateNonImageFile(const CString& studyFolder, const CString& modality, int index) const {
+CString CStoreLayout::CreateNonImageFile(const CString& studyFolder, const CString& modality, int index,
+                                         CString* full) const {
     CString format = modality.Left(2);
     // The prefix is a file name: only what a File ID may hold.
     for (int i = 0; i < format.GetLength(); ++i)
@@ -90,7 +97,7 @@ CString CStoreLayout::CreateNonImageFile(const CString& studyFolder, const CStri
     format.MakeUpper();
     format += L"%05d";
     format += GetExtension();
-    return CreatePath(studyFolder, format.GetString(), index, false);
+    return CreatePath(studyFolder, format.GetString(), index, false, full);
 }
 
 CString CStoreLayout::FindFullPath(const CString& relativePath, NStorePath::CPlainFolders* plain) const {

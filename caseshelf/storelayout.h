@@ -74,13 +74,16 @@ public:
     // An existing folder is taken as it is when create is set in a study
     // or change set; with create a missing folder is made. Empty when all
     // numbers are taken or the folder cannot be made, so the object that
-    // needs it fails to save.
-    CString CreatePath(const CString& base, const wchar_t* format, int start, bool create) const;
+    // needs it fails to save. *full, when given, is its place on disk, as
+    // GetFullPath would find it now.
+    CString CreatePath(const CString& base, const wchar_t* format, int start, bool create,
+                       CString* full = nullptr) const;
     CString CreateStudyFolder() const;
     CString CreateSeriesFolder(const CString& studyFolder) const;
-    CString CreateImageFile(const CString& seriesFolder, int index) const;
+    CString CreateImageFile(const CString& seriesFolder, int index, CString* full = nullptr) const;
     // The first two letters of the modality name the file.
-    CString CreateNonImageFile(const CString& studyFolder, const CString& modality, int index) const;
+    CString CreateNonImageFile(const CString& studyFolder, const CString& modality, int index,
+                               CString* full = nullptr) const;
 
     // The place on disk of a relative path of the file set; empty when it
     // is no valid File ID or leads out of the study folder (logged).

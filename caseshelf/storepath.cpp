@@ -1,6 +1,7 @@
 #include "caseshelf/storepath.h"
 
 #include "basecraft/fileutils.h"
+#include "basecraft/logperfcounter.h"
 #include "basecraft/strutil.h"
 #include "platform/fileops.h"
 #include "platform/fileread.h"
@@ -182,7 +183,11 @@ CString Join(const CString& folder, const CString& relative) {
     return NGFileUtils::GetNormalizedPath(folder) + L"/" + tail;
 }
 
-CString Find(const CString& folder, const CString& relative, CFolderIndex* index, CPlainFolders* plainFolders) {
+CString Find(const CString& folder, const CString& relative, CFolderIndex* index, CPlainFolders* plainFolders,
+             bool* nothingThere) {
+    static CLogReleaseCumuPerfCounter total(L"FindStorePath");
+    CLogReleasePerfCounter counter(L"FindStorePath", &total);
+    if (nothingThere) *nothingThere = false;
     if (!IsSafeRelativePath(relative)) return CString();
     const CString base = NGFileUtils::GetNormalizedPath(folder);
     RG<CString> components;
@@ -214,6 +219,7 @@ CString Find(const CString& folder, const CString& relative, CFolderIndex* index
         // per object, and resolving costs a system call per component).
         if (absent && plain && !base.IsEmpty()) {
             for (int j = i + 1; j < components.GetSize(); ++j) place += L"/" + components[j];
+            if (nothingThere) *nothingThere = true;
             return place;
         }
         plain = plain && here;

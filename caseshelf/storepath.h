@@ -77,9 +77,10 @@ bool IsSafeRelativePath(const CString& relative);
 // found by its exact name or else without regard to case (through the
 // index when given); empty when the path is not safe or leads out of the
 // folder. Folders among plain are not looked at again; those found plain
-// are added to it.
+// are added to it. *absent, when asked for, tells that nothing is there by
+// that name or on the way to it (false: something is, or it is not known).
 CString Find(const CString& folder, const CString& relative, CFolderIndex* index = nullptr,
-             CPlainFolders* plain = nullptr);
+             CPlainFolders* plain = nullptr, bool* absent = nullptr);
 // An OS path joined from a folder and a relative path of the file set.
 CString Join(const CString& folder, const CString& relative);
 

@@ -194,6 +194,9 @@ TEST_F(DataFileOps, ConvertReadsEachFileOnce) {
     // Seven files, and MISNAMED again when its save refuses it.
     EXPECT_EQ(count("ReadPart10Header"), 8);
     EXPECT_EQ(count("ReadSharedFileGroup"), 2);
+    // The place of each new file is looked for once, as its name is chosen,
+    // not again when it is linked there (five more looks before).
+    EXPECT_EQ(count("FindStorePath"), 20);
     ASSERT_EQ(created.GetSize(), 2);
     EXPECT_EQ(NTest::Describe(CLoadStrategy(created[0], false, false).LoadAll().get()), m_loaded);
     EXPECT_EQ(NTest::Describe(CLoadStrategy(created[1], false, false).LoadAll().get()), "[2.25.602: 2.25.601]");

@@ -152,9 +152,12 @@ TEST(StoreLayout, AnIndexedLayoutFindsWhatTheDiskHolds) {
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         if (i == 3) fs::remove(series + "/img00006.DCM"); // gone after the folder was read
-        const CString name = indexed.CreateImageFile(L"SDY00000\\SRS00000", i);
+        CString place;
+        const CString name = indexed.CreateImageFile(L"SDY00000\\SRS00000", i, &place);
         EXPECT_EQ(name, plain.CreateImageFile(L"SDY00000\\SRS00000", i));
         EXPECT_EQ(indexed.GetFullPath(name), plain.GetFullPath(name));
+        // The place handed out with the name is where the name leads.
+        EXPECT_EQ(place, plain.GetFullPath(name));
         std::string file = name.ToUtf8();
         for (char& c : file)
             if (c == '\\') c = '/';
