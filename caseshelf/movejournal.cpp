@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/fileops.h"
 #include "platform/filesync.h"
+#include "platform/lasterror.h"
 
 #include <set>
 
@@ -150,14 +151,15 @@ bool CMoveJournal::Finish() {
     bool ok = true;
     std::set<CString> folders;
     for (const SEntry& entry : m_entries) {
-        NPlat::SFileFacts target, source;
+        NPlat::SFileFacts target;
         // A source is dropped only where its file is in the folder.
-        if (entry.destination == entry.source || !Exists(entry.destination, &target) || !Exists(entry.source, &source))
-            continue;
+        if (entry.destination == entry.source || !Exists(entry.destination, &target)) continue;
         if (NPlat::RemoveFile(entry.source.ToUtf8())) {
             folders.insert(NGFileUtils::GetParent(entry.source));
             continue;
         }
+        // A source gone already leaves nothing to drop.
+        if (NPlat::GetLastError() == NPlat::kErrorNotFound) continue;
         ok = false;
         const CString error = NGUtil::FormatLastError();
         LogIf(NGEventLog::Error, 12957, [&] {

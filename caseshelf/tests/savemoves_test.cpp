@@ -13,6 +13,7 @@
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "testsupport/deadline.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -213,5 +214,45 @@ TEST_P(SaveMoves, AKillAtAnyMomentOfAMoveLosesNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, SaveMoves, ::testing::Range(0, kShards));
+
+// The end of a journal drops each source whose second name is in the
+// folder: a source gone already is no failure, a source that cannot go is
+// one (logged), and a source whose second name is missing stays.
+TEST(MoveJournal, FinishDropsTheSourcesOfFilesInTheFolder) {
+    NTest::CTempDir dir;
+    const std::string study = dir / "SDY00000";
+    const std::string spool = dir / "spool";
+    fs::create_directories(study);
+    fs::create_directories(spool + "/folder.src");
+    NTest::CLogCapture log(dir / "log.txt");
+    struct SCase {
+        const char* name;
+        bool source;      // the source is a file (else nothing, or a folder for folder.src)
+        bool destination; // its second name is in the folder
+        bool sourceAfter; // the source is there after Finish
+    };
+    const SCase cases[] = {
+        {"linked.src", true, true, false},
+        {"gone.src", false, true, false},
+        {"unlinked.src", true, false, true},
+        {"folder.src", false, true, true},
+    };
+    NCaseShelf::CMoveJournal journal(W(study));
+    ASSERT_TRUE(journal.Begin());
+    for (const SCase& c : cases) {
+        const std::string source = spool + "/" + c.name;
+        const std::string destination = study + "/" + c.name + ".dcm";
+        if (c.source) NTest::WriteFile(source, "x");
+        if (c.destination) NTest::WriteFile(destination, "x");
+        ASSERT_TRUE(journal.Add(W(destination), W(source)));
+    }
+    ASSERT_TRUE(journal.Commit());
+    // The folder cannot go as a file does: the only failure.
+    EXPECT_FALSE(journal.Finish());
+    for (const SCase& c : cases) EXPECT_EQ(fs::exists(spool + "/" + c.name), c.sourceAfter) << c.name;
+    const std::vector<std::string> failures = log.Logged(12957);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("folder.src"), std::string::npos) << failures[0];
+}
 
 } // namespace savemoves_test
