@@ -227,7 +227,7 @@ TEST(MoveJournal, FinishDropsTheSourcesOfFilesInTheFolder) {
     NTest::CLogCapture log(dir / "log.txt");
     struct SCase {
         const char* name;
-        bool source;      // the source is a file (else nothing, or a folder for folder.src)
+        bool source; // the source is a file (else nothing, or a folder for folder.src)
         bool destination; // its second name is in the folder
         bool sourceAfter; // the source is there after Finish
     };
