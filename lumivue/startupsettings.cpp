@@ -13,6 +13,7 @@
 #include "inkmarks/annotsettings.h"
 #include "modelcore/structuredreport.h"
 #include "pixelvane/annotviewport.h"
+#include "platform/regreadscope.h"
 #include "platform/wintime.h"
 #include "tagstream/charset.h"
 #include "tagstream/charsetinfo.h"
@@ -175,6 +176,9 @@ void InitCharacterSets() {
 void InitAnnotationSettings() {
     // The corner texts live below the application key (a new installation
     // gets the seed templates there), whether "Modules\\Common" exists or not.
+    // Both are read value by value: in one read transaction of each layer,
+    // each read is a look-up and not a transaction of its own.
+    NPlat::CRegReadScope userLayer(HKEY_CURRENT_USER), machineLayer(HKEY_LOCAL_MACHINE);
     CGKey app;
     if (app.OpenApp(CString(), false, false)) CVAnnotViewport::InitSettings(app);
     CGKey common;

@@ -17,6 +17,7 @@
 #include "pixelvane/lut.h"
 #include "pixelvane/rendercontext.h"
 #include "pixelvane/vlutils.h"
+#include "platform/regreadscope.h"
 #include "platform/syncobjects.h"
 #include "platform/ui/menu.h"
 #include "tagstream/set.h"
@@ -162,6 +163,9 @@ bool CViewModuleInfo::IsAutoCloseWorklistItem() {
 }
 
 void CViewModuleInfo::ReadPermissions() {
+    // Permission by permission: in one read transaction of each layer, each
+    // read is a look-up and not a transaction of its own.
+    NPlat::CRegReadScope userLayer(HKEY_CURRENT_USER), machineLayer(HKEY_LOCAL_MACHINE);
     m_permissions.set();
     const auto read = [this](const CGKey& key, std::initializer_list<int> bits) {
         for (const int bit : bits) m_permissions[static_cast<std::size_t>(bit)] = key.HasPermission(kPermissionNames[bit]);
