@@ -4,6 +4,7 @@
 #include "platform/fileops.h"
 #include "platform/ospath.h"
 #include "platform/smb.h"
+#include "platform/writehash.h"
 
 #include <algorithm>
 #include <atomic>
@@ -144,6 +145,7 @@ void FillError(CFileException* error, int err, const CString& fileName) {
 
 } // namespace
 
+CFile::CFile() = default;
 CFile::~CFile() { Abort(); }
 
 bool CFile::Open(const CString& fileName, UINT openFlags, CFileException* error) {
@@ -199,6 +201,7 @@ bool CFile::Open(const CString& fileName, UINT openFlags, CFileException* error)
 }
 
 void CFile::Close() {
+    m_hash.reset();
     if (m_fd < 0) return;
     const int fd = m_fd;
     m_fd = -1;
@@ -207,6 +210,7 @@ void CFile::Close() {
 }
 
 void CFile::Abort() {
+    m_hash.reset();
     CShareFiles::Instance().Remove(m_fd);
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
@@ -221,9 +225,30 @@ void CFile::Write(const void* data, UINT count) {
             if (errno == EINTR) continue;
             CFileException::ThrowOsError(errno, m_path);
         }
+        if (m_hash) {
+            // Where the bytes went, told after the write, as a file that
+            // appends puts them at its end.
+            const off_t after = ::lseek(m_fd, 0, SEEK_CUR);
+            if (after < n)
+                m_hash->Drop();
+            else
+                m_hash->Written(static_cast<std::uint64_t>(after - n), p, static_cast<std::size_t>(n));
+        }
         p += n;
         count -= static_cast<UINT>(n);
     }
+}
+
+void CFile::HashWrites() {
+    m_hash = std::make_unique<NPlat::CWriteHash>();
+    // Bytes already there were not seen.
+    struct stat st {};
+    if (m_fd < 0 || CShareFiles::Instance().Find(m_fd) || ::fstat(m_fd, &st) != 0 || st.st_size != 0) m_hash->Drop();
+}
+
+std::optional<std::uint64_t> CFile::WrittenHash(ULONGLONG length) const {
+    if (!m_hash) return std::nullopt;
+    return m_hash->Hash(length);
 }
 
 UINT CFile::Read(void* data, UINT count) {
@@ -306,6 +331,8 @@ ULONGLONG CFile::CopyRange(CFile& source, ULONGLONG offset, CFile& target, ULONG
             const std::size_t want = static_cast<std::size_t>(std::min<ULONGLONG>(count - done, 1U << 30));
             const ssize_t n = ::copy_file_range(source.Handle(), &from, target.Handle(), nullptr, want, 0);
             if (n > 0) {
+                // Bytes that do not pass through the process are not hashed.
+                if (target.m_hash) target.m_hash->Drop();
                 done += static_cast<ULONGLONG>(n);
                 continue;
             }

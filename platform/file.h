@@ -7,7 +7,14 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
+#include <cstdint>
+#include <memory>
+#include <optional>
+
 class CFileException;
+namespace NPlat {
+class CWriteHash;
+}
 
 class CFile {
 public:
@@ -39,7 +46,7 @@ public:
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
-    CFile() = default;
+    CFile();
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
     virtual ~CFile();
@@ -73,6 +80,14 @@ public:
     const CString& GetFilePath() const { return m_path; }
     void SetFilePath(const CString& path) { m_path = path; }
     int Handle() const { return m_fd; }
+    // From now until the file is closed, hashes the bytes written through
+    // Write as they pass, so that a mark of the file need not read them
+    // back. Only a file written from its start, each write after the one
+    // before, keeps the hash.
+    void HashWrites();
+    // The hash of the file's first length bytes when all of them, and no
+    // others, were written one after another since HashWrites; none else.
+    std::optional<std::uint64_t> WrittenHash(ULONGLONG length) const;
 
     // Copies count bytes of source from offset on (source's position stays)
     // to target at its position, which moves past them; the number copied,
@@ -87,4 +102,5 @@ private:
     int m_fd = -1;
     CString m_path;
     CString m_root;
+    std::unique_ptr<NPlat::CWriteHash> m_hash;
 };

@@ -67,7 +67,9 @@ EFileMark MarkWhole(const CFile& file, const std::string& note) {
     const int fd = file.Handle();
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0) return EFileMark::failed;
-    const std::optional<XXH64_hash_t> hash = HashOf(fd, st.st_size);
+    // The hash taken as the bytes were written where there is one; else they are read back.
+    std::optional<XXH64_hash_t> hash = file.WrittenHash(static_cast<ULONGLONG>(st.st_size));
+    if (!hash) hash = HashOf(fd, st.st_size);
     if (!hash) {
         errno = EIO;
         return EFileMark::failed;

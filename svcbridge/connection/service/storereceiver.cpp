@@ -144,6 +144,9 @@ protected:
         auto file = std::make_shared<CFile>();
         if (!file->Open(spool, CFile::modeCreate | CFile::modeReadWrite))
             return Refuse(rq, 0xA700, L"the object cannot be written", true);
+        // The mark of a slot's object takes the hash of its bytes as they
+        // are written, not read back.
+        if (!slot.IsEmpty() && m_marked) file->HashWrites();
         bool stored = false;
         {
             NDcm::PART10INFO info{rq->GetUIDSopClass(), rq->GetUIDSopInstance(), transferSyntax};
