@@ -1,6 +1,6 @@
 // A file's writes hashed as they pass: the hash a file keeps is that of its
 // bytes read back, and a file written out of order keeps none; its mark is
-// exact either way.
+// exact either way (the temporary folder's file system keeps marks).
 #include "platform/cstring.h"
 #include "platform/file.h"
 #include "platform/filemark.h"
@@ -61,10 +61,10 @@ TEST(WriteHash, IsTheReadBackHashOrNoneAndTheMarkHoldsEitherWay) {
         }
         const std::optional<std::uint64_t> hash = file.WrittenHash(file.GetLength());
         EXPECT_EQ(hash.has_value(), c.hashKept);
-        if (hash) EXPECT_EQ(*hash, ReadBackHash(path));
-        const NPlat::EFileMark mark = NPlat::MarkWhole(file, "1.2.3");
-        if (mark == NPlat::EFileMark::unsupported) continue; // a file system without marks: nothing to check
-        ASSERT_EQ(mark, NPlat::EFileMark::marked);
+        if (hash) {
+            EXPECT_EQ(*hash, ReadBackHash(path));
+        }
+        ASSERT_EQ(NPlat::MarkWhole(file, "1.2.3"), NPlat::EFileMark::marked);
         file.Close();
         EXPECT_EQ(NPlat::WholeNote(path), std::optional<std::string>("1.2.3"));
     }
@@ -93,7 +93,10 @@ TEST(WriteHash, AFileWithBytesBeforeOrCopiedIntoItKeepsNone) {
     target.HashWrites();
     ASSERT_EQ(CFile::CopyRange(source, 0, target, 11), 11U);
     const std::optional<std::uint64_t> hash = target.WrittenHash(11);
-    if (hash) EXPECT_EQ(*hash, ReadBackHash(copy)); // the bytes passed through the process
+    // Kept only where the bytes passed through the process.
+    if (hash) {
+        EXPECT_EQ(*hash, ReadBackHash(copy));
+    }
 }
 
 } // namespace
