@@ -51,6 +51,12 @@ start() {
 windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null; }
 window_named() { xdotool search --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | tail -1; }
 press_in() { xdotool windowfocus --sync "$1" 2>/dev/null; xdotool key "$2"; }
+# Return in the exit question until it has gone: a key pressed while the
+# box is still being shown on a busy host may reach it before it takes keys.
+# A key goes only to a box that has the focus, never to the window below it.
+answer_box() {
+  wait_for 'b=$(new_box); [ -z "$b" ] || { xdotool windowfocus --sync "$b" 2>/dev/null && [ "$(xdotool getwindowfocus)" = "$b" ] && xdotool key Return; sleep 1; }; [ -z "$(new_box)" ]' 60
+}
 running() { kill -0 "$pid" 2>/dev/null && ! finished; }
 nothing_crashed() { ! grep -Eq "Sanitizer|runtime error|fatal signal|Running as root" "$root/out.txt"; }
 
@@ -106,7 +112,7 @@ close_program() {
   mark_boxes
   python3 "$here/closewindow.py" "$(windows | head -1)"
   wait_for '[ -n "$(new_box)" ]' || fail "$1: no exit question"
-  press_in "$(new_box)" Return
+  answer_box || fail "$1: the exit question stayed"
   wait_for finished || { fail "$1: the program did not end"; kill "$pid"; }
   reap
   check "$1: it ends with 0" '[ "$code" = 0 ]'
