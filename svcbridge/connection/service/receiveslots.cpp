@@ -5,6 +5,7 @@
 #include "platform/file.h"
 #include "platform/filemark.h"
 #include "platform/filesync.h"
+#include "svcbridge/connection/service/uidname.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -37,11 +38,6 @@ bool NameInOrder(const CString& folder, const std::vector<std::pair<CString, CSt
         return false;
     }
     return NPlat::SyncFolder(folder);
-}
-
-bool IsSlotNote(const std::string& uid) {
-    return !uid.empty() && uid.size() <= 64 && uid[0] != '.' &&
-           std::all_of(uid.begin(), uid.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
 }
 
 } // namespace
@@ -97,7 +93,7 @@ bool SettleSlots(const CString& folderName) {
     std::vector<fs::path> dropped;
     for (const auto& [n, path] : slots) {
         const std::optional<std::string> note = NPlat::WholeNote(SlotFromOs(path));
-        if (note && IsSlotNote(*note))
+        if (note && IsSafeUid(CString::FromUtf8(*note)))
             kept.emplace_back(SlotFromOs(path), CString::FromUtf8(*note));
         else
             dropped.push_back(path);

@@ -9,6 +9,7 @@
 #include "svcbridge/connection/service/cnsettings.h"
 #include "svcbridge/connection/service/move/ownmoves.h"
 #include "svcbridge/connection/service/receivedfolder.h"
+#include "svcbridge/connection/service/uidname.h"
 #include "svcbridge/connection/service/receiveslots.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/net/command.h"
@@ -39,16 +40,6 @@ constexpr int kLogNoMarks = 32711;
 constexpr int kDatabaseTimeoutMs = 30000;
 // Seconds an association may stay silent.
 constexpr WORD kAssociationTimeout = 120;
-
-// Digits and dots, as a UID is; a folder or file is named by it.
-bool IsSafeUid(const CString& uid) {
-    if (uid.IsEmpty() || uid.GetLength() > 64) return false;
-    for (int i = 0; i < uid.GetLength(); ++i) {
-        const wchar_t c = uid[i];
-        if (!(c == L'.' || (c >= L'0' && c <= L'9'))) return false;
-    }
-    return uid[0] != L'.';
-}
 
 std::filesystem::path OsPath(const CString& path) { return std::filesystem::path(path.ToUtf8()); }
 
