@@ -326,7 +326,9 @@ TEST_F(ControlsOnX, TheOpenListOffersOnlyTheItemsTheClassLetsBeChosen) {
         ASSERT_NE(box, nullptr);
         // A plain box makes its list when it first drops down (an owner-drawn
         // one with its delegate), not with the box.
-        if (!c.kind) EXPECT_TRUE(box->findChildren<QAbstractItemView*>().isEmpty()) << "the list was made with the box";
+        if (!c.kind) {
+            EXPECT_TRUE(box->findChildren<QAbstractItemView*>().isEmpty()) << "the list was made with the box";
+        }
         Click(box->mapToGlobal(box->rect().center()));
         ASSERT_TRUE(Pump([&] { return box->view()->isVisible(); })) << "the list did not drop down";
         Pump([] { return false; }, 0.3);
